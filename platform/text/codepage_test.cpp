@@ -1,0 +1,35 @@
+#include "platform/text/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace vq::text {
+namespace {
+
+class CodePage : public ::testing::Test {
+ protected:
+  void TearDown() override { set_ansi_code_page("CP1252"); }
+};
+
+TEST_F(CodePage, DecodesCp1252AndKeepsUnassignedBytes) {
+  ASSERT_TRUE(set_ansi_code_page("CP1252"));
+  EXPECT_EQ(ansi_to_utf16("caf\xE9 \x80"), u"café €");
+  EXPECT_EQ(ansi_to_utf16("a\x81z"), u"a\u0081z");  // unassigned in CP1252
+  EXPECT_EQ(utf16_to_ansi(u"café"), "caf\xE9");
+  EXPECT_EQ(utf16_to_ansi(u"报"), "?");
+}
+
+TEST_F(CodePage, DecodesDoubleByteCodePageWithoutFailing) {
+  ASSERT_TRUE(set_ansi_code_page("CP936"));
+  EXPECT_EQ(ansi_to_utf16("\xB1\xA8\xB8\xE6"), u"报告");
+  EXPECT_EQ(utf16_to_ansi(u"报告"), "\xB1\xA8\xB8\xE6");
+  // A lone lead byte at the end still yields a character.
+  EXPECT_EQ(ansi_to_utf16("a\xB1").size(), 2u);
+}
+
+TEST_F(CodePage, RefusesUnknownNames) {
+  EXPECT_FALSE(set_ansi_code_page("NO-SUCH-CODEPAGE"));
+  EXPECT_EQ(ansi_code_page(), "CP1252");
+}
+
+}  // namespace
+}  // namespace vq::text

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, and nothing that is
+# already there. Safe to run any number of times.
+#   tools/install-deps.sh            build and test dependencies
+#   tools/install-deps.sh --fixtures also the tools that rebuild the test images
+#   tools/install-deps.sh --bench    also the tools the benchmarks compare against
+set -eu
+
+packages="g++ cmake ninja-build pkg-config xz-utils
+  libgtest-dev libgmock-dev
+  libjsoncpp-dev libsqlite3-dev libsqlitecpp-dev
+  zlib1g-dev libminizip-dev librlottie-dev
+  libcairo2-dev libpng-dev"
+
+for arg in "$@"; do
+  case "$arg" in
+    --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3" ;;
+    --bench) packages="$packages sleuthkit ntfs-3g time python3" ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+sudo=""
+if [ "$(id -u)" != 0 ]; then
+  sudo="sudo"
+fi
+echo "installing:$missing"
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
