@@ -1,0 +1,59 @@
+// Moving item data from a device into a sink: the chunked, sector-aligned,
+// cancellable range reader every scanner uses, the growable memory buffer of
+// whole-item reads, and the sinks that append to memory or write to a
+// destination file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/kr_api.h"
+
+namespace kr {
+
+// Receives `count` bytes; false stops the copy (the error number, when there
+// is one, goes to error_slot). `reserved` is always 4.
+using data_sink = bool (*)(const uint8_t* data, uint32_t count, void* context, int reserved,
+                           int* error_slot);
+
+// A growable byte buffer of whole-item reads.
+struct write_buffer_info {
+  // Zeroed storage of `size` bytes; data is null when size is 0 or the memory
+  // is not there.
+  explicit write_buffer_info(uint64_t size);
+
+  // Appends, growing the storage to exactly what is needed; false when
+  // memory runs out.
+  bool append(const uint8_t* bytes, uint64_t count);
+
+  std::unique_ptr<uint8_t[]> data;
+  uint64_t capacity = 0;
+  uint64_t used = 0;
+};
+
+// Context: a write_buffer_info.
+bool append_sink(const uint8_t* data, uint32_t count, void* context, int reserved, int* error_slot);
+
+// Context: an int destination descriptor. Writes every byte or fails; a
+// write that makes no progress counts as a full disk.
+bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int reserved,
+                     int* error_slot);
+
+// Reads [offset, offset + length) in chunks of at most buffer_size bytes, each
+// a whole number of sectors, and delivers exactly `length` bytes (never the
+// padding of a rounded-up last chunk). Stops on cancellation, a failed read
+// (error number to error_slot) or a refusing sink. Returns the bytes
+// delivered.
+uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, uint32_t buffer_size,
+                    data_sink sink, void* context, controllerimpl* controller, int* error_slot,
+                    uint16_t sector_size);
+
+// Creates the recovery destination exclusively (never replacing a file).
+// Returns the descriptor, or -1 with the error number in *error; an existing
+// destination also raises host_error 7.
+int create_destination(const char16_t* destination, int* error);
+
+// Delivers `count` zero bytes to a sink (holes of sparse data).
+uint64_t deliver_zeros(uint64_t count, data_sink sink, void* context, int* error_slot);
+
+}  // namespace kr

@@ -1,0 +1,326 @@
+#include "engine/core/detect.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/fs_factory.h"
+#include "engine/core/volume_handle.h"
+#include "engine/core/volume_io.h"
+#include "platform/device/device_io.h"
+
+namespace kr {
+
+namespace {
+
+constexpr uint64_t kChunkBytes = 16u << 20;
+
+bool bytes_at(const uint8_t* s, size_t offset, const char* text, size_t n) {
+  return std::memcmp(s + offset, text, n) == 0;
+}
+
+const uint8_t kBootManager[8] = {'B', 'O', 'O', 'T', 'M', 'G', 'R', ' '};
+const uint8_t kBootManagerExfat[16] = {'B', 0, 'O', 0, 'O', 0, 'T', 0, 'M', 0, 'G', 0, 'R', 0, 0x0D, 0x0A};
+
+}  // namespace
+
+int detect_fs(const uint8_t* s) {
+  if (!s || load_le16(s + 510) != 0xAA55)
+    return 0;
+  if (bytes_at(s, 3, "NTFS", 4))
+    return fs_kind_ntfs;
+  if (bytes_at(s, 82, "FAT32", 5))
+    return fs_kind_fat32;
+  if (bytes_at(s, 54, "FAT16", 5))
+    return fs_kind_fat16;
+  if (bytes_at(s, 3, "EXFAT", 5))
+    return fs_kind_exfat;
+  // Boot code names the boot manager at a fixed place: a sector whose name
+  // fields are damaged is still recognised by it.
+  if (std::memcmp(s + 425, kBootManager, 8) == 0)
+    return fs_kind_ntfs;
+  if (std::memcmp(s + 365, kBootManager, 8) == 0)
+    return fs_kind_fat32;
+  if (std::memcmp(s + 417, kBootManager, 8) == 0)
+    return fs_kind_fat16;
+  if (std::memcmp(s + 350, kBootManagerExfat, 16) == 0)
+    return fs_kind_exfat;
+  return 0;
+}
+
+namespace {
+
+// Total sectors by the kind's own field, counted in the probed sector size.
+uint64_t candidate_sectors(int kind, const _boot_sector& boot) {
+  switch (kind) {
+    case fs_kind_ntfs: return boot.ntfs().total_sectors.get();
+    case fs_kind_exfat: return boot.exfat().volume_length.get();
+    case fs_kind_fat32: return boot.fat().total_sectors32.get();
+    case fs_kind_fat16: {
+      uint64_t total = boot.fat().total_sectors32.get();
+      return total ? total : boot.fat().total_sectors16.get();
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool verify_candidate(int fd, int kind, std::shared_ptr<_boot_sector> boot, uint64_t start, uint64_t end,
+                      uint16_t sector_size) {
+  if (!boot || kind < fs_kind_fat16 || kind > fs_kind_exfat)
+    return false;
+  uint64_t bytes = 0, volume_end = 0;
+  if (mul_overflows(candidate_sectors(kind, *boot), sector_size, &bytes) ||
+      add_overflows(start, bytes, &volume_end))
+    return false;
+  if (end != 0 && volume_end > end)
+    return false;
+  std::unique_ptr<recover_impl> probe = make_volume(kind, fd, std::move(boot), start, false);
+  return probe && probe->verify_root(sector_size);
+}
+
+volume_handle* open_raw_region(int fd, uint16_t sector_size, uint64_t start, uint64_t length) {
+  auto* handle = new (std::nothrow) volume_handle();
+  if (!handle)
+    return nullptr;
+  if (sector_size == 0)
+    sector_size = 512;
+  handle->volume = make_raw_volume(fd, length / sector_size, sector_size, start);
+  return handle;
+}
+
+namespace {
+
+void log_geometry(int kind, const _boot_sector& boot) {
+  switch (kind) {
+    case fs_kind_ntfs: {
+      const ntfs_boot_sector& b = boot.ntfs();
+      log_tagged(u"ntfs", u"bytes per secotr:%d\n", b.bytes_per_sector.get());
+      log_tagged(u"ntfs", u"sectors per cluster:%d\n", sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
+      log_tagged(u"ntfs", u"ClustersPerMftRecord:%d\n", b.clusters_per_record);
+      log_tagged(u"ntfs", u"ClustersPerIndexRecord:%d\n", b.clusters_per_index);
+      log_tagged(u"ntfs", u"sectors:%I64d\n", b.total_sectors.get());
+      break;
+    }
+    case fs_kind_exfat: {
+      const exfat_boot_sector& b = boot.exfat();
+      log_tagged(u"exfat", u"bytes per secotr:%d\n", b.bytes_per_sector_shift < 31 ? 1 << b.bytes_per_sector_shift : 0);
+      log_tagged(u"exfat", u"sectors per cluster:%.0f\n", static_cast<double>(uint64_t{1} << (b.sectors_per_cluster_shift & 63)));
+      log_tagged(u"exfat", u"hidden secotrs:%I64d\n", b.partition_offset.get());
+      log_tagged(u"exfat", u"sectors:%I64d\n", b.volume_length.get());
+      log_tagged(u"exfat", u"fat_first_sector:%d\n", b.fat_offset.get());
+      log_tagged(u"exfat", u"fat_sector_count:%d\n", b.fat_length.get());
+      log_tagged(u"exfat", u"sector_indexof_first_cluster:%d\n", b.cluster_heap_offset.get());
+      log_tagged(u"exfat", u"clusters:%d\n", b.cluster_count.get());
+      log_tagged(u"exfat", u"first_cluster_of_rootdir:%d\n", b.root_cluster.get());
+      log_tagged(u"exfat", u"usage:%d\n", b.percent_in_use);
+      break;
+    }
+    case fs_kind_fat32: {
+      const fat_bpb& b = boot.fat();
+      log_tagged(u"fat32", u"bytes per secotr:%d\n", b.bytes_per_sector.get());
+      log_tagged(u"fat32", u"sectors per cluster:%d\n", sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
+      log_tagged(u"fat32", u"reserved sectors:%d\n", b.reserved_sectors.get());
+      log_tagged(u"fat32", u"count of fat:%d\n", b.fat_count);
+      log_tagged(u"fat32", u"sectors per fat:%d\n", boot.fat32().sectors_per_fat32.get());
+      log_tagged(u"fat32", u"hidden secotrs:%d\n", b.hidden_sectors.get());
+      log_tagged(u"fat32", u"sectors:%d\n", b.total_sectors32.get());
+      break;
+    }
+    case fs_kind_fat16: {
+      const fat_bpb& b = boot.fat();
+      log_tagged(u"fat16", u"bytes per secotr:%d\n", b.bytes_per_sector.get());
+      log_tagged(u"fat16", u"sectors per cluster:%d\n", sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
+      log_tagged(u"fat16", u"reserved sectors:%d\n", b.reserved_sectors.get());
+      log_tagged(u"fat16", u"count of fattables:%d\n", b.fat_count);
+      log_tagged(u"fat16", u"sectors per fattable:%d\n", b.sectors_per_fat16.get());
+      log_tagged(u"fat16", u"hidden secotrs:%d\n", b.hidden_sectors.get());
+      log_tagged(u"fat16", u"root entries:%d\n", b.root_entries.get());
+      log_tagged(u"fat16", u"sectors_under_32mb:%d\n", b.total_sectors16.get());
+      log_tagged(u"fat16", u"sectors:%d\n", b.total_sectors32.get());
+      break;
+    }
+    default: break;
+  }
+}
+
+const char16_t* kind_word(int kind) {
+  switch (kind) {
+    case fs_kind_ntfs: return u"ntfs";
+    case fs_kind_exfat: return u"exfat";
+    case fs_kind_fat32: return u"fat32";
+    default: return u"fat16";
+  }
+}
+
+// A raw region over [origin, stop), both rounded inward to whole sectors.
+volume_handle* fallback_region(int fd, uint64_t origin, uint64_t stop, uint16_t sector_size) {
+  log_msg(u"可能是未格式化分区\n");
+  if (stop <= origin)
+    return nullptr;
+  uint64_t first = (origin + sector_size - 1) / sector_size * sector_size;
+  uint64_t last = stop / sector_size * sector_size;
+  return open_raw_region(fd, sector_size, first, last > first ? last - first : 0);
+}
+
+// The candidate verdict of the region search, with its log lines.
+bool accept_candidate(int fd, int kind, const std::shared_ptr<_boot_sector>& boot, uint64_t start,
+                      uint64_t end, uint16_t sector_size) {
+  log_msg(u"find dbr secotr:%I64d, filesystem:%d\n", start / sector_size, kind);
+  bool ok = geometry_plausible(kind, *boot) && verify_candidate(fd, kind, boot, start, end, sector_size);
+  log_msg(ok ? u"check volume valide is true.\n" : u"check volume valide is false. find next...\n");
+  return ok;
+}
+
+enum class SearchEnd { found, exhausted, cancelled };
+
+// Walks the region after its first sector, chunk by chunk, one whole sector
+// at a time. On `found`, *start is on the candidate and `boot` holds it.
+SearchEnd search_region(int fd, uint64_t* start, uint64_t end, uint16_t ss, controllerimpl* ctl,
+                        const std::shared_ptr<_boot_sector>& boot, int* kind_out) {
+  *start += ss;
+  if (*start >= end || end - *start < ss)
+    return SearchEnd::exhausted;
+  uint64_t chunk_bytes = std::max<uint64_t>(std::min(end - *start, kChunkBytes) / ss * ss, ss);
+  std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[chunk_bytes]);
+  if (!chunk)
+    return SearchEnd::exhausted;
+  host_notify(parse_volume_filesystem, 0);
+  while (true) {
+    if (ctl && ctl->is_cancelled())
+      return SearchEnd::cancelled;
+    uint64_t want = std::min(end - *start, chunk_bytes);
+    int64_t got = read_at(fd, chunk.get(), *start, static_cast<uint32_t>(want));
+    if (got <= 0) {
+      log_msg(u"find dbr secotr, read err: %d\n", errno);
+      return SearchEnd::exhausted;
+    }
+    // Whole sectors only: a partial sector at the end of a read is read
+    // again with the next chunk.
+    uint64_t sectors = static_cast<uint64_t>(got) / ss;
+    if (sectors == 0)
+      return SearchEnd::exhausted;
+    for (uint64_t i = 0; i < sectors; ++i) {
+      const uint8_t* sector = chunk.get() + i * ss;
+      int kind = detect_fs(sector);
+      if (kind) {
+        std::memcpy(boot->bytes, sector, 512);
+        if (accept_candidate(fd, kind, boot, *start, end, ss)) {
+          *kind_out = kind;
+          return SearchEnd::found;
+        }
+      }
+      if (ctl && ctl->is_cancelled())
+        return SearchEnd::cancelled;
+      *start += ss;
+    }
+    if (*start >= end || end - *start < ss)
+      return SearchEnd::exhausted;
+  }
+}
+
+}  // namespace
+
+volume_handle* find_boot_sector(int scan_fd, int recovery_fd, int preview_fd, uint64_t* start, uint64_t end,
+                                uint16_t sector_size, controllerimpl* ctl) {
+  if (!start)
+    return nullptr;
+  const uint16_t ss = sector_size ? sector_size : 512;
+  log_msg(u">>>>>>parse dbr - start secotr: %I64d, end sector:%I64d\n", *start / ss, end / ss);
+  const uint64_t origin = *start;
+  volume_handle* result = nullptr;
+  int kind = 0;
+  bool first_sector = true;
+
+  if (scan_fd > 0) {
+    auto boot = std::shared_ptr<_boot_sector>(new (std::nothrow) _boot_sector());
+    std::unique_ptr<uint8_t[]> sector(new (std::nothrow) uint8_t[ss]);
+    if (!boot || !sector)
+      return nullptr;
+    if (read_at(scan_fd, sector.get(), *start, ss) < ss)
+      return nullptr;
+    std::memcpy(boot->bytes, sector.get(), 512);
+    kind = detect_fs(boot->bytes);
+    bool implausible = kind && !geometry_plausible(kind, *boot);
+    if (kind && end != 0) {
+      if (!accept_candidate(scan_fd, kind, boot, *start, end, ss))
+        kind = 0;
+    } else if (implausible) {
+      log_msg(u"volume maybe damaged.\n");
+      // A recognised FAT or exFAT sector whose numbers cannot be trusted:
+      // the whole device stays reachable as a raw region.
+      if (kind == fs_kind_ntfs)
+        return nullptr;
+      uint64_t device_end = 0;
+      if (add_overflows(origin, vq::device::device_bytes(scan_fd), &device_end))
+        device_end = origin;
+      result = fallback_region(scan_fd, origin, device_end, ss);
+      kind = -1;
+    }
+    if (ctl && ctl->is_cancelled()) {
+      ctl->notify();
+      delete result;
+      return nullptr;
+    }
+    if (kind == 0 && end == 0) {
+      log_msg(u"volume maybe damaged.\n");
+      return nullptr;
+    }
+    if (kind == 0) {
+      SearchEnd how = search_region(scan_fd, start, end, ss, ctl, boot, &kind);
+      if (how == SearchEnd::cancelled) {
+        ctl->notify();
+        return nullptr;
+      }
+      first_sector = false;
+      if (how == SearchEnd::exhausted)
+        kind = 0;
+    }
+    if (kind > 0) {
+      if (first_sector)
+        log_msg(u"find dbr secotr:%I64d, filesystem:%d\n", *start / ss, kind);
+      log_geometry(kind, *boot);
+      uint64_t volume_end = 0;
+      if (add_overflows(*start, boot_volume_bytes(kind, *boot), &volume_end))
+        volume_end = UINT64_MAX;
+      if (volume_end == *start)
+        volume_end = *start + ss;
+      if (end == 0 || volume_end <= end) {
+        result = new (std::nothrow) volume_handle();
+        if (result)
+          result->volume = make_volume(kind, scan_fd, boot, *start, true);
+        *start = volume_end;
+        if (kind == fs_kind_ntfs) {
+          // NTFS keeps a copy of its boot sector in its last sector: step over it.
+          uint8_t next[512];
+          if (read_sector_at(scan_fd, next, *start, ss) && std::memcmp(next, boot->bytes, 512) == 0)
+            *start += ss;
+        }
+      } else {
+        log_msg(u"offset %I64d bytes find %s, but data error\n", *start, kind_word(kind));
+        *start = end;
+        result = fallback_region(scan_fd, origin, end, ss);
+      }
+    } else if (kind == 0) {
+      result = fallback_region(scan_fd, origin, *start, ss);
+    }
+  }
+  log_msg(u"<<<<<<parse dbr - start sector: %I64d, end sector:%I64d\n", *start / ss, end / ss);
+  if (result && result->volume) {
+    int r = dup_descriptor(recovery_fd);
+    if (r < 1)
+      log_msg(u"dup recovery file err, orign file:%d\n", recovery_fd);
+    result->volume->adopt_recovery_fd(r);
+    int p = dup_descriptor(preview_fd);
+    if (p < 1)
+      log_msg(u"dup preview file err, orign file:%d\n", preview_fd);
+    result->volume->adopt_preview_fd(p);
+  }
+  return result;
+}
+
+}  // namespace kr

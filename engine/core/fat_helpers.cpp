@@ -1,0 +1,246 @@
+#include "engine/core/fat_helpers.h"
+
+#include <ctime>
+#include <string_view>
+
+#include "engine/core/volume_io.h"
+#include "platform/text/codepage.h"
+#include "platform/text/wformat.h"
+
+namespace kr {
+
+namespace {
+
+bool checked_offset(uint64_t sector, uint64_t bytes_per_sector, uint64_t volume_start, uint64_t* out) {
+  uint64_t bytes = 0;
+  return !mul_overflows(sector, bytes_per_sector, &bytes) && !add_overflows(bytes, volume_start, out);
+}
+
+}  // namespace
+
+uint64_t fat16_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64_t volume_start) {
+  if (!boot || cluster < 2)
+    return 0;
+  const fat_bpb& b = boot->fat();
+  uint64_t bps = b.bytes_per_sector.get();
+  if (bps == 0)
+    return 0;
+  uint64_t spc = sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster));
+  // The root region follows the FATs; its size comes from the entry count.
+  uint64_t root_sectors = (uint64_t{b.root_entries.get()} * 32 + bps - 1) / bps;
+  uint64_t sector = uint64_t{b.sectors_per_fat16.get()} * b.fat_count + b.reserved_sectors.get() + root_sectors;
+  uint64_t in_heap = 0;
+  if (mul_overflows(spc, cluster - 2, &in_heap) || add_overflows(sector, in_heap, &sector))
+    return 0;
+  uint64_t result = 0;
+  return checked_offset(sector, bps, volume_start, &result) ? result : 0;
+}
+
+uint64_t fat32_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64_t volume_start) {
+  if (!boot || cluster < 2)
+    return 0;
+  const fat_bpb& b = boot->fat();
+  uint64_t spc = sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster));
+  uint64_t sector = uint64_t{b.fat_count} * boot->fat32().sectors_per_fat32.get() + b.reserved_sectors.get();
+  uint64_t in_heap = 0;
+  if (mul_overflows(spc, cluster - 2, &in_heap) || add_overflows(sector, in_heap, &sector))
+    return 0;
+  uint64_t result = 0;
+  return checked_offset(sector, b.bytes_per_sector.get(), volume_start, &result) ? result : 0;
+}
+
+bool read_fat_table(int fd, uint32_t fat_sectors, uint16_t bytes_per_sector, uint16_t reserved_sectors,
+                    uint64_t volume_start, void* buffer, uint64_t capacity) {
+  uint64_t bytes = uint64_t{fat_sectors} * bytes_per_sector;
+  if (fd <= 0 || !buffer || capacity < bytes || bytes == 0 || bytes > UINT32_MAX)
+    return false;
+  uint64_t offset = 0;
+  if (!checked_offset(reserved_sectors, bytes_per_sector, volume_start, &offset))
+    return false;
+  return read_at(fd, buffer, offset, static_cast<uint32_t>(bytes)) == static_cast<int64_t>(bytes);
+}
+
+bool read_fat16_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer,
+                      uint64_t capacity) {
+  if (!boot)
+    return false;
+  const fat_bpb& b = boot->fat();
+  return read_fat_table(fd, b.sectors_per_fat16.get(), b.bytes_per_sector.get(), b.reserved_sectors.get(),
+                        volume_start, buffer, capacity);
+}
+
+bool read_fat32_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer,
+                      uint64_t capacity) {
+  if (!boot)
+    return false;
+  const fat_bpb& b = boot->fat();
+  return read_fat_table(fd, boot->fat32().sectors_per_fat32.get(), b.bytes_per_sector.get(),
+                        b.reserved_sectors.get(), volume_start, buffer, capacity);
+}
+
+bool is_forbidden_name_char(uint32_t c) {
+  switch (c) {
+    case 0x5C: case 0x2F: case 0x3A: case 0x2A: case 0x3F: case 0x22: case 0x3C: case 0x3E: case 0x7C:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+bool is_control(uint8_t c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+void prepend_lfn_entry(std::u16string& name, const uint8_t* entry) {
+  struct Piece {
+    int offset, count;
+  };
+  // Last run first, each inserted at the front, so the name reads 1, 14, 28.
+  const Piece pieces[] = {{28, 2}, {14, 6}, {1, 5}};
+  for (int p = 0; p < 3; ++p) {
+    std::u16string part;
+    for (int i = 0; i < pieces[p].count; ++i) {
+      char16_t c = static_cast<char16_t>(load_le16(entry + pieces[p].offset + 2 * i));
+      if (c == 0x0000 || c == 0xFFFF)
+        break;
+      if (is_forbidden_name_char(c)) {
+        if (p != 0)
+          name.clear();
+        return;
+      }
+      part += c;
+    }
+    name.insert(0, part);
+  }
+}
+
+namespace {
+
+// One name part (8 or 3 bytes) up to its first blank; false on a forbidden or
+// control character. Lower-cases letters in the entry itself when asked.
+bool short_part(uint8_t* bytes, int count, bool lower, std::string& out) {
+  for (int i = 0; i < count; ++i) {
+    uint8_t c = bytes[i];
+    if (c == ' ')
+      break;
+    if (is_forbidden_name_char(c) || is_control(c))
+      return false;
+    if (lower && c >= 'A' && c <= 'Z')
+      bytes[i] = c = static_cast<uint8_t>(c + 0x20);
+    out += static_cast<char>(c);
+  }
+  return true;
+}
+
+}  // namespace
+
+void decode_short_name(std::u16string& name, uint8_t* entry) {
+  uint8_t flags = entry[12];
+  std::string base, ext;
+  if (!short_part(entry, 8, flags == 0x18 || flags == 0x08, base) || base.empty())
+    return;
+  if (!short_part(entry + 8, 3, flags == 0x18 || flags == 0x10, ext))
+    return;
+  std::string text = ext.empty() ? base : base + "." + ext;
+  if (entry[0] == 0xE5)
+    text[0] = '#';
+  name = vq::text::ansi_to_utf16(text);
+}
+
+void split_short_name(std::u16string& base, std::u16string& extension, const uint8_t* entry) {
+  uint8_t flags = entry[12];
+  std::string b, e;
+  for (int i = 0; i < 8 && entry[i] != ' '; ++i) {
+    uint8_t c = entry[i];
+    b += static_cast<char>((flags == 0x18 || flags == 0x08) && c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+  }
+  if (b.empty())
+    return;
+  for (int i = 8; i < 11 && entry[i] != ' '; ++i) {
+    uint8_t c = entry[i];
+    e += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+  }
+  base = vq::text::ansi_to_utf16(b);
+  extension = vq::text::ansi_to_utf16(e);
+}
+
+namespace {
+
+bool part_clean(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count && bytes[i] != ' '; ++i) {
+    if (is_forbidden_name_char(bytes[i]) || is_control(bytes[i]))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool validate_dir_entries(const uint8_t* entries, uint32_t length, uint32_t cluster_limit) {
+  if (!entries)
+    return false;
+  bool any = false;
+  for (uint32_t at = 0; at + 32 <= length; at += 32) {
+    const uint8_t* e = entries + at;
+    uint8_t attr = e[11];
+    if (attr == 0x00 || attr == 0x0F)
+      continue;
+    if (attr >= 0x3F || ((attr & 0x08) && attr != 0x08))
+      return false;
+    uint32_t low = load_le16(e + 26);
+    uint32_t first = (uint32_t{load_le16(e + 20)} << 16) | low;
+    uint8_t flags = e[12];
+    if (low >= cluster_limit || first >= cluster_limit)
+      return false;
+    if (flags != 0x00 && flags != 0x08 && flags != 0x10 && flags != 0x18)
+      return false;
+    if (e[0] == ' ')
+      return false;  // empty name part
+    if (!part_clean(e, 8) || !part_clean(e + 8, 3))
+      return false;
+    any = true;
+  }
+  return any;
+}
+
+namespace {
+
+void put_text(char16_t* out, const std::u16string& text) {
+  size_t n = std::min<size_t>(text.size(), 19);
+  std::copy(text.begin(), text.begin() + n, out);
+  out[n] = 0;
+}
+
+}  // namespace
+
+void fat_time_text(char16_t* out, uint16_t date, uint16_t time, uint8_t hundredths) {
+  if (!out || date == 0)
+    return;
+  int year = (date >> 9) + 1980, month = (date >> 5) & 15, day = date & 31;
+  if (time == 0) {
+    put_text(out, vq::text::wformat(u"%.4d/%.2d/%.2d", year, month, day));
+    return;
+  }
+  int hours = time >> 11, minutes = (time >> 5) & 63, seconds = (time & 31) * 2 + hundredths / 100;
+  put_text(out, vq::text::wformat(u"%.4d/%.2d/%.2d %.2d:%.2d:%.2d", year, month, day, hours, minutes, seconds));
+}
+
+void filetime_text(char16_t* out, uint64_t filetime) {
+  if (!out || filetime == 0)
+    return;
+  // 100-ns ticks since 1601 to seconds since 1970; times before 1970 stay
+  // representable because time_t is signed 64-bit here.
+  if (filetime > static_cast<uint64_t>(INT64_MAX))
+    return;
+  int64_t seconds = (static_cast<int64_t>(filetime) - 116444736000000000LL) / 10000000LL;
+  time_t t = static_cast<time_t>(seconds);
+  struct tm local;
+  if (!localtime_r(&t, &local))
+    return;
+  put_text(out, vq::text::wformat(u"%.4d/%.2d/%.2d %.2d:%.2d:%.2d", local.tm_year + 1900, local.tm_mon + 1,
+                                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec));
+}
+
+}  // namespace kr

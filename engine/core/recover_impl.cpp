@@ -1,0 +1,243 @@
+#include "engine/core/recover_impl.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/sector_bitmap.h"
+#include "engine/core/volume_io.h"
+#include "platform/text/utf.h"
+#include "platform/text/wformat.h"
+
+namespace kr {
+
+recover_impl::recover_impl(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep)
+    : deep_(deep), boot_(std::move(boot)), start_(start) {
+  if (fd != 0) {
+    scan_fd_ = dup_descriptor(fd);
+    if (scan_fd_ < 1) {
+      log_msg(u"dup file err, orign file:%d\n", fd);
+      scan_fd_ = 0;
+    }
+  }
+}
+
+recover_impl::~recover_impl() {
+  if (scan_fd_ || recovery_fd_ || preview_fd_)
+    log_msg(u"close\n");
+  close_descriptor(&scan_fd_);
+  close_descriptor(&recovery_fd_);
+  close_descriptor(&preview_fd_);
+}
+
+void recover_impl::close() {
+  log_msg(u"close\n");
+  close_descriptor(&scan_fd_);
+  close_descriptor(&recovery_fd_);
+  close_descriptor(&preview_fd_);
+}
+
+void recover_impl::set_scan_path(const char16_t* path) { scan_path_ = vq::text::u16_from(path); }
+
+bool recover_impl::find_item_if(const std::shared_ptr<tagFolderInfo>& folder, find_predicate predicate,
+                                void* user, std::shared_ptr<tagFileInfo>* file_out,
+                                std::shared_ptr<tagFolderInfo>* folder_out, bool recursive) {
+  return find_child_if(predicate, user, folder, file_out, folder_out, recursive);
+}
+
+bool recover_impl::find_item(const std::shared_ptr<tagFolderInfo>& folder, const name_ptr& name,
+                             bool recursive, int which, std::shared_ptr<tagFileInfo>* file_out,
+                             std::shared_ptr<tagFolderInfo>* folder_out) {
+  return find_child(folder, name, recursive, which, file_out, folder_out);
+}
+
+void recover_impl::register_item(const void* context, std::shared_ptr<std::u16string> path) {
+  std::unique_lock guard(path_lock_);
+  if (context && path)
+    restored_paths_[context] = std::move(path);
+}
+
+std::shared_ptr<std::u16string> recover_impl::lookup_item(const void* context) {
+  std::shared_lock guard(path_lock_);
+  auto it = restored_paths_.find(context);
+  return it == restored_paths_.end() ? nullptr : it->second;
+}
+
+int recover_impl::ask_deep_scan() {
+  if (scan_controller_ && scan_controller_->is_cancelled())
+    return 0;
+  HostCallbacks* h = host();
+  if (h && h->waitfor_deep_scan)
+    return h->waitfor_deep_scan();
+  return 1;
+}
+
+int64_t recover_impl::read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const {
+  uint64_t bytes = volume_bytes();
+  if (offset < start_ || !range_fits(offset - start_, count, bytes))
+    return 0;
+  return read_at(fd, buffer, offset, count);
+}
+
+uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink,
+                                 void* sink_context, controllerimpl* controller, int* error,
+                                 bool clip_each_run) {
+  uint64_t cb = cluster_bytes();
+  uint16_t sb = sector_bytes();
+  if (!runs || cb == 0 || sb == 0)
+    return 0;
+  uint64_t buffer_size = cb * 64;
+  if (size < buffer_size)
+    buffer_size = size / sb * sb + sb;
+  buffer_size = std::min<uint64_t>(buffer_size, uint64_t{16} << 20);  // huge clusters: cap the chunk
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
+  if (!buffer)
+    return 0;
+  // Reads stay inside the volume: a damaged run list must not pull in the
+  // bytes of a neighbouring partition.
+  uint64_t volume_end = 0;
+  bool bounded = volume_bytes() > 0 && !add_overflows(start_, volume_bytes(), &volume_end);
+  uint64_t remaining = size;
+  for (size_t i = 0; i < runs->size() && remaining > 0; ++i) {
+    if (controller && controller->is_cancelled())
+      break;
+    const run& r = (*runs)[i];
+    uint64_t offset = cluster_offset(r.start);
+    uint64_t length = 0;
+    if (mul_overflows(cb, r.count, &length))
+      length = UINT64_MAX;
+    bool last = i + 1 == runs->size();
+    if (last || (clip_each_run && length > remaining))
+      length = remaining;
+    if (bounded && (offset < start_ || offset >= volume_end || length > volume_end - offset)) {
+      if (error)
+        *error = EIO;
+      log_msg(u"run outside volume: offset %I64u length %I64u\n", offset, length);
+      break;
+    }
+    uint64_t done = copy_range(fd, buffer.get(), offset, length, static_cast<uint32_t>(buffer_size), sink,
+                               sink_context, controller, error, sb);
+    remaining -= std::min(done, remaining);
+    log_msg(u"saveas file leave %I64d bytes to read\n", remaining);
+    if (done < length)
+      break;
+  }
+  return size - remaining;
+}
+
+bool recover_impl::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) {
+  if (!item || item->size == 0 || !out)
+    return false;
+  auto buffer = std::unique_ptr<write_buffer_info>(new (std::nothrow) write_buffer_info(item->size));
+  if (!buffer || !buffer->data)
+    return false;
+  bool complete = false;
+  if (!item->runs.empty()) {
+    // Fill from the start: the pre-sized storage is reused by append.
+    uint64_t got = copy_runs(fd, &item->runs, item->size, append_sink, buffer.get(), scan_controller_,
+                             nullptr, item->deleted == 1);
+    complete = got == item->size;
+  }
+  *out = std::move(buffer);
+  return complete;
+}
+
+void recover_impl::extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out) {
+  if (!item || !out)
+    return;
+  if (item->origin != 0)
+    return;  // items of the deep scan are described by its driver
+  out->assign(1, '[');
+  uint64_t cb = cluster_bytes();
+  uint64_t remaining = item->size;
+  for (size_t i = 0; i < item->runs.size() && remaining > 0; ++i) {
+    const run& r = item->runs[i];
+    uint64_t length = 0;
+    if (mul_overflows(cb, r.count, &length))
+      length = UINT64_MAX;
+    bool last = i + 1 == item->runs.size();
+    // A run never promises more than what is left of the size.
+    if (last || length > remaining)
+      length = remaining;
+    remaining -= length;
+    *out += vq::text::nformat(last || remaining == 0 ? "{\"o\":%I64u, \"l\":%I64u}" : "{\"o\":%I64u, \"l\":%I64u},",
+                              cluster_offset(r.start), length);
+  }
+  *out += "]";
+}
+
+int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count) {
+  if (!item || !item->name || !buffer)
+    return 0;
+  if (auto restored = lookup_item(item->identity())) {
+    uint64_t needed = restored->size() + 1;
+    if (restored->size() < count)
+      std::copy(restored->c_str(), restored->c_str() + needed, buffer);
+    return static_cast<int>(needed);
+  }
+  std::vector<const std::u16string*> names;  // item upwards
+  std::shared_ptr<std::u16string> prefix;
+  uint64_t total = item->name->size();
+  for (auto folder = item->parent.lock(); folder; folder = folder->parent.lock()) {
+    if (!folder->name)
+      return 0;
+    if ((prefix = lookup_item(folder->identity()))) {
+      total += prefix->size() + 1;
+      break;
+    }
+    names.push_back(folder->name.get());
+    total += folder->name->size() + 1;
+  }
+  uint64_t needed = total + 1;
+  if (needed > INT32_MAX)
+    return 0;
+  if (count >= needed) {
+    std::u16string path;
+    path.reserve(needed);
+    if (prefix) {
+      path.append(*prefix);
+      path.push_back(u'\\');
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+      path.append(**it);
+      path.push_back(u'\\');
+    }
+    path.append(*item->name);
+    std::fill(buffer, buffer + count, u'\0');
+    std::copy(path.begin(), path.end(), buffer);
+  }
+  return static_cast<int>(needed);
+}
+
+bool recover_runs_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* destination,
+                          int* error) {
+  int local_error = 0;
+  int* err = error ? error : &local_error;
+  *err = 0;
+  errno = 0;
+  int fd = create_destination(destination, err);
+  if (fd < 0)
+    return false;
+  bool ok = true;
+  if (item.size != 0) {
+    uint64_t done = volume.copy_runs(volume.recovery_fd(), &item.runs, item.size, descriptor_sink, &fd,
+                                     volume.recovery_controller(), err, item.deleted == 1);
+    ok = done == item.size;
+    if (!ok && *err == 0)
+      *err = EIO;
+  }
+  if (::close(fd) != 0 && ok) {
+    *err = errno;
+    ok = false;
+  }
+  if (volume.recovery_controller() && volume.recovery_controller()->is_cancelled())
+    volume.recovery_controller()->notify();
+  return ok;
+}
+
+}  // namespace kr

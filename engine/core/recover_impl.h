@@ -1,0 +1,132 @@
+// One opened volume, disk region or unformatted area.
+//
+// Each file system derives its own class (NTFS, FAT16/FAT32, exFAT, raw).
+// A volume owns three descriptors of its device: the scan descriptor (the
+// scanners and the boot-sector search), the recovery descriptor (copies made
+// by recover_file) and the preview descriptor (handed to the host). Reads are
+// positioned, so a recovery on another thread never disturbs a running scan.
+//
+// Threads: one scan at a time on the host's scanning thread; recoveries,
+// extents and path queries of reported items may run on other threads. The
+// restored-path table is the only shared state they touch and the path lock
+// guards it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/boot_sector.h"
+#include "engine/core/copy.h"
+#include "engine/core/path_lock.h"
+#include "engine/core/records.h"
+#include "engine/kr_api.h"
+
+namespace kr {
+
+class sector_bitmap;
+class scan_sector;  // the deep-scan driver
+
+class recover_impl {
+ public:
+  // Duplicates `fd` as the scan descriptor (0 stays 0).
+  recover_impl(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
+  recover_impl(const recover_impl&) = delete;
+  recover_impl& operator=(const recover_impl&) = delete;
+  virtual ~recover_impl();
+
+  // Scans the volume (or the folder `path` names) and hands the tree's root
+  // to *root_out. False when the scan could not run.
+  virtual bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) = 0;
+  // Writes the item's data to a new file `destination`.
+  virtual bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination,
+                            int* error) = 0;
+  virtual bool find_item_if(const std::shared_ptr<tagFolderInfo>& folder, find_predicate predicate,
+                            void* user, std::shared_ptr<tagFileInfo>* file_out,
+                            std::shared_ptr<tagFolderInfo>* folder_out, bool recursive);
+  virtual bool find_item(const std::shared_ptr<tagFolderInfo>& folder, const name_ptr& name,
+                         bool recursive, int which, std::shared_ptr<tagFileInfo>* file_out,
+                         std::shared_ptr<tagFolderInfo>* folder_out);
+  virtual int fs_type() const = 0;
+  // Streams runs (cluster numbers) into a sink; returns the bytes delivered.
+  // Reads never leave the volume.
+  virtual uint64_t copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink,
+                             void* sink_context, controllerimpl* controller, int* error,
+                             bool clip_each_run);
+  // Reads a whole item into memory. The caller owns *out whenever one was made.
+  virtual bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out);
+  virtual uint64_t volume_bytes() const = 0;
+  virtual void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const = 0;
+  virtual uint64_t total_sectors() const = 0;
+  virtual uint32_t cluster_bytes() const = 0;
+  virtual uint64_t cluster_offset(uint64_t cluster) const = 0;
+  virtual uint16_t sector_bytes() const = 0;
+  // Logs "close" and closes the three descriptors; harmless twice.
+  virtual void close();
+  virtual void extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out);
+  // The item's full path; the characters needed including the terminator, 0
+  // when it cannot be built. Writes only when it fits.
+  virtual int full_path(tagFileInfo* item, char16_t* buffer, uint32_t count);
+  // Whether the root directory read with this sector size is plausible.
+  virtual bool verify_root(uint16_t sector_size) = 0;
+
+  // Restored former paths of recycle-bin items, by item context.
+  void register_item(const void* context, std::shared_ptr<std::u16string> path);
+  std::shared_ptr<std::u16string> lookup_item(const void* context);
+
+  // Asks the host whether to run the deep scan: 0 when the scan was stopped,
+  // else the host's answer (1 without a question callback).
+  int ask_deep_scan();
+
+  // Reads [offset, offset + count) of the device only when it lies inside the
+  // volume; returns the bytes read.
+  int64_t read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const;
+
+  int scan_fd() const { return scan_fd_; }
+  int recovery_fd() const { return recovery_fd_; }
+  int preview_fd() const { return preview_fd_; }
+  void adopt_recovery_fd(int fd) { recovery_fd_ = fd; }
+  void adopt_preview_fd(int fd) { preview_fd_ = fd; }
+  bool deep() const { return deep_; }
+  void set_deep(bool deep) { deep_ = deep; }
+  const std::shared_ptr<_boot_sector>& boot() const { return boot_; }
+  uint64_t start() const { return start_; }
+  controllerimpl* scan_controller() const { return scan_controller_; }
+  controllerimpl* recovery_controller() const { return recovery_controller_; }
+  void set_controllers(controllerimpl* scan, controllerimpl* recovery) {
+    scan_controller_ = scan;
+    recovery_controller_ = recovery;
+  }
+  bool scan_cancelled() const { return scan_controller_ && scan_controller_->is_cancelled(); }
+  std::shared_ptr<scan_sector>& deep_driver() { return deep_driver_; }
+  std::shared_ptr<sector_bitmap>& bitmap() { return bitmap_; }
+  const std::u16string& scan_path() const { return scan_path_; }
+  void set_scan_path(const char16_t* path);
+
+ protected:
+  int scan_fd_ = 0;
+  int recovery_fd_ = 0;
+  int preview_fd_ = 0;
+  bool deep_ = false;
+  std::shared_ptr<_boot_sector> boot_;
+  uint64_t start_ = 0;
+  controllerimpl* scan_controller_ = nullptr;
+  controllerimpl* recovery_controller_ = nullptr;
+  std::shared_ptr<scan_sector> deep_driver_;
+  std::shared_ptr<sector_bitmap> bitmap_;
+  std::u16string scan_path_;
+
+ private:
+  std::map<const void*, std::shared_ptr<std::u16string>> restored_paths_;
+  path_lock path_lock_;
+};
+
+// Writes a run-based item to a new destination file: the common recover-file
+// operation of the cluster-based file systems. Fails (the partial file stays)
+// when fewer bytes than the size could be copied.
+bool recover_runs_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* destination,
+                          int* error);
+
+}  // namespace kr

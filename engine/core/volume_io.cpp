@@ -1,0 +1,108 @@
+#include "engine/core/volume_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/device/device_io.h"
+#include "platform/text/utf.h"
+
+namespace kr {
+
+int open_volume_fds(const char16_t* device_path, int* recovery_out, int* preview_out) {
+  std::u16string path = vq::text::u16_from(device_path);
+  int scan = vq::device::open_device(path, true);
+  if (scan <= 0)
+    return 0;
+  int opened[2] = {0, 0};
+  int* outs[2] = {recovery_out, preview_out};
+  for (int i = 0; i < 2; ++i) {
+    if (!outs[i])
+      continue;
+    int fd = vq::device::open_device(path, false);
+    if (fd <= 0) {
+      ::close(scan);
+      for (int k = 0; k < i; ++k)
+        if (opened[k] > 0)
+          ::close(opened[k]);
+      return 0;
+    }
+    opened[i] = fd;
+  }
+  for (int i = 0; i < 2; ++i)
+    if (outs[i])
+      *outs[i] = opened[i];
+  return scan;
+}
+
+uint16_t probe_sector_size(int fd) {
+  if (fd <= 0)
+    return 0;
+  return vq::device::sector_size(fd) == 4096 ? 4096 : 512;
+}
+
+int64_t read_at(int fd, void* buffer, uint64_t offset, uint32_t count) {
+  if (fd <= 0 || !buffer || count == 0)
+    return 0;
+  int64_t r = vq::device::read_at(fd, buffer, offset, count);
+  return r < 0 ? 0 : r;
+}
+
+bool read_sector_at(int fd, uint8_t* destination, uint64_t offset, uint16_t sector_size) {
+  if (fd <= 0 || !destination)
+    return false;
+  if (sector_size <= 512)
+    return read_at(fd, destination, offset, 512) == 512;
+  std::vector<uint8_t> sector(sector_size);
+  if (read_at(fd, sector.data(), offset, sector_size) != sector_size)
+    return false;
+  std::copy(sector.begin(), sector.begin() + 512, destination);
+  return true;
+}
+
+uint64_t exfat_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64_t volume_start) {
+  if (!boot || cluster < 2)
+    return 0;
+  const exfat_boot_sector& b = boot->exfat();
+  unsigned spc_shift = b.sectors_per_cluster_shift, bps_shift = b.bytes_per_sector_shift;
+  if (spc_shift > 32 || bps_shift > 32)
+    return 0;
+  uint64_t sectors = 0, bytes = 0, result = 0;
+  if (mul_overflows(cluster - 2, uint64_t{1} << spc_shift, &sectors) ||
+      add_overflows(sectors, b.cluster_heap_offset.get(), &sectors) ||
+      mul_overflows(sectors, uint64_t{1} << bps_shift, &bytes) ||
+      add_overflows(bytes, volume_start, &result))
+    return 0;
+  return result;
+}
+
+bool exfat_read_fat(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer,
+                    uint32_t length) {
+  if (fd <= 0 || !boot || !buffer || length == 0)
+    return false;
+  const exfat_boot_sector& b = boot->exfat();
+  if (b.bytes_per_sector_shift > 32)
+    return false;
+  uint64_t offset = 0;
+  if (mul_overflows(b.fat_offset.get(), uint64_t{1} << b.bytes_per_sector_shift, &offset) ||
+      add_overflows(offset, volume_start, &offset))
+    return false;
+  return read_at(fd, buffer, offset, length) > 0;
+}
+
+int dup_descriptor(int fd) {
+  if (fd <= 0)
+    return 0;
+  int d = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
+  return d < 1 ? 0 : d;
+}
+
+void close_descriptor(int* fd) {
+  if (fd && *fd > 0) {
+    ::close(*fd);
+    *fd = 0;
+  }
+}
+
+}  // namespace kr

@@ -1,0 +1,10 @@
+#include "engine/core/fs_factory.h"
+
+namespace kr {
+
+std::unique_ptr<recover_impl> make_fat_volume(int, int, std::shared_ptr<_boot_sector>, uint64_t, bool) {
+  return nullptr;
+}
+std::shared_ptr<tagFolderInfo> make_fat_path_folder() { return nullptr; }
+
+}  // namespace kr

@@ -1,0 +1,34 @@
+// Raw device access: descriptors and positioned reads.
+//
+// Descriptors are plain Linux file descriptors opened O_RDONLY|O_CLOEXEC.
+// Reads use pread, so no file position is shared between threads and the
+// callers never seek. Thread-safe; no state besides the kernel's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vq::device {
+
+// Opens a device name ("\\.\C:", "\\.\PhysicalDrive0") through the device map.
+// `sequential` adds the sequential-access hint. Returns -1 on failure.
+int open_device(std::u16string_view windows_path, bool sequential);
+
+// Opens a file or block device by Linux path; -1 on failure.
+int open_path(const std::string& path, bool sequential);
+
+// Reads up to `count` bytes at `offset`, retrying short reads until EOF.
+// Returns the bytes read (0 at EOF) or -1 with errno set.
+int64_t read_at(int fd, void* buffer, uint64_t offset, size_t count);
+
+// The sector size of the device behind a descriptor: the device map's
+// override for its file, else the block device's logical sector size
+// (BLKSSZGET), else 512 for plain files.
+uint16_t sector_size(int fd);
+
+// Size in bytes of the file or block device; 0 when unknown.
+uint64_t device_bytes(int fd);
+
+}  // namespace vq::device
