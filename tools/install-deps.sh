@@ -9,7 +9,7 @@ set -eu
 packages="g++ cmake ninja-build pkg-config xz-utils
   libgtest-dev libgmock-dev
   libjsoncpp-dev libsqlite3-dev libsqlitecpp-dev
-  zlib1g-dev libminizip-dev librlottie-dev
+  zlib1g-dev libminizip-dev librlottie-dev libssl-dev
   libcairo2-dev libpng-dev"
 
 for arg in "$@"; do
