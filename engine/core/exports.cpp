@@ -164,7 +164,10 @@ const char16_t* item_name(void* context) noexcept {
   if (!context)
     return nullptr;
   auto* item = static_cast<tagFileInfo*>(context);
-  return item->name ? item->name->c_str() : nullptr;
+  // The recycle-bin pairing may swap the name on the scanning thread; the old
+  // object stays alive with the volume, so its characters remain valid.
+  name_ptr name = std::atomic_load(&item->name);
+  return name ? name->c_str() : nullptr;
 }
 
 int item_extents_json(volume_handle* h, void* context, char* buffer, uint32_t length) noexcept {

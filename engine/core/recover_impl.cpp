@@ -64,8 +64,22 @@ void recover_impl::register_item(const void* context, std::shared_ptr<std::u16st
 
 std::shared_ptr<std::u16string> recover_impl::lookup_item(const void* context) {
   std::shared_lock guard(path_lock_);
+  return lookup_item_locked(context);
+}
+
+std::shared_ptr<std::u16string> recover_impl::lookup_item_locked(const void* context) const {
   auto it = restored_paths_.find(context);
   return it == restored_paths_.end() ? nullptr : it->second;
+}
+
+void recover_impl::rename_item(name_ptr* slot, name_ptr name) {
+  if (!slot)
+    return;
+  std::unique_lock guard(path_lock_);
+  name_ptr old = std::atomic_load(slot);
+  if (old)
+    retired_names_.push_back(std::move(old));
+  std::atomic_store(slot, std::move(name));
 }
 
 int recover_impl::ask_deep_scan() {
@@ -174,7 +188,10 @@ void recover_impl::extents_json(const std::shared_ptr<tagFileInfo>& item, std::s
 int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count) {
   if (!item || !item->name || !buffer)
     return 0;
-  if (auto restored = lookup_item(item->identity())) {
+  // Names and restored paths are read under the lock: the recycle-bin pairing
+  // may rename items while the host asks for paths.
+  std::shared_lock guard(path_lock_);
+  if (auto restored = lookup_item_locked(item->identity())) {
     uint64_t needed = restored->size() + 1;
     if (restored->size() < count)
       std::copy(restored->c_str(), restored->c_str() + needed, buffer);
@@ -186,7 +203,7 @@ int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
   for (auto folder = item->parent.lock(); folder; folder = folder->parent.lock()) {
     if (!folder->name)
       return 0;
-    if ((prefix = lookup_item(folder->identity()))) {
+    if ((prefix = lookup_item_locked(folder->identity()))) {
       total += prefix->size() + 1;
       break;
     }

@@ -75,6 +75,9 @@ class recover_impl {
   // Restored former paths of recycle-bin items, by item context.
   void register_item(const void* context, std::shared_ptr<std::u16string> path);
   std::shared_ptr<std::u16string> lookup_item(const void* context);
+  // Gives a reported item a new name under the path lock. The old name object
+  // stays alive until the volume closes: the host holds its characters.
+  void rename_item(name_ptr* slot, name_ptr name);
 
   // Asks the host whether to run the deep scan: 0 when the scan was stopped,
   // else the host's answer (1 without a question callback).
@@ -119,7 +122,10 @@ class recover_impl {
   std::u16string scan_path_;
 
  private:
+  std::shared_ptr<std::u16string> lookup_item_locked(const void* context) const;
+
   std::map<const void*, std::shared_ptr<std::u16string>> restored_paths_;
+  std::vector<name_ptr> retired_names_;
   path_lock path_lock_;
 };
 

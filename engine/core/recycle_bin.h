@@ -1,0 +1,33 @@
+// The recycle bin: after a quick scan has built the folder tree, each "$R"
+// item of "$RECYCLE.BIN" is paired with its "$I" information file, gets its
+// former name back, and its former full path is remembered for path queries.
+// Unless the scan is a scan of the recycle bin itself, a copy of the item is
+// also shown at its former place, rebuilding the former folder chain under the
+// root. Runs on the scanning thread; renames take the volume's path lock
+// because path queries from other threads may already run.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/recover_impl.h"
+
+namespace kr {
+
+// Cuts a path at every "\" and "/": the pieces in order, including empty ones
+// between two separators or before a leading separator; a trailing empty
+// piece is left out. Nothing for an empty path.
+void split_path(std::u16string_view path, std::deque<std::u16string>* out);
+
+void restore_recycle_bin(recover_impl* volume, bool recycle_scan, std::shared_ptr<tagFolderInfo> root);
+
+// The former full path stored in a "$I" information file, or empty when the
+// file is not acceptable: too short, a size field not below the volume's
+// size, or no "X:" path where the layout puts it. Layout 2 keeps the length at
+// 24 and the path at 28; layout 1 the path at 24.
+std::u16string parse_recycle_info(const uint8_t* bytes, uint64_t length, uint64_t volume_bytes,
+                                  bool newer_layout_first);
+
+}  // namespace kr
