@@ -1,0 +1,106 @@
+#include "platform/folders/folders.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/folders/scoped_temp_folder.h"
+
+namespace vq::platform {
+namespace {
+
+class FoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", temp_.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CACHE_HOME");
+  }
+  ScopedTempFolder temp_;
+};
+
+TEST_F(FoldersTest, XdgFoldersFollowTheVariablesAndIgnoreRelativeOnes) {
+  EXPECT_EQ(xdg_data_home(), temp_ / ".local/share");
+  EXPECT_EQ(xdg_cache_home(), temp_ / ".cache");
+  setenv("XDG_DATA_HOME", "relative/data", 1);
+  EXPECT_EQ(xdg_data_home(), temp_ / ".local/share");
+  setenv("XDG_DATA_HOME", (temp_ / "data/").c_str(), 1);
+  EXPECT_EQ(xdg_data_home(), temp_ / "data");
+  setenv("XDG_CONFIG_HOME", (temp_ / "conf").c_str(), 1);
+  EXPECT_EQ(xdg_config_home(), temp_ / "conf");
+}
+
+TEST_F(FoldersTest, TempFolderIsPrivateAndBelowTheCache) {
+  std::string temp = private_temp_folder();
+  ASSERT_EQ(temp, temp_ / ".cache/Vaultiq/tmp");
+  struct stat st {};
+  ASSERT_EQ(stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(private_cache_folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(FoldersTest, LoosePrivateFolderIsTightenedAndASymlinkRefused) {
+  std::string loose = temp_ / "loose";
+  ASSERT_EQ(mkdir(loose.c_str(), 0777), 0);
+  chmod(loose.c_str(), 0777);
+  EXPECT_TRUE(ensure_private_folder(loose));
+  struct stat st {};
+  ASSERT_EQ(stat(loose.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  std::string link = temp_ / "link";
+  ASSERT_EQ(symlink(loose.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(ensure_private_folder(link));
+
+  std::string file = temp_ / "file";
+  std::ofstream(file) << "x";
+  EXPECT_FALSE(ensure_private_folder(file));
+}
+
+TEST_F(FoldersTest, UserDirsEntries) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* entry;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"home relative", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "DESKTOP", "/h/Bureau"},
+      {"absolute", "# c\nXDG_DOCUMENTS_DIR=\"/data/docs\"\n", "DOCUMENTS", "/data/docs"},
+      {"absent", "XDG_DESKTOP_DIR=\"$HOME/D\"\n", "DOCUMENTS", ""},
+      {"relative is invalid", "XDG_DESKTOP_DIR=\"Desk\"\n", "DESKTOP", ""},
+      {"unquoted, indented", "  XDG_DESKTOP_DIR=$HOME/X", "DESKTOP", "/h/X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_user_dirs(c.text, c.entry, "/h"), c.expected);
+  }
+}
+
+TEST_F(FoldersTest, DesktopAndDocumentsFallBackLikeXdgUserDir) {
+  EXPECT_EQ(desktop_folder(), temp_ / "Desktop");
+  EXPECT_EQ(documents_folder(), temp_.path());
+  create_folders(temp_ / ".config");
+  std::ofstream(temp_ / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
+  EXPECT_EQ(documents_folder(), temp_ / "Docs");
+}
+
+TEST_F(FoldersTest, ProgramFolderHoldsThisTest) {
+  std::string folder = program_folder();
+  ASSERT_FALSE(folder.empty());
+  struct stat st {};
+  EXPECT_EQ(stat(join_path(folder, "vq_folders_test").c_str(), &st), 0);
+}
+
+TEST_F(FoldersTest, JoinPathUsesOneSlash) {
+  EXPECT_EQ(join_path("/a", "b"), "/a/b");
+  EXPECT_EQ(join_path("/a/", "/b"), "/a/b");
+  EXPECT_EQ(join_path("/a", ""), "/a");
+}
+
+}  // namespace
+}  // namespace vq::platform

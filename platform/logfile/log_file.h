@@ -1,0 +1,20 @@
+// Appends one line of UTF-16 text to a log file, in place of open / seek to
+// end / write / flush / close on the Windows side.
+//
+// The file is created with mode 0600 (never through a symbolic link) and
+// starts with the byte-order mark FF FE. Each call opens the file, takes an
+// exclusive flock, writes the mark when the file is empty, appends the line
+// as UTF-16LE in a single write, syncs it to disk and closes the file, so
+// lines from several threads and processes never interleave and every line
+// is on disk when the call returns. Any thread may call it. Failures are
+// reported by the result only; the caller decides whether to care.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vq::platform {
+
+bool append_log_line(const std::string& path, std::u16string_view line);
+
+}  // namespace vq::platform

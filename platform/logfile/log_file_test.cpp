@@ -1,0 +1,82 @@
+#include "platform/logfile/log_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/folders/scoped_temp_folder.h"
+
+namespace vq::platform {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string utf16le(std::u16string_view text) {
+  std::string out;
+  for (char16_t unit : text) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+  }
+  return out;
+}
+
+TEST(LogFile, NewFileGetsOneByteOrderMarkAndPrivateMode) {
+  ScopedTempFolder temp;
+  std::string path = temp / "a.log";
+  ASSERT_TRUE(append_log_line(path, u"A\r\n"));
+  ASSERT_TRUE(append_log_line(path, u"\u4E2D\r\n"));
+  EXPECT_EQ(read_file(path), "\xFF\xFE" + utf16le(u"A\r\n\u4E2D\r\n"));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(LogFile, SymbolicLinkAndMissingFolderAreRefused) {
+  ScopedTempFolder temp;
+  std::string target = temp / "target";
+  std::ofstream(target) << "keep";
+  ASSERT_EQ(symlink(target.c_str(), (temp / "link.log").c_str()), 0);
+  EXPECT_FALSE(append_log_line(temp / "link.log", u"x"));
+  EXPECT_EQ(read_file(target), "keep");
+  EXPECT_FALSE(append_log_line(temp / "missing/a.log", u"x"));
+}
+
+TEST(LogFile, LinesFromManyThreadsStayWhole) {
+  ScopedTempFolder temp;
+  std::string path = temp / "many.log";
+  constexpr int kThreads = 4, kLines = 50;
+  std::vector<std::u16string> lines;
+  for (int t = 0; t < kThreads; ++t)
+    lines.push_back(std::u16string(1, static_cast<char16_t>(u'a' + t)) + std::u16string(199, u'x') +
+                    u"\r\n");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kLines; ++i)
+        append_log_line(path, lines[t]);
+    });
+  }
+  for (std::thread& t : threads)
+    t.join();
+  std::string bytes = read_file(path);
+  const size_t line_bytes = lines[0].size() * 2;
+  ASSERT_EQ(bytes.size(), 2 + kThreads * kLines * line_bytes);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  for (size_t pos = 2; pos < bytes.size(); pos += line_bytes) {
+    int t = bytes[pos] - 'a';
+    ASSERT_TRUE(t >= 0 && t < kThreads) << "line at byte " << pos;
+    EXPECT_EQ(bytes.substr(pos, line_bytes), utf16le(lines[t])) << "line at byte " << pos;
+  }
+}
+
+}  // namespace
+}  // namespace vq::platform

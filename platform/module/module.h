@@ -1,0 +1,62 @@
+// Loading the product's own shared libraries, in place of LoadLibrary.
+//
+// A library is loaded only from the program's own folder (the folder of the
+// running executable): never from the working directory, LD_LIBRARY_PATH or
+// any other search path, so nobody can plant a library the program picks up.
+// Names the Windows side uses ("Kr.dll", "Zelnetbase.dll") map to the Linux
+// file names ("libKr.so", "libZelNetBase.so") with module_file_name.
+//
+// Module owns one dlopen handle (RTLD_NOW | RTLD_LOCAL) and closes it when
+// destroyed; keep the object alive for as long as any symbol from it is in
+// use. Loading may happen on any thread (the dynamic loader serialises it).
+// Failures leave the Module unloaded with a message in error(); nothing
+// throws.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vq::platform {
+
+// "Kr.dll" -> "libKr.so"; "Zelnetbase.dll" -> "libZelNetBase.so" (the
+// product's libraries keep their usual capitals whatever case the caller
+// used); a name already ending in ".so" is kept as it is.
+std::string module_file_name(std::string_view name);
+
+// The full path of a module file name in the program folder; empty when the
+// name is not a plain file name (empty, ".", "..", or holding a '/').
+std::string program_module_path(std::string_view name);
+
+// True when `path` names a file directly inside the program folder (after
+// resolving symbolic links of the folder part).
+bool is_in_program_folder(const std::string& path);
+
+class Module {
+ public:
+  Module() = default;
+  ~Module();
+  Module(Module&& other) noexcept;
+  Module& operator=(Module&& other) noexcept;
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  // Loads `name` (mapped with module_file_name) from the program folder.
+  static Module load(std::string_view name);
+  // Loads a full path; refused unless it lies in the program folder.
+  static Module load_path(const std::string& path);
+
+  bool loaded() const { return handle_ != nullptr; }
+  // The exported symbol, or null.
+  void* symbol(const char* name) const;
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+  // Unloads now (also done by the destructor).
+  void unload();
+
+ private:
+  void* handle_ = nullptr;
+  std::string path_;
+  std::string error_;
+};
+
+}  // namespace vq::platform

@@ -1,0 +1,255 @@
+#include "platform/settings/settings_file.h"
+
+#include <fcntl.h>
+#include <json/json.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+
+#include "platform/folders/unique_fd.h"
+#include "platform/text/utf.h"
+
+namespace vq::platform::settings_file {
+
+namespace {
+
+// Settings are small; a larger file is damaged or not ours.
+constexpr off_t kMaxFileBytes = 64 << 20;
+
+const char* type_name(SettingType type) {
+  switch (type) {
+    case SettingType::Dword:
+      return "dword";
+    case SettingType::String:
+      return "string";
+    case SettingType::Binary:
+      return "binary";
+  }
+  return "";
+}
+
+std::string to_hex(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+bool from_hex(const std::string& text, std::vector<uint8_t>* out) {
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
+    return -1;
+  };
+  if (text.size() % 2)
+    return false;
+  out->clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+    if (hi < 0 || lo < 0)
+      return false;
+    out->push_back(static_cast<uint8_t>(hi << 4 | lo));
+  }
+  return true;
+}
+
+bool parse_value(const Json::Value& json, StoredValue* out) {
+  if (!json.isObject() || !json["name"].isString() || !json["type"].isString())
+    return false;
+  out->name = text::from_utf8(json["name"].asString());
+  const std::string type = json["type"].asString();
+  const Json::Value& data = json["data"];
+  SettingValue& value = out->value;
+  if (type == "dword" && data.isUInt()) {
+    value.type = SettingType::Dword;
+    value.dword = data.asUInt();
+    return true;
+  }
+  if (type == "string" && data.isString()) {
+    value.type = SettingType::String;
+    value.text = text::from_utf8(data.asString());
+    return true;
+  }
+  if (type == "binary" && data.isString()) {
+    value.type = SettingType::Binary;
+    return from_hex(data.asString(), &value.bytes);
+  }
+  return false;
+}
+
+bool parse_hive(const std::string& text, Hive* out) {
+  Json::CharReaderBuilder builder;
+  Json::Value root;
+  std::string errors;
+  std::istringstream in(text);
+  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject() ||
+      !root["keys"].isArray())
+    return false;
+  for (const Json::Value& key : root["keys"]) {
+    if (!key.isObject() || !key["key"].isString() || !key["values"].isArray())
+      return false;
+    StoredKey stored{normalize_key(text::from_utf8(key["key"].asString())), {}};
+    for (const Json::Value& value : key["values"]) {
+      StoredValue parsed;
+      if (!parse_value(value, &parsed))
+        return false;
+      stored.values.push_back(std::move(parsed));
+    }
+    out->push_back(std::move(stored));
+  }
+  return true;
+}
+
+std::string serialize(const Hive& hive) {
+  Json::Value keys(Json::arrayValue);
+  for (const StoredKey& key : hive) {
+    Json::Value values(Json::arrayValue);
+    for (const StoredValue& stored : key.values) {
+      Json::Value value;
+      value["name"] = text::to_utf8(stored.name);
+      value["type"] = type_name(stored.value.type);
+      switch (stored.value.type) {
+        case SettingType::Dword:
+          value["data"] = stored.value.dword;
+          break;
+        case SettingType::String:
+          value["data"] = text::to_utf8(stored.value.text);
+          break;
+        case SettingType::Binary:
+          value["data"] = to_hex(stored.value.bytes);
+          break;
+      }
+      values.append(value);
+    }
+    Json::Value entry;
+    entry["key"] = text::to_utf8(key.path);
+    entry["values"] = values;
+    keys.append(entry);
+  }
+  Json::Value root;
+  root["format"] = 1;
+  root["keys"] = keys;
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = " ";
+  writer["emitUTF8"] = true;  // keeps names byte for byte
+  return Json::writeString(writer, root) + "\n";
+}
+
+bool write_all(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+LoadResult load(const std::string& file, Hive* out) {
+  out->clear();
+  UniqueFd file_fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!file_fd.valid())
+    return errno == ENOENT ? LoadResult::Missing : LoadResult::Corrupt;
+  const int fd = file_fd.get();
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes)
+    return LoadResult::Corrupt;
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += static_cast<size_t>(n);
+  }
+  text.resize(done);
+  if (!parse_hive(text, out)) {
+    out->clear();
+    return LoadResult::Corrupt;
+  }
+  return LoadResult::Ok;
+}
+
+bool save(const std::string& file, const Hive& hive) {
+  std::string temp = file + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  bool ok = write_all(fd, serialize(hive)) && fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temp.c_str(), file.c_str()) == 0)
+    return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+std::u16string normalize_key(std::u16string_view key) {
+  std::u16string out;
+  size_t pos = 0;
+  while (pos <= key.size()) {
+    size_t end = key.find(u'\\', pos);
+    if (end == std::u16string_view::npos)
+      end = key.size();
+    if (end > pos) {
+      if (!out.empty())
+        out += u'\\';
+      out += key.substr(pos, end - pos);
+    }
+    pos = end + 1;
+  }
+  return out;
+}
+
+StoredKey* find_key(Hive& hive, std::u16string_view normalized_key) {
+  for (StoredKey& key : hive) {
+    if (text::equals_ignore_case(key.path, normalized_key))
+      return &key;
+  }
+  return nullptr;
+}
+
+StoredValue* find_value(StoredKey& key, std::u16string_view name) {
+  for (StoredValue& value : key.values) {
+    if (text::equals_ignore_case(value.name, name))
+      return &value;
+  }
+  return nullptr;
+}
+
+bool is_same_or_below(std::u16string_view path, std::u16string_view key) {
+  if (path.size() < key.size() || !text::equals_ignore_case(path.substr(0, key.size()), key))
+    return false;
+  return path.size() == key.size() || path[key.size()] == u'\\';
+}
+
+WriterLock::WriterLock(const std::string& lock_file)
+    : fd_(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+  if (!fd_.valid())
+    return;
+  int rc;
+  do {
+    rc = flock(fd_.get(), LOCK_EX);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0)
+    fd_.reset();
+}
+
+}  // namespace vq::platform::settings_file

@@ -1,0 +1,52 @@
+// The settings file of one hive: its in-memory model, loading, the atomic
+// save and the writers' lock. Internal to the settings store.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/folders/unique_fd.h"
+#include "platform/settings/settings_store.h"
+
+namespace vq::platform::settings_file {
+
+struct StoredValue {
+  std::u16string name;
+  SettingValue value;
+};
+
+struct StoredKey {
+  std::u16string path;
+  std::vector<StoredValue> values;
+};
+
+using Hive = std::vector<StoredKey>;
+
+enum class LoadResult { Ok, Missing, Corrupt };
+
+LoadResult load(const std::string& file, Hive* out);
+// Writes a temporary file in the same folder, syncs it and renames it over
+// `file`.
+bool save(const std::string& file, const Hive& hive);
+
+// Backslash-separated path without empty pieces: "\A\\B\" -> "A\B".
+std::u16string normalize_key(std::u16string_view key);
+StoredKey* find_key(Hive& hive, std::u16string_view normalized_key);
+StoredValue* find_value(StoredKey& key, std::u16string_view name);
+// True when `path` is `key` or lies below it.
+bool is_same_or_below(std::u16string_view path, std::u16string_view key);
+
+// An exclusive flock on the hive's lock file, held for the object's life.
+class WriterLock {
+ public:
+  explicit WriterLock(const std::string& lock_file);
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+  bool locked() const { return fd_.valid(); }
+
+ private:
+  UniqueFd fd_;  // closing it releases the flock
+};
+
+}  // namespace vq::platform::settings_file

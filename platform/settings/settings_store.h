@@ -1,0 +1,93 @@
+// The settings store: typed values under backslash key paths, in place of the
+// registry. The product's installer, uninstaller, main program, account
+// service and telemetry share it.
+//
+// Layout. One store per hive, each a folder holding "settings.json" (the
+// values) and "settings.lock":
+//   current user   <XDG config>/Vaultiq/CurrentUser   (HKEY_CURRENT_USER)
+//   local machine  $VQ_MACHINE_SETTINGS_DIR, else /var/lib/vaultiq
+//                                                     (HKEY_LOCAL_MACHINE)
+// Keys are paths such as "Software\Corvix\Vaultiq\Config"; key and value
+// names compare case-insensitively (as the registry does) and keep the
+// spelling they were first written with. The empty value name is the key's
+// default value.
+//
+// Values are typed: Dword (32 bits), String (UTF-16, stored as UTF-8) and
+// Binary (bytes). A read of the wrong type is refused with WrongType, never
+// reinterpreted.
+//
+// Processes and threads. Every call may come from any thread of any process.
+// A read parses the current file (written whole, so a reader never sees half
+// a change). A change takes an exclusive lock on "settings.lock", reads the
+// file, applies the change, writes a temporary file beside it, syncs it and
+// renames it over the old one, so concurrent writers never lose each other's
+// values. A file that cannot be parsed is moved aside to
+// "settings.json.corrupt" by the next change and the hive starts empty.
+//
+// Errors are returned as SettingsStatus; nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq::platform {
+
+enum class SettingType { Dword, String, Binary };
+
+enum class SettingsStatus {
+  Ok,
+  NotFound,         // no such key or value
+  WrongType,        // the value exists with another type
+  InvalidArgument,  // empty key path
+  IoError,          // folder, lock or file could not be written
+};
+
+struct SettingValue {
+  SettingType type = SettingType::Dword;
+  uint32_t dword = 0;
+  std::u16string text;
+  std::vector<uint8_t> bytes;
+};
+
+class SettingsStore {
+ public:
+  // A store kept in `folder` (created, mode 0700, on the first change).
+  explicit SettingsStore(std::string folder);
+
+  // The two hives at their usual folders, read from the environment on each
+  // call (cheap; the object holds only the folder).
+  static SettingsStore current_user();
+  static SettingsStore local_machine();
+
+  const std::string& folder() const { return folder_; }
+
+  SettingsStatus get(std::u16string_view key, std::u16string_view name, SettingValue* out) const;
+  SettingsStatus get_dword(std::u16string_view key, std::u16string_view name, uint32_t* out) const;
+  SettingsStatus get_string(std::u16string_view key, std::u16string_view name,
+                            std::u16string* out) const;
+  SettingsStatus get_binary(std::u16string_view key, std::u16string_view name,
+                            std::vector<uint8_t>* out) const;
+
+  SettingsStatus set(std::u16string_view key, std::u16string_view name, const SettingValue& value);
+  SettingsStatus set_dword(std::u16string_view key, std::u16string_view name, uint32_t value);
+  SettingsStatus set_string(std::u16string_view key, std::u16string_view name,
+                            std::u16string_view value);
+  SettingsStatus set_binary(std::u16string_view key, std::u16string_view name,
+                            const std::vector<uint8_t>& value);
+
+  // Removes one value; NotFound when it was not there.
+  SettingsStatus delete_value(std::u16string_view key, std::u16string_view name);
+  // Removes the key with all its values and every key below it.
+  SettingsStatus delete_key(std::u16string_view key);
+
+  bool key_exists(std::u16string_view key) const;
+  // Value names of a key in the order they were first written.
+  std::vector<std::u16string> value_names(std::u16string_view key) const;
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace vq::platform

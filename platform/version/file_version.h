@@ -1,0 +1,26 @@
+// Reads the product version that vq_stamp_version put into a binary (see
+// version_note.h), in place of a file's version resource. The file is read
+// with bounds on every header, count and size it claims, so any file, ELF or
+// not, damaged or hostile, is safe to ask. Any thread; no state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vq::platform {
+
+enum class FileVersionStatus {
+  Ok,
+  NoFile,     // the file cannot be opened
+  NoVersion,  // not an ELF64 file, or no version note in it
+};
+
+using FileVersion = std::array<uint32_t, 4>;
+
+FileVersionStatus read_file_version(const std::string& path, FileVersion* out);
+
+// The version of the running executable (/proc/self/exe).
+FileVersionStatus read_own_file_version(FileVersion* out);
+
+}  // namespace vq::platform
