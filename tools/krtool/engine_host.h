@@ -1,0 +1,66 @@
+// krtool's side of the engine boundary: loads libKr.so by path, implements
+// the host callbacks and the scan controller, and prints what the engine
+// reports as JSON lines. One engine per process; callbacks arrive on the
+// calling thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/kr_api.h"
+
+namespace krtool {
+
+class Controller : public controllerimpl {
+ public:
+  bool is_cancelled() override { return cancelled.load(); }
+  void notify() override {}
+  void cancel() override { cancelled = true; }
+  std::atomic<bool> cancelled{false};
+};
+
+struct ReportedFile {
+  void* context = nullptr;
+  bool deleted = false;
+};
+
+class EngineHost {
+ public:
+  // Loads the library and calls initialize; false with a message on failure.
+  bool load(const std::string& library_path, std::string* error);
+  ~EngineHost();
+
+  EngineApi& api() { return api_; }
+
+  // Scans one opened volume, printing its reports. Returns start_scan's result.
+  bool scan(volume_handle* volume, const std::u16string& path, bool answer_deep);
+
+  // What the last scans reported.
+  std::vector<ReportedFile> files;
+  uint64_t file_count = 0, folder_count = 0, deleted_count = 0;
+  bool print_records = true;
+  bool print_logs = false;
+
+ private:
+  static void on_notify(int event, float value);
+  static int on_data(int operation, int status, void* record);
+  static void* on_alloc(uint32_t size);
+  static void on_free(void* block);
+  static void on_log(const char16_t* line);
+  static void on_host_error(int code);
+  static int on_waitfor_deep_scan();
+
+  void* library_ = nullptr;
+  HostCallbacks callbacks_{};
+  EngineApi api_{};
+  volume_handle* current_ = nullptr;
+  int deep_answer_ = 0;
+};
+
+// The controller every operation of this process polls; SIGINT cancels it.
+Controller& process_controller();
+void install_interrupt_handler();
+
+}  // namespace krtool

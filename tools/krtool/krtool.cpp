@@ -1,0 +1,318 @@
+// krtool: runs the recovery engine on an image or device from the command
+// line and prints what it reports, one JSON object per line.
+//
+//   krtool detect IMAGE [--offset BYTES]
+//   krtool scan IMAGE [--offset BYTES] [--disk | --raw] [--path P] [--deep]
+//   krtool recover IMAGE --out DIR [open options] [--deleted-only]
+//
+// Common options: --lib PATH (default: libKr.so beside krtool), --sector-size
+// 4096 (the image reports 4096-byte sectors), --log (engine log lines too).
+
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/text/utf.h"
+#include "tools/krtool/engine_host.h"
+#include "tools/krtool/json_out.h"
+
+namespace krtool {
+namespace {
+
+struct Options {
+  std::string command, image, out, library, path;
+  uint64_t offset = 0;
+  bool disk = false, raw = false, deep = false, deleted_only = false, log = false;
+  unsigned sector_size = 0;
+};
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: krtool detect IMAGE [--offset BYTES]\n"
+               "       krtool scan IMAGE [--offset BYTES] [--disk | --raw] [--path P] [--deep]\n"
+               "       krtool recover IMAGE --out DIR [--offset BYTES] [--disk | --raw] [--path P]"
+               " [--deleted-only]\n"
+               "options: --lib PATH  --sector-size 512|4096  --log\n");
+  return 2;
+}
+
+bool parse_number(const char* text, uint64_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text, &end, 0);
+  if (errno || !end || *end || text[0] == '-')
+    return false;
+  *out = v;
+  return true;
+}
+
+bool parse_options(int argc, char** argv, Options* o) {
+  enum { kOffset = 256, kDisk, kRaw, kPath, kDeep, kOut, kDeletedOnly, kLib, kSector, kLog };
+  static const option longs[] = {
+      {"offset", required_argument, nullptr, kOffset}, {"disk", no_argument, nullptr, kDisk},
+      {"raw", no_argument, nullptr, kRaw},             {"path", required_argument, nullptr, kPath},
+      {"deep", no_argument, nullptr, kDeep},           {"out", required_argument, nullptr, kOut},
+      {"deleted-only", no_argument, nullptr, kDeletedOnly}, {"lib", required_argument, nullptr, kLib},
+      {"sector-size", required_argument, nullptr, kSector}, {"log", no_argument, nullptr, kLog},
+      {nullptr, 0, nullptr, 0}};
+  int c;
+  while ((c = getopt_long(argc, argv, "", longs, nullptr)) != -1) {
+    uint64_t n = 0;
+    switch (c) {
+      case kOffset:
+        if (!parse_number(optarg, &o->offset))
+          return false;
+        break;
+      case kDisk: o->disk = true; break;
+      case kRaw: o->raw = true; break;
+      case kPath: o->path = optarg; break;
+      case kDeep: o->deep = true; break;
+      case kOut: o->out = optarg; break;
+      case kDeletedOnly: o->deleted_only = true; break;
+      case kLib: o->library = optarg; break;
+      case kSector:
+        if (!parse_number(optarg, &n) || (n != 512 && n != 4096))
+          return false;
+        o->sector_size = static_cast<unsigned>(n);
+        break;
+      case kLog: o->log = true; break;
+      default: return false;
+    }
+  }
+  if (argc - optind != 2 || (o->disk && o->raw))
+    return false;
+  o->command = argv[optind];
+  o->image = argv[optind + 1];
+  if (o->command == "recover" && o->out.empty())
+    return false;
+  return o->command == "detect" || o->command == "scan" || o->command == "recover";
+}
+
+std::string default_library() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0)
+    return "libKr.so";
+  std::string exe(buf, static_cast<size_t>(n));
+  return exe.substr(0, exe.rfind('/') + 1) + "libKr.so";
+}
+
+// Points the engine's device names at the image.
+void map_device(const Options& o, const std::string& key) {
+  std::string value = key + "=" + o.image;
+  if (o.sector_size)
+    value += ",sector=" + std::to_string(o.sector_size);
+  setenv("VQ_DEVICE_MAP", value.c_str(), 1);
+}
+
+uint64_t image_bytes(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return 0;
+  if (S_ISBLK(st.st_mode)) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return 0;
+    off_t end = lseek(fd, 0, SEEK_END);
+    close(fd);
+    return end > 0 ? static_cast<uint64_t>(end) : 0;
+  }
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// The volumes to work on: one for a volume or raw open, each one found in
+// the region for --disk.
+std::vector<volume_handle*> open_volumes(EngineHost& host, const Options& o) {
+  EngineApi& api = host.api();
+  std::vector<volume_handle*> volumes;
+  if (o.disk) {
+    map_device(o, "PhysicalDrive0");
+    uint64_t start = o.offset, end = image_bytes(o.image);
+    while (start < end && !process_controller().is_cancelled()) {
+      uint64_t before = start;
+      volume_handle* h = api.open_disk(0, &start, end, &process_controller());
+      if (h)
+        volumes.push_back(h);
+      if (start <= before)
+        break;
+    }
+    return volumes;
+  }
+  map_device(o, "C");
+  if (!o.raw && o.offset == 0) {
+    if (volume_handle* h = api.open_volume(u'C', &process_controller()))
+      volumes.push_back(h);
+    return volumes;
+  }
+  int fd = open(o.image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd <= 0)
+    return volumes;
+  volume_handle* h = nullptr;
+  if (o.raw) {
+    uint64_t size = image_bytes(o.image);
+    h = api.open_raw(fd, o.offset, size > o.offset ? size - o.offset : 0);
+  } else {
+    uint64_t start = o.offset;
+    h = api.open_descriptor(fd, fd, fd, &start, 0, &process_controller());
+  }
+  close(fd);
+  if (h)
+    volumes.push_back(h);
+  return volumes;
+}
+
+void print(const JsonLine& line) { std::printf("%s\n", line.text().c_str()); }
+
+int detect(EngineHost& host, const Options& o) {
+  static const char* names[] = {"none", "none", "FAT16", "FAT32", "NTFS", "exFAT", "none"};
+  std::vector<volume_handle*> volumes = open_volumes(host, o);
+  int kind = volumes.empty() ? 6 : host.api().fs_kind(volumes[0]);
+  if (kind < 2 || kind > 6)
+    kind = 6;
+  std::printf("%d %s\n", kind, names[kind]);
+  for (volume_handle* h : volumes)
+    host.api().close_volume(h);
+  return 0;
+}
+
+std::u16string scan_path(const Options& o) {
+  return o.path.empty() ? std::u16string(u"C:\\") : vq::text::from_utf8(o.path);
+}
+
+int scan(EngineHost& host, const Options& o) {
+  auto started = std::chrono::steady_clock::now();
+  std::vector<volume_handle*> volumes = open_volumes(host, o);
+  int index = 0;
+  for (volume_handle* h : volumes) {
+    if (o.disk)
+      print(JsonLine().num("volume", index++).num("fs_kind", host.api().fs_kind(h)).unum("start",
+                                                                                     host.api().volume_start(h)));
+    host.scan(h, scan_path(o), o.deep);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  print(JsonLine()
+            .unum("files", host.file_count)
+            .unum("folders", host.folder_count)
+            .unum("deleted", host.deleted_count)
+            .real("seconds", seconds));
+  for (volume_handle* h : volumes)
+    host.api().close_volume(h);
+  return volumes.empty() ? 1 : 0;
+}
+
+// A path component from the medium made harmless as a Linux file name.
+std::string safe_component(const std::u16string& piece) {
+  std::u16string clean;
+  for (char16_t c : piece)
+    clean += (c == u'/' || c == 0) ? u'_' : c;
+  if (clean.empty() || clean == u"." || clean == u"..")
+    clean = u"_" + clean;
+  return vq::text::to_utf8(clean);
+}
+
+bool make_dirs(const std::string& path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+    std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+      return false;
+  }
+  return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// The destination of an item under `root`: every component of its engine
+// path but the first (the volume) sanitised, so nothing lands outside.
+std::string destination(const std::string& root, const std::u16string& item_path) {
+  std::string out = root;
+  size_t begin = 0;
+  bool first = true;
+  for (size_t i = 0; i <= item_path.size(); ++i) {
+    if (i == item_path.size() || item_path[i] == u'\\') {
+      if (!first)
+        out += "/" + safe_component(item_path.substr(begin, i - begin));
+      first = false;
+      begin = i + 1;
+    }
+  }
+  return out;
+}
+
+std::u16string path_of(EngineApi& api, volume_handle* h, void* context) {
+  int need = api.item_path(h, context, nullptr, 0);
+  std::u16string buf(1024, u'\0');
+  need = api.item_path(h, context, buf.data(), static_cast<int>(buf.size()));
+  if (need > static_cast<int>(buf.size())) {
+    buf.assign(need, u'\0');
+    need = api.item_path(h, context, buf.data(), need);
+  }
+  return need > 0 ? std::u16string(buf.c_str()) : std::u16string();
+}
+
+int recover(EngineHost& host, const Options& o) {
+  host.print_records = false;
+  std::vector<volume_handle*> volumes = open_volumes(host, o);
+  uint64_t recovered = 0, failed = 0;
+  std::set<std::string> made;  // destinations created by this run
+  int index = 0;
+  for (volume_handle* h : volumes) {
+    host.files.clear();
+    host.scan(h, scan_path(o), false);
+    std::string root = o.out;
+    if (o.disk)
+      root += "/volume" + std::to_string(index++);
+    std::set<void*> done;
+    for (const ReportedFile& f : host.files) {
+      if ((o.deleted_only && !f.deleted) || !done.insert(f.context).second)
+        continue;
+      std::u16string path = path_of(host.api(), h, f.context);
+      std::string dest = destination(root, path.empty() ? u"?\\unnamed" : path);
+      // Two items of one run with the same path (a deleted and a live
+      // "a.txt") both come back; an existing file from before is never touched.
+      std::string unique = dest;
+      for (int n = 2; made.count(unique); ++n)
+        unique = dest + "~" + std::to_string(n);
+      make_dirs(unique.substr(0, unique.rfind('/')));
+      bool ok = host.api().recover_item(h, f.context, vq::text::from_utf8(unique).c_str());
+      made.insert(unique);
+      if (ok) {
+        ++recovered;
+      } else {
+        ++failed;
+        print(JsonLine().str("failed_item", path).str("destination", unique));
+      }
+    }
+  }
+  print(JsonLine().unum("recovered", recovered).unum("failed", failed));
+  for (volume_handle* h : volumes)
+    host.api().close_volume(h);
+  return volumes.empty() ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace krtool
+
+int main(int argc, char** argv) {
+  krtool::Options o;
+  if (!krtool::parse_options(argc, argv, &o))
+    return krtool::usage();
+  krtool::install_interrupt_handler();
+  krtool::EngineHost host;
+  host.print_logs = o.log;
+  std::string error;
+  if (!host.load(o.library.empty() ? krtool::default_library() : o.library, &error)) {
+    std::fprintf(stderr, "krtool: cannot load the engine: %s\n", error.c_str());
+    return 1;
+  }
+  if (o.command == "detect")
+    return krtool::detect(host, o);
+  if (o.command == "scan")
+    return krtool::scan(host, o);
+  return krtool::recover(host, o);
+}

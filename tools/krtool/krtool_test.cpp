@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "tools/krtool/json_out.h"
+
+namespace krtool {
+namespace {
+
+TEST(KrtoolJson, EscapesControlCharactersAndLoneSurrogates) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::string json;
+  } cases[] = {
+      {"plain", u"a.txt", "\"a.txt\""},
+      {"quote and backslash", u"C:\\\"x\"", "\"C:\\\\\\\"x\\\"\""},
+      {"control", std::u16string(u"a\x01" "b"), "\"a\\u0001b\""},
+      {"unicode", u"报告", "\"\xE6\x8A\xA5\xE5\x91\x8A\""},
+      {"pair", u"\U0001F600", "\"\xF0\x9F\x98\x80\""},
+      {"lone surrogate", std::u16string{u'x', char16_t(0xD801)}, "\"x\\ud801\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(json_string(c.text), c.json);
+  }
+}
+
+TEST(KrtoolJson, BuildsObjectsInOrder) {
+  JsonLine line;
+  line.num("op", 256).str("name", u"a").flag("deleted", true).unum("size", 5);
+  EXPECT_EQ(line.text(), "{\"op\":256,\"name\":\"a\",\"deleted\":true,\"size\":5}");
+  EXPECT_EQ(JsonLine().text(), "{}");
+}
+
+}  // namespace
+}  // namespace krtool
