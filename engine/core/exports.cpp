@@ -10,6 +10,7 @@
 #include "engine/core/fs_factory.h"
 #include "engine/core/volume_handle.h"
 #include "engine/core/volume_io.h"
+#include "engine/core/exports.h"
 #include "engine/kr_api.h"
 #include "platform/text/wformat.h"
 

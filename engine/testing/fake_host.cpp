@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int initialize(HostCallbacks* host, EngineApi* api) noexcept;
+#include "engine/core/engine_state.h"
+#include "engine/core/exports.h"
 
 namespace kr::testing {
 
@@ -26,6 +27,9 @@ FakeHost::FakeHost() {
 }
 
 FakeHost::~FakeHost() {
+  // The engine must not keep calling into a table that is gone.
+  if (kr::host() == &callbacks)
+    shut_down();
   if (g_current == this)
     g_current = nullptr;
 }

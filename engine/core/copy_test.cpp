@@ -1,0 +1,246 @@
+// Moving item data: chunking, sinks, destinations and the run-based copies.
+
+#include "engine/core/copy.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "engine/testing/fake_host.h"
+#include "engine/testing/fixtures.h"
+#include "engine/testing/test_volume.h"
+
+namespace kr {
+namespace {
+
+struct Recorder {
+  std::vector<uint32_t> pieces;
+  std::string bytes;
+  int refuse_at = -1;  // refuse the n-th piece
+};
+
+bool recording_sink(const uint8_t* data, uint32_t count, void* context, int reserved, int* error) {
+  auto* r = static_cast<Recorder*>(context);
+  EXPECT_EQ(reserved, 4);
+  if (r->refuse_at == static_cast<int>(r->pieces.size())) {
+    if (error)
+      *error = EIO;
+    return false;
+  }
+  r->pieces.push_back(count);
+  r->bytes.append(reinterpret_cast<const char*>(data), count);
+  return true;
+}
+
+std::string pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i)
+    s[i] = static_cast<char>('a' + i % 23);
+  return s;
+}
+
+int open_image(const std::string& bytes) {
+  return open(testing::write_temp_file("img.bin", bytes).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+TEST(CopyRange, ChunksAreWholeSectorsAndDeliverExactlyTheLength) {
+  struct Case {
+    const char* name;
+    uint64_t length;
+    std::vector<uint32_t> pieces;
+  } cases[] = {
+      {"short length reads one sector", 100, {100}},
+      {"rounded last chunk", 5000, {4096, 904}},
+      {"exact multiple", 8192, {4096, 4096}},
+  };
+  std::string image = pattern(64 * 1024);
+  int fd = open_image(image);
+  std::vector<uint8_t> buffer(4096);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    uint64_t done = copy_range(fd, buffer.data(), 1024, c.length, 4096, recording_sink, &r, nullptr, nullptr, 512);
+    EXPECT_EQ(done, c.length);
+    EXPECT_EQ(r.pieces, c.pieces);
+    EXPECT_EQ(r.bytes, image.substr(1024, c.length));
+  }
+  close(fd);
+}
+
+TEST(CopyRange, StopsOnEndOfDeviceRefusalAndCancellation) {
+  std::string image = pattern(6000);
+  int fd = open_image(image);
+  std::vector<uint8_t> buffer(4096);
+  Recorder past_end;
+  int error = 0;
+  EXPECT_EQ(copy_range(fd, buffer.data(), 0, 9000, 4096, recording_sink, &past_end, nullptr, &error, 512), 6000u);
+  EXPECT_EQ(error, EIO);
+  Recorder refusing;
+  refusing.refuse_at = 1;
+  // A refused piece is not counted as delivered.
+  EXPECT_EQ(copy_range(fd, buffer.data(), 0, 6000, 4096, recording_sink, &refusing, nullptr, nullptr, 512), 4096u);
+  testing::TestController stop;
+  stop.cancel_after_polls = 1;
+  Recorder cancelled;
+  EXPECT_EQ(copy_range(fd, buffer.data(), 0, 6000, 4096, recording_sink, &cancelled, &stop, nullptr, 512), 4096u);
+  EXPECT_EQ(copy_range(fd, nullptr, 0, 10, 4096, recording_sink, &cancelled, nullptr, nullptr, 512), 0u);
+  close(fd);
+}
+
+TEST(Sinks, BufferGrowsAndDescriptorSinkFailsOnAFullDisk) {
+  write_buffer_info buffer(4);
+  ASSERT_NE(buffer.data, nullptr);
+  const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_TRUE(buffer.append(bytes, 4));
+  EXPECT_TRUE(buffer.append(bytes + 4, 2));
+  EXPECT_EQ(buffer.used, 6u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data.get()), 6), std::string("\1\2\3\4\5\6", 6));
+  write_buffer_info empty(0);
+  EXPECT_EQ(empty.data, nullptr);
+  EXPECT_TRUE(append_sink(bytes, 3, &empty, 4, nullptr));
+  EXPECT_FALSE(append_sink(bytes, 3, nullptr, 4, nullptr));
+
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  int error = 0;
+  EXPECT_FALSE(descriptor_sink(bytes, 6, &full, 4, &error));
+  EXPECT_EQ(error, ENOSPC);
+  close(full);
+}
+
+TEST(Destination, IsCreatedExclusivelyAndAnExistingFileIsLeftAlone) {
+  testing::FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  std::string path = testing::temp_dir() + "/existing.txt";
+  { std::ofstream(path) << "keep me"; }
+  std::u16string wpath(path.begin(), path.end());
+  int error = 0;
+  EXPECT_EQ(create_destination(wpath.c_str(), &error), -1);
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_EQ(host.host_errors(), std::vector<int>{host_error_destination_exists});
+  std::stringstream content;
+  content << std::ifstream(path).rdbuf();
+  EXPECT_EQ(content.str(), "keep me");
+  std::u16string missing = wpath + u".d/x";
+  EXPECT_EQ(create_destination(missing.c_str(), &error), -1);
+  EXPECT_EQ(error, ENOENT);
+}
+
+// A 64 KiB volume of 4 KiB clusters starting 8 KiB into the image.
+struct VolumeFixture {
+  std::string image = pattern(80 * 1024);
+  int fd = open_image(image);
+  testing::TestVolume volume{fd, 8192, 4096, 512, 64 * 1024};
+  ~VolumeFixture() { close(fd); }
+  std::string cluster_bytes(uint64_t cluster, uint64_t length) { return image.substr(8192 + cluster * 4096, length); }
+};
+
+TEST(CopyRuns, FollowsRunsClipsAndStaysInsideTheVolume) {
+  VolumeFixture f;
+  struct Case {
+    const char* name;
+    std::vector<run> runs;
+    uint64_t size;
+    bool clip;
+    uint64_t delivered;
+  } cases[] = {
+      {"two runs, last shortened", {{1, 1}, {3, 2}}, 5000, false, 5000},
+      {"last run longer than the run", {{1, 1}, {3, 1}}, 9000, false, 9000},
+      {"middle run clipped for deleted items", {{1, 2}, {5, 1}}, 5000, true, 5000},
+      {"run leaving the volume refused", {{1, 1}, {15, 2}}, 12288, false, 4096},
+      {"run beyond the volume refused", {{400, 1}}, 100, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    int error = 0;
+    uint64_t done = f.volume.copy_runs(f.fd, &c.runs, c.size, recording_sink, &r, nullptr, &error, c.clip);
+    EXPECT_EQ(done, c.delivered);
+    if (done == c.size)
+      EXPECT_EQ(error, 0);
+    else
+      EXPECT_NE(error, 0);
+  }
+  std::vector<run> runs{{1, 2}, {5, 1}};
+  Recorder clipped;
+  f.volume.copy_runs(f.fd, &runs, 5000, recording_sink, &clipped, nullptr, nullptr, true);
+  EXPECT_EQ(clipped.bytes, f.cluster_bytes(1, 5000));  // the middle run gave everything
+}
+
+TEST(CopyRuns, RecoveryWritesTheWholeItemOrFails) {
+  testing::FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  VolumeFixture f;
+  auto file = testing::plain_file(u"a.bin", 5000);
+  file->runs = {{1, 1}, {3, 1}};
+  std::string dest = testing::temp_dir() + "/a.bin";
+  std::u16string wdest(dest.begin(), dest.end());
+  int error = 0;
+  ASSERT_TRUE(recover_runs_to_file(f.volume, *file, wdest.c_str(), &error));
+  std::stringstream got;
+  got << std::ifstream(dest, std::ios::binary).rdbuf();
+  EXPECT_EQ(got.str(), f.cluster_bytes(1, 4096) + f.cluster_bytes(3, 904));
+  file->runs = {{1, 1}, {99, 1}};
+  std::u16string bad = wdest + u"2";
+  EXPECT_FALSE(recover_runs_to_file(f.volume, *file, bad.c_str(), &error));
+  EXPECT_NE(error, 0);
+}
+
+TEST(ItemQueries, ExtentsNeverPromiseMoreThanTheSize) {
+  VolumeFixture f;
+  struct Case {
+    const char* name;
+    std::vector<run> runs;
+    uint64_t size;
+    std::string json;
+  } cases[] = {
+      {"one byte", {{1, 1}}, 1, "[{\"o\":12288, \"l\":1}]"},
+      {"two runs", {{1, 1}, {2, 1}}, 5000, "[{\"o\":12288, \"l\":4096},{\"o\":16384, \"l\":904}]"},
+      {"middle run clipped", {{1, 4}, {9, 1}}, 5000, "[{\"o\":12288, \"l\":5000}]"},
+      {"empty", {{1, 1}}, 0, "[]"},
+      {"no runs", {}, 10, "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = testing::plain_file(u"x", c.size);
+    file->runs = c.runs;
+    std::string out;
+    f.volume.extents_json(file, &out);
+    EXPECT_EQ(out, c.json);
+  }
+}
+
+TEST(ItemQueries, FullPathFromTheTreeOrARestoredPrefix) {
+  VolumeFixture f;
+  auto root = testing::plain_folder(u"C:");
+  auto a = testing::plain_folder(u"A");
+  auto b = testing::plain_folder(u"B");
+  testing::link(root, a);
+  testing::link(a, b);
+  auto file = testing::plain_file(u"report.docx");
+  testing::link(b, file);
+  char16_t buf[64];
+  ASSERT_EQ(f.volume.full_path(file.get(), buf, 64), 19);
+  EXPECT_EQ(std::u16string(buf), u"C:\\A\\B\\report.docx");
+  buf[0] = u'#';
+  EXPECT_EQ(f.volume.full_path(file.get(), buf, 18), 19);  // too small: nothing written
+  EXPECT_EQ(buf[0], u'#');
+  f.volume.register_item(a->identity(), std::make_shared<std::u16string>(u"D:\\old"));
+  ASSERT_EQ(f.volume.full_path(file.get(), buf, 64), 21);
+  EXPECT_EQ(std::u16string(buf), u"D:\\old\\B\\report.docx");
+  f.volume.register_item(file->identity(), std::make_shared<std::u16string>(u"E:\\x.txt"));
+  ASSERT_EQ(f.volume.full_path(file.get(), buf, 64), 9);
+  EXPECT_EQ(std::u16string(buf), u"E:\\x.txt");
+  auto orphan_parent = std::make_shared<testing::PlainFolder>();  // no name
+  auto orphan = testing::plain_file(u"o");
+  testing::link(orphan_parent, orphan);
+  EXPECT_EQ(f.volume.full_path(orphan.get(), buf, 64), 0);
+}
+
+}  // namespace
+}  // namespace kr

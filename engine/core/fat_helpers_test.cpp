@@ -1,0 +1,214 @@
+#include "engine/core/fat_helpers.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/testing/test_volume.h"
+
+namespace kr {
+namespace {
+
+TEST(FatHelpers, SectorsPerClusterCodes) {
+  struct Case {
+    uint8_t code;
+    uint32_t sectors;
+  } cases[] = {{0x40, 64}, {0x80, 128}, {0x00, 1}, {0xFF, 2}, {0xF4, 4096}, {0x01, 1}, {0xE1, 0x80000000u}, {0xE0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(sectors_per_cluster(static_cast<int8_t>(c.code)), c.sectors);
+  }
+}
+
+_boot_sector fat16_boot(uint16_t bps, uint16_t root_entries) {
+  _boot_sector b{};
+  store_le16(b.bytes + 11, bps);
+  b.bytes[13] = 4;
+  store_le16(b.bytes + 14, 1);
+  b.bytes[16] = 2;
+  store_le16(b.bytes + 17, root_entries);
+  store_le16(b.bytes + 22, 200);
+  return b;
+}
+
+TEST(FatHelpers, Fat16ClusterOffsetsSizeTheRootRegionFromItsEntries) {
+  struct Case {
+    const char* name;
+    uint16_t bps, root_entries;
+    uint64_t cluster, expected;
+  } cases[] = {
+      {"512-byte sectors", 512, 512, 2, (401 + 32) * 512 + 1048576},
+      {"4096-byte sectors", 4096, 512, 2, (401 + 4) * 4096ull + 1048576},
+      {"1024 root entries", 512, 1024, 2, (401 + 64) * 512 + 1048576},
+      {"later cluster", 512, 512, 5, (401 + 32 + 12) * 512 + 1048576},
+      {"cluster 1", 512, 512, 1, 0},
+      {"cluster 0", 512, 512, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _boot_sector b = fat16_boot(c.bps, c.root_entries);
+    EXPECT_EQ(fat16_cluster_offset(&b, c.cluster, 1048576), c.expected);
+  }
+  EXPECT_EQ(fat16_cluster_offset(nullptr, 2, 0), 0u);
+  _boot_sector b = fat16_boot(512, 512);
+  EXPECT_EQ(fat16_cluster_offset(&b, UINT64_MAX, 0), 0u);  // does not wrap
+}
+
+TEST(FatHelpers, Fat32ClusterOffsetAndTableReads) {
+  _boot_sector b{};
+  store_le16(b.bytes + 11, 512);
+  b.bytes[13] = 8;
+  store_le16(b.bytes + 14, 32);
+  b.bytes[16] = 2;
+  store_le32(b.bytes + 36, 3);
+  EXPECT_EQ(fat32_cluster_offset(&b, 3, 4096), (2 * 3 + 32 + 8) * 512 + 4096);
+  std::string image(32 * 512, '\0');
+  image += std::string(3 * 512, 'F');
+  std::string path = testing::write_temp_file("fat.img", image);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string table(3 * 512, '\0');
+  EXPECT_FALSE(read_fat32_table(fd, &b, 0, table.data(), table.size() - 1));  // one byte short
+  EXPECT_EQ(table[0], '\0');
+  EXPECT_TRUE(read_fat32_table(fd, &b, 0, table.data(), table.size()));
+  EXPECT_EQ(table, std::string(3 * 512, 'F'));
+  EXPECT_FALSE(read_fat32_table(fd, &b, 512, table.data(), table.size()));  // runs past the end
+  close(fd);
+}
+
+// A long-name entry holding up to 13 characters of `text` (0-terminated and
+// 0xFFFF-padded like a real one).
+std::vector<uint8_t> lfn_entry(std::u16string text) {
+  std::vector<uint8_t> e(32, 0);
+  e[11] = 0x0F;
+  if (text.size() < 13)
+    text += u'\0';
+  while (text.size() < 13)
+    text += u'\xFFFF';
+  const int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  for (int i = 0; i < 13; ++i)
+    store_le16(&e[offsets[i]], text[i]);
+  return e;
+}
+
+TEST(FatHelpers, LongNameFragments) {
+  struct Case {
+    const char* name;
+    std::u16string entry_text, before, after;
+  } cases[] = {
+      {"all three runs", u"abcdefghijklm", u"nop", u"abcdefghijklmnop"},
+      {"terminated run", u"ab", u"", u"ab"},
+      {"forbidden in the last run leaves the name", u"abcdefghijk?m", u"nop", u"nop"},
+      {"forbidden early empties the name", u"ab?defghijklm", u"nop", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string name = c.before;
+    prepend_lfn_entry(name, lfn_entry(c.entry_text).data());
+    EXPECT_EQ(name, c.after);
+  }
+}
+
+std::vector<uint8_t> short_entry(const char* name11, uint8_t flags) {
+  std::vector<uint8_t> e(32, 0);
+  std::memcpy(e.data(), name11, 11);
+  e[11] = 0x20;
+  e[12] = flags;
+  return e;
+}
+
+TEST(FatHelpers, ShortNames) {
+  struct Case {
+    const char* name;
+    const char* raw;
+    uint8_t flags;
+    std::u16string expected;
+  } cases[] = {
+      {"both lower", "README  TXT", 0x18, u"readme.txt"},
+      {"base lower", "README  TXT", 0x08, u"readme.TXT"},
+      {"extension lower", "README  TXT", 0x10, u"README.txt"},
+      {"other flags", "README  TXT", 0x04, u"README.TXT"},
+      {"deleted", "\xE5" "EADME  TXT", 0x00, u"#EADME.TXT"},
+      {"no extension", "MAKEFILE   ", 0x00, u"MAKEFILE"},
+      {"leading blank", " EADME  TXT", 0x00, u"keep"},
+      {"control byte", "RE\x05" "DME  TXT", 0x00, u"keep"},
+      {"code page byte", "CAF\xC9    TXT", 0x00, u"CAFÉ.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string name = u"keep";
+    auto e = short_entry(c.raw, c.flags);
+    decode_short_name(name, e.data());
+    EXPECT_EQ(name, c.expected);
+  }
+  auto e = short_entry("FOO     BAR", 0);
+  std::u16string base, ext;
+  split_short_name(base, ext, e.data());
+  EXPECT_EQ(base, u"FOO");
+  EXPECT_EQ(ext, u"bar");
+}
+
+TEST(FatHelpers, DirectoryEntryTest) {
+  std::vector<uint8_t> block(512, 0);
+  EXPECT_FALSE(validate_dir_entries(block.data(), 512, 1000));  // nothing plausible
+  auto e = short_entry("README  TXT", 0x18);
+  store_le16(&e[26], 5);
+  std::copy(e.begin(), e.end(), block.begin());
+  EXPECT_TRUE(validate_dir_entries(block.data(), 512, 1000));
+  struct Case {
+    const char* name;
+    void (*damage)(uint8_t*);
+  } bad[] = {
+      {"case flags 0x04", [](uint8_t* p) { p[12] = 0x04; }},
+      {"attribute 0x3F", [](uint8_t* p) { p[11] = 0x3F; }},
+      {"label with other bits", [](uint8_t* p) { p[11] = 0x18; }},
+      {"cluster beyond limit", [](uint8_t* p) { store_le16(p + 26, 1000); }},
+      {"high word beyond limit", [](uint8_t* p) { store_le16(p + 20, 1); }},
+      {"forbidden character", [](uint8_t* p) { p[2] = '*'; }},
+      {"blank name", [](uint8_t* p) { p[0] = ' '; }},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> copy = block;
+    c.damage(copy.data());
+    EXPECT_FALSE(validate_dir_entries(copy.data(), 512, 1000));
+  }
+  block[0] = 0xE5;  // deleted entries count as plausible
+  EXPECT_TRUE(validate_dir_entries(block.data(), 512, 1000));
+}
+
+TEST(FatHelpers, TimeTexts) {
+  struct Case {
+    const char* name;
+    uint16_t date, time;
+    uint8_t hundredths;
+    std::u16string expected;
+  } cases[] = {
+      {"full", 0x4A21, 0x7BFD, 150, u"2017/01/01 15:31:59"},
+      {"date alone", 0x4A21, 0, 0, u"2017/01/01"},
+      {"no date", 0, 0x7BFD, 0, u"untouched"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char16_t out[20] = u"untouched";
+    fat_time_text(out, c.date, c.time, c.hundredths);
+    EXPECT_EQ(std::u16string(out), c.expected);
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+  char16_t out[20] = u"untouched";
+  filetime_text(out, 0);
+  EXPECT_EQ(std::u16string(out), u"untouched");
+  filetime_text(out, 116444736000000000ULL);
+  EXPECT_EQ(std::u16string(out), u"1970/01/01 00:00:00");
+  filetime_text(out, 131277584590000000ULL);
+  EXPECT_EQ(std::u16string(out), u"2017/01/01 15:34:19");
+  filetime_text(out, UINT64_MAX);  // far beyond any calendar: untouched, no overflow
+  EXPECT_EQ(std::u16string(out), u"2017/01/01 15:34:19");
+}
+
+}  // namespace
+}  // namespace kr
