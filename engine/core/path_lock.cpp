@@ -39,4 +39,9 @@ void path_lock::unlock_shared() {
     gate_.notify_all();
 }
 
+bool path_lock::writer_pending() {
+  std::lock_guard guard(mutex_);
+  return writer_;
+}
+
 }  // namespace kr

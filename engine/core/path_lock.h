@@ -16,6 +16,8 @@ class path_lock {
   void unlock();
   void lock_shared();
   void unlock_shared();
+  // Whether a writer holds or waits for the lock (for tests).
+  bool writer_pending();
 
  private:
   std::mutex mutex_;
