@@ -51,7 +51,7 @@ std::string FormatArg::narrow_text() const {
 
 namespace {
 
-struct Spec {
+struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -62,7 +62,7 @@ struct Spec {
 
 // Reads one conversion after '%'; returns false when the text ends first.
 template <typename Char>
-bool parse_spec(std::basic_string_view<Char> f, size_t& i, Spec& s,
+bool parse_conversion(std::basic_string_view<Char> f, size_t& i, Conversion& s,
                 std::span<const FormatArg> args, size_t& next) {
   auto take_int = [&](int& out) {
     if (i < f.size() && f[i] == '*') {
@@ -115,7 +115,7 @@ bool parse_spec(std::basic_string_view<Char> f, size_t& i, Spec& s,
   return true;
 }
 
-std::string spec_prefix(const Spec& s) {
+std::string conversion_prefix(const Conversion& s) {
   std::string p = "%" + s.flags;
   if (s.width >= 0)
     p += std::to_string(s.width);
@@ -124,13 +124,13 @@ std::string spec_prefix(const Spec& s) {
   return p;
 }
 
-std::string format_integer(const Spec& s, const FormatArg& a) {
+std::string format_integer(const Conversion& s, const FormatArg& a) {
   bool is_signed = s.type == 'd' || s.type == 'i';
   uint64_t raw = a.as_unsigned();
   if (s.bits < 64)
     raw &= (uint64_t{1} << s.bits) - 1;
   char buf[128];
-  std::string p = spec_prefix(s);
+  std::string p = conversion_prefix(s);
   if (is_signed) {
     int64_t v = static_cast<int64_t>(raw);
     if (s.bits < 64 && (raw >> (s.bits - 1)) & 1)
@@ -142,15 +142,15 @@ std::string format_integer(const Spec& s, const FormatArg& a) {
   return buf;
 }
 
-std::string format_double(const Spec& s, const FormatArg& a) {
+std::string format_double(const Conversion& s, const FormatArg& a) {
   char buf[512];
-  std::snprintf(buf, sizeof buf, (spec_prefix(s) + s.type).c_str(), a.as_double());
+  std::snprintf(buf, sizeof buf, (conversion_prefix(s) + s.type).c_str(), a.as_double());
   return buf;
 }
 
 // Pads already converted text to the field width.
 template <typename Str>
-Str pad(Str text, const Spec& s) {
+Str pad(Str text, const Conversion& s) {
   if (s.width > 0 && text.size() < static_cast<size_t>(s.width)) {
     Str fill(s.width - text.size(), ' ');
     return s.flags.find('-') != std::string::npos ? text + fill : fill + text;
@@ -182,8 +182,8 @@ std::basic_string<Char> format_impl(std::basic_string_view<Char> f, std::span<co
       ++i;
       continue;
     }
-    Spec s;
-    if (!parse_spec(f, i, s, args, next))
+    Conversion s;
+    if (!parse_conversion(f, i, s, args, next))
       break;
     const FormatArg* a = next < args.size() ? &args[next] : nullptr;
     switch (s.type) {
