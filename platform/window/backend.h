@@ -1,0 +1,70 @@
+// The seam between the windowing layer and a display system.
+//
+// The layer keeps the whole window model itself (handles, tree, z-order,
+// geometry, focus, capture, message queues, input routing); a backend shows
+// it and feeds it input. The headless backend keeps pixels in memory and
+// composites them; an X11 backend would mirror each top-level window as an X
+// window, push frames with XPutImage/XShm, and turn X events into the
+// inject_* calls of input_injection.h from its connection's file descriptor.
+//
+// Calls come from any thread, never with the layer's lock held, except
+// `is_transparent_at`, which must answer from the backend's own state without
+// calling back into the layer. A backend guards its own state.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window/cursors.h"
+#include "platform/window/win_types.h"
+
+namespace vq::win {
+
+struct MonitorConfig {
+  Rect bounds;  // virtual-screen coordinates
+  Rect work;    // the part not covered by task bars
+};
+
+struct ScreenConfig {
+  std::vector<MonitorConfig> monitors;  // the first is the primary
+  int32_t dpi = 96;                     // one value for every monitor
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual ScreenConfig screen() const = 0;
+
+  // Window life and shape: the backend reads what it needs back from the
+  // layer (get_window_rect, is_window_visible, the desktop snapshot).
+  virtual void on_window_created(Hwnd hwnd) = 0;
+  virtual void on_window_destroyed(Hwnd hwnd) = 0;
+  virtual void on_window_changed(Hwnd hwnd) = 0;
+
+  // Pixels. `present` copies `area` (client coordinates, already clipped to
+  // the window) of the frame to the same place of the window; a layered
+  // update replaces the window's whole image, blended with `constant_alpha`.
+  virtual void present(Hwnd hwnd, const FrameView& frame, const Rect& area) = 0;
+  virtual void update_layered(Hwnd hwnd, const FrameView& frame, uint8_t constant_alpha) = 0;
+  // Whether a layered window lets the mouse through at a client point (its
+  // pixel there has alpha 0, or it has no image yet). Called with the layer's
+  // lock held.
+  virtual bool is_transparent_at(Hwnd hwnd, Point client) const = 0;
+
+  virtual void show_cursor(Cursor cursor) = 0;
+  virtual std::optional<std::u16string> clipboard_text() = 0;
+  virtual bool set_clipboard_text(std::u16string_view text) = 0;
+  // Where the input method should show its candidate window.
+  virtual void set_ime_spot(Hwnd hwnd, Point client) = 0;
+
+  // Descriptors the installing thread's message wait also polls; when one is
+  // readable the layer calls on_event_fd_ready on that thread.
+  virtual std::vector<int> event_fds() const { return {}; }
+  virtual void on_event_fd_ready(int /*fd*/) {}
+};
+
+}  // namespace vq::win

@@ -1,0 +1,81 @@
+#include "platform/window/clock.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace vq::win {
+namespace {
+
+std::mutex g_listeners_mu;
+std::vector<ClockListener*> g_listeners;
+
+SystemClock g_system_clock;
+std::atomic<Clock*> g_clock{&g_system_clock};
+
+std::vector<ClockListener*> listeners_copy() {
+  std::lock_guard lock(g_listeners_mu);
+  return g_listeners;
+}
+
+std::optional<Nanos> earliest_deadline(const std::vector<ClockListener*>& listeners) {
+  std::optional<Nanos> next;
+  for (ClockListener* l : listeners) {
+    std::optional<Nanos> d = l->next_deadline();
+    if (d && (!next || *d < *next)) next = d;
+  }
+  return next;
+}
+
+}  // namespace
+
+Nanos SystemClock::now() const {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return Nanos{static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec};
+}
+
+void add_clock_listener(ClockListener* listener) {
+  std::lock_guard lock(g_listeners_mu);
+  g_listeners.push_back(listener);
+}
+
+void remove_clock_listener(ClockListener* listener) {
+  std::lock_guard lock(g_listeners_mu);
+  g_listeners.erase(std::remove(g_listeners.begin(), g_listeners.end(), listener), g_listeners.end());
+}
+
+void ManualClock::advance(Nanos delta) {
+  std::lock_guard serial(advance_mu_);
+  const int64_t target = now_.load() + std::max<int64_t>(delta.count(), 0);
+  const std::vector<ClockListener*> listeners = listeners_copy();
+  for (;;) {
+    const std::optional<Nanos> next = earliest_deadline(listeners);
+    if (!next || next->count() > target) break;
+    now_.store(std::max(now_.load(), next->count()));
+    for (ClockListener* l : listeners) l->on_time_reached(Nanos{now_.load()});
+    // A listener that keeps a deadline in the past would stall the advance.
+    const std::optional<Nanos> after = earliest_deadline(listeners);
+    if (after && after->count() <= now_.load()) break;
+  }
+  now_.store(target);
+  for (ClockListener* l : listeners) l->on_time_reached(Nanos{target});
+}
+
+Clock& current_clock() { return *g_clock.load(); }
+
+void set_clock(Clock* clock) {
+  g_clock.store(clock ? clock : &g_system_clock);
+  for (ClockListener* l : listeners_copy()) l->on_clock_changed();
+}
+
+uint32_t get_tick_count() {
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(current_clock().now()).count());
+}
+
+int64_t query_performance_counter() { return current_clock().now().count(); }
+
+int64_t query_performance_frequency() { return 1'000'000'000; }
+
+}  // namespace vq::win

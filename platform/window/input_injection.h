@@ -1,0 +1,26 @@
+// Raw input entering the layer: a backend (or a test, through the headless
+// desktop) reports what the user did; the layer routes it to the window under
+// the cursor (or holding the capture) or with the focus, and queues it on
+// that window's thread. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/window/win_types.h"
+
+namespace vq::win {
+
+enum class MouseButton { left, right, middle };
+
+void inject_mouse_move(Point screen);
+void inject_mouse_button(MouseButton button, bool down, Point screen);
+// `delta` in wheel units (120 per notch, positive away from the user).
+void inject_mouse_wheel(Point screen, int32_t delta);
+// Key press or release by virtual key; goes to the focus window, or as a
+// system key to the active window when nothing has the focus.
+void inject_key(uint32_t vk, bool down);
+// Typed text: one WM_CHAR per UTF-16 unit to the focus window.
+void inject_text(std::u16string_view text);
+
+}  // namespace vq::win

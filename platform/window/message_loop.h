@@ -1,0 +1,24 @@
+// The message loop of a GUI thread, with idle handling: after an
+// idle-triggering message (is_idle_triggering) has been handled and the
+// queue has gone empty, the thread's idle hooks run; while some hook asks to
+// be called again and the queue stays empty they run again; then idle
+// handling rests until the next idle-triggering message. A hook posting to
+// another queue does not wake this thread. A fresh thread starts with idle
+// handling armed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace vq::win {
+
+class MessageLoop {
+ public:
+  // Retrieves, translates and dispatches until WM_QUIT; returns its exit code.
+  int32_t run();
+  // The same without ever waiting: returns when nothing is due now (timers
+  // count by the current clock), or with the exit code of a WM_QUIT met.
+  std::optional<int32_t> run_until_idle();
+};
+
+}  // namespace vq::win
