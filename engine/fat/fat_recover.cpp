@@ -1,0 +1,199 @@
+#include "engine/fat/fat_recover.h"
+
+#include <cerrno>
+#include <new>
+
+#include "engine/core/deep_scan.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/fat_helpers.h"
+#include "engine/core/fs_factory.h"
+#include "engine/core/recycle_bin.h"
+#include "engine/core/sector_bitmap.h"
+#include "engine/core/volume_io.h"
+#include "engine/fat/fat_dir_walk.h"
+#include "engine/fat/fat_table.h"
+#include "platform/text/utf.h"
+
+namespace kr {
+
+fat_recover::fat_recover(int fd, int kind, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep)
+    : recover_impl(fd, std::move(boot), start, deep), kind_(kind) {
+  if (!boot_)
+    return;
+  if (auto parsed = parse_fat_geometry(kind_, *boot_))
+    geometry_ = parsed.value();
+  uint16_t bps = boot_->fat().bytes_per_sector.get();
+  uint64_t first = bps ? start_ / bps : 0;
+  uint64_t count = total_sectors();
+  log_msg(kind_ == fs_kind_fat32 ? u"volume: fat32, sectors: %I64d - %I64d, count: %I64d\n"
+                                 : u"volume: fat16, sectors: %I64d - %I64d, count: %I64d\n",
+          first, first + count, count);
+}
+
+uint64_t fat_recover::total_sectors() const { return boot_ ? fat_total_sectors(kind_, *boot_) : 0; }
+
+uint64_t fat_recover::volume_bytes() const {
+  uint64_t bytes = 0;
+  return mul_overflows(sector_bytes(), total_sectors(), &bytes) ? 0 : bytes;
+}
+
+void fat_recover::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const {
+  if (!boot_)
+    return;
+  if (fd)
+    *fd = scan_fd_;
+  if (start)
+    *start = start_;
+  if (sector_count)
+    *sector_count = total_sectors();
+}
+
+uint32_t fat_recover::cluster_bytes() const {
+  if (!boot_)
+    return 0;
+  const fat_bpb& b = boot_->fat();
+  return sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)) * b.bytes_per_sector.get();
+}
+
+uint64_t fat_recover::cluster_offset(uint64_t cluster) const {
+  if (!boot_)
+    return 0;
+  return kind_ == fs_kind_fat32 ? fat32_cluster_offset(boot_.get(), cluster, start_)
+                                : fat16_cluster_offset(boot_.get(), cluster, start_);
+}
+
+uint16_t fat_recover::sector_bytes() const { return boot_ ? boot_->fat().bytes_per_sector.get() : 512; }
+
+bool fat_recover::verify_root(uint16_t sector_size) {
+  if (!boot_ || scan_fd_ <= 0 || !geometry_)
+    return false;
+  const fat_geometry& g = *geometry_;
+  uint64_t location = kind_ == fs_kind_fat32 ? cluster_offset(g.root_cluster) : start_ + g.root_region_offset;
+  if (sector_size != g.bytes_per_sector || location == 0)
+    return false;
+  std::unique_ptr<uint8_t[]> sector(new (std::nothrow) uint8_t[g.bytes_per_sector]);
+  if (!sector || read_at(scan_fd_, sector.get(), location, g.bytes_per_sector) < g.bytes_per_sector)
+    return false;
+  const auto& first = *reinterpret_cast<const fat_dir_entry*>(sector.get());
+  if (first.attributes == kFatAttrVolumeLabel)
+    return true;
+  return validate_dir_entries(sector.get(), g.bytes_per_sector, g.cluster_limit);
+}
+
+namespace {
+
+void abort_scan(int code) {
+  report_host_error(code);
+  host_notify(smart_scan_abort, 0);
+}
+
+}  // namespace
+
+bool fat_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
+  if (scan_fd_ <= 0 || !boot_)
+    return false;
+  host_notify(smart_scan_start, 0);
+  std::deque<std::u16string> components;
+  std::u16string root_name;
+  if (path) {
+    set_scan_path(path);
+    split_path(scan_path(), &components);
+    if (components.empty()) {
+      abort_scan(host_error_no_path_component);
+      return false;
+    }
+    // The drive part ("*:" or a letter and a colon) names the root.
+    root_name = std::move(components.front());
+    components.pop_front();
+  }
+  scan_body(root_out, std::move(root_name), std::move(components));
+  bitmap_.reset();
+  return true;
+}
+
+void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16string root_name,
+                            std::deque<std::u16string> components) {
+  // A geometry that cannot be trusted leaves no FAT to read.
+  std::unique_ptr<fat_chain_table> fat;
+  if (geometry_)
+    fat = fat_chain_table::read(scan_fd_, *geometry_, start_);
+  if (!fat) {
+    abort_scan(host_error_exfat_fat);
+    return;
+  }
+  const fat_geometry& g = *geometry_;
+  bitmap_.reset(new (std::nothrow)
+                    sector_bitmap(start_, g.cluster_bytes, static_cast<uint16_t>(g.bytes_per_sector),
+                                  g.total_sectors, kind_, boot_));
+  auto root = std::shared_ptr<tagFatFolderInfoEx>(new (std::nothrow) tagFatFolderInfoEx());
+  if (!bitmap_ || !root) {
+    abort_scan(host_error_no_memory);
+    return;
+  }
+  root->name = std::make_shared<std::u16string>(std::move(root_name));
+  root->fat_attributes = kFatAttrDirectory;
+  // The FAT16 root is a fixed region, not a cluster: 0 keeps a folder that
+  // starts at cluster 2 from passing for the root.
+  root->first_cluster = kind_ == fs_kind_fat32 ? g.root_cluster : 0;
+  if (root_out)
+    *root_out = root;
+
+  fat_walk_context context{this, scan_fd_, &g, fat.get(), bitmap_.get(), scan_controller_};
+  fat_dir_reader reader(context);
+  if (!reader.ok()) {
+    abort_scan(host_error_no_memory);
+    return;
+  }
+  if (components.empty()) {
+    walk_fat_folder(context, reader, root, fat_root_cursor(context, reader), true);
+    restore_recycle_bin(this, false, root);
+    if (!scan_controller_ || scan_controller_->is_cancelled())
+      return;
+    host_notify(smart_scan_complete, 0);
+    if (!deep_)
+      return;
+    switch (ask_deep_scan()) {
+      case 1:
+        host_notify(deep_scan_start, 0);
+        run_deep_scan(*this);
+        if (!scan_controller_->is_cancelled())
+          host_notify(deep_scan_complete, 0);
+        break;
+      case 2: scan_controller_->cancel(); break;
+      default: break;
+    }
+    return;
+  }
+  bool recycle_scan = components.size() == 1 && vq::text::equals_ignore_case(components.front(), u"$RECYCLE.BIN");
+  std::shared_ptr<tagFatFolderInfoEx> target;
+  if (find_fat_path(context, reader, root, &components, &target) == 0 || !target) {
+    abort_scan(host_error_path_not_found);
+    return;
+  }
+  publish_folder_tree(root);
+  walk_fat_folder(context, reader, target, reader.chain_cursor(target->first_cluster), true);
+  if (!scan_controller_ || scan_controller_->is_cancelled())
+    return;
+  if (!recycle_scan)
+    scan_fat_recycle_bin(context, reader, root);
+  restore_recycle_bin(this, recycle_scan, root);
+}
+
+bool fat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) {
+  if (error)
+    *error = 0;
+  if (!item)
+    return false;
+  // Items of the deep scan are written by its driver, which this engine
+  // does not have yet.
+  if (item->origin != 0)
+    return false;
+  return recover_runs_to_file(*this, *item, destination, error);
+}
+
+std::unique_ptr<recover_impl> make_fat_volume(int kind, int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,
+                                              bool deep) {
+  return std::unique_ptr<recover_impl>(new (std::nothrow) fat_recover(fd, kind, std::move(boot), start, deep));
+}
+
+}  // namespace kr

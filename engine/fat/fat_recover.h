@@ -1,0 +1,48 @@
+// A FAT16 or FAT32 volume: answers the engine's geometry questions, runs the
+// quick scan (the directory walk of fat_dir_walk.h, then the recycle-bin
+// pairing and, when the host wants it, the deep scan) and writes found files
+// to destination files.
+//
+// Threads: scan on the host's scanning thread; recover_file, extents and
+// path queries on any thread through the recovery descriptor (see
+// recover_impl.h). The FAT and the sector bitmap live for one scan.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/recover_impl.h"
+#include "engine/fat/fat_geometry.h"
+#include "engine/fat/fat_records.h"
+
+namespace kr {
+
+class fat_recover : public recover_impl {
+ public:
+  // kind: 2 FAT16, 3 FAT32.
+  fat_recover(int fd, int kind, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
+
+  bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) override;
+  bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override;
+  int fs_type() const override { return kind_; }
+  uint64_t volume_bytes() const override;
+  void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const override;
+  uint64_t total_sectors() const override;
+  uint32_t cluster_bytes() const override;
+  uint64_t cluster_offset(uint64_t cluster) const override;
+  uint16_t sector_bytes() const override;
+  bool verify_root(uint16_t sector_size) override;
+
+ private:
+  // The scan after its path was split; host errors and aborts are raised
+  // here.
+  void scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16string root_name,
+                 std::deque<std::u16string> components);
+
+  int kind_;
+  std::optional<fat_geometry> geometry_;  // empty when the boot sector cannot be trusted
+};
+
+}  // namespace kr
