@@ -1,0 +1,324 @@
+#include "mainapp/foundation/history_db.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+#include "mainapp/foundation/app_paths.h"
+#include "mainapp/foundation/text_utils.h"
+#include "platform/folders/folders.h"
+#include "platform/text/natural_compare.h"
+#include "platform/text/utf.h"
+#include "platform/text/wformat.h"
+
+using vq::text::nformat;
+
+namespace {
+
+constexpr int kOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE;
+static_assert(kOpenFlags == 0x30006);
+
+const TableDef& VersionTableDef() {
+  static const TableDef def{
+      "TableVersion", 1, {{1, "'tname' TEXT PRIMARY KEY  NOT NULL, 'ver' INT", ""}}};
+  return def;
+}
+
+// Names are spliced into statements, so only plain identifiers pass.
+bool IsPlainIdentifier(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+    return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok)
+      return false;
+  }
+  return true;
+}
+
+std::u16string LowerCase(std::u16string text) {
+  for (char16_t& c : text)
+    c = vq::text::fold_case(c);
+  return text;
+}
+
+}  // namespace
+
+DatabaseAdpter::DatabaseAdpter(const std::string& utf8_path) {
+  if (utf8_path.empty())
+    return;
+  try {
+    db_ = std::make_unique<SQLite::Database>(utf8_path, kOpenFlags, 0);
+  } catch (const std::exception&) {
+    db_.reset();
+    return;
+  }
+  EnsureTable(VersionTableDef(), false);
+}
+
+DatabaseAdpter::~DatabaseAdpter() {
+  std::lock_guard lock(tables_lock_);
+  for (const auto& table : tables_)
+    table->owner_.store(nullptr);
+  tables_.clear();
+}
+
+bool DatabaseAdpter::Exec(const std::string& sql) { return Exec(sql, nullptr); }
+
+bool DatabaseAdpter::Exec(const std::string& sql, std::string* error) {
+  std::lock_guard lock(db_lock_);
+  if (!db_)
+    return false;
+  try {
+    db_->exec(sql);
+    return true;
+  } catch (const std::exception& e) {
+    if (error)
+      *error = e.what();
+    return false;
+  }
+}
+
+void DatabaseAdpter::CreateIndex(const std::string& table, const std::string& index,
+                                 const std::string& columns) {
+  if (!IsPlainIdentifier(table) || !IsPlainIdentifier(index))
+    return;
+  Exec(nformat("CREATE INDEX IF NOT EXISTS %s ON %s (%s)", index, table, columns));
+}
+
+bool DatabaseAdpter::IndexExists(const std::string& table, const std::string& index) {
+  std::lock_guard lock(db_lock_);
+  if (!db_)
+    return false;
+  try {
+    SQLite::Statement query(*db_,
+                            "SELECT 1 FROM sqlite_master WHERE type='index' AND name=? and tbl_name=?");
+    query.bind(1, index);
+    query.bind(2, table);
+    return query.executeStep();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool DatabaseAdpter::SetTableVersion(const std::string& name, int version) {
+  std::lock_guard lock(db_lock_);
+  if (!db_)
+    return false;
+  try {
+    SQLite::Statement insert(*db_, "INSERT OR REPLACE INTO TableVersion VALUES(?, ?)");
+    insert.bind(1, name);
+    insert.bind(2, version);
+    insert.exec();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool DatabaseAdpter::CreateTableWithVersion(const std::string& name, const std::string& columns,
+                                            int version, bool use_rowid) {
+  std::lock_guard lock(db_lock_);
+  if (!db_ || !IsPlainIdentifier(name))
+    return false;
+  try {
+    // The table and its version row appear together or not at all.
+    SQLite::Transaction transaction(*db_);
+    db_->exec(nformat("CREATE TABLE %s (%s)", name, columns) + (use_rowid ? "" : "WITHOUT ROWID"));
+    if (!SetTableVersion(name, version))
+      return false;
+    transaction.commit();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool DatabaseAdpter::UpgradeTable(const std::string& name, int from_version, int to_version,
+                                  const std::vector<VersionStep>& steps) {
+  std::lock_guard lock(db_lock_);
+  if (!db_ || !IsPlainIdentifier(name))
+    return false;
+  try {
+    SQLite::Transaction transaction(*db_);
+    int next = from_version + 1;
+    for (const VersionStep& step : steps) {
+      if (next > to_version)
+        break;
+      if (step.version != next)
+        continue;
+      if (step.alter.empty())
+        return false;
+      db_->exec(nformat("ALTER TABLE %s %s", name, step.alter));
+      if (!SetTableVersion(name, next))
+        return false;
+      ++next;
+    }
+    transaction.commit();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int DatabaseAdpter::StoredVersion(const std::string& name) {
+  try {
+    SQLite::Statement query(*db_, "SELECT ver FROM TableVersion where tname=?");
+    query.bind(1, name);
+    if (query.executeStep() && !query.getColumn(0).isNull())
+      return query.getColumn(0).getInt();
+  } catch (const std::exception&) {
+  }
+  return kTableVersionUnknown;
+}
+
+int DatabaseAdpter::EnsureTable(const TableDef& def, bool use_rowid) {
+  std::lock_guard lock(db_lock_);
+  if (!db_ || def.name.empty())
+    return kTableNoDatabase;
+  bool exists = false;
+  try {
+    exists = db_->tableExists(def.name);
+  } catch (const std::exception&) {
+    return kTableCreateFailed;
+  }
+  if (exists) {
+    int stored = StoredVersion(def.name);
+    if (stored == kTableVersionUnknown)
+      return kTableVersionUnknown;
+    if (stored < def.version)
+      return UpgradeTable(def.name, stored, def.version, def.steps) ? kTableUpgraded
+                                                                    : kTableUpgradeFailed;
+    return stored == def.version ? kTableCurrent : kTableNewerThanProgram;
+  }
+  for (const VersionStep& step : def.steps) {
+    if (step.version == def.version) {
+      if (step.columns.empty())
+        return kTableCreateFailed;
+      return CreateTableWithVersion(def.name, step.columns, def.version, use_rowid)
+                 ? kTableCreated
+                 : kTableCreateFailed;
+    }
+  }
+  return kTableCreateFailed;
+}
+
+bool DatabaseAdpter::RegisterTable(std::shared_ptr<DBTableBase> table) {
+  if (!table)
+    return false;
+  int result = EnsureTable(table->GetTableDef(), table->UseRowid());
+  if (result < kTableCreated)
+    return false;
+  table->owner_.store(this);
+  {
+    std::lock_guard lock(tables_lock_);
+    tables_.push_back(table);
+  }
+  table->OnTableReady(result);
+  return true;
+}
+
+void DatabaseAdpter::ForEachTable(const std::function<bool(DBTableBase*)>& visitor) {
+  if (!visitor)
+    return;
+  std::lock_guard lock(tables_lock_);
+  for (const auto& table : tables_) {
+    if (!visitor(table.get()))
+      return;
+  }
+}
+
+std::string RecoveryDBAdpter::DatabasePath() {
+  std::u16string folder = GetUserDataFolder(kHistoryFolderRelative);
+  if (folder.empty())
+    return {};
+  std::string utf8 = vq::text::to_utf8(folder);
+  if (!vq::platform::create_folders(utf8, 0700))
+    return {};
+  return vq::platform::join_path(utf8, "RecoveryHistory.db");
+}
+
+RecoveryDBAdpter::RecoveryDBAdpter() : DatabaseAdpter(DatabasePath()) {}
+
+TableDef DBTableBase::GetTableDef() const {
+  TableDef def{name_, Version(), {}};
+  BuildVersionSteps(def.steps);
+  return def;
+}
+
+void DBTableBase::CreateIndex(const std::string& index, const std::string& columns) {
+  if (DatabaseAdpter* owner = Owner())
+    owner->CreateIndex(name_, index, columns);
+}
+
+bool DBTableBase::IndexExists(const std::string& index) {
+  DatabaseAdpter* owner = Owner();
+  return owner && owner->IndexExists(name_, index);
+}
+
+void DBTRecoveryHistory::BuildVersionSteps(std::vector<VersionStep>& steps) const {
+  steps.push_back({1,
+                   " 'id' INTEGER PRIMARY KEY  AUTOINCREMENT, 'file_size' INT, 'status' INT, "
+                   "'full_path' TEXT, 'recovery_time' INT, 'file_ext' TEXT ",
+                   ""});
+}
+
+void DBTRecoveryHistory::OnTableReady(int /*result*/) {
+  if (!Owner())
+    return;
+  const std::pair<const char*, const char*> indexes[] = {
+      {"index_id", "id"}, {"index_time", "recovery_time"}, {"index_ext", "file_ext"}};
+  for (const auto& [index, column] : indexes) {
+    if (!IndexExists(index))
+      CreateIndex(index, column);
+  }
+}
+
+bool DBTRecoveryHistory::InsertHistoryRecords(const std::vector<RecoveryHistoryRecord>& records) {
+  DatabaseAdpter* owner = Owner();
+  if (!owner)
+    return false;
+  std::lock_guard lock(owner->DatabaseLock());
+  SQLite::Database* db = owner->Database();
+  if (!db)
+    return false;
+  try {
+    SQLite::Transaction transaction(*db);
+    SQLite::Statement insert(
+        *db, nformat("INSERT INTO %s ('id', 'file_size', 'status', 'full_path', 'recovery_time', "
+                     "'file_ext')VALUES(NULL, :file_size, :status, :full_path, :recovery_time, "
+                     ":file_ext)",
+                     Name()));
+    for (const RecoveryHistoryRecord& record : records) {
+      insert.reset();
+      insert.bind(":file_size", record.file_size);
+      insert.bind(":status", record.status);
+      insert.bind(":full_path", WideToUtf8(record.full_path));
+      insert.bind(":recovery_time", record.recovery_time);
+      insert.bind(":file_ext", WideToUtf8(LowerCase(record.file_ext)));
+      insert.exec();
+    }
+    transaction.commit();
+    return true;
+  } catch (const std::exception&) {
+    return false;  // the transaction's destructor rolled the batch back
+  }
+}
+
+int64_t DBTRecoveryHistory::GetLastHistoryId() {
+  DatabaseAdpter* owner = Owner();
+  if (!owner)
+    return 0;
+  std::lock_guard lock(owner->DatabaseLock());
+  SQLite::Database* db = owner->Database();
+  if (!db)
+    return 0;
+  try {
+    SQLite::Statement query(*db, nformat("SELECT * FROM %s ORDER BY id DESC LIMIT 1;", Name()));
+    return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
