@@ -1,7 +1,5 @@
 #include "mainapp/foundation/log_writer.h"
 
-#include <unistd.h>
-
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -34,12 +32,6 @@ LogTime LocalNow() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-void WriteToStderr(std::u16string_view line) {
-  std::string bytes = vq::text::to_utf8(line);
-  // One write per line keeps lines of several threads apart.
-  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-}
-
 std::mutex g_process_lock;
 std::u16string g_process_log_name = kMainLogName;
 
@@ -51,7 +43,7 @@ LogWriter::LogWriter(uint32_t log_switch, std::string folder, std::string log_fi
       folder_(std::move(folder)),
       file_(std::move(log_file)),
       clock_(clock ? std::move(clock) : Clock(LocalNow)),
-      debug_output_(debug_output ? std::move(debug_output) : DebugOutput(WriteToStderr)) {}
+      debug_output_(debug_output ? std::move(debug_output) : DebugOutput(vq::platform::write_debug_output)) {}
 
 std::u16string LogWriter::FormatLine(const LogTime& time, std::u16string_view function,
                                      unsigned long line, int level, std::u16string_view message) {

@@ -1,10 +1,9 @@
 #include "mainapp/foundation/maker_libs.h"
 
-#include <sys/stat.h>
-
 #include <vector>
 
 #include "mainapp/foundation/cached_text.h"
+#include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 
 using vq::platform::Module;
@@ -13,10 +12,7 @@ using vq::text::to_utf8;
 
 namespace {
 
-bool FileExists(const std::u16string& path) {
-  struct stat st {};
-  return !path.empty() && stat(to_utf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool FileExists(const std::u16string& path) { return vq::platform::is_regular_file(to_utf8(path)); }
 
 }  // namespace
 

@@ -55,6 +55,15 @@ bool create_folders(const std::string& path, unsigned mode = 0755);
 // folder owned by this user; tightens its mode to 0700 when it is looser.
 bool ensure_private_folder(const std::string& path);
 
+// True when `path` names a regular file (following symbolic links).
+bool is_regular_file(const std::string& path);
+
+// True when a new file of that name could be created right now: it is
+// created exclusively (never through a symbolic link) with mode 0600 and
+// removed again at once. False when anything of that name exists, the name
+// is invalid or too long, or the folder is missing or not writable.
+bool can_create_file(const std::string& path);
+
 // Joins two path pieces with exactly one '/'.
 std::string join_path(std::string_view folder, std::string_view name);
 

@@ -96,6 +96,40 @@ TEST_F(FoldersTest, ProgramFolderHoldsThisTest) {
   EXPECT_EQ(stat(join_path(folder, "vq_folders_test").c_str(), &st), 0);
 }
 
+TEST_F(FoldersTest, ProbingANameLeavesNothingBehind) {
+  std::string existing = temp_ / "existing.txt";
+  std::ofstream(existing) << "keep";
+  std::string dangling = temp_ / "dangling";
+  ASSERT_EQ(symlink((temp_ / "target").c_str(), dangling.c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool creatable;
+  };
+  const Case cases[] = {
+      {"free name", temp_ / "free.txt", true},
+      {"existing file", existing, false},
+      {"existing folder", temp_.path(), false},
+      {"dangling link", dangling, false},
+      {"missing folder", temp_ / "missing/a.txt", false},
+      {"name too long", temp_ / std::string(300, 'n'), false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(can_create_file(c.path), c.creatable);
+  }
+  struct stat st {};
+  EXPECT_NE(stat((temp_ / "free.txt").c_str(), &st), 0);
+  EXPECT_NE(lstat((temp_ / "target").c_str(), &st), 0);
+  EXPECT_TRUE(is_regular_file(existing));
+  EXPECT_FALSE(is_regular_file(temp_.path()));
+  std::ifstream in(existing);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "keep");
+}
+
 TEST_F(FoldersTest, JoinPathUsesOneSlash) {
   EXPECT_EQ(join_path("/a", "b"), "/a/b");
   EXPECT_EQ(join_path("/a/", "/b"), "/a/b");

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/folders/unique_fd.h"
+#include "platform/text/utf.h"
 
 namespace vq::platform {
 
@@ -41,6 +42,11 @@ bool append_log_line(const std::string& path, std::u16string_view line) {
     done += static_cast<size_t>(n);
   }
   return fdatasync(fd.get()) == 0;
+}
+
+void write_debug_output(std::u16string_view line) {
+  std::string bytes = text::to_utf8(line);
+  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, bytes.data(), bytes.size());
 }
 
 }  // namespace vq::platform

@@ -17,4 +17,7 @@ namespace vq::platform {
 
 bool append_log_line(const std::string& path, std::u16string_view line);
 
+// The debugger output: the line as UTF-8 on stderr, in one write.
+void write_debug_output(std::u16string_view line);
+
 }  // namespace vq::platform
