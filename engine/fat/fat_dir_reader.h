@@ -18,6 +18,10 @@
 
 namespace kr {
 
+// Folders deeper than this below the walk's start are reported but not read:
+// no path of that depth can be named on the systems that write FAT media.
+constexpr uint32_t kFatMaxFolderDepth = 16384;
+
 // What every folder of one scan shares.
 struct fat_walk_context {
   const recover_impl* volume = nullptr;  // cluster offsets, reads confined to the volume
@@ -26,6 +30,7 @@ struct fat_walk_context {
   const fat_chain_table* fat = nullptr;
   sector_bitmap* bitmap = nullptr;       // marks accounted sectors, tells visited folders; may be null
   controllerimpl* controller = nullptr;  // polled; may be null
+  uint32_t max_depth = kFatMaxFolderDepth;
 
   bool cancelled() const { return controller && controller->is_cancelled(); }
 };

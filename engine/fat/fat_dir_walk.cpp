@@ -177,7 +177,7 @@ bool tree_walker::add_folder(walk_frame& frame, const fat_dir_entry& e, const na
   folder->status = frame.folder->status;
   folder->deleted = e.name[0] == kFatDeletedMark || frame.folder->deleted;
   frame.folder->add_folder({folder->name, folder});
-  if (!context_.geometry->valid_cluster(first) || frame.depth + 1 >= kFatMaxFolderDepth)
+  if (!context_.geometry->valid_cluster(first) || frame.depth + 1 >= context_.max_depth)
     return false;
   // A folder that is its own ancestor would be read forever; a live folder
   // whose first sector was already read is the same folder reached twice.

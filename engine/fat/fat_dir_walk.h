@@ -22,10 +22,6 @@
 
 namespace kr {
 
-// Folders deeper than this below the walk's start are reported but not read:
-// no path of that depth can be named on the systems that write FAT media.
-constexpr uint32_t kFatMaxFolderDepth = 16384;
-
 // Reads `folder` from `cursor` and everything below it. With `mark` the
 // directory sectors and live file data found are marked in the bitmap.
 void walk_fat_folder(const fat_walk_context& context, fat_dir_reader& reader,
