@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -171,6 +174,63 @@ TEST(FatDirWalk, Fat32FirstClusterTakesTheHighWordAlsoWhenDeleted) {
   EXPECT_EQ(error, 0);
   // A deleted file is read contiguously from its first cluster.
   EXPECT_EQ(testing::read_file(out), std::string(512, 'r') + std::string(88, 's'));
+}
+
+TEST(FatDirWalk, ReadsNeverLeaveTheVolume) {
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  TestFatImage image(fs_kind_fat16, 8192);
+  uint32_t last = static_cast<uint32_t>(image.cluster_count() + 1);
+  // A deleted file in the last cluster claiming four: read contiguously it
+  // would run into whatever follows the volume on the disk.
+  testing::TestDir root_dir = image.root();
+  root_dir.entry("\xE5" "AST    BIN", 0x20, last, 4 * 512);
+  root_dir.entry("INSIDE  BIN", 0x20, last, 512);
+  std::memset(image.cluster(last), 'v', 512);
+  std::string path = image.write("edge.img");
+  {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    std::string next_partition(8192, 'Z');
+    ASSERT_EQ(::write(fd, next_partition.data(), next_partition.size()), 8192);
+    ::close(fd);
+  }
+  auto volume = testing::open_fat_image(path, fs_kind_fat16);
+  ASSERT_TRUE(volume);
+  std::shared_ptr<tagFolderInfo> root;
+  ASSERT_TRUE(volume->scan(&root, nullptr));
+  struct Case {
+    const char16_t* name;
+    bool ok;
+  } cases[] = {{u"#AST.BIN", false}, {u"INSIDE.BIN", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vq::text::to_utf8(c.name));
+    std::shared_ptr<tagFileInfo> file;
+    ASSERT_TRUE(find_child(root, std::make_shared<std::u16string>(c.name), false, find_files, &file, nullptr));
+    std::string out = testing::temp_dir() + "/edge.bin";
+    int error = 0;
+    EXPECT_EQ(volume->recover_file(file, vq::text::from_utf8(out).c_str(), &error), c.ok);
+    EXPECT_EQ(testing::read_file(out).find('Z'), std::string::npos);
+    if (!c.ok) {
+      EXPECT_NE(error, 0);
+    }
+  }
+}
+
+TEST(FatDirWalk, AnUntrustedGeometryAbortsTheScanAsAnUnreadableFat) {
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  TestFatImage image(fs_kind_fat32, 8192);
+  store_le32(image.bytes().data() + 44, 0);  // no root cluster
+  auto volume = testing::open_fat_image(image.write("noroot.img"), fs_kind_fat32);
+  ASSERT_TRUE(volume);
+  TestController ctl;
+  volume->set_controllers(&ctl, &ctl);
+  std::shared_ptr<tagFolderInfo> root;
+  EXPECT_TRUE(volume->scan(&root, nullptr));
+  EXPECT_EQ(host.host_errors(), std::vector<int>{5});
+  EXPECT_EQ(host.notify_codes(), (std::vector<int>{smart_scan_start, smart_scan_abort}));
+  EXPECT_FALSE(volume->verify_root(512));
 }
 
 TEST(FatDirWalk, DeepTreesAreWalkedWithoutRecursionUpToTheDepthLimit) {
