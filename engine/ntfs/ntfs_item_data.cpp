@@ -1,0 +1,259 @@
+// The host's per-item requests on an NTFS volume: recovery to a file, whole
+// reads into memory, extents, full paths, and the plausibility check of a
+// candidate boot sector.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "engine/core/byte_reader.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/recycle_bin.h"
+#include "engine/core/volume_io.h"
+#include "engine/ntfs/file_record.h"
+#include "engine/ntfs/ntfs_recover.h"
+#include "platform/text/utf.h"
+#include "platform/text/wformat.h"
+
+namespace kr::ntfs {
+
+namespace {
+
+// The data of an item: its runs, or the record that holds it (resident data,
+// or data named by the record's attribute list).
+uint64_t stream_item(const ntfs_recover& volume, int fd, tagFileInfo& item, data_sink sink, void* context,
+                     controllerimpl* controller, int* error) {
+  const tagNtfsBaseInfo* n = ntfs_part(&item);
+  if (item.runs.empty())
+    return n ? volume.read_record_data(fd, n->own, sink, context, item.size, controller, error) : 0;
+  stream_form form;
+  if (n)
+    form = {n->data_flags, n->compression_unit};
+  return stream_runs(volume.io(fd, controller), item.runs, item.size, form, sink, context, error, 64);
+}
+
+bool encrypted(const tagFileInfo& item) {
+  const tagNtfsBaseInfo* n = ntfs_part(&item);
+  return n && (n->data_flags & kAttributeEncrypted);
+}
+
+// Where the resident unnamed data of a record lies. The records its attribute
+// list names for $DATA go to data_records.
+bool locate_resident_data(std::span<uint8_t> record, uint32_t* offset_out, uint32_t* length_out, int* u_out,
+                          std::vector<uint64_t>* data_records, const volume_io& io) {
+  record_header header;
+  if (!read_record_header(record, &header))
+    return false;
+  fixup_result fixups = apply_fixups(record);
+  *u_out = fixups.u;
+  attribute_walk walk(record, header.first_attribute, fixups.intact);
+  attribute_view a;
+  while (walk.next(&a)) {
+    if (a.type() == kAttributeList && data_records && a.unnamed()) {
+      attribute_list list(header.own, 0, 0, true, io.cluster_bytes);
+      load_attribute_list(io, a, &list);
+      list.records_with_data(data_records);
+    } else if (a.type() == kData && a.unnamed()) {
+      if (a.non_resident())
+        return false;
+      std::span<const uint8_t> value = a.value();
+      if (value.empty())
+        continue;
+      *offset_out = a.offset() + a.value_offset();
+      *length_out = static_cast<uint32_t>(value.size());
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+uint64_t ntfs_recover::copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink,
+                                 void* sink_context, controllerimpl* controller, int* error, bool) {
+  if (!runs)
+    return 0;
+  return stream_runs(io(fd, controller), *runs, size, {}, sink, sink_context, error, 64);
+}
+
+bool ntfs_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) {
+  int local_error = 0;
+  int* err = error ? error : &local_error;
+  *err = 0;
+  errno = 0;
+  if (!item || item->origin != 0)
+    return false;  // items of the deep scan are recovered by its driver
+  bool ok = false;
+  if (item->size != 0 && encrypted(*item)) {
+    // Without the key the clusters are ciphertext: no file is better than a
+    // wrong one.
+    *err = EACCES;
+    log_msg(u"encrypted file is not recovered\n");
+  } else {
+    int fd = create_destination(destination, err);
+    if (fd >= 0) {
+      ok = true;
+      if (item->size != 0) {
+        uint64_t done = stream_item(*this, recovery_fd_, *item, descriptor_sink, &fd, recovery_controller_, err);
+        ok = done == item->size;
+        if (!ok && *err == 0)
+          *err = EIO;
+      }
+      if (::close(fd) != 0 && ok) {
+        *err = errno;
+        ok = false;
+      }
+    }
+  }
+  if (recovery_controller_ && recovery_controller_->is_cancelled())
+    recovery_controller_->notify();
+  return ok;
+}
+
+bool ntfs_recover::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) {
+  if (!item || item->size == 0 || !out)
+    return false;
+  auto buffer = std::unique_ptr<write_buffer_info>(new (std::nothrow) write_buffer_info(item->size));
+  if (!buffer || !buffer->data)
+    return false;
+  uint64_t got = stream_item(*this, fd, *item, append_sink, buffer.get(), scan_controller_, nullptr);
+  bool complete = got == item->size && buffer->used == item->size;
+  *out = std::move(buffer);
+  return complete;
+}
+
+void ntfs_recover::extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out) {
+  if (!item || !out || item->origin != 0 || item->size == 0)
+    return;
+  const tagNtfsBaseInfo* n = ntfs_part(item.get());
+  // The clusters of compressed or encrypted data are not the file's bytes:
+  // such an item has no extents a reader could use.
+  if (n && (n->data_flags & (kAttributeCompressed | kAttributeEncrypted)))
+    return;
+  out->assign(1, '[');
+  if (!item->runs.empty()) {
+    uint64_t remaining = item->size;
+    for (const run& r : item->runs) {
+      if (remaining == 0)
+        break;
+      uint64_t length = 0;
+      if (mul_overflows(r.count, cluster_bytes_, &length) || length > remaining)
+        length = remaining;
+      remaining -= length;
+      if (out->size() > 1)
+        out->push_back(',');
+      // A hole has no place on the device: its bytes read as zeros.
+      if (r.start == 0)
+        *out += vq::text::nformat("{\"o\":0, \"l\":%I64u, \"sparse\":1}", length);
+      else
+        *out += vq::text::nformat("{\"o\":%I64u, \"l\":%I64u}", cluster_offset(r.start), length);
+    }
+    out->push_back(']');
+    return;
+  }
+  if (!n)
+    return out->push_back(']');
+  volume_io v = io(preview_fd_, nullptr);
+  std::vector<uint64_t> candidates{n->own};
+  std::vector<uint64_t> data_records;
+  for (size_t i = 0; i < candidates.size() && i < 64; ++i) {
+    std::vector<uint8_t> record;
+    uint64_t record_offset = 0;
+    if (!read_record(preview_fd_, candidates[i], &record, &record_offset, nullptr))
+      continue;
+    uint32_t offset = 0, length = 0;
+    int u = 0;
+    if (locate_resident_data(record, &offset, &length, &u, i == 0 ? &data_records : nullptr, v)) {
+      if (u == 0)
+        *out += vq::text::nformat("{\"o\":%I64d, \"l\":%d}", record_offset + offset, length);
+      else
+        *out += vq::text::nformat("{\"o\":%I64d, \"l\":%d, \"s\":%I64d, \"u\":%d}", record_offset + offset, length,
+                                  record_offset, u);
+      break;
+    }
+    if (i == 0)
+      for (uint64_t r : data_records)
+        if (r != n->own)
+          candidates.push_back(r);
+  }
+  out->push_back(']');
+}
+
+std::u16string ntfs_recover::drive_prefix(tagFileInfo* item) {
+  if (lookup_item(item->identity()))
+    return {};
+  const tagNtfsBaseInfo* top = ntfs_part(item);
+  for (auto folder = item->parent.lock(); folder; folder = folder->parent.lock()) {
+    if (lookup_item(folder->identity()))
+      return {};
+    top = ntfs_part(folder.get());
+  }
+  if (!top || top->parent_record != kRootRecord)
+    return {};
+  // An item whose chain ends below the root without reaching it: the drive
+  // of the scan path stands for the root.
+  std::deque<std::u16string> components;
+  split_path(scan_path(), &components);
+  if (components.empty() || components.front().empty())
+    return {};
+  return components.front() + u"\\";
+}
+
+int ntfs_recover::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count) {
+  if (!item || !item->name || !buffer)
+    return 0;
+  if (item->origin != 0 && item->origin != 2)
+    return recover_impl::full_path(item, buffer, count);
+  std::u16string prefix = drive_prefix(item);
+  if (prefix.empty())
+    return recover_impl::full_path(item, buffer, count);
+  // The common path builder gives the rest; the drive goes in front.
+  char16_t probe = 0;
+  int rest = recover_impl::full_path(item, &probe, 0);
+  if (rest <= 0)
+    return rest;
+  std::u16string text(static_cast<size_t>(rest), u'\0');
+  int written = recover_impl::full_path(item, text.data(), static_cast<uint32_t>(text.size()));
+  if (written != rest)
+    return 0;  // renamed meanwhile
+  text.resize(static_cast<size_t>(rest - 1));
+  std::u16string path = prefix + text;
+  uint64_t needed = path.size() + 1;
+  if (count >= needed) {
+    std::fill(buffer, buffer + count, u'\0');
+    std::copy(path.begin(), path.end(), buffer);
+  }
+  return static_cast<int>(needed);
+}
+
+bool ntfs_recover::verify_root(uint16_t sector_size) {
+  if (scan_fd_ <= 0 || !boot_ || !geometry_ok_ || boot_->ntfs().bytes_per_sector.get() != sector_size)
+    return false;
+  uint32_t length = std::max<uint32_t>(record_size_, sector_size);
+  std::vector<uint8_t> record(length);
+  uint64_t offset = cluster_offset(boot_->ntfs().mft_cluster.get());
+  if (read_at(scan_fd_, record.data(), offset, length) != static_cast<int64_t>(length))
+    return false;
+  record.resize(record_size_);
+  record_header header;
+  if (!read_record_header(record, &header))
+    return false;
+  fixup_result fixups = apply_fixups(record);
+  if (header.own != 0 || header.base != 0)
+    return false;
+  attribute_walk walk(record, header.first_attribute, fixups.intact, false);
+  attribute_view a;
+  while (walk.next(&a)) {
+    if (a.type() != kFileName)
+      continue;
+    auto* fn = layout_at<file_name_value>(a.value(), 0);
+    std::u16string name;
+    ByteReader r(a.value());
+    if (fn && r.utf16(sizeof(file_name_value), fn->name_length, &name) && vq::text::equals_ignore_case(name, u"$MFT"))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace kr::ntfs

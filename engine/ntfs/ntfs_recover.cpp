@@ -1,0 +1,194 @@
+#include "engine/ntfs/ntfs_recover.h"
+
+#include <new>
+
+#include "engine/core/deep_scan.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/fs_factory.h"
+#include "engine/core/recycle_bin.h"
+#include "engine/core/sector_bitmap.h"
+#include "engine/ntfs/parse_record.h"
+#include "platform/text/utf.h"
+
+namespace kr {
+
+std::unique_ptr<recover_impl> make_ntfs_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,
+                                               bool deep) {
+  return std::unique_ptr<recover_impl>(new (std::nothrow) ntfs::ntfs_recover(fd, std::move(boot), start, deep));
+}
+
+}  // namespace kr
+
+namespace kr::ntfs {
+
+ntfs_recover::ntfs_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep)
+    : recover_impl(fd, std::move(boot), start, deep) {
+  if (!boot_)
+    return;
+  const ntfs_boot_sector& b = boot_->ntfs();
+  // Every later division, shift and allocation relies on these: a boot sector
+  // whose geometry is implausible leaves the volume unusable instead.
+  geometry_ok_ = geometry_plausible(fs_kind_ntfs, *boot_);
+  uint64_t bps = b.bytes_per_sector.get();
+  sectors_per_cluster_ = sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster));
+  if (geometry_ok_) {
+    cluster_bytes_ = static_cast<uint32_t>(bps * sectors_per_cluster_);
+    record_size_ = static_cast<uint32_t>(ntfs_record_bytes(b.clusters_per_record, cluster_bytes_));
+    index_block_size_ = static_cast<uint32_t>(ntfs_record_bytes(b.clusters_per_index, cluster_bytes_));
+    total_clusters_ = b.total_sectors.get() / sectors_per_cluster_;
+    volume_bytes_ = boot_volume_bytes(fs_kind_ntfs, *boot_);
+  }
+  int64_t first = bps ? static_cast<int64_t>(start / bps) : 0;
+  log_msg(u"volume: ntfs, sectors: %I64d - %I64d, count: %I64d\n", first,
+          first + static_cast<int64_t>(b.total_sectors.get()), static_cast<int64_t>(b.total_sectors.get()));
+}
+
+void ntfs_recover::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const {
+  if (!boot_)
+    return;
+  if (fd)
+    *fd = scan_fd_;
+  if (start)
+    *start = start_;
+  if (sector_count)
+    *sector_count = total_sectors();
+}
+
+uint64_t ntfs_recover::total_sectors() const { return boot_ ? boot_->ntfs().total_sectors.get() : 0; }
+
+uint64_t ntfs_recover::cluster_offset(uint64_t cluster) const {
+  uint64_t bytes = 0;
+  if (!boot_ || mul_overflows(cluster, cluster_bytes_, &bytes) || add_overflows(bytes, start_, &bytes))
+    return boot_ ? UINT64_MAX : 0;
+  return bytes;
+}
+
+uint16_t ntfs_recover::sector_bytes() const { return boot_ ? boot_->ntfs().bytes_per_sector.get() : 512; }
+
+volume_io ntfs_recover::io(int fd, controllerimpl* controller) const {
+  volume_io v;
+  v.fd = fd;
+  v.start = start_;
+  v.bytes = volume_bytes_;
+  v.cluster_bytes = cluster_bytes_;
+  v.sector_bytes = sector_bytes();
+  v.total_clusters = total_clusters_;
+  v.record_size = record_size_;
+  v.controller = controller;
+  return v;
+}
+
+bool ntfs_recover::read_record(int fd, uint64_t record, std::vector<uint8_t>* out, uint64_t* offset_out,
+                               int* error) const {
+  auto runs = mft_runs();
+  return runs && record_size_ && read_mft_record(io(fd, nullptr), *runs, record, out, offset_out, error);
+}
+
+uint64_t ntfs_recover::read_record_data(int fd, uint64_t record, data_sink sink, void* context, uint64_t limit,
+                                        controllerimpl* controller, int* error) const {
+  auto runs = mft_runs();
+  if (!runs)
+    return 0;
+  return ntfs::read_record_data(io(fd, controller), *runs, record, limit, sink, context, error, nullptr);
+}
+
+namespace {
+
+// The scan's outcome when it ends early: the host error, then the abort.
+bool abort_scan(int host_error) {
+  report_host_error(host_error);
+  host_notify(smart_scan_abort, 0);
+  return false;
+}
+
+// The journal analysis and its application to the tree: hooks that do
+// nothing yet.
+void analyse_journal(ntfs_recover&, file_node_info&) {}
+void apply_journal(file_node_info&) {}
+
+}  // namespace
+
+bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
+  if (scan_fd_ <= 0 || !boot_ || !scan_controller_ || !geometry_ok_)
+    return false;
+  host_notify(smart_scan_start, 0);
+  std::deque<std::u16string> components;
+  std::u16string root_name;
+  if (path) {
+    set_scan_path(path);
+    split_path(scan_path_, &components);
+    if (components.empty())
+      return abort_scan(host_error_no_path_component);
+    root_name = components.front();
+  } else {
+    set_scan_path(u"");
+  }
+  const bool folder_scan = components.size() > 1;
+  volume_io scan_io = io(scan_fd_, scan_controller_);
+  mft_layout mft = read_mft_layout(scan_io, boot_->ntfs().mft_cluster.get());
+  if (mft.root == 0)
+    mft.root = kRootRecord;
+  mft_runs_.store(std::make_shared<const std::vector<run>>(mft.runs));
+
+  auto collector = std::make_shared<file_node_info>(!folder_scan);
+  auto root = std::make_shared<ntfs_root_folder>();
+  root->ntfs().own = mft.root & kRecordNumberMask;
+  root->name = std::make_shared<std::u16string>(root_name);
+  collector->set_root(root->ntfs().own);
+  collector->register_folder(root);
+  collector->set_keeper(root);
+  collector_ = collector;
+
+  bool recycle_scan = false;
+  if (folder_scan) {
+    recycle_scan = components.size() == 2 && vq::text::equals_ignore_case(components[1], u"$RECYCLE.BIN");
+    uint64_t target = find_path(root->ntfs().own, components, *collector, root);
+    if (target == 0)
+      return abort_scan(host_error_path_not_found);
+    log_msg(u"add white:0x%I64x\n", target);
+    collector->add_to_whitelist(target);
+    if (!recycle_scan) {
+      uint64_t bin = find_path(root->ntfs().own, {u"", u"$RECYCLE.BIN"}, *collector, root);
+      if (bin) {
+        log_msg(u"add white:0x%I64x\n", bin);
+        collector->add_to_whitelist(bin);
+      }
+    }
+    publish_folder_tree(root);
+  } else {
+    bitmap_ = std::make_shared<sector_bitmap>(start_, cluster_bytes_, sector_bytes(), total_sectors(),
+                                              fs_kind_ntfs, boot_);
+    bitmap_->mark_runs(&mft.runs, static_cast<int64_t>(std::min<uint64_t>(mft.size, INT64_MAX)));
+  }
+
+  parse_context context;
+  context.collector = collector.get();
+  context.bitmap = folder_scan ? nullptr : bitmap_.get();
+  context.io = scan_io;
+  if (!mft.runs.empty()) {
+    read_mft_records(scan_io, mft, context);
+    if (!scan_cancelled())
+      collector->resolve_pending();
+    analyse_journal(*this, *collector);
+  }
+  if (!scan_cancelled()) {
+    collector->finish(root_out);
+    apply_journal(*collector);
+  }
+  restore_recycle_bin(this, recycle_scan, root);
+  if (!scan_cancelled() && deep_ && !folder_scan) {
+    host_notify(smart_scan_complete, 0);
+    int answer = ask_deep_scan();
+    if (answer == 1) {
+      host_notify(deep_scan_start, 0);
+      if (run_deep_scan(*this) && !scan_cancelled())
+        host_notify(deep_scan_complete, 0);
+    } else if (answer == 2) {
+      scan_controller_->cancel();
+    }
+  }
+  bitmap_.reset();
+  return true;
+}
+
+}  // namespace kr::ntfs

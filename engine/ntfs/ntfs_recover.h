@@ -1,0 +1,101 @@
+// The NTFS volume: geometry from the boot sector, the quick scan (the MFT
+// read record by record into the folder-tree collector, the folder scan that
+// first finds its folder through the directory indexes), and the host's
+// per-item requests (recovery, whole-item reads, extents, full paths).
+//
+// Threads: the scan runs on the host's scanning thread and owns the collector
+// and the sector bitmap. Recovery, extents and path queries may run on other
+// threads with their own descriptors; they read the MFT's runs through a
+// snapshot that a new scan replaces without disturbing them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/recover_impl.h"
+#include "engine/ntfs/file_node_info.h"
+#include "engine/ntfs/ntfs_stream.h"
+#include "engine/ntfs/parse_record.h"
+
+namespace kr::ntfs {
+
+// Where the MFT lies, from its own record 0.
+struct mft_layout {
+  std::vector<run> runs;  // the whole $DATA of the MFT, in VCN order
+  uint64_t size = 0;      // bytes of the MFT
+  uint64_t root = 0;      // record number of the root folder
+};
+
+class ntfs_recover : public recover_impl {
+ public:
+  ntfs_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
+
+  bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) override;
+  bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override;
+  int fs_type() const override { return 4; }
+  uint64_t copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink, void* sink_context,
+                     controllerimpl* controller, int* error, bool clip_each_run) override;
+  bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) override;
+  uint64_t volume_bytes() const override { return volume_bytes_; }
+  void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const override;
+  uint64_t total_sectors() const override;
+  uint32_t cluster_bytes() const override { return cluster_bytes_; }
+  uint64_t cluster_offset(uint64_t cluster) const override;
+  uint16_t sector_bytes() const override;
+  void extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out) override;
+  int full_path(tagFileInfo* item, char16_t* buffer, uint32_t count) override;
+  bool verify_root(uint16_t sector_size) override;
+
+  uint32_t record_size() const { return record_size_; }
+  uint32_t index_block_size() const { return index_block_size_; }
+  uint64_t total_clusters() const { return total_clusters_; }
+  bool geometry_ok() const { return geometry_ok_; }
+  std::shared_ptr<file_node_info> collector() const { return collector_; }
+  std::shared_ptr<const std::vector<run>> mft_runs() const { return mft_runs_.load(); }
+
+  // Reads on one descriptor with this volume's geometry.
+  volume_io io(int fd, controllerimpl* controller) const;
+  // Reads MFT record `record` through the current MFT runs (not repaired).
+  bool read_record(int fd, uint64_t record, std::vector<uint8_t>* out, uint64_t* offset_out, int* error) const;
+  // The unnamed data of a record, following its attribute list.
+  uint64_t read_record_data(int fd, uint64_t record, data_sink sink, void* context, uint64_t limit,
+                            controllerimpl* controller, int* error) const;
+
+  // Folder scans: the record of the folder a path names (the first component
+  // stands for the root), creating the path's folder records under
+  // `current`; 0 when a component is not found.
+  uint64_t find_path(uint64_t root, std::deque<std::u16string> components, file_node_info& collector,
+                     std::shared_ptr<tagNtfsFolderInfoEx> current);
+  // The record of the folder `name` in directory `directory`; 0 when absent.
+  uint64_t find_in_directory(uint64_t directory, const std::u16string& name);
+
+ private:
+  uint64_t find_in_directory(uint64_t directory, const std::u16string& name, std::set<uint64_t>* visited);
+  std::u16string drive_prefix(tagFileInfo* item);
+
+  bool geometry_ok_ = false;
+  uint32_t record_size_ = 1024;
+  uint32_t index_block_size_ = 4096;
+  uint32_t cluster_bytes_ = 0;
+  uint32_t sectors_per_cluster_ = 0;
+  uint64_t total_clusters_ = 0;
+  uint64_t volume_bytes_ = 0;
+  std::atomic<std::shared_ptr<const std::vector<run>>> mft_runs_;
+  std::shared_ptr<file_node_info> collector_;
+};
+
+// Reads MFT record 0 and follows its attribute list, so that an MFT whose
+// runs continue in extension records is read whole. Empty runs when record 0
+// cannot be read.
+mft_layout read_mft_layout(const volume_io& io, uint64_t mft_cluster);
+
+// Reads the MFT records in `mft` in order and parses each into the context's
+// collector; records may span the MFT's runs. Stops on cancellation.
+void read_mft_records(const volume_io& io, const mft_layout& mft, const parse_context& context);
+
+}  // namespace kr::ntfs

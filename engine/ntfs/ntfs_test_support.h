@@ -1,0 +1,92 @@
+// Test support for the NTFS tests: a scanned fixture image with its records
+// indexed by path, through the engine's own tables and a recording host.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/volume_handle.h"
+#include "engine/testing/fake_host.h"
+#include "engine/testing/fixtures.h"
+#include "platform/text/utf.h"
+
+namespace kr::ntfs::testing {
+
+using kr::testing::FakeHost;
+using kr::testing::Record;
+using kr::testing::TestController;
+
+// One opened image; the descriptor is the engine's to duplicate.
+class OpenedImage {
+ public:
+  explicit OpenedImage(const std::string& path, uint64_t start = 0, uint64_t end = 0) {
+    host.callbacks.waitfor_deep_scan = nullptr;
+    host.initialize();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+      return;
+    this->start = start;
+    handle = host.api.open_descriptor(fd_, fd_, fd_, &this->start, end, &controller);
+  }
+  ~OpenedImage() {
+    if (handle)
+      host.api.close_volume(handle);
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+
+  bool scan(const char16_t* path = u"C:", bool deep = false) {
+    return host.api.start_scan(handle, path, deep, &controller, &recovery);
+  }
+
+  // Path of a reported record relative to the volume root ("dir\\name"),
+  // following parent contexts through the reported folders.
+  std::string path_of(const Record& r) const {
+    std::map<void*, const Record*> folders;
+    for (const Record& f : host.records)
+      if (f.operation == data_insert_folder)
+        folders.emplace(f.context, &f);
+    return path_in(r, folders);
+  }
+
+  // The first record of every path for one operation.
+  std::map<std::string, Record> by_path(int operation) const {
+    std::map<void*, const Record*> folders;
+    for (const Record& f : host.records)
+      if (f.operation == data_insert_folder)
+        folders.emplace(f.context, &f);
+    std::map<std::string, Record> out;
+    for (const Record& r : host.records)
+      if (r.operation == operation)
+        out.emplace(path_in(r, folders), r);
+    return out;
+  }
+
+  FakeHost host;
+  TestController controller;
+  TestController recovery;
+  volume_handle* handle = nullptr;
+  uint64_t start = 0;
+
+ private:
+  static std::string path_in(const Record& r, const std::map<void*, const Record*>& folders) {
+    std::string path = vq::text::to_utf8(r.name);
+    void* parent = r.parent_context;
+    for (int depth = 0; parent && depth < 64; ++depth) {
+      auto it = folders.find(parent);
+      if (it == folders.end())
+        break;
+      path = vq::text::to_utf8(it->second->name) + "\\" + path;
+      parent = it->second->parent_context;
+    }
+    return path;
+  }
+  int fd_ = -1;
+};
+
+}  // namespace kr::ntfs::testing
