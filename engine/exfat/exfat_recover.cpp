@@ -1,0 +1,310 @@
+#include "engine/exfat/exfat_recover.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/fs_factory.h"
+#include "engine/core/sector_bitmap.h"
+#include "engine/core/volume_io.h"
+#include "engine/exfat/exfat_raw.h"
+
+namespace kr {
+
+namespace {
+
+// Directories are read 32 clusters at a time; 8 for clusters above 8 MiB.
+constexpr uint64_t kDirectoryChunkClusters = 32;
+constexpr uint64_t kHugeClusterChunkClusters = 8;
+constexpr uint64_t kHugeClusterBytes = 0x800000;
+// The FAT is read in pieces of this size.
+constexpr uint64_t kFatPieceBytes = 16u << 20;
+
+uint64_t round_up(uint64_t value, uint64_t unit) { return (value + unit - 1) / unit * unit; }
+
+}  // namespace
+
+exfat_recover::exfat_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep)
+    : recover_impl(fd, std::move(boot), start, deep) {
+  if (boot_) {
+    const exfat_boot_sector& b = boot_->exfat();
+    // The shifts and lengths drive every division, shift and allocation of
+    // the scan: a volume whose geometry does not hold together is not
+    // scanned at all.
+    geometry_ok_ = geometry_plausible(fs_kind_exfat, *boot_);
+    if (geometry_ok_) {
+      bytes_per_sector_shift_ = b.bytes_per_sector_shift;
+      sectors_per_cluster_shift_ = b.sectors_per_cluster_shift;
+    }
+    volume_length_ = b.volume_length.get();
+    cluster_count_ = b.cluster_count.get();
+    root_cluster_ = b.root_cluster.get();
+  }
+  uint64_t first = start / sector_bytes();
+  log_msg(u"volume: exfat, sectors: %I64d - %I64d, count: %I64d\n", first, first + volume_length_,
+          volume_length_);
+}
+
+uint64_t exfat_recover::volume_bytes() const {
+  if (!boot_)
+    return 0;
+  uint64_t bytes = 0;
+  return mul_overflows(volume_length_, uint64_t{sector_bytes()}, &bytes) ? UINT64_MAX : bytes;
+}
+
+void exfat_recover::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const {
+  if (!boot_)
+    return;
+  if (fd)
+    *fd = scan_fd_;
+  if (start)
+    *start = start_;
+  if (sector_count)
+    *sector_count = volume_length_;
+}
+
+uint32_t exfat_recover::cluster_bytes() const {
+  if (!boot_)
+    return 0;
+  return uint32_t{1} << (bytes_per_sector_shift_ + sectors_per_cluster_shift_);
+}
+
+uint64_t exfat_recover::cluster_offset(uint64_t cluster) const {
+  return boot_ ? exfat_cluster_offset(boot_.get(), cluster, start_) : 0;
+}
+
+uint16_t exfat_recover::sector_bytes() const {
+  return boot_ ? static_cast<uint16_t>(1u << bytes_per_sector_shift_) : 512;
+}
+
+entry_set_geometry exfat_recover::set_geometry() const {
+  return {cluster_bytes(), cluster_end(), fat_.get()};
+}
+
+bool exfat_recover::read_root_sector(std::vector<uint8_t>* sector) {
+  sector->assign(sector_bytes(), 0);
+  uint64_t offset = cluster_offset(root_cluster_);
+  return offset != 0 &&
+         read_in_volume(scan_fd_, sector->data(), offset, static_cast<uint32_t>(sector->size())) ==
+             static_cast<int64_t>(sector->size());
+}
+
+bool exfat_recover::verify_root(uint16_t sector_size) {
+  if (scan_fd_ <= 0 || !geometry_ok_ || sector_bytes() != sector_size)
+    return false;
+  std::vector<uint8_t> sector;
+  if (!read_root_sector(&sector))
+    return false;
+  for (size_t at = 0; at + exfat::kEntryBytes <= sector.size(); at += exfat::kEntryBytes) {
+    uint8_t type = sector[at];
+    if (type == exfat::kTypeBitmap || type == exfat::kTypeLabel)
+      return true;
+    if (type == exfat::kTypeEndOfDirectory)
+      return false;
+  }
+  return false;
+}
+
+exfat_recover::FatLoad exfat_recover::load_fat() {
+  // Only the entries of the volume's clusters are kept: the boot sector's
+  // FAT length may be larger, never smaller (checked with the geometry).
+  uint64_t fat_bytes = uint64_t{boot_->exfat().fat_length.get()} << bytes_per_sector_shift_;
+  uint64_t table_bytes = std::min(fat_bytes, cluster_end() * 4);
+  fat_.reset();
+  try {
+    fat_ = std::make_shared<fat_table>(table_bytes, cluster_end());
+  } catch (const std::bad_alloc&) {
+  }
+  if (!fat_ || !fat_->valid()) {
+    fat_.reset();
+    return FatLoad::no_memory;
+  }
+  uint64_t offset = 0;
+  if (mul_overflows(boot_->exfat().fat_offset.get(), uint64_t{sector_bytes()}, &offset) ||
+      add_overflows(offset, start_, &offset))
+    return FatLoad::unreadable;
+  // A table cut short by the end of the device keeps what could be read; the
+  // rest reads as free clusters, which end every chain.
+  uint64_t done = 0;
+  while (done < table_bytes) {
+    uint32_t piece = static_cast<uint32_t>(std::min(table_bytes - done, kFatPieceBytes));
+    int64_t got = read_in_volume(scan_fd_, fat_->data() + done, offset + done, piece);
+    if (got <= 0)
+      break;
+    done += static_cast<uint64_t>(got);
+    if (got < piece)
+      break;
+  }
+  return done > 0 ? FatLoad::ok : FatLoad::unreadable;
+}
+
+void exfat_recover::read_allocation_bitmap() {
+  std::vector<uint8_t> sector;
+  if (!read_root_sector(&sector))
+    return;
+  const exfat::bitmap_entry* found = nullptr;
+  for (size_t at = 0; at + exfat::kEntryBytes <= sector.size() && !found; at += exfat::kEntryBytes) {
+    if (sector[at] == exfat::kTypeEndOfDirectory)
+      return;
+    if (sector[at] == exfat::kTypeBitmap)
+      found = reinterpret_cast<const exfat::bitmap_entry*>(sector.data() + at);
+  }
+  if (!found)
+    return;
+  // One bit per cluster: a length that does not match the cluster count, or
+  // clusters outside the heap, belong to a damaged entry.
+  const uint64_t needed = (uint64_t{cluster_count_} + 7) / 8;
+  const uint64_t length = found->data_length.get();
+  const uint64_t first = found->first_cluster.get();
+  if (length < needed || length > round_up(needed, cluster_bytes()) || first < 2 || first >= cluster_end() ||
+      round_up(length, cluster_bytes()) / cluster_bytes() > cluster_end() - first)
+    return;
+  const uint64_t read_length = round_up(length, sector_bytes());
+  auto bytes = std::make_unique<write_buffer_info>(read_length);
+  if (!bytes->data)
+    return;
+  if (read_in_volume(scan_fd_, bytes->data.get(), cluster_offset(first), static_cast<uint32_t>(read_length)) !=
+      static_cast<int64_t>(read_length))
+    return;
+  allocation_bitmap_ = std::make_shared<allocation_bitmap>(std::move(bytes));
+}
+
+std::vector<run> exfat_recover::root_cluster_runs(uint32_t cluster) const {
+  std::vector<run> runs;
+  if (cluster == 0 || !fat_ || !allocation_bitmap_)
+    return runs;
+  if (fat32_entry_kind(fat_->entry(cluster)) == fat_entry_next)
+    follow_cluster_chain(cluster, &runs, fat_.get());
+  else
+    // Also for a free entry: the root's first cluster is known from the boot
+    // sector, and reading it is what finds its files.
+    runs.push_back({cluster, 1});
+  return runs;
+}
+
+exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& runs, int64_t size,
+                                                     const ReadOptions& options, const PartFn& part) {
+  const uint64_t cb = cluster_bytes();
+  if (runs.empty() || cb == 0)
+    return ReadEnd::done;
+  const uint64_t buffer_bytes = cb * (cb > kHugeClusterBytes ? kHugeClusterChunkClusters : kDirectoryChunkClusters);
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
+  if (!buffer)
+    return ReadEnd::short_read;
+  int64_t remaining = size;
+  for (const run& r : runs) {
+    uint64_t offset = cluster_offset(r.start);
+    uint64_t bytes = 0;
+    if (offset == 0 || mul_overflows(r.count, cb, &bytes) || bytes == 0)
+      continue;
+    while (bytes > 0) {
+      if (options.poll_cancel && scan_cancelled())
+        break;
+      const uint64_t chunk = std::min(bytes, buffer_bytes);
+      std::memset(buffer.get(), 0, chunk);
+      if (read_in_volume(scan_fd_, buffer.get(), offset, static_cast<uint32_t>(chunk)) !=
+          static_cast<int64_t>(chunk)) {
+        if (options.short_read_ends_run)
+          break;
+        return ReadEnd::short_read;
+      }
+      // The size limits what is parsed; once it is used up (or unknown) the
+      // chunks are parsed whole.
+      uint64_t length = chunk;
+      if (remaining > 0 && static_cast<uint64_t>(remaining) >= chunk) {
+        remaining -= static_cast<int64_t>(chunk);
+      } else if (remaining > 0) {
+        length = static_cast<uint64_t>(remaining);
+        remaining = 0;
+      }
+      if (part({buffer.get(), static_cast<size_t>(length)}, offset))
+        return ReadEnd::stopped;
+      offset += chunk;
+      bytes -= chunk;
+    }
+  }
+  return ReadEnd::done;
+}
+
+void exfat_recover::mark_valid_root_sectors(const std::vector<run>& runs) {
+  if (runs.empty() || !bitmap_)
+    return;
+  const uint64_t sb = sector_bytes();
+  ReadOptions options{.poll_cancel = false, .short_read_ends_run = true};
+  read_directory(runs, -1, options, [&](std::span<const uint8_t> part, uint64_t offset) {
+    for (uint64_t at = 0; at + sb <= part.size(); at += sb) {
+      if (validate_entry_set(part.subspan(at, sb), cluster_end(), volume_bytes(), root_cluster_))
+        bitmap_->set((offset + at - start_) / sb);
+    }
+    return false;
+  });
+}
+
+uint64_t exfat_recover::copy_item_data(int fd, tagFileInfo* item, data_sink sink, void* context,
+                                       controllerimpl* controller, int* error) {
+  if (!item)
+    return 0;
+  auto* exfat_item = dynamic_cast<tagExFatFileInfoEx*>(item);
+  const uint64_t valid = exfat_item ? std::min(exfat_item->valid_size, item->size) : item->size;
+  // Runs are clipped to the valid bytes, so nothing beyond them reaches the
+  // sink before the zeros do.
+  const bool clip = item->deleted == 1 || valid < item->size;
+  uint64_t done = copy_runs(fd, &item->runs, valid, sink, context, controller, error, clip);
+  if (done < valid)
+    return done;
+  return done + deliver_zeros(item->size - valid, sink, context, error);
+}
+
+bool exfat_recover::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) {
+  if (!item || item->size == 0 || !out)
+    return false;
+  auto buffer = std::unique_ptr<write_buffer_info>(new (std::nothrow) write_buffer_info(item->size));
+  if (!buffer || !buffer->data)
+    return false;
+  bool complete = false;
+  if (!item->runs.empty())
+    complete = copy_item_data(fd, item, append_sink, buffer.get(), scan_controller_, nullptr) == item->size;
+  *out = std::move(buffer);
+  return complete;
+}
+
+bool exfat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) {
+  int local_error = 0;
+  int* err = error ? error : &local_error;
+  *err = 0;
+  if (!item)
+    return false;
+  // Items of the deep scan are served by its driver, which keeps their
+  // layout; none exists while the deep scan finds nothing.
+  if (item->origin != 0)
+    return false;
+  int fd = create_destination(destination, err);
+  log_msg(u"创建本地文件err值：%d", *err);
+  if (fd < 0)
+    return false;
+  bool ok = true;
+  if (item->size != 0) {
+    uint64_t done = copy_item_data(recovery_fd_, item.get(), descriptor_sink, &fd, recovery_controller_, err);
+    ok = done == item->size;
+    if (!ok && *err == 0)
+      *err = EIO;
+  }
+  if (::close(fd) != 0 && ok) {
+    *err = errno;
+    ok = false;
+  }
+  if (recovery_controller_ && recovery_controller_->is_cancelled())
+    recovery_controller_->notify();
+  return ok;
+}
+
+std::unique_ptr<recover_impl> make_exfat_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,
+                                                bool deep) {
+  return std::unique_ptr<recover_impl>(new (std::nothrow) exfat_recover(fd, std::move(boot), start, deep));
+}
+
+}  // namespace kr

@@ -1,0 +1,99 @@
+// An opened exFAT volume.
+//
+// Its quick scan loads the first FAT and the allocation bitmap, reads the root
+// directory (or the folder a scan path names), reports every file and folder
+// it finds, deleted ones included, walks subdirectories breadth first, pairs
+// the recycle bin's items with their former paths and hands over to the deep
+// scan when the host asks for it. It also recovers a reported file by
+// copying its clusters into a new local file.
+//
+// Threads: one scan at a time on the host's scanning thread. The FAT and the
+// allocation bitmap are replaced by each scan and only read afterwards;
+// recoveries of reported items may run on another thread through the
+// recovery descriptor. Every cluster number and length read from the medium
+// is checked against the boot sector's geometry, and every read stays inside
+// the volume.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/recover_impl.h"
+#include "engine/exfat/allocation_bitmap.h"
+#include "engine/exfat/entry_set.h"
+#include "engine/exfat/exfat_records.h"
+#include "engine/exfat/fat_table.h"
+
+namespace kr {
+
+class exfat_recover : public recover_impl {
+ public:
+  exfat_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
+
+  bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) override;
+  bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override;
+  int fs_type() const override { return fs_kind_exfat; }
+  bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) override;
+  uint64_t volume_bytes() const override;
+  void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const override;
+  uint64_t total_sectors() const override { return boot_ ? volume_length_ : 0; }
+  uint32_t cluster_bytes() const override;
+  uint64_t cluster_offset(uint64_t cluster) const override;
+  uint16_t sector_bytes() const override;
+  bool verify_root(uint16_t sector_size) override;
+
+  const std::shared_ptr<fat_table>& fat() const { return fat_; }
+  const std::shared_ptr<allocation_bitmap>& allocation() const { return allocation_bitmap_; }
+  // One past the highest cluster number.
+  uint64_t cluster_end() const { return uint64_t{cluster_count_} + 2; }
+  uint32_t root_cluster() const { return root_cluster_; }
+
+  // Streams an item's data into a sink: its valid bytes from its runs, then
+  // zeros up to its size. Returns the bytes delivered.
+  uint64_t copy_item_data(int fd, tagFileInfo* item, data_sink sink, void* context, controllerimpl* controller,
+                          int* error);
+
+  // How a directory's runs are read chunk by chunk.
+  enum class ReadEnd { done, short_read, stopped };
+  struct ReadOptions {
+    bool poll_cancel = true;           // a cancelled scan leaves each run
+    bool short_read_ends_run = false;  // else a short read ends the whole read
+  };
+  // Hands each chunk's part (the bytes the size still covers) and its
+  // absolute offset to `part`, which answers true to stop. Size -1 reads the
+  // runs whole.
+  using PartFn = std::function<bool(std::span<const uint8_t> part, uint64_t offset)>;
+  ReadEnd read_directory(const std::vector<run>& runs, int64_t size, const ReadOptions& options,
+                         const PartFn& part);
+
+  entry_set_geometry set_geometry() const;
+
+ private:
+  friend class exfat_scan;
+
+  enum class FatLoad { ok, no_memory, unreadable };
+  FatLoad load_fat();
+  void read_allocation_bitmap();
+  // The root directory's runs; at least its first cluster.
+  std::vector<run> root_cluster_runs(uint32_t cluster) const;
+  // Marks every sector of the root that holds genuine entries.
+  void mark_valid_root_sectors(const std::vector<run>& runs);
+  // Reads the root directory's first sector.
+  bool read_root_sector(std::vector<uint8_t>* sector);
+
+  bool geometry_ok_ = false;
+  unsigned bytes_per_sector_shift_ = 9;
+  unsigned sectors_per_cluster_shift_ = 0;
+  uint64_t volume_length_ = 0;
+  uint32_t cluster_count_ = 0;
+  uint32_t root_cluster_ = 0;
+  std::shared_ptr<fat_table> fat_;
+  std::shared_ptr<allocation_bitmap> allocation_bitmap_;
+};
+
+}  // namespace kr

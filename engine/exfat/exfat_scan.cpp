@@ -1,0 +1,206 @@
+#include "engine/exfat/exfat_scan.h"
+
+#include <new>
+
+#include "engine/core/deep_scan.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/recycle_bin.h"
+#include "engine/core/sector_bitmap.h"
+#include "platform/text/utf.h"
+
+namespace kr {
+
+namespace {
+
+constexpr std::u16string_view kRecycleBin = u"$RECYCLE.BIN";
+
+bool fail_scan(int host_error) {
+  report_host_error(host_error);
+  host_notify(smart_scan_abort);
+  return false;
+}
+
+// A directory's size as the walk counts it; -1 reads its runs whole.
+int64_t walk_size(uint64_t size) { return size > INT64_MAX ? -1 : static_cast<int64_t>(size); }
+
+}  // namespace
+
+bool exfat_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
+  if (scan_fd_ <= 0 || !boot_ || !geometry_ok_)
+    return false;
+  exfat_scan scan(*this);
+  return scan.execute(root_out, path);
+}
+
+bool exfat_scan::execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
+  exfat_recover& v = volume_;
+  host_notify(smart_scan_start);
+  std::u16string root_name;
+  if (path) {
+    v.set_scan_path(path);
+    split_path(v.scan_path(), &components_);
+    if (components_.empty())
+      return fail_scan(host_error_no_path_component);
+    root_name = std::move(components_.front());
+    components_.pop_front();
+  }
+  switch (v.load_fat()) {
+    case exfat_recover::FatLoad::ok: break;
+    case exfat_recover::FatLoad::no_memory: return fail_scan(host_error_no_memory);
+    case exfat_recover::FatLoad::unreadable: return fail_scan(host_error_exfat_fat);
+  }
+  v.read_allocation_bitmap();
+  if (!v.allocation_bitmap_)
+    return fail_scan(host_error_exfat_bitmap);
+  try {
+    v.bitmap() = std::make_shared<sector_bitmap>(v.start(), v.cluster_bytes(), v.sector_bytes(), v.volume_length_,
+                                                 fs_kind_exfat, v.boot());
+  } catch (const std::bad_alloc&) {
+    return fail_scan(host_error_no_memory);
+  }
+  const std::vector<run> root_runs = v.root_cluster_runs(v.root_cluster_);
+  v.mark_valid_root_sectors(root_runs);
+  auto root = new_record<tagExFatFolderInfoEx>();
+  if (!root)
+    return fail_scan(host_error_no_memory);
+  root->name = std::make_shared<std::u16string>(std::move(root_name));
+  root->finfo.attributes = exfat::kAttributeDirectory;
+  if (!root_runs.empty()) {
+    root->first_cluster = root_runs.front().start;
+    walked_live_.insert(root->first_cluster);
+  }
+  *root_out = root;
+
+  bool path_scan = false;
+  bool result = false;
+  if (components_.empty()) {
+    result = walk_directory(root_runs, -1, root, nullptr);
+  } else {
+    if (!folder_path_scan(root, root_runs, &result))
+      return false;
+    path_scan = true;
+  }
+  walk_queue();
+  restore_recycle_bin(&v, recycle_path_, root);
+  finish(path_scan);
+  v.bitmap().reset();
+  return result;
+}
+
+bool exfat_scan::folder_path_scan(const std::shared_ptr<tagExFatFolderInfoEx>& root,
+                                  const std::vector<run>& root_runs, bool* result) {
+  exfat_recover& v = volume_;
+  recycle_path_ = components_.size() == 1 && vq::text::equals_ignore_case(components_.front(), kRecycleBin);
+  current_ = root;
+  std::shared_ptr<tagExFatFileInfoEx> found = find_path_entry(root_runs, -1);
+  if (!found)
+    return fail_scan(host_error_path_not_found);
+  publish_folder_tree(root);
+  *result = walk_directory(found->runs, walk_size(found->size), current_, nullptr);
+  if (!*result || v.scan_cancelled() || recycle_path_)
+    return true;
+  // A folder scan also shows what the volume's recycle bin holds.
+  components_.assign(1, std::u16string(kRecycleBin));
+  current_ = root;
+  std::shared_ptr<tagExFatFileInfoEx> bin = find_path_entry(root_runs, -1);
+  if (bin) {
+    int status = directory_status_normal;
+    report_folder(data_insert_folder, current_, &status, nullptr);
+    *result = walk_directory(bin->runs, walk_size(bin->size), current_, nullptr);
+  }
+  return true;
+}
+
+void exfat_scan::finish(bool path_scan) {
+  exfat_recover& v = volume_;
+  if (!v.scan_controller() || v.scan_cancelled() || path_scan)
+    return;
+  host_notify(smart_scan_complete);
+  if (!v.deep())
+    return;
+  switch (v.ask_deep_scan()) {
+    case 1:
+      host_notify(deep_scan_start);
+      if (v.fat() && v.allocation() && v.boot())
+        run_deep_scan(v);
+      if (!v.scan_cancelled())
+        host_notify(deep_scan_complete);
+      break;
+    case 2: v.scan_controller()->cancel(); break;
+    default: break;
+  }
+}
+
+bool exfat_scan::walk_directory(const std::vector<run>& runs, int64_t size,
+                                std::shared_ptr<tagExFatFolderInfoEx> folder,
+                                const std::shared_ptr<tagExFatFileInfoEx>& entry) {
+  exfat_recover& v = volume_;
+  if (runs.empty())
+    return false;
+  if (!folder && !(folder = new_record<tagExFatFolderInfoEx>()))
+    return false;
+  if (entry)
+    attach_walked_folder(folder, *entry);
+  std::shared_ptr<tagExFatFileInfoEx> pending;
+  entry_block_target target{folder, &pending, &directories_, v.bitmap().get(), v.scan_controller()};
+  const entry_set_geometry geometry = v.set_geometry();
+  const bool deleted = folder->deleted != 0;
+  auto end = v.read_directory(runs, size, {}, [&](std::span<const uint8_t> part, uint64_t) {
+    // The clusters of a deleted folder may hold anything by now: only blocks
+    // of genuine entries are read.
+    if (!deleted || validate_entry_set(part, v.cluster_end(), v.volume_bytes(), v.root_cluster()))
+      parse_entry_block(part, geometry, target);
+    return false;
+  });
+  return end != exfat_recover::ReadEnd::short_read;
+}
+
+bool exfat_scan::entry_repeats_ancestor(const tagExFatFileInfoEx& entry) const {
+  if (entry.runs.empty())
+    return false;
+  auto parent = std::dynamic_pointer_cast<tagExFatFolderInfoEx>(entry.parent.lock());
+  return parent && parent->has_ancestor_cluster(entry.runs.front().start);
+}
+
+void exfat_scan::attach_walked_folder(const std::shared_ptr<tagExFatFolderInfoEx>& folder,
+                                      const tagExFatFileInfoEx& entry) {
+  folder->copy_from_entry(entry);
+  std::shared_ptr<tagFolderInfo> parent = entry.parent.lock();
+  if (!parent)
+    return;
+  folder->status = parent->status;
+  if (parent->deleted)
+    folder->deleted = 1;
+  parent->add_folder({folder->name, folder});
+}
+
+void exfat_scan::walk_queue() {
+  exfat_recover& v = volume_;
+  while (!directories_.empty() && !v.scan_cancelled()) {
+    std::shared_ptr<tagExFatFileInfoEx> entry = std::move(directories_.front());
+    directories_.pop_front();
+    if (entry->runs.empty())
+      continue;
+    const uint64_t first = entry->runs.front().start;
+    sector_bitmap* marks = v.bitmap().get();
+    const bool marked = marks && marks->test_offset(first);
+    if (!entry->deleted) {
+      // The sector bitmap is the visited set of live directories; the set of
+      // first clusters stands in when its array could not be had.
+      if (marked || !walked_live_.insert(first).second)
+        continue;
+      if (marks)
+        marks->mark_runs(&entry->runs, walk_size(entry->size));
+    } else {
+      if (marked && entry_repeats_ancestor(*entry))
+        continue;
+      // Deleted directories are never marked: without this set, deleted
+      // folders leading into each other's clusters would be walked forever.
+      if (!walked_deleted_.insert(first).second)
+        continue;
+    }
+    walk_directory(entry->runs, walk_size(entry->size), nullptr, entry);
+  }
+}
+
+}  // namespace kr

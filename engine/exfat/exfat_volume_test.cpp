@@ -1,0 +1,222 @@
+// Scans and recoveries of exFAT images made by mkfs.exfat and written through
+// exfat-fuse (tools/fixtures/exfat), checked against their manifests.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "engine/exfat/exfat_test_support.h"
+#include "engine/testing/fixtures.h"
+#include "platform/text/utf.h"
+
+namespace kr::testing {
+namespace {
+
+std::u16string wide(const std::string& s) { return vq::text::from_utf8(s); }
+
+bool in_recycle_bin(const ManifestEntry& e) { return e.path.rfind("$RECYCLE.BIN\\", 0) == 0; }
+
+std::u16string last_component(const std::string& path) {
+  std::u16string w = wide(path);
+  size_t slash = w.rfind(u'\\');
+  return slash == std::u16string::npos ? w : w.substr(slash + 1);
+}
+
+TEST(ExfatScan, WholeVolumeReportsEveryItemOfTheManifest) {
+  ExfatVolume volume(fixture_image("exfat/basic"));
+  ASSERT_TRUE(volume.opened());
+  EXPECT_EQ(volume.host.api.fs_kind(volume.handle), fs_kind_exfat);
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  EXPECT_EQ(volume.host.notify_codes(), (std::vector<int>{smart_scan_start, smart_scan_complete}));
+  EXPECT_TRUE(volume.host.host_errors().empty());
+  auto files = volume.files();
+  auto folders = volume.folders();
+  for (const ManifestEntry& e : fixture_manifest("exfat/basic")) {
+    SCOPED_TRACE(e.path);
+    if (e.folder) {
+      ASSERT_TRUE(folders.count(last_component(e.path)));
+      EXPECT_EQ(folders[last_component(e.path)].deleted, e.deleted);
+      EXPECT_EQ(folders[last_component(e.path)].attributes & 0x10, 0x10u);
+      continue;
+    }
+    if (in_recycle_bin(e))
+      continue;  // renamed by the recycle-bin pass, below
+    auto it = files.find(u"C:\\" + wide(e.path));
+    ASSERT_NE(it, files.end());
+    EXPECT_EQ(it->second.name, last_component(e.path));
+    EXPECT_EQ(it->second.deleted, e.deleted);
+    EXPECT_EQ(volume.host.api.item_size(it->second.context), e.size);
+    EXPECT_FALSE(it->second.modify_time.empty());
+  }
+  // The "$R" file is shown at its former place under its former name.
+  auto recycled = files.find(u"C:\\Users\\me\\notes.txt");
+  ASSERT_NE(recycled, files.end());
+  EXPECT_EQ(volume.host.api.item_size(recycled->second.context), 777u);
+}
+
+TEST(ExfatRecover, LiveAndDeletedFilesComeBackByteIdentical) {
+  ExfatVolume volume(fixture_image("exfat/basic"));
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  auto files = volume.files();
+  int index = 0;
+  for (const ManifestEntry& e : fixture_manifest("exfat/basic")) {
+    if (e.folder || in_recycle_bin(e))
+      continue;
+    SCOPED_TRACE(e.path);
+    auto it = files.find(u"C:\\" + wide(e.path));
+    ASSERT_NE(it, files.end());
+    std::string out = volume.recover(it->second.context, "file" + std::to_string(index++));
+    ASSERT_FALSE(out.empty());
+    if (e.size == 0) {
+      std::ifstream in(out, std::ios::binary | std::ios::ate);
+      EXPECT_EQ(in.tellg(), 0);
+    } else {
+      EXPECT_EQ(file_sha256(out), e.sha256);
+    }
+  }
+}
+
+TEST(ExfatRecover, ExistingDestinationIsRefused) {
+  ExfatVolume volume(fixture_image("exfat/basic"));
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  void* context = volume.files().at(u"C:\\a").context;
+  std::string out = volume.recover(context, "same");
+  ASSERT_FALSE(out.empty());
+  volume.host.clear();
+  std::u16string again = vq::text::from_utf8(out);
+  EXPECT_FALSE(volume.host.api.recover_item(volume.handle, context, again.c_str()));
+  EXPECT_EQ(volume.host.host_errors(), std::vector<int>{host_error_destination_exists});
+  ASSERT_EQ(volume.host.events.back().kind, Event::notify);
+  EXPECT_EQ(volume.host.events.back().code, recovery_complete);
+  EXPECT_EQ(volume.host.events.back().value, 17.0f);
+  EXPECT_TRUE(volume.host.logged(u"创建本地文件err值：17"));
+}
+
+TEST(ExfatScan, FolderPaths) {
+  struct Case {
+    const char* name;
+    const char16_t* path;
+    bool ok;
+    std::vector<int> errors;
+    std::vector<std::u16string> present;
+    std::vector<std::u16string> absent;
+    std::vector<std::u16string> absent_folders;
+  } cases[] = {
+      {"nested folder", u"C:\\Docs\\Reports", true, {},
+       {u"C:\\Docs\\Reports\\q1.csv", u"C:\\Docs\\Reports\\2019\\summary.bin", u"C:\\$RECYCLE.BIN\\$IAB12CD.txt",
+        u"C:\\Users\\me\\notes.txt"},
+       {u"C:\\a", u"C:\\Docs\\readme.txt"}, {}},
+      {"names ignore case", u"c:\\docs\\REPORTS\\", true, {}, {u"c:\\Docs\\Reports\\q1.csv"}, {}, {}},
+      {"recycle bin alone", u"C:\\$recycle.bin", true, {}, {u"C:\\$RECYCLE.BIN\\$IAB12CD.txt", u"C:\\Users\\me\\notes.txt"},
+       {u"C:\\a"}, {u"Users"}},
+      {"whole volume by name", u"*:\\", true, {}, {u"*:\\a", u"*:\\Docs\\readme.txt"}, {}, {}},
+      {"missing folder", u"C:\\Docs\\Missing", false, {host_error_path_not_found}, {}, {}, {}},
+      {"a file is no folder", u"C:\\photo.jpg", false, {host_error_path_not_found}, {}, {}, {}},
+      {"empty path", u"", false, {host_error_no_path_component}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExfatVolume volume(fixture_image("exfat/basic"));
+    volume.host.deep_scan_answer = 1;
+    EXPECT_EQ(volume.scan(c.path, true), c.ok);
+    EXPECT_EQ(volume.host.host_errors(), c.errors);
+    auto files = volume.files();
+    auto folders = volume.folders();
+    for (const auto& p : c.present)
+      EXPECT_TRUE(files.count(p)) << vq::text::to_utf8(p);
+    for (const auto& p : c.absent)
+      EXPECT_FALSE(files.count(p)) << vq::text::to_utf8(p);
+    for (const auto& p : c.absent_folders)
+      EXPECT_FALSE(folders.count(p)) << vq::text::to_utf8(p);
+    // A folder scan never finishes with the volume's events nor offers the
+    // deep scan.
+    std::vector<int> events{smart_scan_start};
+    if (!c.ok)
+      events.push_back(smart_scan_abort);
+    else if (c.path[0] == u'*')
+      events.insert(events.end(), {smart_scan_complete, deep_scan_start, deep_scan_complete});
+    EXPECT_EQ(volume.host.notify_codes(), events);
+  }
+}
+
+TEST(ExfatScan, DeepScanAnswers) {
+  struct Case {
+    const char* name;
+    int answer;
+    std::vector<int> events;
+    int cancels;
+  } cases[] = {
+      {"run it", 1, {smart_scan_start, smart_scan_complete, deep_scan_start, deep_scan_complete}, 0},
+      {"stop", 2, {smart_scan_start, smart_scan_complete}, 1},
+      {"finish", 0, {smart_scan_start, smart_scan_complete}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExfatVolume volume(fixture_image("exfat/basic"));
+    volume.host.deep_scan_answer = c.answer;
+    EXPECT_TRUE(volume.scan(u"C:\\", true));
+    EXPECT_EQ(volume.host.notify_codes(), c.events);
+    EXPECT_EQ(volume.scan_controller.cancel_calls, c.cancels);
+  }
+}
+
+TEST(ExfatScan, CancelledScanSendsNoCompletion) {
+  ExfatVolume volume(fixture_image("exfat/basic"));
+  volume.scan_controller.cancel_after_polls = 3;
+  volume.scan(u"C:\\", true);
+  EXPECT_EQ(volume.host.notify_codes(), std::vector<int>{smart_scan_start});
+}
+
+TEST(ExfatScan, SetsSplitAcrossReadsInLiveAndDeletedFolders) {
+  ExfatVolume volume(fixture_image("exfat/split"));
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  auto files = volume.files();
+  int checked = 0;
+  for (const ManifestEntry& e : fixture_manifest("exfat/split")) {
+    if (e.folder)
+      continue;
+    SCOPED_TRACE(e.path);
+    auto it = files.find(u"C:\\" + wide(e.path));
+    ASSERT_NE(it, files.end());
+    EXPECT_EQ(it->second.deleted, e.deleted);
+    EXPECT_EQ(volume.host.api.item_size(it->second.context), e.size);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 300);
+  // Deleted contiguous files of the deleted folder come back too.
+  std::string out = volume.recover(files.at(u"C:\\gone\\gone_149_xxxxxxxxxxxxxxxxxxxxxxxxxxx.dat").context);
+  for (const ManifestEntry& e : fixture_manifest("exfat/split")) {
+    if (e.path == "gone\\gone_149_xxxxxxxxxxxxxxxxxxxxxxxxxxx.dat") {
+      EXPECT_EQ(file_sha256(out), e.sha256);
+    }
+  }
+}
+
+TEST(ExfatRecover, LoopingChainEndsAndKeepsTheFilesClusters) {
+  ExfatVolume volume(fixture_image("exfat/loop"));
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  auto files = volume.files();
+  for (const ManifestEntry& e : fixture_manifest("exfat/loop")) {
+    SCOPED_TRACE(e.path);
+    ASSERT_TRUE(files.count(u"C:\\" + wide(e.path)));
+    EXPECT_EQ(file_sha256(volume.recover(files.at(u"C:\\" + wide(e.path)).context, e.path)), e.sha256);
+  }
+}
+
+TEST(ExfatVolume, VerifiesItsRootAndAnswersItsGeometry) {
+  ExfatVolume volume(fixture_image("exfat/basic"));
+  ASSERT_TRUE(volume.opened());
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  void* context = volume.files().at(u"C:\\Docs\\Reports\\q1.csv").context;
+  char json[256] = {};
+  ASSERT_EQ(volume.host.api.item_extents_json(volume.handle, context, json, sizeof json), 0);
+  ExfatImage image("exfat/basic");
+  auto set = image.find(u"Docs\\Reports\\q1.csv");
+  ASSERT_TRUE(set);
+  EXPECT_EQ(std::string(json), "[{\"o\":" + std::to_string(image.cluster_offset(set->first_cluster)) +
+                                   ", \"l\":5000}]");
+  EXPECT_TRUE(volume.host.logged(u"volume: exfat, sectors: 0 - 16384, count: 16384"));
+}
+
+}  // namespace
+}  // namespace kr::testing
