@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <json/json.h>
+
+#include <fstream>
 #include <set>
 
 #include "engine/ntfs/ntfs_recover.h"
@@ -145,6 +148,50 @@ TEST(NtfsScan, StopDuringTheWalkStillReturnsTrue) {
   EXPECT_EQ(v.controller.notified, 1);
   EXPECT_EQ(v.handle->root(), nullptr);
   EXPECT_LT(v.host.records.size(), 200u);
+}
+
+}  // namespace
+}  // namespace kr::ntfs::testing
+
+namespace kr::ntfs::testing {
+namespace {
+
+TEST(NtfsScan, DiskWithTwoVolumesAndGaps) {
+  const std::string disk = kr::testing::fixture_image("ntfs/disk");
+  Json::Value manifest;
+  {
+    std::ifstream in(kr::testing::source_dir() + "/tools/fixtures/ntfs/disk.manifest.json");
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(builder, in, &manifest, &errors));
+  }
+  const uint64_t end = 32u << 20;
+  uint64_t start = 0;
+  std::vector<int> kinds;
+  size_t volume = 0;
+  for (int call = 0; call < 6 && start < end; ++call) {
+    OpenedImage v(disk, start, end);
+    if (!v.handle)
+      break;
+    start = v.start;
+    kinds.push_back(v.host.api.fs_kind(v.handle));
+    if (kinds.back() != fs_kind_ntfs)
+      continue;
+    ASSERT_LT(volume, manifest["volumes"].size());
+    const Json::Value& expected = manifest["volumes"][static_cast<int>(volume++)];
+    EXPECT_EQ(v.host.api.volume_start(v.handle), expected["offset"].asUInt64());
+    ASSERT_TRUE(v.scan());
+    auto files = v.by_path(data_insert_file);
+    for (const Json::Value& f : expected["files"]) {
+      if (f["folder"].asBool())
+        continue;
+      SCOPED_TRACE(f["path"].asString());
+      ASSERT_TRUE(files.count(f["path"].asString()));
+      EXPECT_EQ(v.host.api.item_size(files.at(f["path"].asString()).context), f["size"].asUInt64());
+    }
+  }
+  // Both volumes, then the unallocated end as a region without file system.
+  EXPECT_EQ(kinds, (std::vector<int>{fs_kind_ntfs, fs_kind_ntfs, fs_kind_none}));
 }
 
 }  // namespace
