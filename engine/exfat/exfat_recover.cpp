@@ -191,7 +191,12 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
   const uint64_t cb = cluster_bytes();
   if (runs.empty() || cb == 0)
     return ReadEnd::done;
-  const uint64_t buffer_bytes = cb * (cb > kHugeClusterBytes ? kHugeClusterChunkClusters : kDirectoryChunkClusters);
+  // Never more than the longest run needs: most directories hold one cluster.
+  uint64_t longest = 0;
+  for (const run& r : runs)
+    longest = std::max(longest, r.count);
+  const uint64_t chunk_clusters = cb > kHugeClusterBytes ? kHugeClusterChunkClusters : kDirectoryChunkClusters;
+  const uint64_t buffer_bytes = cb * std::clamp<uint64_t>(longest, 1, chunk_clusters);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
   if (!buffer)
     return ReadEnd::short_read;

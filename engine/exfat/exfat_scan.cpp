@@ -44,20 +44,8 @@ bool exfat_scan::execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_
     root_name = std::move(components_.front());
     components_.pop_front();
   }
-  switch (v.load_fat()) {
-    case exfat_recover::FatLoad::ok: break;
-    case exfat_recover::FatLoad::no_memory: return fail_scan(host_error_no_memory);
-    case exfat_recover::FatLoad::unreadable: return fail_scan(host_error_exfat_fat);
-  }
-  v.read_allocation_bitmap();
-  if (!v.allocation_bitmap_)
-    return fail_scan(host_error_exfat_bitmap);
-  try {
-    v.bitmap() = std::make_shared<sector_bitmap>(v.start(), v.cluster_bytes(), v.sector_bytes(), v.volume_length_,
-                                                 fs_kind_exfat, v.boot());
-  } catch (const std::bad_alloc&) {
-    return fail_scan(host_error_no_memory);
-  }
+  if (!load_tables())
+    return false;
   const std::vector<run> root_runs = v.root_cluster_runs(v.root_cluster_);
   v.mark_valid_root_sectors(root_runs);
   auto root = new_record<tagExFatFolderInfoEx>();
@@ -85,6 +73,25 @@ bool exfat_scan::execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_
   finish(path_scan);
   v.bitmap().reset();
   return result;
+}
+
+bool exfat_scan::load_tables() {
+  exfat_recover& v = volume_;
+  switch (v.load_fat()) {
+    case exfat_recover::FatLoad::ok: break;
+    case exfat_recover::FatLoad::no_memory: return fail_scan(host_error_no_memory);
+    case exfat_recover::FatLoad::unreadable: return fail_scan(host_error_exfat_fat);
+  }
+  v.read_allocation_bitmap();
+  if (!v.allocation_bitmap_)
+    return fail_scan(host_error_exfat_bitmap);
+  try {
+    v.bitmap() = std::make_shared<sector_bitmap>(v.start(), v.cluster_bytes(), v.sector_bytes(), v.volume_length_,
+                                                 fs_kind_exfat, v.boot());
+  } catch (const std::bad_alloc&) {
+    return fail_scan(host_error_no_memory);
+  }
+  return true;
 }
 
 bool exfat_scan::folder_path_scan(const std::shared_ptr<tagExFatFolderInfoEx>& root,

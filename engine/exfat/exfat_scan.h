@@ -24,6 +24,9 @@ class exfat_scan {
   bool execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path);
 
  private:
+  // The FAT, the allocation bitmap and a fresh sector bitmap; false (with
+  // the host told) when the scan cannot go on.
+  bool load_tables();
   // Reads one directory into `folder` (a new one when empty); with an entry
   // the new folder is filled from it and added to the entry's parent first.
   bool walk_directory(const std::vector<run>& runs, int64_t size, std::shared_ptr<tagExFatFolderInfoEx> folder,

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
+
+#include "engine/core/le.h"
+#include "engine/core/volume_handle.h"
 
 #include "engine/exfat/exfat_test_support.h"
 #include "engine/testing/fixtures.h"
@@ -73,6 +77,46 @@ TEST(ExfatRecover, LiveAndDeletedFilesComeBackByteIdentical) {
     } else {
       EXPECT_EQ(file_sha256(out), e.sha256);
     }
+  }
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ExfatRecover, BytesBeyondTheValidLengthComeBackAsZeros) {
+  struct Case {
+    const char* name;
+    const char16_t* path;
+    uint64_t valid;
+  } cases[] = {
+      {"contiguous", u"photo.jpg", 5000},
+      {"FAT-chained, valid length inside the first run", u"frag_a.bin", 5000},
+      {"FAT-chained, valid length across runs", u"frag_b.bin", 20000},
+      {"nothing written yet", u"photo.jpg", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string full = u"C:\\" + std::u16string(c.path);
+    ExfatVolume sound(fixture_image("exfat/basic"));
+    ASSERT_TRUE(sound.scan(u"C:\\"));
+    const std::string original = read_file(sound.recover(sound.files().at(full).context, "original"));
+    ASSERT_GT(original.size(), c.valid);
+
+    ExfatImage image("exfat/basic");
+    store_le64(&image.bytes[image.find(c.path)->stream + 8], c.valid);
+    ExfatVolume volume(image.write());
+    ASSERT_TRUE(volume.scan(u"C:\\"));
+    void* context = volume.files().at(full).context;
+    EXPECT_EQ(volume.host.api.item_size(context), original.size());
+    std::string expected = original.substr(0, c.valid) + std::string(original.size() - c.valid, '\0');
+    EXPECT_EQ(read_file(volume.recover(context, "patched")), expected);
+    // Whole-item reads (the recycle bin's information files) follow the same rule.
+    std::unique_ptr<write_buffer_info> buffer;
+    auto* item = static_cast<tagFileInfo*>(context);
+    ASSERT_TRUE(volume.handle->volume->read_to_buffer(volume.handle->volume->scan_fd(), item, &buffer));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data.get()), buffer->used), expected);
   }
 }
 
