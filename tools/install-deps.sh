@@ -15,7 +15,7 @@ packages="g++ cmake ninja-build pkg-config xz-utils
 for arg in "$@"; do
   case "$arg" in
     --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3" ;;
-    --bench) packages="$packages sleuthkit ntfs-3g time python3" ;;
+    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done
