@@ -14,7 +14,7 @@ namespace {
 
 using namespace exfat;
 
-struct SetSpec {
+struct SetFields {
   std::u16string name = u"file.txt";
   uint32_t attributes = 0x20;
   uint64_t valid = 100;
@@ -26,7 +26,7 @@ struct SetSpec {
   int name_length = -1;  // -1: the name's length
 };
 
-std::vector<uint8_t> entry_set(const SetSpec& s) {
+std::vector<uint8_t> entry_set(const SetFields& s) {
   const size_t names = (s.name.size() + 14) / 15;
   const int secondaries = s.secondaries >= 0 ? s.secondaries : static_cast<int>(1 + names);
   std::vector<uint8_t> out(32 * (2 + names), 0);
@@ -79,7 +79,7 @@ bool validate(const std::vector<uint8_t>& block) {
 TEST(ValidateEntrySet, AcceptsGenuineBlocksOnly) {
   // Sets start after two other entries, where their own checks apply.
   auto head = concat({label_entry(), label_entry()}, 0);
-  auto with = [&](SetSpec s) { return concat({head, entry_set(s)}); };
+  auto with = [&](SetFields s) { return concat({head, entry_set(s)}); };
   std::vector<uint8_t> unknown = with({});
   unknown[64 + 96] = 0x99;
   std::vector<uint8_t> stray_end_byte = with({});
@@ -185,7 +185,7 @@ TEST(ParseEntrySet, SizesAndRuns) {
   fat.set_entry(30, 0xFFFFFFFF);
   struct Case {
     const char* name;
-    SetSpec set;
+    SetFields set;
     uint64_t size;
     uint64_t valid;
     Runs runs;

@@ -1,7 +1,7 @@
 // The exFAT result records: one file entry set (tagExFatFileInfoEx) and one
 // directory (tagExFatFolderInfoEx), both carrying the file entry's attribute
-// word and time stamps. Built and linked on the scanning thread (Part of the
-// volume's folder tree afterwards; see records.h for who may read them).
+// word and time stamps. Built and linked on the scanning thread; afterwards
+// they belong to the volume's folder tree (records.h says who may read them).
 #pragma once
 
 #include <cstdint>
