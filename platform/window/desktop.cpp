@@ -60,9 +60,7 @@ void uninstall_backend() {
   std::vector<Hwnd> others;
   detail::for_each_window_locked([&](const WindowRecord& w) { others.push_back(w.handle); });
   for (Hwnd h : others) detail::release_locked(h);
-  for (const auto& weak : s.queues) {
-    if (auto q = weak.lock()) reset_queue_locked(*q);
-  }
+  for (const auto& q : detail::all_queues()) reset_queue_locked(*q);
   s.classes.clear();
   s.top_level.clear();
   s.capture = s.focus = s.active = Hwnd{};

@@ -104,9 +104,9 @@ void inject_mouse(const RawMouse& raw) {
   detail::enqueue_locked(*w->queue, std::move(m));
 }
 
-bool is_double_click_locked(detail::ThreadQueue& q, const QueuedMessage& m, bool client, bool class_wants_double) {
+bool is_double_click_locked(detail::ThreadQueue& q, const QueuedMessage& m, bool client, bool class_wants_double,
+                            int32_t slop) {
   detail::ClickMemory& last = q.last_click;
-  const int32_t slop = get_system_metrics(SM_CXDOUBLECLK) / 2;
   const bool eligible = client ? class_wants_double : true;  // non-client double clicks need no class style
   const bool hit = eligible && last.valid && last.hwnd == m.msg.hwnd && last.button == m.mouse.button &&
                    last.client == client && m.msg.time - last.time <= get_double_click_time() &&
@@ -185,8 +185,9 @@ std::optional<Msg> cook_mouse(const QueuedMessage& m) {
   const bool client = hit == HTCLIENT;
   bool double_click = false;
   if (raw.action == MouseAction::down) {
+    const int32_t slop = get_system_metrics(SM_CXDOUBLECLK) / 2;
     auto held = lock();
-    double_click = is_double_click_locked(*q, m, client, class_wants_double);
+    double_click = is_double_click_locked(*q, m, client, class_wants_double, slop);
   }
   const uint32_t id = mouse_message(raw.action, raw.button, client, double_click);
   if (!captured) {

@@ -28,11 +28,10 @@ bool post_message(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
 }
 
 bool post_thread_message(uint32_t thread_id, uint32_t message, WParam wparam, LParam lparam) {
-  if (thread_id == get_current_thread_id()) detail::current_queue();
+  if (thread_id == get_current_thread_id()) detail::current_queue();  // posting to oneself makes the queue
   auto held = lock();
-  for (const auto& weak : sys().queues) {
-    auto q = weak.lock();
-    if (!q || q->thread_id != thread_id) continue;
+  for (const auto& q : detail::all_queues()) {
+    if (q->thread_id != thread_id) continue;
     detail::QueuedMessage m;
     m.msg = detail::stamp(Hwnd{}, message, wparam, lparam);
     if (detail::enqueue_locked(*q, std::move(m))) return true;

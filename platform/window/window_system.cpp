@@ -111,6 +111,7 @@ void shutdown_queue(const std::shared_ptr<ThreadQueue>& q) {
     for (Hwnd h : dropped) {
       if (find_locked(h)) release_locked(h);
     }
+    std::lock_guard registry(sys().queues_mu);
     auto& queues = sys().queues;
     queues.erase(std::remove_if(queues.begin(), queues.end(),
                                 [&](const std::weak_ptr<ThreadQueue>& w) {
@@ -160,7 +161,7 @@ uint32_t current_thread_id() { return static_cast<uint32_t>(::gettid()); }
 const std::shared_ptr<ThreadQueue>& current_queue() {
   if (!t_queue.q) {
     t_queue.q = std::make_shared<ThreadQueue>(current_thread_id());
-    auto held = lock();
+    std::lock_guard registry(sys().queues_mu);
     sys().queues.push_back(t_queue.q);
   }
   return t_queue.q;
@@ -355,9 +356,16 @@ Msg stamp(Hwnd h, uint32_t message, WParam wparam, LParam lparam) {
 }
 
 void wake_all_queues_locked() {
+  for (const auto& q : all_queues()) q->wake();
+}
+
+std::vector<std::shared_ptr<ThreadQueue>> all_queues() {
+  std::lock_guard registry(sys().queues_mu);
+  std::vector<std::shared_ptr<ThreadQueue>> out;
   for (const auto& weak : sys().queues) {
-    if (auto q = weak.lock()) q->wake();
+    if (auto q = weak.lock()) out.push_back(std::move(q));
   }
+  return out;
 }
 
 void invalidate_locked(WindowRecord& w, const Rect* area, bool erase) {

@@ -168,6 +168,7 @@ struct System {
   std::vector<uint32_t> free_slots;
   std::vector<Hwnd> top_level;  // front to back, topmost band first
   std::vector<std::shared_ptr<const WindowClassRecord>> classes;
+  std::mutex queues_mu;  // guards `queues` alone; may be taken under `mu`, never the other way
   std::vector<std::weak_ptr<ThreadQueue>> queues;
   Hwnd capture;
   Hwnd focus;
@@ -186,7 +187,7 @@ System& sys();
 std::unique_lock<std::mutex> lock();
 
 uint32_t current_thread_id();
-// The calling thread's queue, created on first use.
+// The calling thread's queue, created on first use; safe with the lock held.
 const std::shared_ptr<ThreadQueue>& current_queue();
 
 // The registered class of that name, ignoring case (lock held).
@@ -232,6 +233,8 @@ bool run_on_window_thread(Hwnd h, std::function<void()> call);
 bool enqueue_locked(ThreadQueue& q, QueuedMessage m);
 Msg stamp(Hwnd h, uint32_t message, WParam wparam, LParam lparam);
 void wake_all_queues_locked();
+// Every live queue.
+std::vector<std::shared_ptr<ThreadQueue>> all_queues();
 
 // Moves a window in its sibling list: HWND_TOP, HWND_BOTTOM, HWND_TOPMOST,
 // HWND_NOTOPMOST or behind a sibling. Top-level windows keep the topmost band

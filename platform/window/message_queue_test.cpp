@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/window/errors.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/paint.h"
+#include "platform/window/window_test_support.h"
+#include "platform/window/window_timer.h"
+
+namespace vq::win::testing {
+namespace {
+
+using MessageQueueTest = DesktopTest;
+
+std::vector<uint32_t> drain(Hwnd filter = Hwnd{}) {
+  std::vector<uint32_t> ids;
+  Msg msg;
+  while (peek_message(&msg, filter, 0, 0, PM_REMOVE)) {
+    ids.push_back(msg.message);
+    if (msg.message == WM_QUIT) break;
+    dispatch_message(&msg);
+  }
+  return ids;
+}
+
+TEST_F(MessageQueueTest, QuitArrivesAfterPostedMessages) {
+  const Hwnd w = popup({0, 0, 10, 10});
+  drain();
+  post_quit_message(7);
+  ASSERT_TRUE(post_message(w, WM_USER + 1, 0, 0));
+  ASSERT_TRUE(post_message(Hwnd{}, WM_USER + 2, 0, 0));
+  Msg msg;
+  ASSERT_EQ(get_message(&msg, Hwnd{}, 0, 0), 1);
+  EXPECT_EQ(msg.message, WM_USER + 1);
+  EXPECT_EQ(msg.hwnd, w);
+  ASSERT_EQ(get_message(&msg, Hwnd{}, 0, 0), 1);
+  EXPECT_EQ(msg.message, WM_USER + 2);
+  EXPECT_FALSE(msg.hwnd);
+  ASSERT_EQ(get_message(&msg, Hwnd{}, 0, 0), 0);
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wparam, 7u);
+  EXPECT_FALSE(peek_message(&msg, Hwnd{}, 0, 0, PM_REMOVE));
+}
+
+TEST_F(MessageQueueTest, DeliversPostedThenPaintThenTimersThenQuit) {
+  const Hwnd w = popup({0, 0, 10, 10});
+  drain();
+  post_quit_message(0);
+  set_timer(w, 1, 10, nullptr);
+  desk_.advance(std::chrono::milliseconds(10));
+  invalidate_rect(w, nullptr, false);
+  post_message(w, WM_USER, 0, 0);
+  EXPECT_EQ(drain(), (std::vector<uint32_t>{WM_USER, WM_PAINT, WM_TIMER, WM_QUIT}));
+}
+
+TEST_F(MessageQueueTest, PeekFiltersByWindowAndRangeAndCanLeaveTheMessage) {
+  const Hwnd a = popup({0, 0, 10, 10});
+  const Hwnd b = popup({20, 0, 30, 10});
+  drain();
+  post_message(a, WM_USER + 1, 0, 0);
+  post_message(b, WM_USER + 2, 0, 0);
+  post_message(a, WM_APP, 0, 0);
+  Msg msg;
+  ASSERT_TRUE(peek_message(&msg, b, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, WM_USER + 2);
+  ASSERT_TRUE(peek_message(&msg, Hwnd{}, WM_APP, WM_APP, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_APP);
+  EXPECT_FALSE(peek_message(&msg, a, WM_APP, WM_APP + 10, PM_REMOVE));
+  EXPECT_EQ(drain(), (std::vector<uint32_t>{WM_USER + 1, WM_USER + 2}));
+}
+
+TEST_F(MessageQueueTest, StaleTargetsFail) {
+  const Hwnd w = popup({0, 0, 10, 10});
+  ASSERT_TRUE(destroy_window(w));
+  EXPECT_FALSE(post_message(w, WM_USER, 0, 0));
+  EXPECT_EQ(get_last_error(), ERROR_INVALID_WINDOW_HANDLE);
+  Msg msg;
+  EXPECT_EQ(get_message(&msg, w, 0, 0), -1);
+  EXPECT_FALSE(post_thread_message(0x7FFFFFF0, WM_USER, 0, 0));
+  EXPECT_EQ(get_last_error(), ERROR_INVALID_THREAD_ID);
+}
+
+TEST_F(MessageQueueTest, TranslatePutsTheCharacterRightBehindItsKey) {
+  const Hwnd w = popup({0, 0, 10, 10});
+  desk_.pump_until_idle();
+  ASSERT_EQ(get_focus(), w);
+  desk_.key_down(VK_SHIFT);
+  desk_.key_down('A');
+  post_message(w, WM_USER, 0, 0);
+  script_.clear();
+  desk_.pump_until_idle();
+  const auto log = script_.only({WM_KEYDOWN, WM_CHAR, WM_USER}, w);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].wparam, VK_SHIFT);
+  EXPECT_EQ(log[1].message, WM_KEYDOWN);
+  EXPECT_EQ(log[2].message, WM_CHAR);
+  EXPECT_EQ(log[2].wparam, static_cast<WParam>(u'A'));
+  EXPECT_EQ(log[3].message, WM_USER);
+}
+
+// The UI queue drains only when the loop goes idle after an idle-triggering
+// message, never because something was posted to it.
+TEST_F(MessageQueueTest, IdleHooksRunAfterIdleTriggeringMessagesOnly) {
+  const Hwnd w = popup({0, 0, 100, 100});
+  int runs = 0;
+  add_idle_hook([&] {
+    ++runs;
+    return false;
+  });
+  desk_.pump_until_idle();
+  const int after_start = runs;
+  EXPECT_GE(after_start, 1);
+
+  desk_.pump_until_idle();
+  EXPECT_EQ(runs, after_start) << "nothing arrived";
+  desk_.mouse_move({5, 5});
+  desk_.pump_until_idle();
+  EXPECT_EQ(runs, after_start) << "mouse moves do not trigger idle handling";
+  invalidate_rect(w, nullptr, false);
+  desk_.pump_until_idle();
+  EXPECT_EQ(runs, after_start) << "nor does painting";
+  post_message(w, WM_USER, 0, 0);
+  desk_.pump_until_idle();
+  EXPECT_EQ(runs, after_start + 1);
+}
+
+TEST_F(MessageQueueTest, IdleHookAskingAgainRunsUntilWorkArrives) {
+  popup({0, 0, 10, 10});
+  int calls = 0;
+  const uint64_t id = add_idle_hook([&] {
+    ++calls;
+    if (calls == 3) post_message(Hwnd{}, WM_USER, 0, 0);
+    return calls < 3;
+  });
+  desk_.pump_until_idle();
+  EXPECT_EQ(calls, 4) << "three asks, then one more run after the posted message";
+  remove_idle_hook(id);
+  post_message(Hwnd{}, WM_USER, 0, 0);
+  desk_.pump_until_idle();
+  EXPECT_EQ(calls, 4);
+}
+
+TEST_F(MessageQueueTest, MessageLoopReturnsTheQuitCode) {
+  const Hwnd w = popup({0, 0, 10, 10});
+  script_.on(WM_USER, [](Hwnd, WParam, LParam) {
+    post_quit_message(42);
+    return 0;
+  });
+  post_message(w, WM_USER, 0, 0);
+  EXPECT_EQ(MessageLoop{}.run(), 42);
+}
+
+}  // namespace
+}  // namespace vq::win::testing
