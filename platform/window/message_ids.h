@@ -80,7 +80,7 @@ inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 inline constexpr uint32_t WM_ENTERSIZEMOVE = 0x0231;
 inline constexpr uint32_t WM_EXITSIZEMOVE = 0x0232;
 // Declared for the message tables that name them; this layer never produces
-// touch or pointer input (see touch_and_pointer in the layer's notes).
+// touch or pointer input: callers asking for it find none.
 inline constexpr uint32_t WM_TOUCH = 0x0240;
 inline constexpr uint32_t WM_POINTERUPDATE = 0x0245;
 inline constexpr uint32_t WM_POINTERDOWN = 0x0246;
