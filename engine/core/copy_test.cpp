@@ -152,6 +152,7 @@ TEST(CopyRuns, FollowsRunsClipsAndStaysInsideTheVolume) {
       {"two runs, last shortened", {{1, 1}, {3, 2}}, 5000, false, 5000},
       {"last run longer than the run", {{1, 1}, {3, 1}}, 9000, false, 9000},
       {"middle run clipped for deleted items", {{1, 2}, {5, 1}}, 5000, true, 5000},
+      {"middle run clipped for live items too", {{1, 2}, {5, 1}}, 5000, false, 5000},
       {"run leaving the volume refused", {{1, 1}, {15, 2}}, 12288, false, 4096},
       {"run beyond the volume refused", {{400, 1}}, 100, false, 0},
   };
@@ -167,9 +168,11 @@ TEST(CopyRuns, FollowsRunsClipsAndStaysInsideTheVolume) {
       EXPECT_NE(error, 0);
   }
   std::vector<run> runs{{1, 2}, {5, 1}};
-  Recorder clipped;
-  f.volume.copy_runs(f.fd, &runs, 5000, recording_sink, &clipped, nullptr, nullptr, true);
-  EXPECT_EQ(clipped.bytes, f.cluster_bytes(1, 5000));  // the middle run gave everything
+  for (bool clip : {true, false}) {
+    Recorder clipped;
+    f.volume.copy_runs(f.fd, &runs, 5000, recording_sink, &clipped, nullptr, nullptr, clip);
+    EXPECT_EQ(clipped.bytes, f.cluster_bytes(1, 5000));  // the middle run gave everything, no more
+  }
 }
 
 TEST(CopyRuns, RecoveryWritesTheWholeItemOrFails) {

@@ -1,11 +1,12 @@
 #include "engine/core/fat_helpers.h"
 
+#include <algorithm>
+#include <climits>
 #include <ctime>
 #include <string_view>
 
 #include "engine/core/volume_io.h"
 #include "platform/text/codepage.h"
-#include "platform/text/wformat.h"
 
 namespace kr {
 
@@ -207,10 +208,78 @@ bool validate_dir_entries(const uint8_t* entries, uint32_t length, uint32_t clus
 
 namespace {
 
-void put_text(char16_t* out, const std::u16string& text) {
-  size_t n = std::min<size_t>(text.size(), 19);
-  std::copy(text.begin(), text.begin() + n, out);
+// Writes "yyyy/mm/dd" or "yyyy/mm/dd hh:mm:ss" into a 20-unit buffer without
+// the general formatter: every reported record carries three of these.
+// Fields print as stored (at least two digits, four for the year); the text is
+// cut at 19 units.
+void put_time_text(char16_t* out, int64_t year, int64_t month, int64_t day, int64_t hours, int64_t minutes,
+                   int64_t seconds, bool with_time) {
+  char16_t text[64];
+  size_t n = 0;
+  auto number = [&](int64_t v, int width) {
+    char16_t digits[24];
+    int count = 0;
+    bool negative = v < 0;
+    uint64_t u = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+      digits[count++] = static_cast<char16_t>(u'0' + u % 10);
+      u /= 10;
+    } while (u);
+    while (count < width)
+      digits[count++] = u'0';
+    if (negative)
+      text[n++] = u'-';
+    while (count)
+      text[n++] = digits[--count];
+  };
+  number(year, 4);
+  text[n++] = u'/';
+  number(month, 2);
+  text[n++] = u'/';
+  number(day, 2);
+  if (with_time) {
+    text[n++] = u' ';
+    number(hours, 2);
+    text[n++] = u':';
+    number(minutes, 2);
+    text[n++] = u':';
+    number(seconds, 2);
+  }
+  n = std::min<size_t>(n, 19);
+  std::copy(text, text + n, out);
   out[n] = 0;
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void civil_from_days(int64_t z, int64_t* year, int64_t* month, int64_t* day) {
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  *day = doy - (153 * mp + 2) / 5 + 1;
+  *month = mp < 10 ? mp + 3 : mp - 9;
+  *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+// The local time zone's offset at a moment. Asking the C library for every
+// record is slow; offsets change only on quarter-hour boundaries, so the
+// last answer is kept per thread for its quarter hour.
+bool local_offset(int64_t seconds, int64_t* offset) {
+  thread_local int64_t cached_bucket = INT64_MIN;
+  thread_local int64_t cached_offset = 0;
+  int64_t bucket = seconds >= 0 ? seconds / 900 : (seconds - 899) / 900;
+  if (bucket != cached_bucket) {
+    time_t t = static_cast<time_t>(seconds);
+    struct tm local;
+    if (!localtime_r(&t, &local))
+      return false;
+    cached_offset = local.tm_gmtoff;
+    cached_bucket = bucket;
+  }
+  *offset = cached_offset;
+  return true;
 }
 
 }  // namespace
@@ -219,28 +288,24 @@ void fat_time_text(char16_t* out, uint16_t date, uint16_t time, uint8_t hundredt
   if (!out || date == 0)
     return;
   int year = (date >> 9) + 1980, month = (date >> 5) & 15, day = date & 31;
-  if (time == 0) {
-    put_text(out, vq::text::wformat(u"%.4d/%.2d/%.2d", year, month, day));
-    return;
-  }
   int hours = time >> 11, minutes = (time >> 5) & 63, seconds = (time & 31) * 2 + hundredths / 100;
-  put_text(out, vq::text::wformat(u"%.4d/%.2d/%.2d %.2d:%.2d:%.2d", year, month, day, hours, minutes, seconds));
+  put_time_text(out, year, month, day, hours, minutes, seconds, time != 0);
 }
 
 void filetime_text(char16_t* out, uint64_t filetime) {
-  if (!out || filetime == 0)
+  if (!out || filetime == 0 || filetime > static_cast<uint64_t>(INT64_MAX))
     return;
-  // 100-ns ticks since 1601 to seconds since 1970; times before 1970 stay
-  // representable because time_t is signed 64-bit here.
-  if (filetime > static_cast<uint64_t>(INT64_MAX))
-    return;
+  // 100-ns ticks since 1601 to seconds since 1970, in local time.
   int64_t seconds = (static_cast<int64_t>(filetime) - 116444736000000000LL) / 10000000LL;
-  time_t t = static_cast<time_t>(seconds);
-  struct tm local;
-  if (!localtime_r(&t, &local))
+  int64_t offset = 0;
+  if (!local_offset(seconds, &offset))
     return;
-  put_text(out, vq::text::wformat(u"%.4d/%.2d/%.2d %.2d:%.2d:%.2d", local.tm_year + 1900, local.tm_mon + 1,
-                                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec));
+  int64_t local = seconds + offset;
+  int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  int64_t in_day = local - days * 86400;
+  int64_t year, month, day;
+  civil_from_days(days, &year, &month, &day);
+  put_time_text(out, year, month, day, in_day / 3600, in_day / 60 % 60, in_day % 60, true);
 }
 
 }  // namespace kr

@@ -210,5 +210,36 @@ TEST(FatHelpers, TimeTexts) {
   EXPECT_EQ(std::u16string(out), u"2017/01/01 15:34:19");
 }
 
+// The fast formatter must agree with the C library's local time, across
+// daylight-saving changes and before 1970 too.
+TEST(FatHelpers, FiletimeTextMatchesTheLibraryLocalTime) {
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  const int64_t moments[] = {
+      -11644473599LL,  // 1601-01-01, one second in (0 means "unknown")
+      -1,              0,          1711846799, 1711846800,  // the spring change of 2024
+      1729990799,      1729990800, 1729994400,              // the autumn change
+      951782400,       4102444800, 253402300799LL,          // 2000-02-29, 2100, 9999
+  };
+  for (int64_t m : moments) {
+    for (int64_t step : {0, 899, 900, 3599}) {
+      int64_t unix_seconds = m + step;
+      SCOPED_TRACE(unix_seconds);
+      uint64_t filetime = static_cast<uint64_t>((unix_seconds * 10000000LL) + 116444736000000000LL);
+      char16_t out[20] = {};
+      filetime_text(out, filetime);
+      time_t t = static_cast<time_t>(unix_seconds);
+      struct tm local;
+      ASSERT_NE(localtime_r(&t, &local), nullptr);
+      char expected[64];
+      std::strftime(expected, sizeof expected, "%Y/%m/%d %H:%M:%S", &local);
+      std::u16string wide(expected, expected + std::strlen(expected));
+      EXPECT_EQ(std::u16string(out), wide.substr(0, 19));
+    }
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
 }  // namespace
 }  // namespace kr

@@ -100,7 +100,7 @@ int64_t recover_impl::read_in_volume(int fd, void* buffer, uint64_t offset, uint
 
 uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink,
                                  void* sink_context, controllerimpl* controller, int* error,
-                                 bool clip_each_run) {
+                                 bool /*clip_each_run: every run is clipped*/) {
   uint64_t cb = cluster_bytes();
   uint16_t sb = sector_bytes();
   if (!runs || cb == 0 || sb == 0)
@@ -125,8 +125,10 @@ uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t 
     uint64_t length = 0;
     if (mul_overflows(cb, r.count, &length))
       length = UINT64_MAX;
+    // No run delivers more than what is left of the size, deleted or not: a
+    // live file whose runs exceed its size must not come back longer.
     bool last = i + 1 == runs->size();
-    if (last || (clip_each_run && length > remaining))
+    if (last || length > remaining)
       length = remaining;
     if (bounded && (offset < start_ || offset >= volume_end || length > volume_end - offset)) {
       if (error)

@@ -50,8 +50,8 @@ class recover_impl {
                          bool recursive, int which, std::shared_ptr<tagFileInfo>* file_out,
                          std::shared_ptr<tagFolderInfo>* folder_out);
   virtual int fs_type() const = 0;
-  // Streams runs (cluster numbers) into a sink; returns the bytes delivered.
-  // Reads never leave the volume.
+  // Streams runs (cluster numbers) into a sink; returns the bytes delivered,
+  // never more than `size`. Reads never leave the volume.
   virtual uint64_t copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink,
                              void* sink_context, controllerimpl* controller, int* error,
                              bool clip_each_run);
