@@ -113,6 +113,7 @@ bool recover_item(volume_handle* h, void* context, const char16_t* destination) 
   }
   try {
     std::shared_ptr<tagFolderInfo> keep = h->root();
+    std::shared_ptr<void> owner = h->volume->records_owner();
     int error = 0;
     bool ok = h->volume->recover_file(context_record(context), destination, &error);
     host_notify(recovery_complete, ok ? 0.0f : static_cast<float>(error));
@@ -176,6 +177,7 @@ int item_extents_json(volume_handle* h, void* context, char* buffer, uint32_t le
     return -1;
   try {
     std::shared_ptr<tagFolderInfo> keep = h->root();
+    std::shared_ptr<void> owner = h->volume->records_owner();
     std::string text;
     h->volume->extents_json(context_record(context), &text);
     if (text.empty())
@@ -201,6 +203,7 @@ int item_path(volume_handle* h, void* context, char16_t* buffer, int count) noex
     return 0;
   try {
     std::shared_ptr<tagFolderInfo> keep = h->root();
+    std::shared_ptr<void> owner = h->volume->records_owner();
     return h->volume->full_path(item, buffer, static_cast<uint32_t>(count));
   } catch (...) {
     return 0;

@@ -71,6 +71,11 @@ class recover_impl {
   virtual int full_path(tagFileInfo* item, char16_t* buffer, uint32_t count);
   // Whether the root directory read with this sector size is plausible.
   virtual bool verify_root(uint16_t sector_size) = 0;
+  // What keeps the last scan's records alive besides its tree (a scanner's own
+  // tables, which also hold the items of a stopped scan). Calls that read
+  // records on other threads hold it for their duration, so a new scan
+  // replacing it never frees records under them. Thread-safe.
+  virtual std::shared_ptr<void> records_owner() { return nullptr; }
 
   // Restored former paths of recycle-bin items, by item context.
   void register_item(const void* context, std::shared_ptr<std::u16string> path);

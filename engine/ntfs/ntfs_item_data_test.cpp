@@ -223,5 +223,37 @@ TEST(NtfsItemData, RecoveryWhileANewScanReplacesTheTree) {
   }
 }
 
+// A stopped scan hands the handle no tree: its reported items live in the
+// scanner's tables, which calls in flight hold while a new scan replaces them.
+TEST(NtfsItemData, ItemsOfAStoppedScanOutliveTheNextScanForCallsInFlight) {
+  int64_t full_scan_polls = 0;
+  {
+    OpenedImage whole(fixture_image("ntfs/rec4k"));
+    ASSERT_TRUE(whole.scan());
+    full_scan_polls = whole.controller.polls;
+  }
+  OpenedImage v(fixture_image("ntfs/rec4k"));
+  v.controller.cancel_after_polls = full_scan_polls * 2 / 3;  // stop late in the record walk
+  ASSERT_TRUE(v.scan());
+  ASSERT_EQ(v.handle->root(), nullptr);
+  const Record* item = nullptr;
+  for (const Record& r : v.host.records)
+    if (r.operation == data_insert_file && v.host.api.item_size(r.context) > 0)
+      item = &r;
+  ASSERT_NE(item, nullptr);
+  void* context = item->context;
+  uint64_t size = v.host.api.item_size(context);
+  std::shared_ptr<void> in_flight = v.handle->volume->records_owner();  // what a call holds
+  ASSERT_NE(in_flight, nullptr);
+  v.controller.cancel_after_polls = -1;
+  v.controller.cancelled = false;
+  ASSERT_TRUE(v.scan());
+  std::string destination = temp_dir() + "/from-stopped-scan";
+  std::u16string wide = vq::text::from_utf8(destination);
+  EXPECT_TRUE(v.host.api.recover_item(v.handle, context, wide.c_str()));
+  std::ifstream in(destination, std::ios::binary | std::ios::ate);
+  EXPECT_EQ(static_cast<uint64_t>(in.tellg()), size);
+}
+
 }  // namespace
 }  // namespace kr::ntfs::testing

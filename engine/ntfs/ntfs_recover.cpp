@@ -137,7 +137,8 @@ bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t
   collector->set_root(root->ntfs().own);
   collector->register_folder(root);
   collector->set_keeper(root);
-  collector_ = collector;
+  // Calls on other threads may be reading the previous collector's records.
+  std::atomic_store(&collector_, collector);
 
   bool recycle_scan = false;
   if (folder_scan) {

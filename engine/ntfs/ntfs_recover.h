@@ -55,7 +55,8 @@ class ntfs_recover : public recover_impl {
   uint32_t index_block_size() const { return index_block_size_; }
   uint64_t total_clusters() const { return total_clusters_; }
   bool geometry_ok() const { return geometry_ok_; }
-  std::shared_ptr<file_node_info> collector() const { return collector_; }
+  std::shared_ptr<file_node_info> collector() const { return std::atomic_load(&collector_); }
+  std::shared_ptr<void> records_owner() override { return collector(); }
   std::shared_ptr<const std::vector<run>> mft_runs() const { return mft_runs_.load(); }
 
   // Reads on one descriptor with this volume's geometry.
