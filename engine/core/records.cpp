@@ -14,6 +14,15 @@ bool logical_name_less::operator()(const name_ptr& a, const name_ptr& b) const {
   return vq::text::natural_compare(av, bv) < 0;
 }
 
+void tagFileInfo::copy_common_to(tagFileInfo& copy) const {
+  copy.parent = parent;
+  copy.name = name;
+  copy.runs = runs;
+  copy.size = size;
+  copy.deleted = deleted;
+  copy.origin = origin;
+}
+
 tagFolderInfo::~tagFolderInfo() {
   // Releasing a deep tree would recurse once per level; dismantle the
   // subfolders we alone hold through a worklist instead.

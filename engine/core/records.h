@@ -48,6 +48,9 @@ class tagFileInfo {
   virtual void* identity() { return this; }
   // A copy sharing the name object; runs are copied.
   virtual std::shared_ptr<tagFileInfo> clone() const = 0;
+  // Copies the common fields into a clone (parent, the same name object,
+  // runs, size, deleted, origin).
+  void copy_common_to(tagFileInfo& copy) const;
 
   std::weak_ptr<tagFolderInfo> parent;
   name_ptr name;

@@ -44,6 +44,17 @@ void recover_impl::close() {
 
 void recover_impl::set_scan_path(const char16_t* path) { scan_path_ = vq::text::u16_from(path); }
 
+void recover_impl::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const {
+  if (!boot_)
+    return;
+  if (fd)
+    *fd = scan_fd_;
+  if (start)
+    *start = start_;
+  if (sector_count)
+    *sector_count = total_sectors();
+}
+
 bool recover_impl::find_item_if(const std::shared_ptr<tagFolderInfo>& folder, find_predicate predicate,
                                 void* user, std::shared_ptr<tagFileInfo>* file_out,
                                 std::shared_ptr<tagFolderInfo>* folder_out, bool recursive) {
@@ -233,30 +244,38 @@ int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
   return static_cast<int>(needed);
 }
 
-bool recover_runs_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* destination,
-                          int* error) {
+bool recover_to_file(recover_impl& volume, const tagFileInfo& item, const char16_t* destination, int* error,
+                     const item_stream& stream, const char16_t* create_log) {
   int local_error = 0;
   int* err = error ? error : &local_error;
   *err = 0;
   errno = 0;
   int fd = create_destination(destination, err);
-  if (fd < 0)
-    return false;
-  bool ok = true;
-  if (item.size != 0) {
-    uint64_t done = volume.copy_runs(volume.recovery_fd(), &item.runs, item.size, descriptor_sink, &fd,
-                                     volume.recovery_controller(), err, item.deleted == 1);
+  if (create_log)
+    log_msg(create_log, *err);
+  bool ok = fd >= 0;
+  if (ok && item.size != 0) {
+    uint64_t done = stream(descriptor_sink, &fd, err);
     ok = done == item.size;
     if (!ok && *err == 0)
       *err = EIO;
   }
-  if (::close(fd) != 0 && ok) {
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
     *err = errno;
     ok = false;
   }
-  if (volume.recovery_controller() && volume.recovery_controller()->is_cancelled())
-    volume.recovery_controller()->notify();
+  controllerimpl* ctl = volume.recovery_controller();
+  if (ctl && ctl->is_cancelled())
+    ctl->notify();
   return ok;
+}
+
+bool recover_runs_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* destination,
+                          int* error) {
+  return recover_to_file(volume, item, destination, error, [&](data_sink sink, void* context, int* err) {
+    return volume.copy_runs(volume.recovery_fd(), &item.runs, item.size, sink, context,
+                            volume.recovery_controller(), err, item.deleted == 1);
+  });
 }
 
 }  // namespace kr

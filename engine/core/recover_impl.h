@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,7 +59,9 @@ class recover_impl {
   // Reads a whole item into memory. The caller owns *out whenever one was made.
   virtual bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out);
   virtual uint64_t volume_bytes() const = 0;
-  virtual void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const = 0;
+  // The scan descriptor, the start and total_sectors(), each through its
+  // pointer when given; nothing without a boot sector.
+  virtual void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const;
   virtual uint64_t total_sectors() const = 0;
   virtual uint32_t cluster_bytes() const = 0;
   virtual uint64_t cluster_offset(uint64_t cluster) const = 0;
@@ -134,9 +137,19 @@ class recover_impl {
   path_lock path_lock_;
 };
 
-// Writes a run-based item to a new destination file: the common recover-file
-// operation of the cluster-based file systems. Fails (the partial file stays)
-// when fewer bytes than the size could be copied.
+// Streams an item's data into a sink; returns the bytes delivered.
+using item_stream = std::function<uint64_t(data_sink sink, void* context, int* error)>;
+
+// The common recover-file step: creates `destination` exclusively (host_error
+// 7 when it exists), streams the item into it, and succeeds only when exactly
+// the item's size was written and the file closed cleanly (the partial file
+// stays otherwise). A stopped recovery calls notify() on the recovery
+// controller. `create_log` is an optional log format taking the creation's
+// error number.
+bool recover_to_file(recover_impl& volume, const tagFileInfo& item, const char16_t* destination, int* error,
+                     const item_stream& stream, const char16_t* create_log = nullptr);
+
+// recover_to_file for run-based items, through the volume's copy_runs.
 bool recover_runs_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* destination,
                           int* error);
 

@@ -25,12 +25,7 @@ void exfat_finfo::times(char16_t* creation, char16_t* last_access, char16_t* las
 
 std::shared_ptr<tagFileInfo> tagExFatFileInfoEx::clone() const {
   auto copy = std::make_shared<tagExFatFileInfoEx>();
-  copy->parent = parent;
-  copy->name = name;
-  copy->runs = runs;
-  copy->size = size;
-  copy->deleted = deleted;
-  copy->origin = origin;
+  copy_common_to(*copy);
   copy->finfo = finfo;
   copy->valid_size = valid_size;
   return copy;

@@ -56,17 +56,6 @@ uint64_t exfat_recover::volume_bytes() const {
   return mul_overflows(volume_length_, uint64_t{sector_bytes()}, &bytes) ? UINT64_MAX : bytes;
 }
 
-void exfat_recover::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const {
-  if (!boot_)
-    return;
-  if (fd)
-    *fd = scan_fd_;
-  if (start)
-    *start = start_;
-  if (sector_count)
-    *sector_count = volume_length_;
-}
-
 uint32_t exfat_recover::cluster_bytes() const {
   if (!boot_)
     return 0;
@@ -287,24 +276,12 @@ bool exfat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16
   // layout; none exists while the deep scan finds nothing.
   if (item->origin != 0)
     return false;
-  int fd = create_destination(destination, err);
-  log_msg(u"创建本地文件err值：%d", *err);
-  if (fd < 0)
-    return false;
-  bool ok = true;
-  if (item->size != 0) {
-    uint64_t done = copy_item_data(recovery_fd_, item.get(), descriptor_sink, &fd, recovery_controller_, err);
-    ok = done == item->size;
-    if (!ok && *err == 0)
-      *err = EIO;
-  }
-  if (::close(fd) != 0 && ok) {
-    *err = errno;
-    ok = false;
-  }
-  if (recovery_controller_ && recovery_controller_->is_cancelled())
-    recovery_controller_->notify();
-  return ok;
+  return recover_to_file(
+      *this, *item, destination, err,
+      [&](data_sink sink, void* context, int* e) {
+        return copy_item_data(recovery_fd_, item.get(), sink, context, recovery_controller_, e);
+      },
+      u"创建本地文件err值：%d");
 }
 
 std::unique_ptr<recover_impl> make_exfat_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,

@@ -40,7 +40,6 @@ class exfat_recover : public recover_impl {
   int fs_type() const override { return fs_kind_exfat; }
   bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) override;
   uint64_t volume_bytes() const override;
-  void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const override;
   uint64_t total_sectors() const override { return boot_ ? volume_length_ : 0; }
   uint32_t cluster_bytes() const override;
   uint64_t cluster_offset(uint64_t cluster) const override;

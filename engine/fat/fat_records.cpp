@@ -25,12 +25,7 @@ void tagFatBaseInfo::fat_times(char16_t* creation, char16_t* last_access, char16
 
 std::shared_ptr<tagFileInfo> tagFatFileInfoEx::clone() const {
   auto copy = std::make_shared<tagFatFileInfoEx>();
-  copy->parent = parent;
-  copy->name = name;
-  copy->runs = runs;
-  copy->size = size;
-  copy->deleted = deleted;
-  copy->origin = origin;
+  copy_common_to(*copy);
   static_cast<tagFatBaseInfo&>(*copy) = *this;
   return copy;
 }

@@ -37,17 +37,6 @@ uint64_t fat_recover::volume_bytes() const {
   return mul_overflows(sector_bytes(), total_sectors(), &bytes) ? 0 : bytes;
 }
 
-void fat_recover::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const {
-  if (!boot_)
-    return;
-  if (fd)
-    *fd = scan_fd_;
-  if (start)
-    *start = start_;
-  if (sector_count)
-    *sector_count = total_sectors();
-}
-
 uint32_t fat_recover::cluster_bytes() const {
   if (!boot_)
     return 0;

@@ -28,7 +28,6 @@ class fat_recover : public recover_impl {
   bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override;
   int fs_type() const override { return kind_; }
   uint64_t volume_bytes() const override;
-  void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const override;
   uint64_t total_sectors() const override;
   uint32_t cluster_bytes() const override;
   uint64_t cluster_offset(uint64_t cluster) const override;

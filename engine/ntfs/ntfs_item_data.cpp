@@ -84,31 +84,18 @@ bool ntfs_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_
   errno = 0;
   if (!item || item->origin != 0)
     return false;  // items of the deep scan are recovered by its driver
-  bool ok = false;
   if (item->size != 0 && encrypted(*item)) {
     // Without the key the clusters are ciphertext: no file is better than a
     // wrong one.
     *err = EACCES;
     log_msg(u"encrypted file is not recovered\n");
-  } else {
-    int fd = create_destination(destination, err);
-    if (fd >= 0) {
-      ok = true;
-      if (item->size != 0) {
-        uint64_t done = stream_item(*this, recovery_fd_, *item, descriptor_sink, &fd, recovery_controller_, err);
-        ok = done == item->size;
-        if (!ok && *err == 0)
-          *err = EIO;
-      }
-      if (::close(fd) != 0 && ok) {
-        *err = errno;
-        ok = false;
-      }
-    }
+    if (recovery_controller_ && recovery_controller_->is_cancelled())
+      recovery_controller_->notify();
+    return false;
   }
-  if (recovery_controller_ && recovery_controller_->is_cancelled())
-    recovery_controller_->notify();
-  return ok;
+  return recover_to_file(*this, *item, destination, err, [&](data_sink sink, void* context, int* e) {
+    return stream_item(*this, recovery_fd_, *item, sink, context, recovery_controller_, e);
+  });
 }
 
 bool ntfs_recover::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) {

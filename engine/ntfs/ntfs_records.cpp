@@ -30,12 +30,9 @@ std::shared_ptr<tagFileInfo> tagNtfsFileInfoEx::clone() const { return clone_fil
 
 std::shared_ptr<tagNtfsFileInfoEx> clone_file_with_name(const tagNtfsFileInfoEx& file, name_ptr name) {
   auto copy = std::make_shared<tagNtfsFileInfoEx>();
-  copy->parent = file.parent;
-  copy->name = name ? std::move(name) : file.name;
-  copy->runs = file.runs;
-  copy->size = file.size;
-  copy->deleted = file.deleted;
-  copy->origin = file.origin;
+  file.copy_common_to(*copy);
+  if (name)
+    copy->name = std::move(name);
   copy->ntfs() = file.ntfs();
   return copy;
 }

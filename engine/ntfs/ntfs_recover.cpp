@@ -43,17 +43,6 @@ ntfs_recover::ntfs_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t 
           first + static_cast<int64_t>(b.total_sectors.get()), static_cast<int64_t>(b.total_sectors.get()));
 }
 
-void ntfs_recover::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const {
-  if (!boot_)
-    return;
-  if (fd)
-    *fd = scan_fd_;
-  if (start)
-    *start = start_;
-  if (sector_count)
-    *sector_count = total_sectors();
-}
-
 uint64_t ntfs_recover::total_sectors() const { return boot_ ? boot_->ntfs().total_sectors.get() : 0; }
 
 uint64_t ntfs_recover::cluster_offset(uint64_t cluster) const {

@@ -42,7 +42,6 @@ class ntfs_recover : public recover_impl {
                      controllerimpl* controller, int* error, bool clip_each_run) override;
   bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) override;
   uint64_t volume_bytes() const override { return volume_bytes_; }
-  void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const override;
   uint64_t total_sectors() const override;
   uint32_t cluster_bytes() const override { return cluster_bytes_; }
   uint64_t cluster_offset(uint64_t cluster) const override;
