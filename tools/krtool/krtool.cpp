@@ -23,6 +23,7 @@
 #include "platform/text/utf.h"
 #include "tools/krtool/engine_host.h"
 #include "tools/krtool/json_out.h"
+#include "tools/krtool/recover_paths.h"
 
 namespace krtool {
 namespace {
@@ -206,42 +207,6 @@ int scan(EngineHost& host, const Options& o) {
   for (volume_handle* h : volumes)
     host.api().close_volume(h);
   return volumes.empty() ? 1 : 0;
-}
-
-// A path component from the medium made harmless as a Linux file name.
-std::string safe_component(const std::u16string& piece) {
-  std::u16string clean;
-  for (char16_t c : piece)
-    clean += (c == u'/' || c == 0) ? u'_' : c;
-  if (clean.empty() || clean == u"." || clean == u"..")
-    clean = u"_" + clean;
-  return vq::text::to_utf8(clean);
-}
-
-bool make_dirs(const std::string& path) {
-  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-    std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-      return false;
-  }
-  return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
-// The destination of an item under `root`: every component of its engine
-// path but the first (the volume) sanitised, so nothing lands outside.
-std::string destination(const std::string& root, const std::u16string& item_path) {
-  std::string out = root;
-  size_t begin = 0;
-  bool first = true;
-  for (size_t i = 0; i <= item_path.size(); ++i) {
-    if (i == item_path.size() || item_path[i] == u'\\') {
-      if (!first)
-        out += "/" + safe_component(item_path.substr(begin, i - begin));
-      first = false;
-      begin = i + 1;
-    }
-  }
-  return out;
 }
 
 std::u16string path_of(EngineApi& api, volume_handle* h, void* context) {

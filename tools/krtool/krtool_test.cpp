@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/krtool/json_out.h"
+#include "tools/krtool/recover_paths.h"
 
 namespace krtool {
 namespace {
@@ -29,6 +30,25 @@ TEST(KrtoolJson, BuildsObjectsInOrder) {
   line.num("op", 256).str("name", u"a").flag("deleted", true).unum("size", 5);
   EXPECT_EQ(line.text(), "{\"op\":256,\"name\":\"a\",\"deleted\":true,\"size\":5}");
   EXPECT_EQ(JsonLine().text(), "{}");
+}
+
+TEST(KrtoolPaths, NothingFromTheMediumLeavesTheOutputFolder) {
+  struct Case {
+    const char* name;
+    std::u16string item_path;
+    std::string destination;
+  } cases[] = {
+      {"plain", u"C:\\A\\B\\report.docx", "/out/A/B/report.docx"},
+      {"dot dot", u"C:\\..\\..\\etc\\passwd", "/out/_../_../etc/passwd"},
+      {"dot and empty", u"C:\\.\\\\x", "/out/_./_/x"},
+      {"slash inside a name", u"C:\\a/../../b", "/out/a_.._.._b"},
+      {"nul inside a name", std::u16string(u"C:\\a\0b", 6), "/out/a_b"},
+      {"unicode", u"C:\\报告.txt", "/out/\xE6\x8A\xA5\xE5\x91\x8A.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(destination("/out", c.item_path), c.destination);
+  }
 }
 
 }  // namespace

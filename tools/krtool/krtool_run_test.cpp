@@ -1,0 +1,94 @@
+// krtool end to end: the built tool run on the committed fixture images.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "engine/testing/fixtures.h"
+
+namespace krtool {
+namespace {
+
+using kr::testing::file_sha256;
+using kr::testing::fixture_image;
+using kr::testing::fixture_manifest;
+using kr::testing::temp_dir;
+
+std::string tool_path() {
+  char exe[4096] = {};
+  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0)
+    return "krtool";
+  std::string path(exe);
+  return path.substr(0, path.rfind('/') + 1) + "krtool";
+}
+
+// Runs krtool with the arguments and returns what it printed.
+std::string run(const std::string& arguments) {
+  std::string command = tool_path() + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return {};
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+    out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST(KrtoolRun, DetectNamesEachFileSystem) {
+  std::string zeros = temp_dir() + "/zeros.img";
+  { std::ofstream(zeros, std::ios::binary) << std::string(1 << 20, '\0'); }
+  struct Case {
+    const char* name;
+    std::string image;
+    std::string expected;
+  } cases[] = {
+      {"mkntfs", fixture_image("ntfs/basic"), "4 NTFS\n"},
+      {"mkfs.fat -F 16", fixture_image("fat/fat16"), "2 FAT16\n"},
+      {"mkfs.fat -F 32", fixture_image("fat/fat32"), "3 FAT32\n"},
+      {"mkfs.exfat", fixture_image("exfat/basic"), "5 exFAT\n"},
+      {"all zeros", zeros, "6 none\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run("detect '" + c.image + "'"), c.expected);
+  }
+}
+
+TEST(KrtoolRun, UsageErrorsAreRefused) {
+  EXPECT_NE(run("scan").find("usage:"), std::string::npos);
+  EXPECT_NE(run("recover x.img").find("usage:"), std::string::npos);  // no --out
+  EXPECT_NE(run("scan x.img --disk --raw").find("usage:"), std::string::npos);
+}
+
+// Every live file of the image comes back byte for byte under its path; a
+// second run into the same folder changes nothing and fails every item.
+TEST(KrtoolRun, RecoversLiveFilesAndNeverReplacesExistingOnes) {
+  std::string image = fixture_image("exfat/basic");
+  std::string out = temp_dir() + "/recovered";
+  std::string first = run("recover '" + image + "' --out '" + out + "'");
+  EXPECT_NE(first.find("\"failed\":0}"), std::string::npos) << first;
+  int checked = 0;
+  for (const auto& e : fixture_manifest("exfat/basic")) {
+    // Recycled items come back under their former names, tested elsewhere.
+    if (e.folder || e.deleted || e.path.find("$R") != std::string::npos)
+      continue;
+    std::string path = out + "/" + e.path;
+    for (char& c : path)
+      if (c == '\\')
+        c = '/';
+    EXPECT_EQ(file_sha256(path), e.sha256) << e.path;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  std::string second = run("recover '" + image + "' --out '" + out + "'");
+  EXPECT_NE(second.find("{\"recovered\":0,"), std::string::npos) << second;
+}
+
+}  // namespace
+}  // namespace krtool
