@@ -184,13 +184,13 @@ TEST(CopyRuns, RecoveryWritesTheWholeItemOrFails) {
   std::string dest = testing::temp_dir() + "/a.bin";
   std::u16string wdest(dest.begin(), dest.end());
   int error = 0;
-  ASSERT_TRUE(recover_runs_to_file(f.volume, *file, wdest.c_str(), &error));
+  ASSERT_TRUE(recover_to_file(f.volume, *file, wdest.c_str(), &error));
   std::stringstream got;
   got << std::ifstream(dest, std::ios::binary).rdbuf();
   EXPECT_EQ(got.str(), f.cluster_bytes(1, 4096) + f.cluster_bytes(3, 904));
   file->runs = {{1, 1}, {99, 1}};
   std::u16string bad = wdest + u"2";
-  EXPECT_FALSE(recover_runs_to_file(f.volume, *file, bad.c_str(), &error));
+  EXPECT_FALSE(recover_to_file(f.volume, *file, bad.c_str(), &error));
   EXPECT_NE(error, 0);
 }
 

@@ -157,19 +157,20 @@ uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t 
   return size - remaining;
 }
 
+uint64_t recover_impl::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
+                                        controllerimpl* controller, int* error) {
+  return copy_runs(fd, &item.runs, item.size, sink, context, controller, error, item.deleted == 1);
+}
+
 bool recover_impl::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) {
   if (!item || item->size == 0 || !out)
     return false;
   auto buffer = std::unique_ptr<write_buffer_info>(new (std::nothrow) write_buffer_info(item->size));
   if (!buffer || !buffer->data)
     return false;
-  bool complete = false;
-  if (!item->runs.empty()) {
-    // Fill from the start: the pre-sized storage is reused by append.
-    uint64_t got = copy_runs(fd, &item->runs, item->size, append_sink, buffer.get(), scan_controller_,
-                             nullptr, item->deleted == 1);
-    complete = got == item->size;
-  }
+  // The pre-sized storage is filled from the start by append.
+  uint64_t got = stream_item_data(fd, *item, append_sink, buffer.get(), scan_controller_, nullptr);
+  bool complete = got == item->size && buffer->used == item->size;
   *out = std::move(buffer);
   return complete;
 }
@@ -244,8 +245,8 @@ int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
   return static_cast<int>(needed);
 }
 
-bool recover_to_file(recover_impl& volume, const tagFileInfo& item, const char16_t* destination, int* error,
-                     const item_stream& stream, const char16_t* create_log) {
+bool recover_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* destination, int* error,
+                     const char16_t* create_log) {
   int local_error = 0;
   int* err = error ? error : &local_error;
   *err = 0;
@@ -253,9 +254,10 @@ bool recover_to_file(recover_impl& volume, const tagFileInfo& item, const char16
   int fd = create_destination(destination, err);
   if (create_log)
     log_msg(create_log, *err);
+  controllerimpl* ctl = volume.recovery_controller();
   bool ok = fd >= 0;
   if (ok && item.size != 0) {
-    uint64_t done = stream(descriptor_sink, &fd, err);
+    uint64_t done = volume.stream_item_data(volume.recovery_fd(), item, descriptor_sink, &fd, ctl, err);
     ok = done == item.size;
     if (!ok && *err == 0)
       *err = EIO;
@@ -264,18 +266,9 @@ bool recover_to_file(recover_impl& volume, const tagFileInfo& item, const char16
     *err = errno;
     ok = false;
   }
-  controllerimpl* ctl = volume.recovery_controller();
   if (ctl && ctl->is_cancelled())
     ctl->notify();
   return ok;
-}
-
-bool recover_runs_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* destination,
-                          int* error) {
-  return recover_to_file(volume, item, destination, error, [&](data_sink sink, void* context, int* err) {
-    return volume.copy_runs(volume.recovery_fd(), &item.runs, item.size, sink, context,
-                            volume.recovery_controller(), err, item.deleted == 1);
-  });
 }
 
 }  // namespace kr

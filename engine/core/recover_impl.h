@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +55,11 @@ class recover_impl {
   virtual uint64_t copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink,
                              void* sink_context, controllerimpl* controller, int* error,
                              bool clip_each_run);
+  // Streams an item's data into a sink in file order; returns the bytes
+  // delivered (exactly the size when complete). Recoveries and whole-item
+  // reads go through it; the base streams the runs through copy_runs.
+  virtual uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
+                                    controllerimpl* controller, int* error);
   // Reads a whole item into memory. The caller owns *out whenever one was made.
   virtual bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out);
   virtual uint64_t volume_bytes() const = 0;
@@ -137,20 +141,14 @@ class recover_impl {
   path_lock path_lock_;
 };
 
-// Streams an item's data into a sink; returns the bytes delivered.
-using item_stream = std::function<uint64_t(data_sink sink, void* context, int* error)>;
-
 // The common recover-file step: creates `destination` exclusively (host_error
-// 7 when it exists), streams the item into it, and succeeds only when exactly
+// 7 when it exists), streams the item into it through the volume's
+// stream_item_data on the recovery descriptor, and succeeds only when exactly
 // the item's size was written and the file closed cleanly (the partial file
 // stays otherwise). A stopped recovery calls notify() on the recovery
 // controller. `create_log` is an optional log format taking the creation's
 // error number.
-bool recover_to_file(recover_impl& volume, const tagFileInfo& item, const char16_t* destination, int* error,
-                     const item_stream& stream, const char16_t* create_log = nullptr);
-
-// recover_to_file for run-based items, through the volume's copy_runs.
-bool recover_runs_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* destination,
-                          int* error);
+bool recover_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* destination, int* error,
+                     const char16_t* create_log = nullptr);
 
 }  // namespace kr

@@ -238,32 +238,17 @@ void exfat_recover::mark_valid_root_sectors(const std::vector<run>& runs) {
   });
 }
 
-uint64_t exfat_recover::copy_item_data(int fd, tagFileInfo* item, data_sink sink, void* context,
-                                       controllerimpl* controller, int* error) {
-  if (!item)
-    return 0;
-  auto* exfat_item = dynamic_cast<tagExFatFileInfoEx*>(item);
-  const uint64_t valid = exfat_item ? std::min(exfat_item->valid_size, item->size) : item->size;
+uint64_t exfat_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
+                                         controllerimpl* controller, int* error) {
+  auto* exfat_item = dynamic_cast<tagExFatFileInfoEx*>(&item);
+  const uint64_t valid = exfat_item ? std::min(exfat_item->valid_size, item.size) : item.size;
   // Runs are clipped to the valid bytes, so nothing beyond them reaches the
   // sink before the zeros do.
-  const bool clip = item->deleted == 1 || valid < item->size;
-  uint64_t done = copy_runs(fd, &item->runs, valid, sink, context, controller, error, clip);
+  const bool clip = item.deleted == 1 || valid < item.size;
+  uint64_t done = copy_runs(fd, &item.runs, valid, sink, context, controller, error, clip);
   if (done < valid)
     return done;
-  return done + deliver_zeros(item->size - valid, sink, context, error);
-}
-
-bool exfat_recover::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) {
-  if (!item || item->size == 0 || !out)
-    return false;
-  auto buffer = std::unique_ptr<write_buffer_info>(new (std::nothrow) write_buffer_info(item->size));
-  if (!buffer || !buffer->data)
-    return false;
-  bool complete = false;
-  if (!item->runs.empty())
-    complete = copy_item_data(fd, item, append_sink, buffer.get(), scan_controller_, nullptr) == item->size;
-  *out = std::move(buffer);
-  return complete;
+  return done + deliver_zeros(item.size - valid, sink, context, error);
 }
 
 bool exfat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) {
@@ -276,12 +261,7 @@ bool exfat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16
   // layout; none exists while the deep scan finds nothing.
   if (item->origin != 0)
     return false;
-  return recover_to_file(
-      *this, *item, destination, err,
-      [&](data_sink sink, void* context, int* e) {
-        return copy_item_data(recovery_fd_, item.get(), sink, context, recovery_controller_, e);
-      },
-      u"创建本地文件err值：%d");
+  return recover_to_file(*this, *item, destination, err, u"创建本地文件err值：%d");
 }
 
 std::unique_ptr<recover_impl> make_exfat_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,

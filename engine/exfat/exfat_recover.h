@@ -38,7 +38,6 @@ class exfat_recover : public recover_impl {
   bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) override;
   bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override;
   int fs_type() const override { return fs_kind_exfat; }
-  bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) override;
   uint64_t volume_bytes() const override;
   uint64_t total_sectors() const override { return boot_ ? volume_length_ : 0; }
   uint32_t cluster_bytes() const override;
@@ -52,10 +51,9 @@ class exfat_recover : public recover_impl {
   uint64_t cluster_end() const { return uint64_t{cluster_count_} + 2; }
   uint32_t root_cluster() const { return root_cluster_; }
 
-  // Streams an item's data into a sink: its valid bytes from its runs, then
-  // zeros up to its size. Returns the bytes delivered.
-  uint64_t copy_item_data(int fd, tagFileInfo* item, data_sink sink, void* context, controllerimpl* controller,
-                          int* error);
+  // An item's valid bytes from its runs, then zeros up to its size.
+  uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context, controllerimpl* controller,
+                            int* error) override;
 
   // How a directory's runs are read chunk by chunk.
   enum class ReadEnd { done, short_read, stopped };

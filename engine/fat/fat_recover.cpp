@@ -177,7 +177,7 @@ bool fat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t
   // does not have yet.
   if (item->origin != 0)
     return false;
-  return recover_runs_to_file(*this, *item, destination, error);
+  return recover_to_file(*this, *item, destination, error);
 }
 
 std::unique_ptr<recover_impl> make_fat_volume(int kind, int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,

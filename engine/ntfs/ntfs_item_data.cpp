@@ -20,19 +20,6 @@ namespace kr::ntfs {
 
 namespace {
 
-// The data of an item: its runs, or the record that holds it (resident data,
-// or data named by the record's attribute list).
-uint64_t stream_item(const ntfs_recover& volume, int fd, tagFileInfo& item, data_sink sink, void* context,
-                     controllerimpl* controller, int* error) {
-  const tagNtfsBaseInfo* n = ntfs_part(&item);
-  if (item.runs.empty())
-    return n ? volume.read_record_data(fd, n->own, sink, context, item.size, controller, error) : 0;
-  stream_form form;
-  if (n)
-    form = {n->data_flags, n->compression_unit};
-  return stream_runs(volume.io(fd, controller), item.runs, item.size, form, sink, context, error, 64);
-}
-
 bool encrypted(const tagFileInfo& item) {
   const tagNtfsBaseInfo* n = ntfs_part(&item);
   return n && (n->data_flags & kAttributeEncrypted);
@@ -93,21 +80,20 @@ bool ntfs_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_
       recovery_controller_->notify();
     return false;
   }
-  return recover_to_file(*this, *item, destination, err, [&](data_sink sink, void* context, int* e) {
-    return stream_item(*this, recovery_fd_, *item, sink, context, recovery_controller_, e);
-  });
+  return recover_to_file(*this, *item, destination, err);
 }
 
-bool ntfs_recover::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) {
-  if (!item || item->size == 0 || !out)
-    return false;
-  auto buffer = std::unique_ptr<write_buffer_info>(new (std::nothrow) write_buffer_info(item->size));
-  if (!buffer || !buffer->data)
-    return false;
-  uint64_t got = stream_item(*this, fd, *item, append_sink, buffer.get(), scan_controller_, nullptr);
-  bool complete = got == item->size && buffer->used == item->size;
-  *out = std::move(buffer);
-  return complete;
+// The data of an item: its runs, or the record that holds it (resident data,
+// or data named by the record's attribute list).
+uint64_t ntfs_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
+                                        controllerimpl* controller, int* error) {
+  const tagNtfsBaseInfo* n = ntfs_part(&item);
+  if (item.runs.empty())
+    return n ? read_record_data(fd, n->own, sink, context, item.size, controller, error) : 0;
+  stream_form form;
+  if (n)
+    form = {n->data_flags, n->compression_unit};
+  return stream_runs(io(fd, controller), item.runs, item.size, form, sink, context, error, 64);
 }
 
 void ntfs_recover::extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out) {

@@ -40,7 +40,8 @@ class ntfs_recover : public recover_impl {
   int fs_type() const override { return 4; }
   uint64_t copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink, void* sink_context,
                      controllerimpl* controller, int* error, bool clip_each_run) override;
-  bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) override;
+  uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context, controllerimpl* controller,
+                            int* error) override;
   uint64_t volume_bytes() const override { return volume_bytes_; }
   uint64_t total_sectors() const override;
   uint32_t cluster_bytes() const override { return cluster_bytes_; }

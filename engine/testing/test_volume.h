@@ -44,7 +44,7 @@ class TestVolume : public recover_impl {
     return true;
   }
   bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override {
-    return recover_runs_to_file(*this, *item, destination, error);
+    return recover_to_file(*this, *item, destination, error);
   }
   int fs_type() const override { return kind_; }
   uint64_t volume_bytes() const override { return volume_bytes_; }
