@@ -24,6 +24,12 @@ void report_host_error(int code) {
     h->host_error(code);
 }
 
+bool abort_quick_scan(int host_error) {
+  report_host_error(host_error);
+  host_notify(smart_scan_abort, 0);
+  return false;
+}
+
 void log_line(std::u16string_view tag, std::u16string_view message) {
   HostCallbacks* h = host();
   if (!h || !h->log)

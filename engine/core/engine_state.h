@@ -25,6 +25,8 @@ int is_windows10();
 
 void host_notify(int event, float value = 0);
 void report_host_error(int code);
+// Ends a quick scan early: the host error, then smart_scan_abort. Returns false.
+bool abort_quick_scan(int host_error);
 
 // Hands one log line "[tag]\t<message>" to the host.
 void log_line(std::u16string_view tag, std::u16string_view message);

@@ -9,6 +9,7 @@
 #include <shared_mutex>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/recycle_bin.h"
 #include "engine/core/sector_bitmap.h"
 #include "engine/core/volume_io.h"
 #include "platform/text/utf.h"
@@ -43,6 +44,15 @@ void recover_impl::close() {
 }
 
 void recover_impl::set_scan_path(const char16_t* path) { scan_path_ = vq::text::u16_from(path); }
+
+bool recover_impl::begin_quick_scan(const char16_t* path, std::deque<std::u16string>* components) {
+  host_notify(smart_scan_start, 0);
+  if (!path)
+    return true;
+  set_scan_path(path);
+  split_path(scan_path_, components);
+  return !components->empty() || abort_quick_scan(host_error_no_path_component);
+}
 
 void recover_impl::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const {
   if (!boot_)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -119,6 +120,12 @@ class recover_impl {
   std::shared_ptr<sector_bitmap>& bitmap() { return bitmap_; }
   const std::u16string& scan_path() const { return scan_path_; }
   void set_scan_path(const char16_t* path);
+
+  // The opening of every quick scan: smart_scan_start, then a given path is
+  // stored and split into *components (the first, the drive, names the
+  // root). False, after host_error 1 and smart_scan_abort, when a given path
+  // has no component.
+  bool begin_quick_scan(const char16_t* path, std::deque<std::u16string>* components);
 
  protected:
   int scan_fd_ = 0;

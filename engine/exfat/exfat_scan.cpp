@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::u16string_view kRecycleBin = u"$RECYCLE.BIN";
 
-bool fail_scan(int host_error) {
-  report_host_error(host_error);
-  host_notify(smart_scan_abort);
-  return false;
-}
-
 // A directory's size as the walk counts it; -1 reads its runs whole.
 int64_t walk_size(uint64_t size) { return size > INT64_MAX ? -1 : static_cast<int64_t>(size); }
 
@@ -34,13 +28,10 @@ bool exfat_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_
 
 bool exfat_scan::execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
   exfat_recover& v = volume_;
-  host_notify(smart_scan_start);
+  if (!v.begin_quick_scan(path, &components_))
+    return false;
   std::u16string root_name;
-  if (path) {
-    v.set_scan_path(path);
-    split_path(v.scan_path(), &components_);
-    if (components_.empty())
-      return fail_scan(host_error_no_path_component);
+  if (!components_.empty()) {
     root_name = std::move(components_.front());
     components_.pop_front();
   }
@@ -50,7 +41,7 @@ bool exfat_scan::execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_
   v.mark_valid_root_sectors(root_runs);
   auto root = new_record<tagExFatFolderInfoEx>();
   if (!root)
-    return fail_scan(host_error_no_memory);
+    return abort_quick_scan(host_error_no_memory);
   root->name = std::make_shared<std::u16string>(std::move(root_name));
   root->finfo.attributes = exfat::kAttributeDirectory;
   if (!root_runs.empty()) {
@@ -79,17 +70,17 @@ bool exfat_scan::load_tables() {
   exfat_recover& v = volume_;
   switch (v.load_fat()) {
     case exfat_recover::FatLoad::ok: break;
-    case exfat_recover::FatLoad::no_memory: return fail_scan(host_error_no_memory);
-    case exfat_recover::FatLoad::unreadable: return fail_scan(host_error_exfat_fat);
+    case exfat_recover::FatLoad::no_memory: return abort_quick_scan(host_error_no_memory);
+    case exfat_recover::FatLoad::unreadable: return abort_quick_scan(host_error_exfat_fat);
   }
   v.read_allocation_bitmap();
   if (!v.allocation_bitmap_)
-    return fail_scan(host_error_exfat_bitmap);
+    return abort_quick_scan(host_error_exfat_bitmap);
   try {
     v.bitmap() = std::make_shared<sector_bitmap>(v.start(), v.cluster_bytes(), v.sector_bytes(), v.volume_length_,
                                                  fs_kind_exfat, v.boot());
   } catch (const std::bad_alloc&) {
-    return fail_scan(host_error_no_memory);
+    return abort_quick_scan(host_error_no_memory);
   }
   return true;
 }
@@ -101,7 +92,7 @@ bool exfat_scan::folder_path_scan(const std::shared_ptr<tagExFatFolderInfoEx>& r
   current_ = root;
   std::shared_ptr<tagExFatFileInfoEx> found = find_path_entry(root_runs, -1);
   if (!found)
-    return fail_scan(host_error_path_not_found);
+    return abort_quick_scan(host_error_path_not_found);
   publish_folder_tree(root);
   *result = walk_directory(found->runs, walk_size(found->size), current_, nullptr);
   if (!*result || v.scan_cancelled() || recycle_path_)

@@ -71,26 +71,16 @@ bool fat_recover::verify_root(uint16_t sector_size) {
 
 namespace {
 
-void abort_scan(int code) {
-  report_host_error(code);
-  host_notify(smart_scan_abort, 0);
-}
-
 }  // namespace
 
 bool fat_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
   if (scan_fd_ <= 0 || !boot_)
     return false;
-  host_notify(smart_scan_start, 0);
   std::deque<std::u16string> components;
+  if (!begin_quick_scan(path, &components))
+    return false;
   std::u16string root_name;
-  if (path) {
-    set_scan_path(path);
-    split_path(scan_path(), &components);
-    if (components.empty()) {
-      abort_scan(host_error_no_path_component);
-      return false;
-    }
+  if (!components.empty()) {
     // The drive part ("*:" or a letter and a colon) names the root.
     root_name = std::move(components.front());
     components.pop_front();
@@ -107,7 +97,7 @@ void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16st
   if (geometry_)
     fat = fat_chain_table::read(scan_fd_, *geometry_, start_);
   if (!fat) {
-    abort_scan(host_error_exfat_fat);
+    abort_quick_scan(host_error_exfat_fat);
     return;
   }
   const fat_geometry& g = *geometry_;
@@ -116,7 +106,7 @@ void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16st
                                   g.total_sectors, kind_, boot_));
   auto root = std::shared_ptr<tagFatFolderInfoEx>(new (std::nothrow) tagFatFolderInfoEx());
   if (!bitmap_ || !root) {
-    abort_scan(host_error_no_memory);
+    abort_quick_scan(host_error_no_memory);
     return;
   }
   root->name = std::make_shared<std::u16string>(std::move(root_name));
@@ -130,7 +120,7 @@ void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16st
   fat_walk_context context{this, scan_fd_, &g, fat.get(), bitmap_.get(), scan_controller_};
   fat_dir_reader reader(context);
   if (!reader.ok()) {
-    abort_scan(host_error_no_memory);
+    abort_quick_scan(host_error_no_memory);
     return;
   }
   if (components.empty()) {
@@ -156,7 +146,7 @@ void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16st
   bool recycle_scan = components.size() == 1 && vq::text::equals_ignore_case(components.front(), u"$RECYCLE.BIN");
   std::shared_ptr<tagFatFolderInfoEx> target;
   if (find_fat_path(context, reader, root, &components, &target) == 0 || !target) {
-    abort_scan(host_error_path_not_found);
+    abort_quick_scan(host_error_path_not_found);
     return;
   }
   publish_folder_tree(root);

@@ -83,13 +83,6 @@ uint64_t ntfs_recover::read_record_data(int fd, uint64_t record, data_sink sink,
 
 namespace {
 
-// The scan's outcome when it ends early: the host error, then the abort.
-bool abort_scan(int host_error) {
-  report_host_error(host_error);
-  host_notify(smart_scan_abort, 0);
-  return false;
-}
-
 // The journal analysis and its application to the tree: hooks that do
 // nothing yet.
 void analyse_journal(ntfs_recover&, file_node_info&) {}
@@ -100,18 +93,12 @@ void apply_journal(file_node_info&) {}
 bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
   if (scan_fd_ <= 0 || !boot_ || !scan_controller_ || !geometry_ok_)
     return false;
-  host_notify(smart_scan_start, 0);
   std::deque<std::u16string> components;
-  std::u16string root_name;
-  if (path) {
-    set_scan_path(path);
-    split_path(scan_path_, &components);
-    if (components.empty())
-      return abort_scan(host_error_no_path_component);
-    root_name = components.front();
-  } else {
+  if (!begin_quick_scan(path, &components))
+    return false;
+  if (!path)
     set_scan_path(u"");
-  }
+  std::u16string root_name = components.empty() ? std::u16string() : components.front();
   const bool folder_scan = components.size() > 1;
   volume_io scan_io = io(scan_fd_, scan_controller_);
   mft_layout mft = read_mft_layout(scan_io, boot_->ntfs().mft_cluster.get());
@@ -134,7 +121,7 @@ bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t
     recycle_scan = components.size() == 2 && vq::text::equals_ignore_case(components[1], u"$RECYCLE.BIN");
     uint64_t target = find_path(root->ntfs().own, components, *collector, root);
     if (target == 0)
-      return abort_scan(host_error_path_not_found);
+      return abort_quick_scan(host_error_path_not_found);
     log_msg(u"add white:0x%I64x\n", target);
     collector->add_to_whitelist(target);
     if (!recycle_scan) {
