@@ -141,13 +141,12 @@ struct EngineApi {
   volume_handle* (*open_volume)(char16_t drive_letter, controllerimpl* ctl);
   volume_handle* (*open_disk)(int disk_number, uint64_t* start, uint64_t end, controllerimpl* ctl);
   void (*close_volume)(volume_handle* h);
-  bool (*start_scan)(volume_handle* h, const char16_t* path, bool deep, controllerimpl* scan,
-                     controllerimpl* recovery);
+  bool (*start_scan)(volume_handle* h, const char16_t* path, bool deep, controllerimpl* scan, controllerimpl* recovery);
   bool (*recover_item)(volume_handle* h, void* context, const char16_t* destination);
   uint64_t (*item_size)(void* context);
   int (*fs_kind)(volume_handle* h);
-  volume_handle* (*open_descriptor)(int fd_scan, int fd_recovery, int fd_preview, uint64_t* start,
-                                    uint64_t end, controllerimpl* ctl);
+  volume_handle* (*open_descriptor)(int fd_scan, int fd_recovery, int fd_preview, uint64_t* start, uint64_t end,
+                                    controllerimpl* ctl);
   int (*volume_descriptors)(volume_handle* h, int* fd_recovery, int* fd_preview);
   uint64_t (*volume_start)(volume_handle* h);
   volume_handle* (*open_raw)(int fd, uint64_t start, uint64_t length);

@@ -49,16 +49,13 @@ bool fat_plausible(int kind, const _boot_sector& boot) {
   const fat_bpb& b = boot.fat();
   uint64_t bps = b.bytes_per_sector.get();
   uint64_t spc = sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster));
-  if (!sector_size_ok(bps) || spc == 0 || spc > 128 || b.fat_count == 0 ||
-      b.reserved_sectors.get() == 0)
+  if (!sector_size_ok(bps) || spc == 0 || spc > 128 || b.fat_count == 0 || b.reserved_sectors.get() == 0)
     return false;
   uint64_t total = b.total_sectors32.get();
   if (kind == fs_kind_fat16 && total == 0)
     total = b.total_sectors16.get();
-  uint64_t fat_sectors =
-      kind == fs_kind_fat32 ? boot.fat32().sectors_per_fat32.get() : b.sectors_per_fat16.get();
-  uint64_t root_sectors =
-      kind == fs_kind_fat32 ? 0 : (uint64_t{b.root_entries.get()} * 32 + bps - 1) / bps;
+  uint64_t fat_sectors = kind == fs_kind_fat32 ? boot.fat32().sectors_per_fat32.get() : b.sectors_per_fat16.get();
+  uint64_t root_sectors = kind == fs_kind_fat32 ? 0 : (uint64_t{b.root_entries.get()} * 32 + bps - 1) / bps;
   uint64_t data_start = b.reserved_sectors.get() + b.fat_count * fat_sectors + root_sectors;
   if (fat_sectors == 0 || total <= data_start)
     return false;

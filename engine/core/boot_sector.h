@@ -9,106 +9,106 @@
 namespace kr {
 
 struct ntfs_boot_sector {
-  uint8_t jump[3];                 // 0x00
-  char oem[8];                     // 0x03 "NTFS    "
-  Le16 bytes_per_sector;           // 0x0B
-  uint8_t sectors_per_cluster;     // 0x0D (code, see sectors_per_cluster())
-  Le16 reserved_sectors;           // 0x0E
-  uint8_t unused1[5];              // 0x10
-  uint8_t media;                   // 0x15
-  uint8_t unused2[2];              // 0x16
-  Le16 sectors_per_track;          // 0x18
-  Le16 heads;                      // 0x1A
-  Le32 hidden_sectors;             // 0x1C
-  uint8_t unused3[8];              // 0x20
-  Le64 total_sectors;              // 0x28
-  Le64 mft_cluster;                // 0x30
-  Le64 mft_mirror_cluster;         // 0x38
-  int8_t clusters_per_record;      // 0x40 (negative: 2^-v bytes)
-  uint8_t unused4[3];              // 0x41
-  int8_t clusters_per_index;       // 0x44
-  uint8_t unused5[3];              // 0x45
-  Le64 serial;                     // 0x48
-  Le32 checksum;                   // 0x50
-  uint8_t code[426];               // 0x54
-  Le16 signature;                  // 0x1FE
+  uint8_t jump[3];              // 0x00
+  char oem[8];                  // 0x03 "NTFS    "
+  Le16 bytes_per_sector;        // 0x0B
+  uint8_t sectors_per_cluster;  // 0x0D (code, see sectors_per_cluster())
+  Le16 reserved_sectors;        // 0x0E
+  uint8_t unused1[5];           // 0x10
+  uint8_t media;                // 0x15
+  uint8_t unused2[2];           // 0x16
+  Le16 sectors_per_track;       // 0x18
+  Le16 heads;                   // 0x1A
+  Le32 hidden_sectors;          // 0x1C
+  uint8_t unused3[8];           // 0x20
+  Le64 total_sectors;           // 0x28
+  Le64 mft_cluster;             // 0x30
+  Le64 mft_mirror_cluster;      // 0x38
+  int8_t clusters_per_record;   // 0x40 (negative: 2^-v bytes)
+  uint8_t unused4[3];           // 0x41
+  int8_t clusters_per_index;    // 0x44
+  uint8_t unused5[3];           // 0x45
+  Le64 serial;                  // 0x48
+  Le32 checksum;                // 0x50
+  uint8_t code[426];            // 0x54
+  Le16 signature;               // 0x1FE
 };
 static_assert(sizeof(ntfs_boot_sector) == 512);
 
 // The BIOS parameter block shared by FAT16 and FAT32.
 struct fat_bpb {
-  uint8_t jump[3];                 // 0x00
-  char oem[8];                     // 0x03
-  Le16 bytes_per_sector;           // 0x0B
-  uint8_t sectors_per_cluster;     // 0x0D (code)
-  Le16 reserved_sectors;           // 0x0E
-  uint8_t fat_count;               // 0x10
-  Le16 root_entries;               // 0x11
-  Le16 total_sectors16;            // 0x13
-  uint8_t media;                   // 0x15
-  Le16 sectors_per_fat16;          // 0x16
-  Le16 sectors_per_track;          // 0x18
-  Le16 heads;                      // 0x1A
-  Le32 hidden_sectors;             // 0x1C
-  Le32 total_sectors32;            // 0x20
+  uint8_t jump[3];              // 0x00
+  char oem[8];                  // 0x03
+  Le16 bytes_per_sector;        // 0x0B
+  uint8_t sectors_per_cluster;  // 0x0D (code)
+  Le16 reserved_sectors;        // 0x0E
+  uint8_t fat_count;            // 0x10
+  Le16 root_entries;            // 0x11
+  Le16 total_sectors16;         // 0x13
+  uint8_t media;                // 0x15
+  Le16 sectors_per_fat16;       // 0x16
+  Le16 sectors_per_track;       // 0x18
+  Le16 heads;                   // 0x1A
+  Le32 hidden_sectors;          // 0x1C
+  Le32 total_sectors32;         // 0x20
 };
 static_assert(sizeof(fat_bpb) == 0x24);
 
 struct fat16_boot_sector {
-  fat_bpb bpb;                     // 0x00
-  uint8_t drive;                   // 0x24
-  uint8_t reserved;                // 0x25
-  uint8_t boot_signature;          // 0x26
-  Le32 serial;                     // 0x27
-  char label[11];                  // 0x2B
-  char fs_type[8];                 // 0x36 "FAT16   "
-  uint8_t code[448];               // 0x3E
-  Le16 signature;                  // 0x1FE
+  fat_bpb bpb;             // 0x00
+  uint8_t drive;           // 0x24
+  uint8_t reserved;        // 0x25
+  uint8_t boot_signature;  // 0x26
+  Le32 serial;             // 0x27
+  char label[11];          // 0x2B
+  char fs_type[8];         // 0x36 "FAT16   "
+  uint8_t code[448];       // 0x3E
+  Le16 signature;          // 0x1FE
 };
 static_assert(sizeof(fat16_boot_sector) == 512);
 
 struct fat32_boot_sector {
-  fat_bpb bpb;                     // 0x00
-  Le32 sectors_per_fat32;          // 0x24
-  Le16 ext_flags;                  // 0x28
-  Le16 version;                    // 0x2A
-  Le32 root_cluster;               // 0x2C
-  Le16 fsinfo_sector;              // 0x30
-  Le16 backup_boot_sector;         // 0x32
-  uint8_t reserved[12];            // 0x34
-  uint8_t drive;                   // 0x40
-  uint8_t reserved1;               // 0x41
-  uint8_t boot_signature;          // 0x42
-  Le32 serial;                     // 0x43
-  char label[11];                  // 0x47
-  char fs_type[8];                 // 0x52 "FAT32   "
-  uint8_t code[420];               // 0x5A
-  Le16 signature;                  // 0x1FE
+  fat_bpb bpb;              // 0x00
+  Le32 sectors_per_fat32;   // 0x24
+  Le16 ext_flags;           // 0x28
+  Le16 version;             // 0x2A
+  Le32 root_cluster;        // 0x2C
+  Le16 fsinfo_sector;       // 0x30
+  Le16 backup_boot_sector;  // 0x32
+  uint8_t reserved[12];     // 0x34
+  uint8_t drive;            // 0x40
+  uint8_t reserved1;        // 0x41
+  uint8_t boot_signature;   // 0x42
+  Le32 serial;              // 0x43
+  char label[11];           // 0x47
+  char fs_type[8];          // 0x52 "FAT32   "
+  uint8_t code[420];        // 0x5A
+  Le16 signature;           // 0x1FE
 };
 static_assert(sizeof(fat32_boot_sector) == 512);
 
 struct exfat_boot_sector {
-  uint8_t jump[3];                 // 0x00
-  char name[8];                    // 0x03 "EXFAT   "
-  uint8_t zero[53];                // 0x0B
-  Le64 partition_offset;           // 0x40
-  Le64 volume_length;              // 0x48 sectors
-  Le32 fat_offset;                 // 0x50 sectors
-  Le32 fat_length;                 // 0x54 sectors
-  Le32 cluster_heap_offset;        // 0x58 sectors
-  Le32 cluster_count;              // 0x5C
-  Le32 root_cluster;               // 0x60
-  Le32 serial;                     // 0x64
-  Le16 revision;                   // 0x68
-  Le16 flags;                      // 0x6A
-  uint8_t bytes_per_sector_shift;  // 0x6C
+  uint8_t jump[3];                    // 0x00
+  char name[8];                       // 0x03 "EXFAT   "
+  uint8_t zero[53];                   // 0x0B
+  Le64 partition_offset;              // 0x40
+  Le64 volume_length;                 // 0x48 sectors
+  Le32 fat_offset;                    // 0x50 sectors
+  Le32 fat_length;                    // 0x54 sectors
+  Le32 cluster_heap_offset;           // 0x58 sectors
+  Le32 cluster_count;                 // 0x5C
+  Le32 root_cluster;                  // 0x60
+  Le32 serial;                        // 0x64
+  Le16 revision;                      // 0x68
+  Le16 flags;                         // 0x6A
+  uint8_t bytes_per_sector_shift;     // 0x6C
   uint8_t sectors_per_cluster_shift;  // 0x6D
-  uint8_t fat_count;               // 0x6E
-  uint8_t drive;                   // 0x6F
-  uint8_t percent_in_use;          // 0x70
-  uint8_t reserved[7];             // 0x71
-  uint8_t code[390];               // 0x78
-  Le16 signature;                  // 0x1FE
+  uint8_t fat_count;                  // 0x6E
+  uint8_t drive;                      // 0x6F
+  uint8_t percent_in_use;             // 0x70
+  uint8_t reserved[7];                // 0x71
+  uint8_t code[390];                  // 0x78
+  Le16 signature;                     // 0x1FE
 };
 static_assert(sizeof(exfat_boot_sector) == 512);
 

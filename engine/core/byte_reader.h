@@ -19,8 +19,7 @@ namespace kr {
 class ByteReader {
  public:
   explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  ByteReader(const void* data, size_t size)
-      : bytes_(static_cast<const uint8_t*>(data), size) {}
+  ByteReader(const void* data, size_t size) : bytes_(static_cast<const uint8_t*>(data), size) {}
 
   bool ok() const { return ok_; }
   size_t size() const { return bytes_.size(); }

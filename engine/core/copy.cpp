@@ -75,9 +75,8 @@ bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int, in
   return true;
 }
 
-uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, uint32_t buffer_size,
-                    data_sink sink, void* context, controllerimpl* controller, int* error_slot,
-                    uint16_t sector_size) {
+uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, uint32_t buffer_size, data_sink sink,
+                    void* context, controllerimpl* controller, int* error_slot, uint16_t sector_size) {
   if (!buffer || !sink || length == 0 || sector_size == 0 || buffer_size < sector_size)
     return 0;
   uint64_t remaining = length;

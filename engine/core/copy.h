@@ -13,8 +13,7 @@ namespace kr {
 
 // Receives `count` bytes; false stops the copy (the error number, when there
 // is one, goes to error_slot). `reserved` is always 4.
-using data_sink = bool (*)(const uint8_t* data, uint32_t count, void* context, int reserved,
-                           int* error_slot);
+using data_sink = bool (*)(const uint8_t* data, uint32_t count, void* context, int reserved, int* error_slot);
 
 // A growable byte buffer of whole-item reads.
 struct write_buffer_info {
@@ -36,17 +35,15 @@ bool append_sink(const uint8_t* data, uint32_t count, void* context, int reserve
 
 // Context: an int destination descriptor. Writes every byte or fails; a
 // write that makes no progress counts as a full disk.
-bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int reserved,
-                     int* error_slot);
+bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int reserved, int* error_slot);
 
 // Reads [offset, offset + length) in chunks of at most buffer_size bytes, each
 // a whole number of sectors, and delivers exactly `length` bytes (never the
 // padding of a rounded-up last chunk). Stops on cancellation, a failed read
 // (error number to error_slot) or a refusing sink. Returns the bytes
 // delivered.
-uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, uint32_t buffer_size,
-                    data_sink sink, void* context, controllerimpl* controller, int* error_slot,
-                    uint16_t sector_size);
+uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, uint32_t buffer_size, data_sink sink,
+                    void* context, controllerimpl* controller, int* error_slot, uint16_t sector_size);
 
 // Creates the recovery destination exclusively (never replacing a file).
 // Returns the descriptor, or -1 with the error number in *error; an existing

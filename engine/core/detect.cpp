@@ -74,8 +74,7 @@ bool verify_candidate(int fd, int kind, std::shared_ptr<_boot_sector> boot, uint
   if (!boot || kind < fs_kind_fat16 || kind > fs_kind_exfat)
     return false;
   uint64_t bytes = 0, volume_end = 0;
-  if (mul_overflows(candidate_sectors(kind, *boot), sector_size, &bytes) ||
-      add_overflows(start, bytes, &volume_end))
+  if (mul_overflows(candidate_sectors(kind, *boot), sector_size, &bytes) || add_overflows(start, bytes, &volume_end))
     return false;
   if (end != 0 && volume_end > end)
     return false;
@@ -109,7 +108,8 @@ void log_geometry(int kind, const _boot_sector& boot) {
     case fs_kind_exfat: {
       const exfat_boot_sector& b = boot.exfat();
       log_tagged(u"exfat", u"bytes per secotr:%d\n", b.bytes_per_sector_shift < 31 ? 1 << b.bytes_per_sector_shift : 0);
-      log_tagged(u"exfat", u"sectors per cluster:%.0f\n", static_cast<double>(uint64_t{1} << (b.sectors_per_cluster_shift & 63)));
+      log_tagged(u"exfat", u"sectors per cluster:%.0f\n",
+                 static_cast<double>(uint64_t{1} << (b.sectors_per_cluster_shift & 63)));
       log_tagged(u"exfat", u"hidden secotrs:%I64d\n", b.partition_offset.get());
       log_tagged(u"exfat", u"sectors:%I64d\n", b.volume_length.get());
       log_tagged(u"exfat", u"fat_first_sector:%d\n", b.fat_offset.get());
@@ -123,7 +123,8 @@ void log_geometry(int kind, const _boot_sector& boot) {
     case fs_kind_fat32: {
       const fat_bpb& b = boot.fat();
       log_tagged(u"fat32", u"bytes per secotr:%d\n", b.bytes_per_sector.get());
-      log_tagged(u"fat32", u"sectors per cluster:%d\n", sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
+      log_tagged(u"fat32", u"sectors per cluster:%d\n",
+                 sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
       log_tagged(u"fat32", u"reserved sectors:%d\n", b.reserved_sectors.get());
       log_tagged(u"fat32", u"count of fat:%d\n", b.fat_count);
       log_tagged(u"fat32", u"sectors per fat:%d\n", boot.fat32().sectors_per_fat32.get());
@@ -134,7 +135,8 @@ void log_geometry(int kind, const _boot_sector& boot) {
     case fs_kind_fat16: {
       const fat_bpb& b = boot.fat();
       log_tagged(u"fat16", u"bytes per secotr:%d\n", b.bytes_per_sector.get());
-      log_tagged(u"fat16", u"sectors per cluster:%d\n", sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
+      log_tagged(u"fat16", u"sectors per cluster:%d\n",
+                 sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
       log_tagged(u"fat16", u"reserved sectors:%d\n", b.reserved_sectors.get());
       log_tagged(u"fat16", u"count of fattables:%d\n", b.fat_count);
       log_tagged(u"fat16", u"sectors per fattable:%d\n", b.sectors_per_fat16.get());
@@ -168,8 +170,8 @@ volume_handle* fallback_region(int fd, uint64_t origin, uint64_t stop, uint16_t 
 }
 
 // The candidate verdict of the region search, with its log lines.
-bool accept_candidate(int fd, int kind, const std::shared_ptr<_boot_sector>& boot, uint64_t start,
-                      uint64_t end, uint16_t sector_size) {
+bool accept_candidate(int fd, int kind, const std::shared_ptr<_boot_sector>& boot, uint64_t start, uint64_t end,
+                      uint16_t sector_size) {
   log_msg(u"find dbr secotr:%I64d, filesystem:%d\n", start / sector_size, kind);
   bool ok = geometry_plausible(kind, *boot) && verify_candidate(fd, kind, boot, start, end, sector_size);
   log_msg(ok ? u"check volume valide is true.\n" : u"check volume valide is false. find next...\n");

@@ -16,8 +16,7 @@
 namespace kr {
 namespace {
 
-std::vector<uint8_t> sector_with(std::initializer_list<std::pair<size_t, std::string>> marks,
-                                 bool signature = true) {
+std::vector<uint8_t> sector_with(std::initializer_list<std::pair<size_t, std::string>> marks, bool signature = true) {
   std::vector<uint8_t> s(512, 0);
   for (auto& [offset, text] : marks)
     std::memcpy(&s[offset], text.data(), text.size());

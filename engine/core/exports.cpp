@@ -7,10 +7,10 @@
 
 #include "engine/core/detect.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/exports.h"
 #include "engine/core/fs_factory.h"
 #include "engine/core/volume_handle.h"
 #include "engine/core/volume_io.h"
-#include "engine/core/exports.h"
 #include "engine/kr_api.h"
 #include "platform/text/wformat.h"
 
@@ -33,8 +33,7 @@ volume_handle* open_descriptor(int fd_scan, int fd_recovery, int fd_preview, uin
   }
 }
 
-volume_handle* open_device_path(const std::u16string& path, uint64_t* start, uint64_t end,
-                                controllerimpl* ctl) {
+volume_handle* open_device_path(const std::u16string& path, uint64_t* start, uint64_t end, controllerimpl* ctl) {
   int recovery = 0, preview = 0;
   int scan = open_volume_fds(path.c_str(), &recovery, &preview);
   volume_handle* handle = nullptr;
@@ -124,9 +123,7 @@ bool recover_item(volume_handle* h, void* context, const char16_t* destination) 
   }
 }
 
-uint64_t item_size(void* context) noexcept {
-  return context ? static_cast<tagFileInfo*>(context)->size : 0;
-}
+uint64_t item_size(void* context) noexcept { return context ? static_cast<tagFileInfo*>(context)->size : 0; }
 
 int fs_kind(volume_handle* h) noexcept { return h && h->volume ? h->volume->fs_type() : 0; }
 

@@ -61,30 +61,34 @@ bool read_fat_table(int fd, uint32_t fat_sectors, uint16_t bytes_per_sector, uin
   return read_at(fd, buffer, offset, static_cast<uint32_t>(bytes)) == static_cast<int64_t>(bytes);
 }
 
-bool read_fat16_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer,
-                      uint64_t capacity) {
+bool read_fat16_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint64_t capacity) {
   if (!boot)
     return false;
   const fat_bpb& b = boot->fat();
-  return read_fat_table(fd, b.sectors_per_fat16.get(), b.bytes_per_sector.get(), b.reserved_sectors.get(),
-                        volume_start, buffer, capacity);
+  return read_fat_table(fd, b.sectors_per_fat16.get(), b.bytes_per_sector.get(), b.reserved_sectors.get(), volume_start,
+                        buffer, capacity);
 }
 
-bool read_fat32_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer,
-                      uint64_t capacity) {
+bool read_fat32_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint64_t capacity) {
   if (!boot)
     return false;
   const fat_bpb& b = boot->fat();
-  return read_fat_table(fd, boot->fat32().sectors_per_fat32.get(), b.bytes_per_sector.get(),
-                        b.reserved_sectors.get(), volume_start, buffer, capacity);
+  return read_fat_table(fd, boot->fat32().sectors_per_fat32.get(), b.bytes_per_sector.get(), b.reserved_sectors.get(),
+                        volume_start, buffer, capacity);
 }
 
 bool is_forbidden_name_char(uint32_t c) {
   switch (c) {
-    case 0x5C: case 0x2F: case 0x3A: case 0x2A: case 0x3F: case 0x22: case 0x3C: case 0x3E: case 0x7C:
-      return true;
-    default:
-      return false;
+    case 0x5C:
+    case 0x2F:
+    case 0x3A:
+    case 0x2A:
+    case 0x3F:
+    case 0x22:
+    case 0x3C:
+    case 0x3E:
+    case 0x7C: return true;
+    default: return false;
   }
 }
 

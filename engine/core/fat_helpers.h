@@ -22,10 +22,8 @@ uint64_t fat32_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64
 // true only when all of it was read.
 bool read_fat_table(int fd, uint32_t fat_sectors, uint16_t bytes_per_sector, uint16_t reserved_sectors,
                     uint64_t volume_start, void* buffer, uint64_t capacity);
-bool read_fat16_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer,
-                      uint64_t capacity);
-bool read_fat32_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer,
-                      uint64_t capacity);
+bool read_fat16_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint64_t capacity);
+bool read_fat32_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint64_t capacity);
 
 // Puts the 13 characters of one long-name entry in front of `name`.
 void prepend_lfn_entry(std::u16string& name, const uint8_t* entry);

@@ -131,10 +131,16 @@ TEST(FatHelpers, ShortNames) {
       {"base lower", "README  TXT", 0x08, u"readme.TXT"},
       {"extension lower", "README  TXT", 0x10, u"README.txt"},
       {"other flags", "README  TXT", 0x04, u"README.TXT"},
-      {"deleted", "\xE5" "EADME  TXT", 0x00, u"#EADME.TXT"},
+      {"deleted",
+       "\xE5"
+       "EADME  TXT",
+       0x00, u"#EADME.TXT"},
       {"no extension", "MAKEFILE   ", 0x00, u"MAKEFILE"},
       {"leading blank", " EADME  TXT", 0x00, u"keep"},
-      {"control byte", "RE\x05" "DME  TXT", 0x00, u"keep"},
+      {"control byte",
+       "RE\x05"
+       "DME  TXT",
+       0x00, u"keep"},
       {"code page byte", "CAF\xC9    TXT", 0x00, u"CAFÉ.TXT"},
   };
   for (const Case& c : cases) {
@@ -217,9 +223,16 @@ TEST(FatHelpers, FiletimeTextMatchesTheLibraryLocalTime) {
   tzset();
   const int64_t moments[] = {
       -11644473599LL,  // 1601-01-01, one second in (0 means "unknown")
-      -1,              0,          1711846799, 1711846800,  // the spring change of 2024
-      1729990799,      1729990800, 1729994400,              // the autumn change
-      951782400,       4102444800, 253402300799LL,          // 2000-02-29, 2100, 9999
+      -1,
+      0,
+      1711846799,
+      1711846800,  // the spring change of 2024
+      1729990799,
+      1729990800,
+      1729994400,  // the autumn change
+      951782400,
+      4102444800,
+      253402300799LL,  // 2000-02-29, 2100, 9999
   };
   for (int64_t m : moments) {
     for (int64_t step : {0, 899, 900, 3599}) {

@@ -11,16 +11,13 @@
 
 namespace kr {
 
-std::unique_ptr<recover_impl> make_ntfs_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,
-                                               bool deep);
+std::unique_ptr<recover_impl> make_ntfs_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
 // kind: 2 FAT16, 3 FAT32.
-std::unique_ptr<recover_impl> make_fat_volume(int kind, int fd, std::shared_ptr<_boot_sector> boot,
-                                              uint64_t start, bool deep);
-std::unique_ptr<recover_impl> make_exfat_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,
-                                                bool deep);
+std::unique_ptr<recover_impl> make_fat_volume(int kind, int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,
+                                              bool deep);
+std::unique_ptr<recover_impl> make_exfat_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
 // A region without a file system: its scan is the deep scan alone.
-std::unique_ptr<recover_impl> make_raw_volume(int fd, uint64_t sector_count, uint16_t sector_size,
-                                              uint64_t start);
+std::unique_ptr<recover_impl> make_raw_volume(int fd, uint64_t sector_count, uint16_t sector_size, uint64_t start);
 
 // Dispatches on the kind (2-5); null for any other.
 std::unique_ptr<recover_impl> make_volume(int kind, int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,

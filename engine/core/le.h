@@ -58,12 +58,8 @@ inline void store_le64(void* p, uint64_t v) {
 }
 
 // Checked 64-bit arithmetic for offsets computed from on-disk values.
-inline bool add_overflows(uint64_t a, uint64_t b, uint64_t* out) {
-  return __builtin_add_overflow(a, b, out);
-}
-inline bool mul_overflows(uint64_t a, uint64_t b, uint64_t* out) {
-  return __builtin_mul_overflow(a, b, out);
-}
+inline bool add_overflows(uint64_t a, uint64_t b, uint64_t* out) { return __builtin_add_overflow(a, b, out); }
+inline bool mul_overflows(uint64_t a, uint64_t b, uint64_t* out) { return __builtin_mul_overflow(a, b, out); }
 
 // True when [offset, offset + length) lies inside [0, size).
 inline bool range_fits(uint64_t offset, uint64_t length, uint64_t size) {

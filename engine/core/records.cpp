@@ -51,9 +51,8 @@ void tagFolderInfo::add_folder(folder_map::value_type entry) {
   report_folder(data_insert_folder, it->second, nullptr, nullptr);
 }
 
-bool find_child(const std::shared_ptr<tagFolderInfo>& folder, const name_ptr& name, bool recursive,
-                int which, std::shared_ptr<tagFileInfo>* file_out,
-                std::shared_ptr<tagFolderInfo>* folder_out) {
+bool find_child(const std::shared_ptr<tagFolderInfo>& folder, const name_ptr& name, bool recursive, int which,
+                std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out) {
   if (file_out)
     file_out->reset();
   if (folder_out)
@@ -102,8 +101,7 @@ struct FindFrame {
 }  // namespace
 
 bool find_child_if(find_predicate predicate, void* user, const std::shared_ptr<tagFolderInfo>& folder,
-                   std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out,
-                   bool recursive) {
+                   std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out, bool recursive) {
   if (!folder || !predicate)
     return false;
   auto offer_folder = [&](tagFolderInfo* f) {
@@ -166,8 +164,8 @@ host_fileinfo* new_host_record() {
 }
 
 // Hands the record over; on -1 reports the parent first and retries once.
-void hand_over(int operation, host_fileinfo* record, int status, const int* given_status,
-               bool item_deleted, const std::shared_ptr<tagFolderInfo>& parent) {
+void hand_over(int operation, host_fileinfo* record, int status, const int* given_status, bool item_deleted,
+               const std::shared_ptr<tagFolderInfo>& parent) {
   HostCallbacks* h = host();
   if (!h)
     return;
@@ -193,8 +191,7 @@ void fill_common(host_fileinfo* r, Record& item) {
 
 }  // namespace
 
-void report_file(int operation, const std::shared_ptr<tagFileInfo>& item, const int* status,
-                 void* parent_context) {
+void report_file(int operation, const std::shared_ptr<tagFileInfo>& item, const int* status, void* parent_context) {
   if (!item || !host())
     return;
   host_fileinfo* r = new_host_record();

@@ -91,24 +91,21 @@ class tagFolderInfo : public std::enable_shared_from_this<tagFolderInfo> {
 enum find_which : int { find_files = 0, find_folders = 1, find_any = 2 };
 
 // Finds the first child equivalent to `name` (depth first when recursive).
-bool find_child(const std::shared_ptr<tagFolderInfo>& folder, const name_ptr& name, bool recursive,
-                int which, std::shared_ptr<tagFileInfo>* file_out,
-                std::shared_ptr<tagFolderInfo>* folder_out);
+bool find_child(const std::shared_ptr<tagFolderInfo>& folder, const name_ptr& name, bool recursive, int which,
+                std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out);
 
 using find_predicate = bool (*)(tagFolderInfo* folder, tagFileInfo* file, void* user);
 
 // Offers the folder itself, then (when recursive) each subfolder's subtree,
 // then the folder's files; the first accepted item is returned.
 bool find_child_if(find_predicate predicate, void* user, const std::shared_ptr<tagFolderInfo>& folder,
-                   std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out,
-                   bool recursive);
+                   std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out, bool recursive);
 
 // Build a host record and hand it over through `data`. A null status takes
 // the tree's status; a zero parent context takes the parent's identity. When
 // the host answers -1 the parent is reported first and the record offered
 // once more.
-void report_file(int operation, const std::shared_ptr<tagFileInfo>& item, const int* status,
-                 void* parent_context);
+void report_file(int operation, const std::shared_ptr<tagFileInfo>& item, const int* status, void* parent_context);
 void report_folder(int operation, const std::shared_ptr<tagFolderInfo>& folder, const int* status,
                    void* parent_context);
 

@@ -137,7 +137,7 @@ TEST(Records, HostRecordFieldsAndStatusRules) {
   EXPECT_FALSE(host.records[0].has_name);
   EXPECT_EQ(host.records[0].status, directory_status_complete);  // from its parent
   EXPECT_EQ(host.records[1].status, directory_status_complete);  // a root keeps its own
-  EXPECT_EQ(host.records[2].status, 0);  // a file without a parent
+  EXPECT_EQ(host.records[2].status, 0);                          // a file without a parent
   EXPECT_TRUE(host.records[2].deleted);
   EXPECT_EQ(host.records[2].attributes, 0x21u);
   EXPECT_EQ(host.records[2].create_time, u"2017/01/01");

@@ -65,14 +65,14 @@ void recover_impl::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count
     *sector_count = total_sectors();
 }
 
-bool recover_impl::find_item_if(const std::shared_ptr<tagFolderInfo>& folder, find_predicate predicate,
-                                void* user, std::shared_ptr<tagFileInfo>* file_out,
-                                std::shared_ptr<tagFolderInfo>* folder_out, bool recursive) {
+bool recover_impl::find_item_if(const std::shared_ptr<tagFolderInfo>& folder, find_predicate predicate, void* user,
+                                std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out,
+                                bool recursive) {
   return find_child_if(predicate, user, folder, file_out, folder_out, recursive);
 }
 
-bool recover_impl::find_item(const std::shared_ptr<tagFolderInfo>& folder, const name_ptr& name,
-                             bool recursive, int which, std::shared_ptr<tagFileInfo>* file_out,
+bool recover_impl::find_item(const std::shared_ptr<tagFolderInfo>& folder, const name_ptr& name, bool recursive,
+                             int which, std::shared_ptr<tagFileInfo>* file_out,
                              std::shared_ptr<tagFolderInfo>* folder_out) {
   return find_child(folder, name, recursive, which, file_out, folder_out);
 }
@@ -157,8 +157,8 @@ uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t 
       log_msg(u"run outside volume: offset %I64u length %I64u\n", offset, length);
       break;
     }
-    uint64_t done = copy_range(fd, buffer.get(), offset, length, static_cast<uint32_t>(buffer_size), sink,
-                               sink_context, controller, error, sb);
+    uint64_t done = copy_range(fd, buffer.get(), offset, length, static_cast<uint32_t>(buffer_size), sink, sink_context,
+                               controller, error, sb);
     remaining -= std::min(done, remaining);
     log_msg(u"saveas file leave %I64d bytes to read\n", remaining);
     if (done < length)

@@ -42,20 +42,17 @@ class recover_impl {
   // to *root_out. False when the scan could not run.
   virtual bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) = 0;
   // Writes the item's data to a new file `destination`.
-  virtual bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination,
-                            int* error) = 0;
-  virtual bool find_item_if(const std::shared_ptr<tagFolderInfo>& folder, find_predicate predicate,
-                            void* user, std::shared_ptr<tagFileInfo>* file_out,
-                            std::shared_ptr<tagFolderInfo>* folder_out, bool recursive);
-  virtual bool find_item(const std::shared_ptr<tagFolderInfo>& folder, const name_ptr& name,
-                         bool recursive, int which, std::shared_ptr<tagFileInfo>* file_out,
-                         std::shared_ptr<tagFolderInfo>* folder_out);
+  virtual bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) = 0;
+  virtual bool find_item_if(const std::shared_ptr<tagFolderInfo>& folder, find_predicate predicate, void* user,
+                            std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out,
+                            bool recursive);
+  virtual bool find_item(const std::shared_ptr<tagFolderInfo>& folder, const name_ptr& name, bool recursive, int which,
+                         std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out);
   virtual int fs_type() const = 0;
   // Streams runs (cluster numbers) into a sink; returns the bytes delivered,
   // never more than `size`. Reads never leave the volume.
-  virtual uint64_t copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink,
-                             void* sink_context, controllerimpl* controller, int* error,
-                             bool clip_each_run);
+  virtual uint64_t copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink, void* sink_context,
+                             controllerimpl* controller, int* error, bool clip_each_run);
   // Streams an item's data into a sink in file order; returns the bytes
   // delivered (exactly the size when complete). Recoveries and whole-item
   // reads go through it; the base streams the runs through copy_runs.

@@ -111,8 +111,7 @@ void copy_subtree(int status, const std::shared_ptr<tagFolderInfo>& new_parent,
 // Shows a file clone or a recycled folder at its former path, creating the
 // folders of that path that are not on the volume any more.
 void place_at_former_path(const RecycleContext& c, const std::u16string& path,
-                          const std::shared_ptr<tagFileInfo>& clone,
-                          const std::shared_ptr<tagFolderInfo>& folder) {
+                          const std::shared_ptr<tagFileInfo>& clone, const std::shared_ptr<tagFolderInfo>& folder) {
   if (!c.root)
     return;
   std::deque<std::u16string> pieces;

@@ -8,10 +8,9 @@
 
 namespace kr {
 
-sector_bitmap::sector_bitmap(uint64_t start, uint32_t cluster_bytes, uint16_t unit_bytes,
-                             uint64_t unit_count, int kind, std::shared_ptr<_boot_sector> boot)
-    : start_(start), cluster_bytes_(cluster_bytes), unit_bytes_(unit_bytes), kind_(kind),
-      boot_(std::move(boot)) {
+sector_bitmap::sector_bitmap(uint64_t start, uint32_t cluster_bytes, uint16_t unit_bytes, uint64_t unit_count, int kind,
+                             std::shared_ptr<_boot_sector> boot)
+    : start_(start), cluster_bytes_(cluster_bytes), unit_bytes_(unit_bytes), kind_(kind), boot_(std::move(boot)) {
   uint64_t bytes = unit_count / 8 + (unit_count % 8 ? 1 : 0);
   if (bytes == 0 || bytes > (uint64_t{1} << 40))
     return;

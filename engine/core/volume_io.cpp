@@ -71,14 +71,12 @@ uint64_t exfat_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64
   uint64_t sectors = 0, bytes = 0, result = 0;
   if (mul_overflows(cluster - 2, uint64_t{1} << spc_shift, &sectors) ||
       add_overflows(sectors, b.cluster_heap_offset.get(), &sectors) ||
-      mul_overflows(sectors, uint64_t{1} << bps_shift, &bytes) ||
-      add_overflows(bytes, volume_start, &result))
+      mul_overflows(sectors, uint64_t{1} << bps_shift, &bytes) || add_overflows(bytes, volume_start, &result))
     return 0;
   return result;
 }
 
-bool exfat_read_fat(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer,
-                    uint32_t length) {
+bool exfat_read_fat(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint32_t length) {
   if (fd <= 0 || !boot || !buffer || length == 0)
     return false;
   const exfat_boot_sector& b = boot->exfat();

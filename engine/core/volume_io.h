@@ -33,8 +33,7 @@ bool read_sector_at(int fd, uint8_t* destination, uint64_t offset, uint16_t sect
 uint64_t exfat_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64_t volume_start);
 
 // Reads `length` bytes of the exFAT FAT.
-bool exfat_read_fat(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer,
-                    uint32_t length);
+bool exfat_read_fat(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint32_t length);
 
 // Duplicates a descriptor; 0 when that fails.
 int dup_descriptor(int fd);

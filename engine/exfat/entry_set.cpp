@@ -19,9 +19,7 @@ const Layout& view(const uint8_t* entry) {
 }
 
 size_t entry_count(std::span<const uint8_t> bytes) { return bytes.size() / kEntryBytes; }
-const uint8_t* entry_at(std::span<const uint8_t> bytes, size_t index) {
-  return bytes.data() + index * kEntryBytes;
-}
+const uint8_t* entry_at(std::span<const uint8_t> bytes, size_t index) { return bytes.data() + index * kEntryBytes; }
 
 // The name entries after the stream extension cover NameLength characters.
 bool name_fits(uint8_t name_length, uint8_t secondary_count) {
@@ -249,8 +247,7 @@ void finish_record(const std::shared_ptr<tagExFatFileInfoEx>& record, entry_bloc
 
 }  // namespace
 
-void parse_entry_block(std::span<const uint8_t> block, const entry_set_geometry& geometry,
-                       entry_block_target& target) {
+void parse_entry_block(std::span<const uint8_t> block, const entry_set_geometry& geometry, entry_block_target& target) {
   if (block.data() == nullptr || block.empty() || !target.folder || !target.pending)
     return;
   std::shared_ptr<tagExFatFileInfoEx>& pending = *target.pending;

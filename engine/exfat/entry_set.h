@@ -73,7 +73,6 @@ struct entry_block_target {
 // Parses one block of a directory: finished files are added to the folder
 // (which reports them) and their data marked; finished directories go to the
 // back of the queue unreported. Records inherit the folder's deleted flag.
-void parse_entry_block(std::span<const uint8_t> block, const entry_set_geometry& geometry,
-                       entry_block_target& target);
+void parse_entry_block(std::span<const uint8_t> block, const entry_set_geometry& geometry, entry_block_target& target);
 
 }  // namespace kr

@@ -154,7 +154,8 @@ TEST(ParseEntrySet, RefusesSetsThatAreNotWhole) {
   } cases[] = {
       {"name entries short of the name", entry_set({.name = u"twenty characters!!!", .secondaries = 2})},
       {"one secondary entry", entry_set({.secondaries = 1})},
-      {"cut off by the block", [] {
+      {"cut off by the block",
+       [] {
          auto b = entry_set({.name = u"twenty characters!!!"});
          b.resize(64);
          return b;
@@ -197,7 +198,10 @@ TEST(ParseEntrySet, SizesAndRuns) {
       {"allocated ahead of writing", {.valid = 5000, .data = 20000}, 20000, 5000, {{10, 5}}},
       {"valid length over the data length", {.valid = 9000, .data = 100}, 9000, 9000, {{10, 3}}},
       {"first cluster past the heap", {.first = kClusterEnd}, 100, 100, {}},
-      {"run clipped at the heap's end", {.valid = 40960, .data = 40960, .first = kClusterEnd - 3}, 40960, 40960,
+      {"run clipped at the heap's end",
+       {.valid = 40960, .data = 40960, .first = kClusterEnd - 3},
+       40960,
+       40960,
        {{kClusterEnd - 3, 3}}},
       {"chained", {.valid = 9000, .data = 9000, .first = 20, .flags = 1}, 9000, 9000, {{20, 2}, {30, 1}}},
       {"chain cut to the size", {.valid = 10, .data = 10, .first = 20, .flags = 1}, 10, 10, {{20, 1}}},
@@ -241,11 +245,11 @@ Parsed parse_blocks(const std::vector<uint8_t>& bytes, size_t split, bool delete
 }
 
 TEST(ParseEntryBlock, SetsSplitAcrossBlocksParseLikeWholeOnes) {
-  const auto bytes = concat({label_entry(), entry_set({.name = u"Folder", .attributes = 0x10, .first = 40}),
-                             entry_set({.name = u"a name of more than thirty chars.txt", .valid = 9000, .data = 9000}),
-                             entry_set({.name = u"x", .first = 60}),
-                             entry_set({.name = u"gone.bin", .first = 70, .deleted = true})},
-                            0);
+  const auto bytes =
+      concat({label_entry(), entry_set({.name = u"Folder", .attributes = 0x10, .first = 40}),
+              entry_set({.name = u"a name of more than thirty chars.txt", .valid = 9000, .data = 9000}),
+              entry_set({.name = u"x", .first = 60}), entry_set({.name = u"gone.bin", .first = 70, .deleted = true})},
+             0);
   for (bool deleted_folder : {false, true}) {
     const Parsed whole = parse_blocks(bytes, bytes.size(), deleted_folder);
     ASSERT_EQ(whole.items.size(), 4u);
@@ -260,15 +264,16 @@ TEST(ParseEntryBlock, ReportsFilesMarksLiveDataAndQueuesDirectories) {
   testing::FakeHost host;
   host.initialize();
   _boot_sector boot{};
-  boot.bytes[108] = 9;                  // 512-byte sectors
-  boot.bytes[109] = 3;                  // 4096-byte clusters
-  store_le32(boot.bytes + 88, 64);      // heap at sector 64
+  boot.bytes[108] = 9;              // 512-byte sectors
+  boot.bytes[109] = 3;              // 4096-byte clusters
+  store_le32(boot.bytes + 88, 64);  // heap at sector 64
   sector_bitmap marks(0, 4096, 512, 4096, fs_kind_exfat, std::make_shared<_boot_sector>(boot));
   auto folder = std::make_shared<tagExFatFolderInfoEx>();
   std::shared_ptr<tagExFatFileInfoEx> pending;
   std::deque<std::shared_ptr<tagExFatFileInfoEx>> queue;
   entry_block_target target{folder, &pending, &queue, &marks};
-  const auto block = concat({entry_set({.name = u"live.txt", .first = 10}), entry_set({.name = u"Dir", .attributes = 0x10, .first = 20}),
+  const auto block = concat({entry_set({.name = u"live.txt", .first = 10}),
+                             entry_set({.name = u"Dir", .attributes = 0x10, .first = 20}),
                              entry_set({.name = u"dead.txt", .first = 30, .deleted = true})});
   parse_entry_block(block, geometry(), target);
   auto files = host.records_with(data_insert_file);

@@ -58,10 +58,10 @@ TEST(ExfatDamage, AllocationBitmapMustMatchTheClusterCount) {
     bool ok;
   } cases[] = {
       {"sound", [](ExfatImage&, uint64_t) {}, true},
-      {"one byte short", [](ExfatImage& i, uint64_t e) { store_le64(&i.bytes[e + 24], (i.cluster_count() + 7) / 8 - 1); },
+      {"one byte short",
+       [](ExfatImage& i, uint64_t e) { store_le64(&i.bytes[e + 24], (i.cluster_count() + 7) / 8 - 1); }, false},
+      {"longer than its clusters", [](ExfatImage& i, uint64_t e) { store_le64(&i.bytes[e + 24], uint64_t{1} << 40); },
        false},
-      {"longer than its clusters",
-       [](ExfatImage& i, uint64_t e) { store_le64(&i.bytes[e + 24], uint64_t{1} << 40); }, false},
       {"first cluster past the heap",
        [](ExfatImage& i, uint64_t e) { store_le32(&i.bytes[e + 20], i.cluster_count() + 2); }, false},
       {"first cluster 0", [](ExfatImage& i, uint64_t e) { store_le32(&i.bytes[e + 20], 0); }, false},
@@ -112,13 +112,13 @@ TEST(ExfatDamage, ClusterNumbersOutsideTheHeapReadNothingOutsideIt) {
     bool recovers;
   } cases[] = {
       {"first cluster past the heap", u"photo.jpg",
-       [](ExfatImage& i) { store_le32(&i.bytes[set_of(i, u"photo.jpg").stream + 20], i.cluster_count() + 2); },
-       "[]", false},
+       [](ExfatImage& i) { store_le32(&i.bytes[set_of(i, u"photo.jpg").stream + 20], i.cluster_count() + 2); }, "[]",
+       false},
       {"first cluster far past the heap", u"photo.jpg",
        [](ExfatImage& i) { store_le32(&i.bytes[set_of(i, u"photo.jpg").stream + 20], 0xFFFFFFF0); }, "[]", false},
       {"contiguous run over the heap's end", u"photo.jpg",
-       [](ExfatImage& i) { store_le32(&i.bytes[set_of(i, u"photo.jpg").stream + 20], i.cluster_count()); },
-       nullptr, false},
+       [](ExfatImage& i) { store_le32(&i.bytes[set_of(i, u"photo.jpg").stream + 20], i.cluster_count()); }, nullptr,
+       false},
       // The chain ends at the bad link; like a deleted chained file, the
       // rest is read on from the first cluster, inside the volume.
       {"chain link past the heap", u"frag_a.bin",

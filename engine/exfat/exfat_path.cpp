@@ -53,12 +53,8 @@ bool exfat_scan::match_path_in_block(std::span<const uint8_t> part, std::shared_
       if (!(*found = new_record<tagExFatFileInfoEx>()))
         return false;
       switch (match_entry_set(part.subspan(i * kEntryBytes), found->get(), geometry, components_.front())) {
-        case SetMatch::incomplete:
-          (*found)->finfo.set_from(*reinterpret_cast<const file_entry*>(entry));
-          break;
-        case SetMatch::match:
-          take_path_component(found);
-          return true;
+        case SetMatch::incomplete: (*found)->finfo.set_from(*reinterpret_cast<const file_entry*>(entry)); break;
+        case SetMatch::match: take_path_component(found); return true;
         case SetMatch::no_match:
           found->reset();
           next = i + 1u + entry[1];

@@ -39,33 +39,33 @@ inline bool is_stream_entry(uint8_t type) { return type == kTypeStream || type =
 inline bool is_name_entry(uint8_t type) { return type == kTypeName || type == kTypeNameDeleted; }
 
 struct file_entry {
-  uint8_t type;                    // 0x00 0x85 / 0x05
-  uint8_t secondary_count;         // 0x01
-  Le16 set_checksum;               // 0x02
-  Le32 attributes;                 // 0x04 FileAttributes and the reserved word after it
-  Le32 create_time;                // 0x08 date in the high half, time in the low half
-  Le32 modify_time;                // 0x0C
-  Le32 access_time;                // 0x10
-  uint8_t create_10ms;             // 0x14
-  uint8_t modify_10ms;             // 0x15
-  uint8_t create_utc_offset;       // 0x16
-  uint8_t modify_utc_offset;       // 0x17
-  uint8_t access_utc_offset;       // 0x18
-  uint8_t reserved[7];             // 0x19
+  uint8_t type;               // 0x00 0x85 / 0x05
+  uint8_t secondary_count;    // 0x01
+  Le16 set_checksum;          // 0x02
+  Le32 attributes;            // 0x04 FileAttributes and the reserved word after it
+  Le32 create_time;           // 0x08 date in the high half, time in the low half
+  Le32 modify_time;           // 0x0C
+  Le32 access_time;           // 0x10
+  uint8_t create_10ms;        // 0x14
+  uint8_t modify_10ms;        // 0x15
+  uint8_t create_utc_offset;  // 0x16
+  uint8_t modify_utc_offset;  // 0x17
+  uint8_t access_utc_offset;  // 0x18
+  uint8_t reserved[7];        // 0x19
 };
 static_assert(sizeof(file_entry) == kEntryBytes);
 
 struct stream_entry {
-  uint8_t type;                    // 0x00 0xC0 / 0x40
-  uint8_t flags;                   // 0x01 GeneralSecondaryFlags
-  uint8_t reserved1;               // 0x02
-  uint8_t name_length;             // 0x03 characters
-  Le16 name_hash;                  // 0x04
-  Le16 reserved2;                  // 0x06
-  Le64 valid_data_length;          // 0x08
-  Le32 reserved3;                  // 0x10
-  Le32 first_cluster;              // 0x14
-  Le64 data_length;                // 0x18
+  uint8_t type;            // 0x00 0xC0 / 0x40
+  uint8_t flags;           // 0x01 GeneralSecondaryFlags
+  uint8_t reserved1;       // 0x02
+  uint8_t name_length;     // 0x03 characters
+  Le16 name_hash;          // 0x04
+  Le16 reserved2;          // 0x06
+  Le64 valid_data_length;  // 0x08
+  Le32 reserved3;          // 0x10
+  Le32 first_cluster;      // 0x14
+  Le64 data_length;        // 0x18
 };
 static_assert(sizeof(stream_entry) == kEntryBytes);
 
@@ -77,11 +77,11 @@ struct name_entry {
 static_assert(sizeof(name_entry) == kEntryBytes);
 
 struct bitmap_entry {
-  uint8_t type;                    // 0x00 0x81
-  uint8_t flags;                   // 0x01 bit 0: second bitmap of TexFAT
-  uint8_t reserved[18];            // 0x02
-  Le32 first_cluster;              // 0x14
-  Le64 data_length;                // 0x18
+  uint8_t type;          // 0x00 0x81
+  uint8_t flags;         // 0x01 bit 0: second bitmap of TexFAT
+  uint8_t reserved[18];  // 0x02
+  Le32 first_cluster;    // 0x14
+  Le64 data_length;      // 0x18
 };
 static_assert(sizeof(bitmap_entry) == kEntryBytes);
 

@@ -19,7 +19,7 @@ struct exfat_finfo {
   uint32_t create_time = 0;  // date word in the high half, time word in the low half
   uint32_t modify_time = 0;
   uint32_t access_time = 0;
-  uint8_t create_10ms = 0;   // hundredths added to the creation time
+  uint8_t create_10ms = 0;  // hundredths added to the creation time
 
   void set_from(const exfat::file_entry& entry);
   bool is_directory() const { return attributes & exfat::kAttributeDirectory; }

@@ -45,8 +45,7 @@ exfat_recover::exfat_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_
     root_cluster_ = b.root_cluster.get();
   }
   uint64_t first = start / sector_bytes();
-  log_msg(u"volume: exfat, sectors: %I64d - %I64d, count: %I64d\n", first, first + volume_length_,
-          volume_length_);
+  log_msg(u"volume: exfat, sectors: %I64d - %I64d, count: %I64d\n", first, first + volume_length_, volume_length_);
 }
 
 uint64_t exfat_recover::volume_bytes() const {
@@ -70,16 +69,13 @@ uint16_t exfat_recover::sector_bytes() const {
   return boot_ ? static_cast<uint16_t>(1u << bytes_per_sector_shift_) : 512;
 }
 
-entry_set_geometry exfat_recover::set_geometry() const {
-  return {cluster_bytes(), cluster_end(), fat_.get()};
-}
+entry_set_geometry exfat_recover::set_geometry() const { return {cluster_bytes(), cluster_end(), fat_.get()}; }
 
 bool exfat_recover::read_root_sector(std::vector<uint8_t>* sector) {
   sector->assign(sector_bytes(), 0);
   uint64_t offset = cluster_offset(root_cluster_);
-  return offset != 0 &&
-         read_in_volume(scan_fd_, sector->data(), offset, static_cast<uint32_t>(sector->size())) ==
-             static_cast<int64_t>(sector->size());
+  return offset != 0 && read_in_volume(scan_fd_, sector->data(), offset, static_cast<uint32_t>(sector->size())) ==
+                            static_cast<int64_t>(sector->size());
 }
 
 bool exfat_recover::verify_root(uint16_t sector_size) {
@@ -200,8 +196,7 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
         break;
       const uint64_t chunk = std::min(bytes, buffer_bytes);
       std::memset(buffer.get(), 0, chunk);
-      if (read_in_volume(scan_fd_, buffer.get(), offset, static_cast<uint32_t>(chunk)) !=
-          static_cast<int64_t>(chunk)) {
+      if (read_in_volume(scan_fd_, buffer.get(), offset, static_cast<uint32_t>(chunk)) != static_cast<int64_t>(chunk)) {
         if (options.short_read_ends_run)
           break;
         return ReadEnd::short_read;
@@ -264,8 +259,7 @@ bool exfat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16
   return recover_to_file(*this, *item, destination, err, u"创建本地文件err值：%d");
 }
 
-std::unique_ptr<recover_impl> make_exfat_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,
-                                                bool deep) {
+std::unique_ptr<recover_impl> make_exfat_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep) {
   return std::unique_ptr<recover_impl>(new (std::nothrow) exfat_recover(fd, std::move(boot), start, deep));
 }
 

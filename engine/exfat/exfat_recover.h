@@ -65,8 +65,7 @@ class exfat_recover : public recover_impl {
   // absolute offset to `part`, which answers true to stop. Size -1 reads the
   // runs whole.
   using PartFn = std::function<bool(std::span<const uint8_t> part, uint64_t offset)>;
-  ReadEnd read_directory(const std::vector<run>& runs, int64_t size, const ReadOptions& options,
-                         const PartFn& part);
+  ReadEnd read_directory(const std::vector<run>& runs, int64_t size, const ReadOptions& options, const PartFn& part);
 
   entry_set_geometry set_geometry() const;
 

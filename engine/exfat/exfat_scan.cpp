@@ -85,8 +85,8 @@ bool exfat_scan::load_tables() {
   return true;
 }
 
-bool exfat_scan::folder_path_scan(const std::shared_ptr<tagExFatFolderInfoEx>& root,
-                                  const std::vector<run>& root_runs, bool* result) {
+bool exfat_scan::folder_path_scan(const std::shared_ptr<tagExFatFolderInfoEx>& root, const std::vector<run>& root_runs,
+                                  bool* result) {
   exfat_recover& v = volume_;
   recycle_path_ = components_.size() == 1 && vq::text::equals_ignore_case(components_.front(), kRecycleBin);
   current_ = root;

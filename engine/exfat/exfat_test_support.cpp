@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <map>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <map>
 
 #include "engine/core/le.h"
 #include "engine/core/recycle_bin.h"

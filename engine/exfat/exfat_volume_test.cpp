@@ -146,13 +146,22 @@ TEST(ExfatScan, FolderPaths) {
     std::vector<std::u16string> absent;
     std::vector<std::u16string> absent_folders;
   } cases[] = {
-      {"nested folder", u"C:\\Docs\\Reports", true, {},
+      {"nested folder",
+       u"C:\\Docs\\Reports",
+       true,
+       {},
        {u"C:\\Docs\\Reports\\q1.csv", u"C:\\Docs\\Reports\\2019\\summary.bin", u"C:\\$RECYCLE.BIN\\$IAB12CD.txt",
         u"C:\\Users\\me\\notes.txt"},
-       {u"C:\\a", u"C:\\Docs\\readme.txt"}, {}},
+       {u"C:\\a", u"C:\\Docs\\readme.txt"},
+       {}},
       {"names ignore case", u"c:\\docs\\REPORTS\\", true, {}, {u"c:\\Docs\\Reports\\q1.csv"}, {}, {}},
-      {"recycle bin alone", u"C:\\$recycle.bin", true, {}, {u"C:\\$RECYCLE.BIN\\$IAB12CD.txt", u"C:\\Users\\me\\notes.txt"},
-       {u"C:\\a"}, {u"Users"}},
+      {"recycle bin alone",
+       u"C:\\$recycle.bin",
+       true,
+       {},
+       {u"C:\\$RECYCLE.BIN\\$IAB12CD.txt", u"C:\\Users\\me\\notes.txt"},
+       {u"C:\\a"},
+       {u"Users"}},
       {"whole volume by name", u"*:\\", true, {}, {u"*:\\a", u"*:\\Docs\\readme.txt"}, {}, {}},
       {"missing folder", u"C:\\Docs\\Missing", false, {host_error_path_not_found}, {}, {}, {}},
       {"a file is no folder", u"C:\\photo.jpg", false, {host_error_path_not_found}, {}, {}, {}},
@@ -257,8 +266,8 @@ TEST(ExfatVolume, VerifiesItsRootAndAnswersItsGeometry) {
   ExfatImage image("exfat/basic");
   auto set = image.find(u"Docs\\Reports\\q1.csv");
   ASSERT_TRUE(set);
-  EXPECT_EQ(std::string(json), "[{\"o\":" + std::to_string(image.cluster_offset(set->first_cluster)) +
-                                   ", \"l\":5000}]");
+  EXPECT_EQ(std::string(json),
+            "[{\"o\":" + std::to_string(image.cluster_offset(set->first_cluster)) + ", \"l\":5000}]");
   EXPECT_TRUE(volume.host.logged(u"volume: exfat, sectors: 0 - 16384, count: 16384"));
 }
 

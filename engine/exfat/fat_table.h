@@ -49,7 +49,7 @@ class fat_table {
 enum fat_entry_kind : int {
   fat_entry_invalid = -1,  // 1: no cluster
   fat_entry_free = 0,
-  fat_entry_next = 1,      // the number of the next cluster
+  fat_entry_next = 1,  // the number of the next cluster
   fat_entry_reserved = 2,
   fat_entry_bad = 3,
   fat_entry_end = 4,

@@ -16,9 +16,9 @@ TEST(FatEntryKind, FollowsTheFat32Limits) {
     uint32_t value;
     int kind;
   } cases[] = {
-      {0, fat_entry_free},          {1, fat_entry_invalid},       {2, fat_entry_next},
+      {0, fat_entry_free},          {1, fat_entry_invalid},           {2, fat_entry_next},
       {0x0FFFFFEF, fat_entry_next}, {0x0FFFFFF0, fat_entry_reserved}, {0x0FFFFFF6, fat_entry_reserved},
-      {0x0FFFFFF7, fat_entry_bad},  {0x0FFFFFF8, fat_entry_end},  {0xFFFFFFF7, fat_entry_end},
+      {0x0FFFFFF7, fat_entry_bad},  {0x0FFFFFF8, fat_entry_end},      {0xFFFFFFF7, fat_entry_end},
       {0xFFFFFFFF, fat_entry_end},
   };
   for (const Case& c : cases) {

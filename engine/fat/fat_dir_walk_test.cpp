@@ -49,7 +49,10 @@ TEST(FatDirWalk, EntriesBecomeRecordsByTheEntryRules) {
   // A long-name run cut off by an entry that is no candidate is dropped.
   root.long_entry(u"lost name.txt", "LOSTNA~1TXT", 0x20, 0, 0).attributes = 0x40;
   root.entry("AFTER   TXT", 0x20, 0, 0);
-  root.entry("\xE5" "ELETED TXT", 0x20, 0, 0);
+  root.entry(
+      "\xE5"
+      "ELETED TXT",
+      0x20, 0, 0);
   root.entry("BADCASE TXT", 0x20, 0, 0).case_flags = 0x04;
   root.entry("BAD?    TXT", 0x20, 0, 0);
   root.entry("HUGE    BIN", 0x20, 0, 0x80000001);
@@ -68,8 +71,13 @@ TEST(FatDirWalk, EntriesBecomeRecordsByTheEntryRules) {
   sub.entry("INNER   TXT", 0x20, 0, 0);
 
   std::vector<std::u16string> names = scan_names(host, image, fs_kind_fat16);
-  std::vector<std::u16string> expected = {u"AFTER.TXT", u"#ELETED.TXT", u"EDGE.BIN",   u"SUB", u"INNER.TXT",
-                                          u"LATER.TXT", u"Straddling long name across sectors.txt"};
+  std::vector<std::u16string> expected = {u"AFTER.TXT",
+                                          u"#ELETED.TXT",
+                                          u"EDGE.BIN",
+                                          u"SUB",
+                                          u"INNER.TXT",
+                                          u"LATER.TXT",
+                                          u"Straddling long name across sectors.txt"};
   EXPECT_EQ(names, expected);
   auto deleted = std::find_if(host.records.begin(), host.records.end(),
                               [](const testing::Record& r) { return r.name == u"#ELETED.TXT"; });
@@ -110,7 +118,10 @@ TEST(FatDirWalk, DamagedTreesNeitherLoopNorRepeat) {
   shared.entry(".          ", kFatAttrDirectory, 10, 0);
   shared.entry("X       TXT", 0x20, 0, 0);
   // A deleted folder that is its own parent is shown, not entered.
-  shared.entry("\xE5" "OOP       ", kFatAttrDirectory, 10, 0);
+  shared.entry(
+      "\xE5"
+      "OOP       ",
+      kFatAttrDirectory, 10, 0);
   // A live folder pointing back at a parent whose first sector names
   // nothing (so it was never marked as read).
   root.entry("Q          ", kFatAttrDirectory, 12, 0);
@@ -136,11 +147,20 @@ TEST(FatDirWalk, DeletedFolderSectorsAreReadOnlyWhenTheyStillLookLikeEntries) {
   ASSERT_EQ(host.initialize(), 1);
   TestFatImage image(fs_kind_fat16, 8192);
   testing::TestDir root = image.root();
-  root.entry("\xE5" "ONE       ", kFatAttrDirectory, 20, 0);
-  root.entry("\xE5" "EUSED     ", kFatAttrDirectory, 21, 0);
+  root.entry(
+      "\xE5"
+      "ONE       ",
+      kFatAttrDirectory, 20, 0);
+  root.entry(
+      "\xE5"
+      "EUSED     ",
+      kFatAttrDirectory, 21, 0);
   testing::TestDir gone = image.dir(20);
   gone.entry(".          ", kFatAttrDirectory, 20, 0);
-  gone.entry("\xE5" "OTE    TXT", 0x20, 30, 10);
+  gone.entry(
+      "\xE5"
+      "OTE    TXT",
+      0x20, 30, 10);
   // Reused by file data: one implausible entry spoils the whole sector.
   std::memset(image.cluster(21), 'x', 512);
   std::memcpy(image.cluster(21), "REAL    TXT", 11);
@@ -156,7 +176,10 @@ TEST(FatDirWalk, Fat32FirstClusterTakesTheHighWordAlsoWhenDeleted) {
   ASSERT_EQ(host.initialize(), 1);
   TestFatImage image(fs_kind_fat32, 70000);
   ASSERT_GT(image.cluster_count(), 0x10010u);
-  image.root().entry("\xE5" "IGH    BIN", 0x20, 0x10005, 600);
+  image.root().entry(
+      "\xE5"
+      "IGH    BIN",
+      0x20, 0x10005, 600);
   std::memset(image.cluster(5), 'w', 1024);
   std::memset(image.cluster(0x10005), 'r', 512);
   std::memset(image.cluster(0x10006), 's', 512);
@@ -184,7 +207,10 @@ TEST(FatDirWalk, ReadsNeverLeaveTheVolume) {
   // A deleted file in the last cluster claiming four: read contiguously it
   // would run into whatever follows the volume on the disk.
   testing::TestDir root_dir = image.root();
-  root_dir.entry("\xE5" "AST    BIN", 0x20, last, 4 * 512);
+  root_dir.entry(
+      "\xE5"
+      "AST    BIN",
+      0x20, last, 4 * 512);
   root_dir.entry("INSIDE  BIN", 0x20, last, 512);
   std::memset(image.cluster(last), 'v', 512);
   std::string path = image.write("edge.img");

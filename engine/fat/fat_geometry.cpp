@@ -42,8 +42,7 @@ Result<fat_geometry> parse_fat_geometry(int kind, const _boot_sector& boot) {
   g.total_sectors = fat_total_sectors(kind, boot);
   uint64_t root_sectors = 0;
   if (kind == fs_kind_fat16) {
-    root_sectors = (uint64_t{b.root_entries.get()} * kFatDirEntryBytes + g.bytes_per_sector - 1) /
-                   g.bytes_per_sector;
+    root_sectors = (uint64_t{b.root_entries.get()} * kFatDirEntryBytes + g.bytes_per_sector - 1) / g.bytes_per_sector;
     g.root_region_offset = (g.reserved_sectors + g.fat_sectors * g.fat_count) * g.bytes_per_sector;
     g.root_region_bytes = root_sectors * g.bytes_per_sector;
   }

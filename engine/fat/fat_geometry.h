@@ -17,14 +17,14 @@ struct fat_geometry {
   uint32_t cluster_bytes = 0;
   uint32_t reserved_sectors = 0;
   uint32_t fat_count = 0;
-  uint64_t fat_sectors = 0;          // one FAT
-  uint64_t fat_bytes = 0;            // one FAT, fits a single read
+  uint64_t fat_sectors = 0;  // one FAT
+  uint64_t fat_bytes = 0;    // one FAT, fits a single read
   uint64_t total_sectors = 0;
-  uint32_t root_cluster = 0;         // FAT32: first cluster of the root directory
-  uint64_t root_region_offset = 0;   // FAT16: root region, bytes from the volume start
-  uint64_t root_region_bytes = 0;    // FAT16: root entries x 32, rounded up to whole sectors
-  uint64_t cluster_count = 0;        // data clusters; valid numbers are [2, cluster_count + 2)
-  uint32_t cluster_limit = 0;        // total sectors / sectors per cluster (directory-entry test)
+  uint32_t root_cluster = 0;        // FAT32: first cluster of the root directory
+  uint64_t root_region_offset = 0;  // FAT16: root region, bytes from the volume start
+  uint64_t root_region_bytes = 0;   // FAT16: root entries x 32, rounded up to whole sectors
+  uint64_t cluster_count = 0;       // data clusters; valid numbers are [2, cluster_count + 2)
+  uint32_t cluster_limit = 0;       // total sectors / sectors per cluster (directory-entry test)
 
   bool valid_cluster(uint64_t cluster) const { return cluster >= 2 && cluster < cluster_count + 2; }
   uint64_t volume_bytes() const { return total_sectors * bytes_per_sector; }

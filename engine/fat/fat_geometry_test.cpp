@@ -56,7 +56,8 @@ TEST(FatGeometry, RejectsFieldsTheScanCannotTrust) {
       {"no sectors", fs_kind_fat32, [](uint8_t* b) { store_le32(b + 32, 0); }},
       {"root cluster 0", fs_kind_fat32, [](uint8_t* b) { store_le32(b + 44, 0); }},
       {"root cluster beyond the count", fs_kind_fat32, [](uint8_t* b) { store_le32(b + 44, 0x0FFFFF00); }},
-      {"FAT32 sector count only in the 16-bit field", fs_kind_fat32, [](uint8_t* b) {
+      {"FAT32 sector count only in the 16-bit field", fs_kind_fat32,
+       [](uint8_t* b) {
          store_le16(b + 19, 60000);
          store_le32(b + 32, 0);
        }},

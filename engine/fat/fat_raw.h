@@ -11,19 +11,19 @@ namespace kr {
 
 // One 32-byte short-name (8.3) directory entry.
 struct fat_dir_entry {
-  uint8_t name[8];             // 0x00 first byte 0xE5: deleted, 0x00: never used
-  uint8_t extension[3];        // 0x08
-  uint8_t attributes;          // 0x0B
-  uint8_t case_flags;          // 0x0C 0x08 name lower case, 0x10 extension lower case
-  uint8_t create_hundredths;   // 0x0D
-  Le16 create_time;            // 0x0E
-  Le16 create_date;            // 0x10
-  Le16 access_date;            // 0x12
-  Le16 first_cluster_high;     // 0x14 FAT32 only
-  Le16 write_time;             // 0x16
-  Le16 write_date;             // 0x18
-  Le16 first_cluster_low;      // 0x1A
-  Le32 size;                   // 0x1C
+  uint8_t name[8];            // 0x00 first byte 0xE5: deleted, 0x00: never used
+  uint8_t extension[3];       // 0x08
+  uint8_t attributes;         // 0x0B
+  uint8_t case_flags;         // 0x0C 0x08 name lower case, 0x10 extension lower case
+  uint8_t create_hundredths;  // 0x0D
+  Le16 create_time;           // 0x0E
+  Le16 create_date;           // 0x10
+  Le16 access_date;           // 0x12
+  Le16 first_cluster_high;    // 0x14 FAT32 only
+  Le16 write_time;            // 0x16
+  Le16 write_date;            // 0x18
+  Le16 first_cluster_low;     // 0x1A
+  Le32 size;                  // 0x1C
 };
 static_assert(sizeof(fat_dir_entry) == 32);
 

@@ -69,9 +69,7 @@ bool fat_recover::verify_root(uint16_t sector_size) {
   return validate_dir_entries(sector.get(), g.bytes_per_sector, g.cluster_limit);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool fat_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
   if (scan_fd_ <= 0 || !boot_)
@@ -101,9 +99,8 @@ void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16st
     return;
   }
   const fat_geometry& g = *geometry_;
-  bitmap_.reset(new (std::nothrow)
-                    sector_bitmap(start_, g.cluster_bytes, static_cast<uint16_t>(g.bytes_per_sector),
-                                  g.total_sectors, kind_, boot_));
+  bitmap_.reset(new (std::nothrow) sector_bitmap(start_, g.cluster_bytes, static_cast<uint16_t>(g.bytes_per_sector),
+                                                 g.total_sectors, kind_, boot_));
   auto root = std::shared_ptr<tagFatFolderInfoEx>(new (std::nothrow) tagFatFolderInfoEx());
   if (!bitmap_ || !root) {
     abort_quick_scan(host_error_no_memory);

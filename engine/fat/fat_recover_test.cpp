@@ -211,11 +211,20 @@ TEST(FatRecover, FolderScansFindTheirPathIgnoringCase) {
     std::vector<std::u16string> first_names;  // the published path, then the folder's content
     bool recycle_pass;
   } cases[] = {
-      {"FAT16 root region", "fat/fat16", u"C:\\docs\\OLD", {u"Docs", u"Old", u"Deep", u"Deeper", u"leaf.bin", u"notes.txt"},
+      {"FAT16 root region",
+       "fat/fat16",
+       u"C:\\docs\\OLD",
+       {u"Docs", u"Old", u"Deep", u"Deeper", u"leaf.bin", u"notes.txt"},
        true},
-      {"FAT32 root chain", "fat/fat32", u"*:\\Docs\\Old", {u"Docs", u"Old", u"Deep", u"Deeper", u"leaf.bin", u"notes.txt"},
+      {"FAT32 root chain",
+       "fat/fat32",
+       u"*:\\Docs\\Old",
+       {u"Docs", u"Old", u"Deep", u"Deeper", u"leaf.bin", u"notes.txt"},
        true},
-      {"the recycle bin itself", "fat/fat32-4k", u"D:\\$recycle.bin", {u"$RECYCLE.BIN", u"$R7X3K2A.txt", u"$I7X3K2A.txt"},
+      {"the recycle bin itself",
+       "fat/fat32-4k",
+       u"D:\\$recycle.bin",
+       {u"$RECYCLE.BIN", u"$R7X3K2A.txt", u"$I7X3K2A.txt"},
        false},
   };
   for (const Case& c : cases) {
@@ -322,8 +331,8 @@ TEST(FatRecover, RegionSearchFindsVolumesInsideADisk) {
     host.api.close_volume(h);
   }
   ::close(fd);
-  std::vector<std::pair<int, uint64_t>> expected = {
-      {fs_kind_fat16, 1u << 20}, {fs_kind_fat32, (1u << 20) + (16u << 20)}};
+  std::vector<std::pair<int, uint64_t>> expected = {{fs_kind_fat16, 1u << 20},
+                                                    {fs_kind_fat32, (1u << 20) + (16u << 20)}};
   EXPECT_EQ(found, expected);
 }
 

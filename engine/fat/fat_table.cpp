@@ -8,16 +8,15 @@
 
 namespace kr {
 
-std::unique_ptr<fat_chain_table> fat_chain_table::read(int fd, const fat_geometry& geometry,
-                                                       uint64_t volume_start) {
+std::unique_ptr<fat_chain_table> fat_chain_table::read(int fd, const fat_geometry& geometry, uint64_t volume_start) {
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[geometry.fat_bytes]());
   if (!bytes)
     return nullptr;
   if (!read_fat_table(fd, static_cast<uint32_t>(geometry.fat_sectors), static_cast<uint16_t>(geometry.bytes_per_sector),
                       static_cast<uint16_t>(geometry.reserved_sectors), volume_start, bytes.get(), geometry.fat_bytes))
     return nullptr;
-  return std::unique_ptr<fat_chain_table>(new (std::nothrow) fat_chain_table(
-      geometry.kind, geometry.cluster_count, std::move(bytes), geometry.fat_bytes));
+  return std::unique_ptr<fat_chain_table>(
+      new (std::nothrow) fat_chain_table(geometry.kind, geometry.cluster_count, std::move(bytes), geometry.fat_bytes));
 }
 
 fat_chain_table::fat_chain_table(int kind, uint64_t cluster_count, std::unique_ptr<uint8_t[]> bytes, uint64_t size)

@@ -19,8 +19,8 @@ class TestDir {
   // An 8.3 entry; name11 is the 11 blank-padded name bytes.
   fat_dir_entry& entry(const char* name11, uint8_t attributes, uint32_t first_cluster, uint32_t size);
   // Long-name entries for `name` followed by its 8.3 entry.
-  fat_dir_entry& long_entry(const std::u16string& name, const char* name11, uint8_t attributes,
-                            uint32_t first_cluster, uint32_t size);
+  fat_dir_entry& long_entry(const std::u16string& name, const char* name11, uint8_t attributes, uint32_t first_cluster,
+                            uint32_t size);
   // Skips entries (left as they are, zero in a fresh image).
   void skip(uint32_t count) { next_ += count; }
   uint32_t next() const { return next_; }

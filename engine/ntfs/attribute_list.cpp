@@ -9,8 +9,11 @@ namespace kr::ntfs {
 
 attribute_list::attribute_list(uint64_t key, int16_t expected_names, uint8_t origin, bool base_seen,
                                uint32_t cluster_bytes)
-    : origin_(origin), flags_(base_seen ? flag_base_seen : 0), expected_names_(expected_names),
-      cluster_bytes_(cluster_bytes), key_(key) {}
+    : origin_(origin),
+      flags_(base_seen ? flag_base_seen : 0),
+      expected_names_(expected_names),
+      cluster_bytes_(cluster_bytes),
+      key_(key) {}
 
 void attribute_list::add_name(uint64_t parent, name_ptr name) { names_.emplace_back(parent, std::move(name)); }
 
@@ -184,14 +187,13 @@ void parse_attribute_list(std::span<const uint8_t> data, attribute_list* aggrega
     uint16_t length = e->length.get();
     if (length == 0 || !range_fits(position, length, data.size()))
       break;
-    aggregator->add_list_entry(record_number(e->record_low.get(), e->record_high.get()),
-                               e->attribute_id.get(), e->type.get());
+    aggregator->add_list_entry(record_number(e->record_low.get(), e->record_high.get()), e->attribute_id.get(),
+                               e->type.get());
     position += length;
   }
 }
 
-void read_attribute_list(const volume_io& io, const std::vector<run>& runs, uint64_t size,
-                         attribute_list* aggregator) {
+void read_attribute_list(const volume_io& io, const std::vector<run>& runs, uint64_t size, attribute_list* aggregator) {
   constexpr uint64_t kMaxListBytes = 1u << 20;
   if (size == 0 || size > kMaxListBytes || runs.empty())
     return;
@@ -242,8 +244,7 @@ name_ptr attribute_list_mgr::folder_second_name(uint64_t key) const { return loo
 
 name_ptr attribute_list_mgr::file_second_name(uint64_t key) const { return lookup(file_second_names_, key); }
 
-void attribute_list_mgr::park_folder(uint64_t key, std::shared_ptr<tagNtfsFolderInfoEx> folder,
-                                     name_ptr second_name) {
+void attribute_list_mgr::park_folder(uint64_t key, std::shared_ptr<tagNtfsFolderInfoEx> folder, name_ptr second_name) {
   parked_folders_[key] = std::move(folder);
   if (second_name)
     folder_second_names_[key] = std::move(second_name);

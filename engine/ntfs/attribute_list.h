@@ -107,8 +107,7 @@ void parse_attribute_list(std::span<const uint8_t> data, attribute_list* aggrega
 // Reads a non-resident attribute list (size bytes through its runs) and
 // parses it; a short read leaves it unparsed. Lists are small: sizes above
 // 1 MiB are refused.
-void read_attribute_list(const volume_io& io, const std::vector<run>& runs, uint64_t size,
-                         attribute_list* aggregator);
+void read_attribute_list(const volume_io& io, const std::vector<run>& runs, uint64_t size, attribute_list* aggregator);
 
 class attribute_view;
 

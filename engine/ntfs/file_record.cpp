@@ -85,8 +85,7 @@ bool attribute_view::named(std::u16string_view wanted) const {
 
 bool attribute_view::value_valid() const {
   auto* a = layout_at<resident_attribute>(bytes_, 0);
-  return a && a->header.non_resident == 0 &&
-         range_fits(a->value_offset.get(), a->value_length.get(), bytes_.size());
+  return a && a->header.non_resident == 0 && range_fits(a->value_offset.get(), a->value_length.get(), bytes_.size());
 }
 
 std::span<const uint8_t> attribute_view::value() const {
@@ -169,8 +168,10 @@ std::span<const uint8_t> attribute_view::run_list() const {
 
 attribute_walk::attribute_walk(std::span<const uint8_t> record, uint32_t first_offset, uint32_t limit,
                                bool repair_lengths)
-    : record_(record), position_(first_offset),
-      limit_(static_cast<uint32_t>(std::min<uint64_t>(limit, record.size()))), repair_(repair_lengths) {}
+    : record_(record),
+      position_(first_offset),
+      limit_(static_cast<uint32_t>(std::min<uint64_t>(limit, record.size()))),
+      repair_(repair_lengths) {}
 
 bool attribute_walk::next(attribute_view* out) {
   if (done_)

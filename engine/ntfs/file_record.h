@@ -72,8 +72,7 @@ class attribute_view {
 // otherwise, or when that fails too, the walk ends.
 class attribute_walk {
  public:
-  attribute_walk(std::span<const uint8_t> record, uint32_t first_offset, uint32_t limit,
-                 bool repair_lengths = true);
+  attribute_walk(std::span<const uint8_t> record, uint32_t first_offset, uint32_t limit, bool repair_lengths = true);
   bool next(attribute_view* out);
 
  private:

@@ -106,7 +106,9 @@ TEST(NtfsRunList, Decoding) {
   };
   const Case cases[] = {
       {"two runs", join({encode_run(4, 100), encode_run(2, -50), {0}}), 100, {{100, 4}, {50, 2}}},
-      {"a hole between runs", join({encode_run(4, 100), encode_run(8, 0, true), encode_run(1, 10), {0}}), 100,
+      {"a hole between runs",
+       join({encode_run(4, 100), encode_run(8, 0, true), encode_run(1, 10), {0}}),
+       100,
        {{100, 4}, {0, 8}, {110, 1}}},
       {"second run before cluster 0", join({encode_run(4, 100), encode_run(2, -200), {0}}), 100, {{100, 4}}},
       {"run at cluster 0", join({encode_run(4, 0), {0}}), 100, {}},

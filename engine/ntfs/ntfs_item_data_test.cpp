@@ -113,11 +113,11 @@ TEST(NtfsItemData, ExtentsReproduceTheFile) {
     bool resident;
   };
   const Case cases[] = {
-      {"docs\\doc_002.txt", true},      // 200 bytes in the record
-      {"docs\\doc_006.txt", false},     // 40000 bytes in clusters
-      {"sparse\\holes.bin", false},     // holes and runs in extension records
-      {"links\\original.bin", false},   // forty names
-      {"misc\\item_000.dat", true},     // deleted
+      {"docs\\doc_002.txt", true},     // 200 bytes in the record
+      {"docs\\doc_006.txt", false},    // 40000 bytes in clusters
+      {"sparse\\holes.bin", false},    // holes and runs in extension records
+      {"links\\original.bin", false},  // forty names
+      {"misc\\item_000.dat", true},    // deleted
   };
   auto manifest = fixture_manifest("ntfs/basic");
   for (const Case& c : cases) {

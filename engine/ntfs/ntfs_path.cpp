@@ -31,8 +31,8 @@ uint64_t match_entries(std::span<const uint8_t> node, uint64_t entries, uint64_t
     uint16_t length = e ? e->length.get() : 0;
     if (!e || !fn || length < kMinNameEntry || !range_fits(position, length, end))
       break;
-    if (fn->name_space != kDosNamespace && (fn->flags.get() & kFileNameDirectory) &&
-        fn->name_length == name.size() && fn->name_length != 0) {
+    if (fn->name_space != kDosNamespace && (fn->flags.get() & kFileNameDirectory) && fn->name_length == name.size() &&
+        fn->name_length != 0) {
       std::u16string entry_name;
       ByteReader r(node);
       if (r.utf16(position + sizeof(index_entry_header) + sizeof(file_name_value), fn->name_length, &entry_name) &&
@@ -82,8 +82,8 @@ uint64_t search_index_blocks(const volume_io& io, std::u16string_view name, uint
       if (!header)
         continue;
       uint64_t node = offsetof(index_block_header, node);
-      uint64_t hit = match_entries(intact, node + header->node.entries_offset.get(),
-                                   node + header->node.index_length.get(), name);
+      uint64_t hit =
+          match_entries(intact, node + header->node.entries_offset.get(), node + header->node.index_length.get(), name);
       if (hit)
         return hit;
     }
@@ -99,8 +99,7 @@ uint64_t ntfs_recover::find_in_directory(uint64_t directory, const std::u16strin
   return find_in_directory(directory, name, &visited);
 }
 
-uint64_t ntfs_recover::find_in_directory(uint64_t directory, const std::u16string& name,
-                                         std::set<uint64_t>* visited) {
+uint64_t ntfs_recover::find_in_directory(uint64_t directory, const std::u16string& name, std::set<uint64_t>* visited) {
   // A list may name records that name each other: each is read once.
   if (visited->size() >= kMaxRecordsFollowed || !visited->insert(directory).second)
     return 0;

@@ -18,8 +18,8 @@ struct tagNtfsBaseInfo {
   uint64_t creation = 0;         // FILETIMEs, 0 when unknown
   uint64_t modification = 0;
   uint64_t access = 0;
-  uint64_t parent_record = 0;    // record number of the folder the name is in
-  uint64_t own = 0;              // record number of the base record
+  uint64_t parent_record = 0;  // record number of the folder the name is in
+  uint64_t own = 0;            // record number of the base record
 };
 
 class tagNtfsFileInfoEx : public tagFileInfo, public tagNtfsBaseInfo {

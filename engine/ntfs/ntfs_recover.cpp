@@ -12,8 +12,7 @@
 
 namespace kr {
 
-std::unique_ptr<recover_impl> make_ntfs_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,
-                                               bool deep) {
+std::unique_ptr<recover_impl> make_ntfs_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep) {
   return std::unique_ptr<recover_impl>(new (std::nothrow) ntfs::ntfs_recover(fd, std::move(boot), start, deep));
 }
 
@@ -133,8 +132,8 @@ bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t
     }
     publish_folder_tree(root);
   } else {
-    bitmap_ = std::make_shared<sector_bitmap>(start_, cluster_bytes_, sector_bytes(), total_sectors(),
-                                              fs_kind_ntfs, boot_);
+    bitmap_ =
+        std::make_shared<sector_bitmap>(start_, cluster_bytes_, sector_bytes(), total_sectors(), fs_kind_ntfs, boot_);
     bitmap_->mark_runs(&mft.runs, static_cast<int64_t>(std::min<uint64_t>(mft.size, INT64_MAX)));
   }
 

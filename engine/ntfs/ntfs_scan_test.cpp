@@ -16,7 +16,6 @@ namespace {
 using kr::testing::fixture_image;
 using kr::testing::fixture_manifest;
 
-
 TEST(NtfsScan, WholeVolumeReportsEveryManifestItem) {
   for (const char* image : {"ntfs/basic", "ntfs/rec4k"}) {
     SCOPED_TRACE(image);
@@ -107,8 +106,8 @@ TEST(NtfsScan, FolderScanListsOnlyThatSubtreeAndTheRecycleBin) {
         paths.insert(path);
   EXPECT_TRUE(paths.count("deep\\level1\\level2\\f2_0.txt") || paths.count("deep\\LEVEL1\\level2\\f2_0.txt"));
   for (const std::string& p : paths) {
-    bool inside = p.find("level2") != std::string::npos || p.find("$RECYCLE.BIN") != std::string::npos ||
-                  p == "deep" || p.rfind("deep\\", 0) == 0;
+    bool inside = p.find("level2") != std::string::npos || p.find("$RECYCLE.BIN") != std::string::npos || p == "deep" ||
+                  p.rfind("deep\\", 0) == 0;
     EXPECT_TRUE(inside) << p;
   }
   EXPECT_TRUE(paths.count("deep\\level1\\level2\\level3\\level4\\level5\\f5_4.txt") ||

@@ -72,8 +72,8 @@ class run_cursor {
   uint64_t used_ = 0;
 };
 
-uint64_t stream_plain(const volume_io& io, const std::vector<run>& runs, uint64_t length, data_sink sink,
-                      void* context, int* error_slot, uint32_t buffer_clusters) {
+uint64_t stream_plain(const volume_io& io, const std::vector<run>& runs, uint64_t length, data_sink sink, void* context,
+                      int* error_slot, uint32_t buffer_clusters) {
   uint64_t cb = io.cluster_bytes;
   uint16_t sb = io.sector_bytes ? io.sector_bytes : 512;
   uint64_t buffer_size = std::min<uint64_t>(cb * buffer_clusters, kMaxChunkBytes);
@@ -117,8 +117,8 @@ uint64_t stream_plain(const volume_io& io, const std::vector<run>& runs, uint64_
 
 // Reads the clusters of one compression unit; false when a piece cannot be
 // read. `real` counts the clusters that are on disk (the rest are holes).
-bool read_unit(const volume_io& io, run_cursor& cursor, uint64_t unit_clusters, uint8_t* buffer,
-               uint64_t* covered, uint64_t* real, int* error_slot) {
+bool read_unit(const volume_io& io, run_cursor& cursor, uint64_t unit_clusters, uint8_t* buffer, uint64_t* covered,
+               uint64_t* real, int* error_slot) {
   *covered = 0;
   *real = 0;
   uint64_t lcn = 0, count = 0;
@@ -142,8 +142,8 @@ bool read_unit(const volume_io& io, run_cursor& cursor, uint64_t unit_clusters, 
   return true;
 }
 
-uint64_t stream_compressed(const volume_io& io, const std::vector<run>& runs, uint64_t length,
-                           uint8_t unit_shift, data_sink sink, void* context, int* error_slot) {
+uint64_t stream_compressed(const volume_io& io, const std::vector<run>& runs, uint64_t length, uint8_t unit_shift,
+                           data_sink sink, void* context, int* error_slot) {
   uint64_t cb = io.cluster_bytes;
   if (unit_shift == 0 || unit_shift > 16 || (cb << unit_shift) > kMaxUnitBytes) {
     set_error(error_slot, EIO);
@@ -211,8 +211,8 @@ uint64_t stream_runs(const volume_io& io, const std::vector<run>& runs, uint64_t
   return stream_plain(io, runs, length, sink, context, error_slot, buffer_clusters);
 }
 
-bool read_mft_record(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record,
-                     std::vector<uint8_t>* out, uint64_t* offset_out, int* error_slot) {
+bool read_mft_record(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record, std::vector<uint8_t>* out,
+                     uint64_t* offset_out, int* error_slot) {
   uint64_t rs = io.record_size;
   uint64_t cb = io.cluster_bytes;
   uint64_t position = 0;
@@ -252,9 +252,8 @@ bool read_mft_record(const volume_io& io, const std::vector<run>& mft_runs, uint
   return true;
 }
 
-uint64_t stream_record_data(const volume_io& io, std::span<const uint8_t> record, uint32_t intact,
-                            uint64_t limit, data_sink sink, void* context, int* error_slot,
-                            std::vector<uint64_t>* data_records) {
+uint64_t stream_record_data(const volume_io& io, std::span<const uint8_t> record, uint32_t intact, uint64_t limit,
+                            data_sink sink, void* context, int* error_slot, std::vector<uint64_t>* data_records) {
   record_header header;
   if (!read_record_header(record, &header))
     return 0;
@@ -288,9 +287,8 @@ uint64_t stream_record_data(const volume_io& io, std::span<const uint8_t> record
   return 0;
 }
 
-uint64_t read_record_data(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record,
-                          uint64_t limit, data_sink sink, void* context, int* error_slot,
-                          std::set<uint64_t>* visited) {
+uint64_t read_record_data(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record, uint64_t limit,
+                          data_sink sink, void* context, int* error_slot, std::set<uint64_t>* visited) {
   std::set<uint64_t> local;
   if (!visited)
     visited = &local;

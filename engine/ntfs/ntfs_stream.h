@@ -20,8 +20,8 @@ namespace kr::ntfs {
 // Where and how to read: one descriptor and the volume's geometry.
 struct volume_io {
   int fd = 0;
-  uint64_t start = 0;          // byte offset of the volume on the device
-  uint64_t bytes = 0;          // length of the volume
+  uint64_t start = 0;  // byte offset of the volume on the device
+  uint64_t bytes = 0;  // length of the volume
   uint32_t cluster_bytes = 0;
   uint16_t sector_bytes = 512;
   uint64_t total_clusters = 0;
@@ -45,8 +45,8 @@ uint64_t stream_runs(const volume_io& io, const std::vector<run>& runs, uint64_t
 
 // Reads MFT record `record` (record_size bytes, which may span several runs
 // of the MFT) into `out`; its device offset goes to offset_out. Not repaired.
-bool read_mft_record(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record,
-                     std::vector<uint8_t>* out, uint64_t* offset_out, int* error_slot);
+bool read_mft_record(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record, std::vector<uint8_t>* out,
+                     uint64_t* offset_out, int* error_slot);
 
 // Device offset of a cluster, or false when it lies outside the volume.
 bool cluster_position(const volume_io& io, uint64_t cluster, uint64_t* offset);
@@ -56,14 +56,12 @@ bool cluster_position(const volume_io& io, uint64_t cluster, uint64_t* offset);
 // size). When the record has an attribute list and `data_records` is given,
 // the records the list names for $DATA are stored there. Returns the bytes
 // delivered (0 when the record holds no unnamed data).
-uint64_t stream_record_data(const volume_io& io, std::span<const uint8_t> record, uint32_t intact,
-                            uint64_t limit, data_sink sink, void* context, int* error_slot,
-                            std::vector<uint64_t>* data_records);
+uint64_t stream_record_data(const volume_io& io, std::span<const uint8_t> record, uint32_t intact, uint64_t limit,
+                            data_sink sink, void* context, int* error_slot, std::vector<uint64_t>* data_records);
 
 // stream_record_data on MFT record `record`, following its attribute list
 // into the records that hold the data. `visited` bounds the recursion.
-uint64_t read_record_data(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record,
-                          uint64_t limit, data_sink sink, void* context, int* error_slot,
-                          std::set<uint64_t>* visited);
+uint64_t read_record_data(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record, uint64_t limit,
+                          data_sink sink, void* context, int* error_slot, std::set<uint64_t>* visited);
 
 }  // namespace kr::ntfs

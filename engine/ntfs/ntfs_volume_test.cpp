@@ -79,20 +79,27 @@ std::string build_volume() {
   mft_rest.nonresident(kData, join({encode_run(4, 100)}), 0, 4, 7);
   put(15, mft_rest);
   RecordBuilder root(5, kDirectory);
-  root.standard_information(100).file_name(5, u".").resident(kIndexRoot, index_root({{u"cyc1", 23}, {u"dir", 20}}), u"$I30");
+  root.standard_information(100).file_name(5, u".").resident(kIndexRoot, index_root({{u"cyc1", 23}, {u"dir", 20}}),
+                                                             u"$I30");
   put(5, root);
 
   put(16, RecordBuilder(16).standard_information(100).file_name(5, u"far.txt").resident(kData, text("hello far")));
   put(17, RecordBuilder(17).standard_information(100).file_name(5, u"loop-a").attribute_list({{kData, 18, 0}}));
   put(18, RecordBuilder(18, kRecordInUse, 0, 17).attribute_list({{kData, 17, 0}}));
-  put(19, RecordBuilder(19).standard_information(100).file_name(5, u"secret.bin")
+  put(19, RecordBuilder(19)
+              .standard_information(100)
+              .file_name(5, u"secret.bin")
               .nonresident(kData, join({encode_run(1, 200)}), 100, 0, 0, kAttributeEncrypted));
   std::fill(&image[200 * kCluster], &image[201 * kCluster], 0xEE);
-  put(20, RecordBuilder(20, kDirectory).standard_information(100).file_name(5, u"dir", 1, kFileNameDirectory)
+  put(20, RecordBuilder(20, kDirectory)
+              .standard_information(100)
+              .file_name(5, u"dir", 1, kFileNameDirectory)
               .resident(kIndexRoot, index_root({{u"sub", 21}}), u"$I30"));
   put(21, RecordBuilder(21, kDirectory).standard_information(100).file_name(20, u"sub", 1, kFileNameDirectory));
   put(22, RecordBuilder(22).standard_information(100).file_name(21, u"deepest.txt").resident(kData, text("x")));
-  put(23, RecordBuilder(23, kDirectory).standard_information(100).file_name(5, u"cyc1", 1, kFileNameDirectory)
+  put(23, RecordBuilder(23, kDirectory)
+              .standard_information(100)
+              .file_name(5, u"cyc1", 1, kFileNameDirectory)
               .attribute_list({{kIndexRoot, 24, 0}}));
   put(24, RecordBuilder(24, kDirectory, 0, 23).attribute_list({{kIndexRoot, 23, 0}}));
   put(25, RecordBuilder(25, kRecordDirectory).standard_information(100).file_name(5, u"gone"));
@@ -104,8 +111,8 @@ std::string build_volume() {
   put(31, RecordBuilder(31).standard_information(100).file_name(30, u"hidden.txt").resident(kData, text("h")));
 
   std::string path = kr::testing::temp_dir() + "/handmade.img";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                               static_cast<std::streamsize>(image.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   return path;
 }
 

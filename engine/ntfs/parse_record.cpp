@@ -119,8 +119,8 @@ void on_standard_information(record_state& s, const attribute_view& a) {
 // out to be part of a larger item.
 void start_aggregator_from_list(record_state& s) {
   attribute_list_mgr& mgr = s.context.collector->manager();
-  s.aggregator = std::make_shared<attribute_list>(s.key, s.header.link_count, s.context.origin,
-                                                  s.header.base == 0, s.context.io.cluster_bytes);
+  s.aggregator = std::make_shared<attribute_list>(s.key, s.header.link_count, s.context.origin, s.header.base == 0,
+                                                  s.context.io.cluster_bytes);
   mgr.add(s.aggregator);
   if (s.standard_info.size() >= 8 && load_le64(s.standard_info.data()) != 0)
     s.aggregator->set_standard_information(s.standard_info);
@@ -255,8 +255,7 @@ void on_index_allocation(record_state& s, const attribute_view& a) {
     return;
   uint64_t size = effective_size(*nr);
   std::vector<run> runs;
-  decode_runs(a.run_list(), piece_clusters(*nr, size, s.context.io.cluster_bytes), s.context.io.total_clusters,
-              &runs);
+  decode_runs(a.run_list(), piece_clusters(*nr, size, s.context.io.cluster_bytes), s.context.io.total_clusters, &runs);
   mark(s, runs, size);
 }
 

@@ -18,7 +18,7 @@ class RecordBuilder {
                          uint32_t size = 1024)
       : bytes_(size, 0) {
     store_le32(&bytes_[0], kFileMagic);
-    store_le16(&bytes_[4], 0x30);                           // update-sequence array
+    store_le16(&bytes_[4], 0x30);  // update-sequence array
     store_le16(&bytes_[6], static_cast<uint16_t>(size / 512 + 1));
     store_le16(&bytes_[0x12], static_cast<uint16_t>(links));
     store_le16(&bytes_[0x14], kFirst);
@@ -38,8 +38,7 @@ class RecordBuilder {
     return resident(kStandardInformation, v);
   }
 
-  RecordBuilder& file_name(uint64_t parent, const std::u16string& name, uint8_t name_space = 1,
-                           uint32_t flags = 0) {
+  RecordBuilder& file_name(uint64_t parent, const std::u16string& name, uint8_t name_space = 1, uint32_t flags = 0) {
     std::vector<uint8_t> v(0x42 + 2 * name.size(), 0);
     store_le32(&v[0], static_cast<uint32_t>(parent));
     store_le16(&v[4], static_cast<uint16_t>(parent >> 32));
@@ -131,8 +130,7 @@ class RecordBuilder {
  private:
   static uint64_t align8(uint64_t v) { return (v + 7) / 8 * 8; }
 
-  uint8_t* header(uint32_t type, uint32_t length, bool non_resident, const std::u16string& name,
-                  uint32_t name_offset) {
+  uint8_t* header(uint32_t type, uint32_t length, bool non_resident, const std::u16string& name, uint32_t name_offset) {
     uint8_t* a = &bytes_[position_];
     store_le32(a, type);
     store_le32(a + 4, length);

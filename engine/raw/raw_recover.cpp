@@ -10,7 +10,9 @@
 namespace kr {
 
 raw_recover::raw_recover(int fd, uint64_t sector_count, uint16_t sector_size, uint64_t start)
-    : recover_impl(fd, nullptr, start, true), sector_count_(sector_count), sector_size_(sector_size ? sector_size : 512) {
+    : recover_impl(fd, nullptr, start, true),
+      sector_count_(sector_count),
+      sector_size_(sector_size ? sector_size : 512) {
   uint64_t first = start / sector_size_;
   log_msg(u"volume: raw, sectors: %I64d - %I64d, count: %I64d\n", first, first + sector_count_, sector_count_);
 }
@@ -56,8 +58,7 @@ uint64_t raw_recover::cluster_offset(uint64_t cluster) const {
   return mul_overflows(cluster, sector_size_, &bytes) ? 0 : bytes;
 }
 
-std::unique_ptr<recover_impl> make_raw_volume(int fd, uint64_t sector_count, uint16_t sector_size,
-                                              uint64_t start) {
+std::unique_ptr<recover_impl> make_raw_volume(int fd, uint64_t sector_count, uint16_t sector_size, uint64_t start) {
   return std::unique_ptr<recover_impl>(new (std::nothrow) raw_recover(fd, sector_count, sector_size, start));
 }
 

@@ -32,10 +32,13 @@ void link(const std::shared_ptr<tagFolderInfo>& parent, const std::shared_ptr<ta
   parent->folders.emplace(folder->name, folder);
 }
 
-TestVolume::TestVolume(int fd, uint64_t start, uint32_t cluster_bytes, uint16_t sector_bytes,
-                       uint64_t volume_bytes, int kind)
-    : recover_impl(fd, nullptr, start, false), cluster_bytes_(cluster_bytes), sector_bytes_(sector_bytes),
-      volume_bytes_(volume_bytes), kind_(kind) {
+TestVolume::TestVolume(int fd, uint64_t start, uint32_t cluster_bytes, uint16_t sector_bytes, uint64_t volume_bytes,
+                       int kind)
+    : recover_impl(fd, nullptr, start, false),
+      cluster_bytes_(cluster_bytes),
+      sector_bytes_(sector_bytes),
+      volume_bytes_(volume_bytes),
+      kind_(kind) {
   recovery_fd_ = dup_descriptor(fd);
   preview_fd_ = dup_descriptor(fd);
 }

@@ -108,13 +108,11 @@ std::u16string GetDocumentsFolder() {
   return cache.Get([] { return from_utf8(vq::platform::documents_folder()); });
 }
 
-std::u16string GetFileVersionString(std::u16string_view path, int* major, int* minor, int* patch,
-                                    int* build) {
+std::u16string GetFileVersionString(std::u16string_view path, int* major, int* minor, int* patch, int* build) {
   if (path.empty())
     return {};
   vq::platform::FileVersion version{};
-  if (vq::platform::read_file_version(to_utf8(path), &version) ==
-      vq::platform::FileVersionStatus::NoFile)
+  if (vq::platform::read_file_version(to_utf8(path), &version) == vq::platform::FileVersionStatus::NoFile)
     return {};
   int* outs[] = {major, minor, patch, build};
   for (size_t i = 0; i < 4; ++i) {
@@ -129,9 +127,7 @@ std::u16string GetOwnFileVersion() {
   return cache.Get([] { return GetFileVersionString(u"/proc/self/exe"); });
 }
 
-bool GetRealOsVersion(vq::platform::OsVersion* out) {
-  return out && vq::platform::read_os_version(out);
-}
+bool GetRealOsVersion(vq::platform::OsVersion* out) { return out && vq::platform::read_os_version(out); }
 
 std::u16string GetOsVersionText() {
   static CachedText cache;

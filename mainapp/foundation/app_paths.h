@@ -37,16 +37,15 @@ std::u16string GetPreviewCacheFolder();  // cached
 // The program folder, or a file in it.
 std::u16string GetProgramFilePath(std::u16string_view name = {});
 std::u16string GetProgramFolderFile(std::u16string_view name = {});
-std::u16string GetMainExePath();     // cached
-std::u16string GetDesktopFolder();   // cached
-std::u16string GetDocumentsFolder(); // cached
+std::u16string GetMainExePath();      // cached
+std::u16string GetDesktopFolder();    // cached
+std::u16string GetDocumentsFolder();  // cached
 
 // "major.minor.patch.build" of the version note in a binary; "0.0.0.0" for a
 // file without one; "" for an empty path or a file that cannot be opened.
 // The numbers go to the out pointers that are given.
-std::u16string GetFileVersionString(std::u16string_view path, int* major = nullptr,
-                                    int* minor = nullptr, int* patch = nullptr,
-                                    int* build = nullptr);
+std::u16string GetFileVersionString(std::u16string_view path, int* major = nullptr, int* minor = nullptr,
+                                    int* patch = nullptr, int* build = nullptr);
 std::u16string GetOwnFileVersion();  // cached; sent as appVersion
 bool GetRealOsVersion(vq::platform::OsVersion* out);
 // "major.minor.build" of the kernel, "0.0.0" when unknown; cached.

@@ -44,8 +44,8 @@ TEST(AppPaths, ParentFolderTable) {
     const char16_t* parent;
   };
   const Case cases[] = {{u"/a/b/c.txt", u"/a/b"}, {u"C:\\Users\\Ann\\a.jpg", u"C:/Users/Ann"},
-                        {u"/a/b/", u"/a"},          {u"/a", u"/"},
-                        {u"name", u""},             {u"", u""}};
+                        {u"/a/b/", u"/a"},        {u"/a", u"/"},
+                        {u"name", u""},           {u"", u""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(vq::text::to_utf8(c.path));
     EXPECT_EQ(GetParentFolder(c.path), c.parent);
@@ -76,8 +76,7 @@ TEST(AppPaths, FileVersionTexts) {
   ScopedTempFolder temp;
   std::ofstream(temp / "plain.txt") << "no version here";
   int numbers[4] = {-1, -1, -1, -1};
-  EXPECT_EQ(GetFileVersionString(from_utf8(temp / "plain.txt"), &numbers[0], &numbers[1],
-                                 &numbers[2], &numbers[3]),
+  EXPECT_EQ(GetFileVersionString(from_utf8(temp / "plain.txt"), &numbers[0], &numbers[1], &numbers[2], &numbers[3]),
             u"0.0.0.0");
   EXPECT_EQ(numbers[0], 0);
   EXPECT_EQ(GetFileVersionString(from_utf8(temp / "missing")), u"");

@@ -9,9 +9,7 @@ namespace {
 // terminator.
 constexpr size_t kMaxStringChars = 511;
 
-bool Usable(const SettingsStore* root, std::u16string_view subkey) {
-  return root && !subkey.empty();
-}
+bool Usable(const SettingsStore* root, std::u16string_view subkey) { return root && !subkey.empty(); }
 
 }  // namespace
 
@@ -30,11 +28,10 @@ bool ReadRegistryDword(std::u16string_view subkey, std::u16string_view value_nam
   return Usable(root, subkey) && root->get_dword(subkey, value_name, &out) == SettingsStatus::Ok;
 }
 
-bool ReadRegistryString(std::u16string_view subkey, std::u16string_view value_name,
-                        std::u16string& out, const SettingsStore* root) {
+bool ReadRegistryString(std::u16string_view subkey, std::u16string_view value_name, std::u16string& out,
+                        const SettingsStore* root) {
   std::u16string value;
-  if (!Usable(root, subkey) ||
-      root->get_string(subkey, value_name, &value) != SettingsStatus::Ok ||
+  if (!Usable(root, subkey) || root->get_string(subkey, value_name, &value) != SettingsStatus::Ok ||
       value.size() > kMaxStringChars)
     return false;
   out = value;
@@ -80,9 +77,7 @@ std::u16string AppSettings::GetAppChannel() {
 }
 
 int ReadLanguageSetting() { return AppSettings::GetInstance().ReadLanguageSetting(); }
-bool WriteLanguageSetting(int language) {
-  return AppSettings::GetInstance().WriteLanguageSetting(language);
-}
+bool WriteLanguageSetting(int language) { return AppSettings::GetInstance().WriteLanguageSetting(language); }
 void LoadClickedFlag() { AppSettings::GetInstance().LoadClickedFlag(); }
 void SetClickedFlag() { AppSettings::GetInstance().SetClickedFlag(); }
 std::u16string GetAppChannel() { return AppSettings::GetInstance().GetAppChannel(); }

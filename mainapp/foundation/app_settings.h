@@ -36,8 +36,8 @@ vq::platform::SettingsStore* LocalMachineRoot();
 bool ReadRegistryDword(std::u16string_view subkey, std::u16string_view value_name, uint32_t& out,
                        const vq::platform::SettingsStore* root);
 // Values of up to 511 characters; a longer one fails.
-bool ReadRegistryString(std::u16string_view subkey, std::u16string_view value_name,
-                        std::u16string& out, const vq::platform::SettingsStore* root);
+bool ReadRegistryString(std::u16string_view subkey, std::u16string_view value_name, std::u16string& out,
+                        const vq::platform::SettingsStore* root);
 bool WriteRegistryDword(std::u16string_view subkey, std::u16string_view value_name, uint32_t value,
                         vq::platform::SettingsStore* root);
 

@@ -22,7 +22,7 @@ TEST_F(AppSettingsTest, LanguageValues) {
     int stored;  // -1: no value
     int language;
   };
-  const Case cases[] = {{"missing", -1, 0}, {"english", 0, 0}, {"chinese", 1, 1},
+  const Case cases[] = {{"missing", -1, 0}, {"english", 0, 0},   {"chinese", 1, 1},
                         {"russian", 2, 2},  {"unknown 3", 3, 0}, {"unknown 5", 5, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -76,8 +76,7 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
   return args;
 }
 
-bool ParseArguments(const std::vector<std::u16string>& arguments, const LongOption* table,
-                    OptionsMap& map) {
+bool ParseArguments(const std::vector<std::u16string>& arguments, const LongOption* table, OptionsMap& map) {
   if (arguments.empty() || !table)
     return true;
   std::vector<std::string> names;
@@ -103,8 +102,7 @@ bool ParseArguments(const std::vector<std::u16string>& arguments, const LongOpti
   opterr = 1;
   int index = -1;
   int result;
-  while ((result = getopt_long(static_cast<int>(storage.size()), argv.data(), "", options.data(),
-                               &index)) != -1) {
+  while ((result = getopt_long(static_cast<int>(storage.size()), argv.data(), "", options.data(), &index)) != -1) {
     if (result != 0 || index < 0 || static_cast<size_t>(index) >= names.size())
       continue;  // unknown or ambiguous options are ignored
     map[table[index].name] = optarg ? vq::text::from_utf8(optarg) : std::u16string();
@@ -119,8 +117,7 @@ bool ParseCommandLine(const char16_t* command_line, const LongOption* table, Opt
   return ParseArguments(SplitCommandLine(command_line), table, map);
 }
 
-bool ParseCommandLine(int argc, const char* const* argv, const LongOption* table,
-                      OptionsMap& map) {
+bool ParseCommandLine(int argc, const char* const* argv, const LongOption* table, OptionsMap& map) {
   std::vector<std::u16string> arguments;
   for (int i = 0; i < argc && argv && argv[i]; ++i)
     arguments.push_back(vq::text::from_utf8(argv[i]));

@@ -37,13 +37,11 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view command_line);
 
 // Fills `map` from the arguments (arguments[0] is the program path); a
 // later occurrence replaces an earlier value. Always true.
-bool ParseArguments(const std::vector<std::u16string>& arguments, const LongOption* table,
-                    OptionsMap& map);
+bool ParseArguments(const std::vector<std::u16string>& arguments, const LongOption* table, OptionsMap& map);
 // The same for a whole command line; false when it is null.
 bool ParseCommandLine(const char16_t* command_line, const LongOption* table, OptionsMap& map);
 // The same for main's arguments (UTF-8).
-bool ParseCommandLine(int argc, const char* const* argv, const LongOption* table,
-                      OptionsMap& map);
+bool ParseCommandLine(int argc, const char* const* argv, const LongOption* table, OptionsMap& map);
 
 // The value stored for `name`; empty when the name is null or absent.
 std::u16string GetOption(const OptionsMap& map, const char16_t* name);

@@ -84,30 +84,26 @@ const Category kCategories[] = {
      u"theme_icon_list_voice_20", u"theme_icon_voice_56"},
     {kCategoryDocument, u"STRID_FILTER_TYPE_DOC", u"theme_icon_doc_20", nullptr, nullptr, nullptr},
     {kCategoryMail, u"STRID_FILTER_TYPE_EMAIL", u"theme_icon_email_20", nullptr, nullptr, nullptr},
-    {kCategoryDatabase, u"STRID_FILTER_TYPE_DATABASE", u"theme_icon_database_20", nullptr, nullptr,
-     nullptr},
+    {kCategoryDatabase, u"STRID_FILTER_TYPE_DATABASE", u"theme_icon_database_20", nullptr, nullptr, nullptr},
     {kCategoryWeb, u"STRID_FILTER_TYPE_NET", u"theme_icon_net_20", nullptr, nullptr, nullptr},
     {kCategoryArchive, u"STRID_FILTER_TYPE_ZIP", u"theme_icon_zip_20", nullptr, nullptr, nullptr},
     {kCategoryOther, u"STRID_FILTER_TYPE_OTHER", u"theme_icon_other_20", u"theme_icon_unknown_48",
      u"theme_icon_list_unknown_20", u"theme_icon_unknown_56"},
-    {kCategoryFolder, nullptr, u"theme_icon_folder_20", u"theme_icon_folder_48",
-     u"theme_icon_list_folder_20", u"theme_icon_folder_56"},
+    {kCategoryFolder, nullptr, u"theme_icon_folder_20", u"theme_icon_folder_48", u"theme_icon_list_folder_20",
+     u"theme_icon_folder_56"},
     {kCategoryVolume, nullptr, u"theme_icon_volume_20", nullptr, nullptr, nullptr},
 };
 
 // Document extensions with images of their own: extension -> image stem
 // ("theme_icon_<stem>_48", "theme_icon_list_<stem>_20", "theme_icon_<stem>_56").
 const std::pair<const char16_t*, const char16_t*> kDocumentIcons[] = {
-    {u".EPUB", u"epub"}, {u".XLSX", u"excel"}, {u".XLS", u"excel"}, {u".MOBI", u"mobi"},
-    {u".PDF", u"pdf"},   {u".PPTX", u"ppt"},   {u".PPT", u"ppt"},   {u".TXT", u"txt"},
-    {u".DOCX", u"word"}, {u".DOC", u"word"},
+    {u".EPUB", u"epub"}, {u".XLSX", u"excel"}, {u".XLS", u"excel"}, {u".MOBI", u"mobi"}, {u".PDF", u"pdf"},
+    {u".PPTX", u"ppt"},  {u".PPT", u"ppt"},    {u".TXT", u"txt"},   {u".DOCX", u"word"}, {u".DOC", u"word"},
 };
 
 const std::pair<const char16_t*, const char16_t*> kFolderStates[] = {
-    {u"存在文件", u"STRID_FOLDER_NORMAL"},
-    {u"删除的", u"STRID_FOLDER_DELETED"},
-    {u"文件名丢失的", u"STRID_FOLDER_LOSTNAME"},
-    {u"目录信息完整的", u"STRID_FOLDER_COMPLETE"},
+    {u"存在文件", u"STRID_FOLDER_NORMAL"},           {u"删除的", u"STRID_FOLDER_DELETED"},
+    {u"文件名丢失的", u"STRID_FOLDER_LOSTNAME"},     {u"目录信息完整的", u"STRID_FOLDER_COMPLETE"},
     {u"文件路径丢失的", u"STRID_FOLDER_INCOMPLETE"},
 };
 
@@ -169,8 +165,7 @@ const CatalogueMap& FileIcon48Map() {
 }
 
 const CatalogueMap& FileListIcon20Map() {
-  static const CatalogueMap map =
-      BuildFileIconMap(u"theme_icon_list_", u"_20", &Category::list_icon20);
+  static const CatalogueMap map = BuildFileIconMap(u"theme_icon_list_", u"_20", &Category::list_icon20);
   return map;
 }
 
@@ -217,9 +212,8 @@ std::u16string GetFileCategory(std::u16string_view extension) {
 
 std::u16string GetPreviewIconKey(std::u16string_view extension) {
   const std::pair<const char16_t*, const char16_t*> kDocumentKeys[] = {
-      {u".epub", u"epub"}, {u".xlsx", u"xls"}, {u".xls", u"xls"}, {u".mobi", u"mobi"},
-      {u".pdf", u"pdf"},   {u".ppt", u"ppt"},  {u".pptx", u"ppt"}, {u".txt", u"txt"},
-      {u".doc", u"doc"},   {u".docx", u"doc"},
+      {u".epub", u"epub"}, {u".xlsx", u"xls"}, {u".xls", u"xls"}, {u".mobi", u"mobi"}, {u".pdf", u"pdf"},
+      {u".ppt", u"ppt"},   {u".pptx", u"ppt"}, {u".txt", u"txt"}, {u".doc", u"doc"},   {u".docx", u"doc"},
   };
   for (const auto& [known, key] : kDocumentKeys) {
     if (vq::text::equals_ignore_case(extension, known))

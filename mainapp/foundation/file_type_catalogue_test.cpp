@@ -15,9 +15,8 @@ TEST(FileTypeCatalogue, ExtensionTableCountsByCategory) {
     const char16_t* category;
     size_t count;
   };
-  const Case cases[] = {{kCategoryPicture, 178}, {kCategoryDocument, 153}, {kCategoryAudio, 107},
-                        {kCategoryVideo, 91},    {kCategoryArchive, 41},   {kCategoryDatabase, 26},
-                        {kCategoryMail, 18},     {kCategoryWeb, 12}};
+  const Case cases[] = {{kCategoryPicture, 178}, {kCategoryDocument, 153}, {kCategoryAudio, 107}, {kCategoryVideo, 91},
+                        {kCategoryArchive, 41},  {kCategoryDatabase, 26},  {kCategoryMail, 18},   {kCategoryWeb, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.category));
     size_t count = 0;
@@ -36,11 +35,11 @@ TEST(FileTypeCatalogue, CategoryOfExtensions) {
     const char16_t* category;
   };
   const Case cases[] = {
-      {u".jpg", kCategoryPicture},  {u".X3F", kCategoryPicture},   {u".HEIC", kCategoryPicture},
-      {u".EXE", kCategoryArchive},  {u".MSI", kCategoryArchive},   {u".ISO", kCategoryArchive},
-      {u".TXT", kCategoryDocument}, {u".pdf", kCategoryDocument},  {u".PDF/A", kCategoryDocument},
+      {u".jpg", kCategoryPicture},  {u".X3F", kCategoryPicture},     {u".HEIC", kCategoryPicture},
+      {u".EXE", kCategoryArchive},  {u".MSI", kCategoryArchive},     {u".ISO", kCategoryArchive},
+      {u".TXT", kCategoryDocument}, {u".pdf", kCategoryDocument},    {u".PDF/A", kCategoryDocument},
       {u".DVR-MS", kCategoryVideo}, {u".SQLITE", kCategoryDatabase}, {u".mp+", kCategoryAudio},
-      {u".eml", kCategoryMail},     {u".Mhtml", kCategoryWeb},     {u".xyz", kCategoryOther},
+      {u".eml", kCategoryMail},     {u".Mhtml", kCategoryWeb},       {u".xyz", kCategoryOther},
       {u"", kCategoryOther},        {u"JPG", kCategoryOther},
   };
   for (const Case& c : cases) {
@@ -57,9 +56,9 @@ TEST(FileTypeCatalogue, PreviewIconKeys) {
     const char16_t* key;
   };
   const Case cases[] = {
-      {u".XLSX", u"xls"}, {u".Docx", u"doc"},    {u".png", u"tupian"}, {u".flac", u"yinpin"},
-      {u".MKV", u"shipin"}, {u".zip", u"qita"},  {u".nothing", u"qita"}, {u".ePub", u"epub"},
-      {u".PPTX", u"ppt"},  {u".odt", u"qita"},   {u"", u"qita"},
+      {u".XLSX", u"xls"},   {u".Docx", u"doc"}, {u".png", u"tupian"},   {u".flac", u"yinpin"},
+      {u".MKV", u"shipin"}, {u".zip", u"qita"}, {u".nothing", u"qita"}, {u".ePub", u"epub"},
+      {u".PPTX", u"ppt"},   {u".odt", u"qita"}, {u"", u"qita"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.extension));

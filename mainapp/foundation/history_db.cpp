@@ -16,13 +16,11 @@ using vq::text::nformat;
 
 namespace {
 
-constexpr int kOpenFlags =
-    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE;
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE;
 static_assert(kOpenFlags == 0x30006);
 
 const TableDef& VersionTableDef() {
-  static const TableDef def{
-      "TableVersion", 1, {{1, "'tname' TEXT PRIMARY KEY  NOT NULL, 'ver' INT", ""}}};
+  static const TableDef def{"TableVersion", 1, {{1, "'tname' TEXT PRIMARY KEY  NOT NULL, 'ver' INT", ""}}};
   return def;
 }
 
@@ -81,8 +79,7 @@ bool DatabaseAdpter::Exec(const std::string& sql, std::string* error) {
   }
 }
 
-void DatabaseAdpter::CreateIndex(const std::string& table, const std::string& index,
-                                 const std::string& columns) {
+void DatabaseAdpter::CreateIndex(const std::string& table, const std::string& index, const std::string& columns) {
   if (!IsPlainIdentifier(table) || !IsPlainIdentifier(index))
     return;
   Exec(nformat("CREATE INDEX IF NOT EXISTS %s ON %s (%s)", index, table, columns));
@@ -93,8 +90,7 @@ bool DatabaseAdpter::IndexExists(const std::string& table, const std::string& in
   if (!db_)
     return false;
   try {
-    SQLite::Statement query(*db_,
-                            "SELECT 1 FROM sqlite_master WHERE type='index' AND name=? and tbl_name=?");
+    SQLite::Statement query(*db_, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=? and tbl_name=?");
     query.bind(1, index);
     query.bind(2, table);
     return query.executeStep();
@@ -118,8 +114,8 @@ bool DatabaseAdpter::SetTableVersion(const std::string& name, int version) {
   }
 }
 
-bool DatabaseAdpter::CreateTableWithVersion(const std::string& name, const std::string& columns,
-                                            int version, bool use_rowid) {
+bool DatabaseAdpter::CreateTableWithVersion(const std::string& name, const std::string& columns, int version,
+                                            bool use_rowid) {
   std::lock_guard lock(db_lock_);
   if (!db_ || !IsPlainIdentifier(name))
     return false;
@@ -189,17 +185,15 @@ int DatabaseAdpter::EnsureTable(const TableDef& def, bool use_rowid) {
     if (stored == kTableVersionUnknown)
       return kTableVersionUnknown;
     if (stored < def.version)
-      return UpgradeTable(def.name, stored, def.version, def.steps) ? kTableUpgraded
-                                                                    : kTableUpgradeFailed;
+      return UpgradeTable(def.name, stored, def.version, def.steps) ? kTableUpgraded : kTableUpgradeFailed;
     return stored == def.version ? kTableCurrent : kTableNewerThanProgram;
   }
   for (const VersionStep& step : def.steps) {
     if (step.version == def.version) {
       if (step.columns.empty())
         return kTableCreateFailed;
-      return CreateTableWithVersion(def.name, step.columns, def.version, use_rowid)
-                 ? kTableCreated
-                 : kTableCreateFailed;
+      return CreateTableWithVersion(def.name, step.columns, def.version, use_rowid) ? kTableCreated
+                                                                                    : kTableCreateFailed;
     }
   }
   return kTableCreateFailed;
@@ -286,11 +280,10 @@ bool DBTRecoveryHistory::InsertHistoryRecords(const std::vector<RecoveryHistoryR
     return false;
   try {
     SQLite::Transaction transaction(*db);
-    SQLite::Statement insert(
-        *db, nformat("INSERT INTO %s ('id', 'file_size', 'status', 'full_path', 'recovery_time', "
-                     "'file_ext')VALUES(NULL, :file_size, :status, :full_path, :recovery_time, "
-                     ":file_ext)",
-                     Name()));
+    SQLite::Statement insert(*db, nformat("INSERT INTO %s ('id', 'file_size', 'status', 'full_path', 'recovery_time', "
+                                          "'file_ext')VALUES(NULL, :file_size, :status, :full_path, :recovery_time, "
+                                          ":file_ext)",
+                                          Name()));
     for (const RecoveryHistoryRecord& record : records) {
       insert.reset();
       insert.bind(":file_size", record.file_size);

@@ -83,10 +83,8 @@ class DatabaseAdpter {
   bool Exec(const std::string& sql, std::string* error);
   void CreateIndex(const std::string& table, const std::string& index, const std::string& columns);
   bool IndexExists(const std::string& table, const std::string& index);
-  bool CreateTableWithVersion(const std::string& name, const std::string& columns, int version,
-                              bool use_rowid);
-  bool UpgradeTable(const std::string& name, int from_version, int to_version,
-                    const std::vector<VersionStep>& steps);
+  bool CreateTableWithVersion(const std::string& name, const std::string& columns, int version, bool use_rowid);
+  bool UpgradeTable(const std::string& name, int from_version, int to_version, const std::vector<VersionStep>& steps);
   bool SetTableVersion(const std::string& name, int version);
 
   // For table classes: the database under its lock.

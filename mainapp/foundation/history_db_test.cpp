@@ -69,7 +69,10 @@ TEST_F(HistoryDbTest, FirstStartCreatesFileTablesVersionsAndIndexes) {
 }
 
 TEST_F(HistoryDbTest, SecondStartFindsCurrentTables) {
-  { RecoveryDBAdpter first; first.RegisterTable(std::make_shared<DBTRecoveryHistory>()); }
+  {
+    RecoveryDBAdpter first;
+    first.RegisterTable(std::make_shared<DBTRecoveryHistory>());
+  }
   RecoveryDBAdpter second;
   DBTRecoveryHistory probe;
   EXPECT_EQ(second.EnsureTable(probe.GetTableDef(), true), kTableCurrent);
@@ -87,14 +90,15 @@ TEST_F(HistoryDbTest, RegistrationRefusesNewerAndUnversionedTables) {
     int ensure_result;
   };
   const Case cases[] = {
-      {"newer version", "UPDATE TableVersion SET ver=2 WHERE tname='RecoveryHistory'",
-       kTableNewerThanProgram},
-      {"no version row", "DELETE FROM TableVersion WHERE tname='RecoveryHistory'",
-       kTableVersionUnknown},
+      {"newer version", "UPDATE TableVersion SET ver=2 WHERE tname='RecoveryHistory'", kTableNewerThanProgram},
+      {"no version row", "DELETE FROM TableVersion WHERE tname='RecoveryHistory'", kTableVersionUnknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    { RecoveryDBAdpter first; first.RegisterTable(std::make_shared<DBTRecoveryHistory>()); }
+    {
+      RecoveryDBAdpter first;
+      first.RegisterTable(std::make_shared<DBTRecoveryHistory>());
+    }
     Raw(c.tamper);
     RecoveryDBAdpter adapter;
     auto history = std::make_shared<RecordingHistory>();
@@ -115,10 +119,8 @@ TEST_F(HistoryDbTest, BatchInsertStoresBoundValuesAndLowerCaseExtensions) {
   ASSERT_TRUE(adapter.RegisterTable(history));
   EXPECT_EQ(history->GetLastHistoryId(), 0);
   std::vector<RecoveryHistoryRecord> batch = {
-      Record(u"/d/A.JPG", u".JPG"),
-      Record(u"/d/x'); DROP TABLE RecoveryHistory; --.txt", u".Txt"),
-      Record(u"/d/\u4E2D.png", u".PNG"),
-      Record(u"/d/b", u""),
+      Record(u"/d/A.JPG", u".JPG"),       Record(u"/d/x'); DROP TABLE RecoveryHistory; --.txt", u".Txt"),
+      Record(u"/d/\u4E2D.png", u".PNG"),  Record(u"/d/b", u""),
       Record(u"/d/c.\u00C9", u".\u00C9"),
   };
   ASSERT_TRUE(history->InsertHistoryRecords(batch));
@@ -136,11 +138,11 @@ TEST_F(HistoryDbTest, FailedRecordRollsTheWholeBatchBack) {
   RecoveryDBAdpter adapter;
   auto history = std::make_shared<DBTRecoveryHistory>();
   ASSERT_TRUE(adapter.RegisterTable(history));
-  ASSERT_TRUE(adapter.Exec(
-      "CREATE TRIGGER refuse BEFORE INSERT ON RecoveryHistory WHEN NEW.full_path = '/d/bad' "
-      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-  EXPECT_FALSE(history->InsertHistoryRecords(
-      {Record(u"/d/1", u".a"), Record(u"/d/bad", u".b"), Record(u"/d/3", u".c")}));
+  ASSERT_TRUE(
+      adapter.Exec("CREATE TRIGGER refuse BEFORE INSERT ON RecoveryHistory WHEN NEW.full_path = '/d/bad' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  EXPECT_FALSE(
+      history->InsertHistoryRecords({Record(u"/d/1", u".a"), Record(u"/d/bad", u".b"), Record(u"/d/3", u".c")}));
   EXPECT_EQ(Column("SELECT count(*) FROM RecoveryHistory"), std::vector<std::string>{"0"});
   EXPECT_EQ(history->GetLastHistoryId(), 0);
   // The adapter is usable afterwards.
@@ -151,8 +153,7 @@ TEST_F(HistoryDbTest, FailedRecordRollsTheWholeBatchBack) {
 // A table at version 3 whose older schemas are upgraded step by step.
 class NotesTable : public DBTableBase {
  public:
-  explicit NotesTable(std::string third_alter)
-      : DBTableBase("Notes"), third_alter_(std::move(third_alter)) {}
+  explicit NotesTable(std::string third_alter) : DBTableBase("Notes"), third_alter_(std::move(third_alter)) {}
   int Version() const override { return version; }
   void BuildVersionSteps(std::vector<VersionStep>& steps) const override {
     steps.push_back({1, "'a' INT", ""});
@@ -186,8 +187,7 @@ TEST_F(HistoryDbTest, TablesUpgradeThroughTheirSteps) {
     NotesTable new_program(c.third_alter);
     EXPECT_EQ(adapter.EnsureTable(new_program.GetTableDef(), true), c.result);
     // A failed upgrade leaves no step half done.
-    EXPECT_EQ(Column("SELECT ver FROM TableVersion WHERE tname='Notes'"),
-              std::vector<std::string>{c.recorded});
+    EXPECT_EQ(Column("SELECT ver FROM TableVersion WHERE tname='Notes'"), std::vector<std::string>{c.recorded});
     EXPECT_TRUE(adapter.Exec("DROP TABLE Notes"));
     EXPECT_TRUE(adapter.Exec("DELETE FROM TableVersion WHERE tname='Notes'"));
   }

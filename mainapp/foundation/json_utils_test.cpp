@@ -106,10 +106,9 @@ TEST(JsonGetBool, Words) {
     bool value;
   };
   const Case cases[] = {
-      {"true", true, true},   {"0", true, false},          {"5", true, true},
-      {"\"TRUE\"", true, true}, {"\"2\"", true, true},       {"\"0\"", true, false},
-      {"\"False\"", true, false}, {"\"\"", true, false},    {"\"no\"", false, true},
-      {"1.5", false, true},   {"null", false, true},
+      {"true", true, true},    {"0", true, false},     {"5", true, true},          {"\"TRUE\"", true, true},
+      {"\"2\"", true, true},   {"\"0\"", true, false}, {"\"False\"", true, false}, {"\"\"", true, false},
+      {"\"no\"", false, true}, {"1.5", false, true},   {"null", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

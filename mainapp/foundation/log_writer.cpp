@@ -14,14 +14,10 @@ namespace {
 
 const char16_t* LevelWord(int level) {
   switch (level) {
-    case kLogError:
-      return u"err:";
-    case kLogFixme:
-      return u"fixme:";
-    case kLogWarn:
-      return u"warn:";
-    default:
-      return u"trace:";
+    case kLogError: return u"err:";
+    case kLogFixme: return u"fixme:";
+    case kLogWarn: return u"warn:";
+    default: return u"trace:";
   }
 }
 
@@ -45,21 +41,18 @@ LogWriter::LogWriter(uint32_t log_switch, std::string folder, std::string log_fi
       clock_(clock ? std::move(clock) : Clock(LocalNow)),
       debug_output_(debug_output ? std::move(debug_output) : DebugOutput(vq::platform::write_debug_output)) {}
 
-std::u16string LogWriter::FormatLine(const LogTime& time, std::u16string_view function,
-                                     unsigned long line, int level, std::u16string_view message) {
-  return wformat(u"%d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour,
-                 time.minute, time.second) +
-         u" " + wformat(u"(%s:%lu)", function, line) + u" " + LevelWord(level) + u" " +
-         std::u16string(message) + u"\r\n";
+std::u16string LogWriter::FormatLine(const LogTime& time, std::u16string_view function, unsigned long line, int level,
+                                     std::u16string_view message) {
+  return wformat(u"%d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour, time.minute, time.second) +
+         u" " + wformat(u"(%s:%lu)", function, line) + u" " + LevelWord(level) + u" " + std::u16string(message) +
+         u"\r\n";
 }
 
-void LogWriter::Write(int level, std::u16string_view function, unsigned long line,
-                      std::u16string_view format,
+void LogWriter::Write(int level, std::u16string_view function, unsigned long line, std::u16string_view format,
                       std::span<const vq::text::FormatArg> args) const {
   if (!WillWrite(level))
     return;
-  const std::u16string text =
-      FormatLine(clock_(), function, line, level, vq::text::format_args(format, args));
+  const std::u16string text = FormatLine(clock_(), function, line, level, vq::text::format_args(format, args));
   if (switch_ & 1)
     debug_output_(text);
   if ((switch_ & 2) || level == kLogError) {
@@ -68,8 +61,7 @@ void LogWriter::Write(int level, std::u16string_view function, unsigned long lin
   }
 }
 
-uint32_t LogWriter::ReadSwitch(const vq::platform::SettingsStore& store,
-                               std::u16string_view log_name) {
+uint32_t LogWriter::ReadSwitch(const vq::platform::SettingsStore& store, std::u16string_view log_name) {
   uint32_t value = 0;
   std::u16string key = std::u16string(kLogGuidFolder) + u"\\" + std::u16string(log_name);
   if (store.get_dword(key, u"type", &value) != vq::platform::SettingsStatus::Ok)
@@ -79,8 +71,7 @@ uint32_t LogWriter::ReadSwitch(const vq::platform::SettingsStore& store,
 
 std::string LogWriter::LogFolder() {
   std::string temp = vq::platform::private_temp_folder();
-  return temp.empty() ? std::string()
-                      : vq::platform::join_path(temp, vq::text::to_utf8(kLogGuidFolder));
+  return temp.empty() ? std::string() : vq::platform::join_path(temp, vq::text::to_utf8(kLogGuidFolder));
 }
 
 void SetProcessLogName(std::u16string_view log_name) {
@@ -96,12 +87,10 @@ const LogWriter& ProcessLogWriter() {
       name = g_process_log_name;
     }
     std::string folder = LogWriter::LogFolder();
-    std::string file = folder.empty() ? std::string()
-                                      : vq::platform::join_path(folder, vq::text::to_utf8(name) +
-                                                                            ".log");
+    std::string file =
+        folder.empty() ? std::string() : vq::platform::join_path(folder, vq::text::to_utf8(name) + ".log");
     // Lives for the whole process: threads may log during static destruction.
-    return new LogWriter(LogWriter::ReadSwitch(vq::platform::SettingsStore::current_user(), name),
-                         folder, file);
+    return new LogWriter(LogWriter::ReadSwitch(vq::platform::SettingsStore::current_user(), name), folder, file);
   }();
   return *writer;
 }

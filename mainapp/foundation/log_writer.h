@@ -58,8 +58,8 @@ class LogWriter {
   bool WillWrite(int level) const { return switch_ != 0 || level == kLogError; }
 
   template <typename... Args>
-  void Print(int level, std::u16string_view function, unsigned long line,
-             std::u16string_view format, const Args&... args) const {
+  void Print(int level, std::u16string_view function, unsigned long line, std::u16string_view format,
+             const Args&... args) const {
     if (!WillWrite(level))
       return;
     if constexpr (sizeof...(Args) == 0) {
@@ -69,14 +69,13 @@ class LogWriter {
       Write(level, function, line, format, list);
     }
   }
-  void Write(int level, std::u16string_view function, unsigned long line,
-             std::u16string_view format, std::span<const vq::text::FormatArg> args) const;
+  void Write(int level, std::u16string_view function, unsigned long line, std::u16string_view format,
+             std::span<const vq::text::FormatArg> args) const;
 
-  static std::u16string FormatLine(const LogTime& time, std::u16string_view function,
-                                   unsigned long line, int level, std::u16string_view message);
+  static std::u16string FormatLine(const LogTime& time, std::u16string_view function, unsigned long line, int level,
+                                   std::u16string_view message);
   // The switch of `log_name` in `store` (the current user's hive).
-  static uint32_t ReadSwitch(const vq::platform::SettingsStore& store,
-                             std::u16string_view log_name);
+  static uint32_t ReadSwitch(const vq::platform::SettingsStore& store, std::u16string_view log_name);
   // The log folder in the user's private temporary folder; empty when that
   // folder cannot be had.
   static std::string LogFolder();
@@ -95,8 +94,8 @@ void SetProcessLogName(std::u16string_view log_name);
 const LogWriter& ProcessLogWriter();
 
 template <typename... Args>
-void WriteLog(int level, std::u16string_view function, unsigned long line,
-              std::u16string_view format, const Args&... args) {
+void WriteLog(int level, std::u16string_view function, unsigned long line, std::u16string_view format,
+              const Args&... args) {
   ProcessLogWriter().Print(level, function, line, format, args...);
 }
 
@@ -107,8 +106,8 @@ std::u16string LogFunctionText(const char* pretty_function);
 
 // Logs with the calling function's name and line:
 //   VQ_LOG(kLogError, u"InitKrLogic failed with error code %d", code);
-#define VQ_LOG(level, ...)                                                                \
-  do {                                                                                    \
-    if (ProcessLogWriter().WillWrite(level))                                              \
-      WriteLog((level), LogFunctionText(__PRETTY_FUNCTION__), __LINE__, __VA_ARGS__);     \
+#define VQ_LOG(level, ...)                                                            \
+  do {                                                                                \
+    if (ProcessLogWriter().WillWrite(level))                                          \
+      WriteLog((level), LogFunctionText(__PRETTY_FUNCTION__), __LINE__, __VA_ARGS__); \
   } while (0)

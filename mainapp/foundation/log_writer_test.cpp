@@ -85,8 +85,7 @@ TEST_F(LogWriterTest, LineLayoutAndLevelWords) {
     int level;
     const char16_t* word;
   };
-  const Case cases[] = {{1, u"err:"}, {2, u"fixme:"}, {3, u"trace:"}, {4, u"warn:"},
-                        {5, u"trace:"}, {8, u"trace:"}};
+  const Case cases[] = {{1, u"err:"}, {2, u"fixme:"}, {3, u"trace:"}, {4, u"warn:"}, {5, u"trace:"}, {8, u"trace:"}};
   LogWriter writer = Make(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -129,8 +128,8 @@ TEST(ProcessLog, ErrorsReachTheFileInThePrivateTemporaryFolder) {
   VQ_LOG(kLogTrace, u"not written while the switch is off");
   VQ_LOG(kLogError, u"InitKrLogic failed with error code %d", 3);
   bool mark = false;
-  std::u16string text = ReadUtf16File(
-      temp / "cache/Vaultiq/tmp/{0B63918C-A564-4740-9B70-63AB8458DE69}/RiriRUDiro.log", &mark);
+  std::u16string text =
+      ReadUtf16File(temp / "cache/Vaultiq/tmp/{0B63918C-A564-4740-9B70-63AB8458DE69}/RiriRUDiro.log", &mark);
   EXPECT_TRUE(mark);
   EXPECT_NE(text.find(u"ProcessLog_ErrorsReachTheFileInThePrivateTemporaryFolder_Test::TestBody:"),
             std::u16string::npos);

@@ -61,8 +61,7 @@ int LoadZelNetBase(int /*unused*/) {
 
 bool LoadZelNetBaseFrom(const std::u16string& path) { return GetZelNetBaseLoader().Load(path); }
 
-std::u16string ReadMakerMachineId(std::u16string_view library, const ZelGuid& iid,
-                                  uint32_t capacity) {
+std::u16string ReadMakerMachineId(std::u16string_view library, const ZelGuid& iid, uint32_t capacity) {
   std::u16string path = FindMakerDll(library);
   if (!FileExists(path) || capacity == 0)
     return {};

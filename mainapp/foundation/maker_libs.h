@@ -57,8 +57,7 @@ bool LoadZelNetBaseFrom(const std::u16string& path);
 // The identifier that `library`'s CreateObject gives for `iid`, read into a
 // buffer of `capacity` units; empty when the library, its export or the
 // object fails.
-std::u16string ReadMakerMachineId(std::u16string_view library, const ZelGuid& iid,
-                                  uint32_t capacity);
+std::u16string ReadMakerMachineId(std::u16string_view library, const ZelGuid& iid, uint32_t capacity);
 // "m2" ({88D6FFD4-...}, up to 50 characters) and "mid" ({5A3479B1-...}, up
 // to 260), cached once obtained.
 std::u16string GetMachineId();

@@ -75,7 +75,7 @@ TEST(MachineIds, ComeFromZelBaseAndFailQuietly) {
   EXPECT_EQ(m2, ReadMakerMachineId(u"ZelBase.dll", kZelMachineIdM2, 50));
   EXPECT_EQ(mid, ReadMakerMachineId(u"ZelBase.dll", kZelMachineIdMid, 260));
 
-  EXPECT_EQ(ReadMakerMachineId(u"ZelBase.dll", kZelMachineIdM2, 20), u"");  // too small
+  EXPECT_EQ(ReadMakerMachineId(u"ZelBase.dll", kZelMachineIdM2, 20), u"");         // too small
   EXPECT_EQ(ReadMakerMachineId(u"vq_zel_fixture.dll", kZelMachineIdM2, 50), u"");  // no export
   EXPECT_EQ(ReadMakerMachineId(u"ZelMissing.dll", kZelMachineIdM2, 50), u"");
   EXPECT_EQ(ReadMakerMachineId(u"ZelUtil.dll", kZelMachineIdM2, 50), u"");  // no such object

@@ -25,7 +25,10 @@ TEST(SanitizeRecoveryPath, WindowsNameRules) {
       {u"x:y", u"x_y"},
       {u"C:\\a:b\\c?d.txt", u"C_/a_b/c_d.txt"},  // no drive prefix is kept
       {u"q\"|*?.doc", u"q_.doc"},
-      {u"\x01" u"a\x7F" u"b\x1F", u"_a_b_"},
+      {u"\x01"
+       u"a\x7F"
+       u"b\x1F",
+       u"_a_b_"},
       {u"   ", u"unnamed"},
       {u".", u"unnamed"},
       {u"..", u"unnamed"},
@@ -74,9 +77,8 @@ TEST(SanitizeRecoveryPath, NothingFromTheMediumLeavesTheDestination) {
 
 TEST(SanitizeRecoveryName, OneNameIsAlwaysOnePiece) {
   const Case cases[] = {
-      {u"a/b", u"a_b"},     {u"x\\y:z", u"x_y_z"}, {u"..", u"unnamed"},
-      {u"", u"unnamed"},    {u"/", u"_"},          {u"prn.txt", u"prn_.txt"},
-      {u"ok.txt", u"ok.txt"},
+      {u"a/b", u"a_b"}, {u"x\\y:z", u"x_y_z"},     {u"..", u"unnamed"},    {u"", u"unnamed"},
+      {u"/", u"_"},     {u"prn.txt", u"prn_.txt"}, {u"ok.txt", u"ok.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(to_utf8(c.input));
@@ -91,10 +93,14 @@ TEST(IsPathUnderFolder, LexicalContainment) {
     bool under;
   };
   const Containment cases[] = {
-      {u"/dest", u"/dest/a", true},        {u"/dest", u"/dest", false},
-      {u"/dest", u"/destination/a", false}, {u"/dest", u"/dest/../etc", false},
-      {u"/dest/", u"/dest/a/b/", true},    {u"/dest", u"/dest/a/../../x", false},
-      {u"/", u"/a", true},                 {u"", u"/a", false},
+      {u"/dest", u"/dest/a", true},
+      {u"/dest", u"/dest", false},
+      {u"/dest", u"/destination/a", false},
+      {u"/dest", u"/dest/../etc", false},
+      {u"/dest/", u"/dest/a/b/", true},
+      {u"/dest", u"/dest/a/../../x", false},
+      {u"/", u"/a", true},
+      {u"", u"/a", false},
   };
   for (const Containment& c : cases) {
     SCOPED_TRACE(to_utf8(c.path));

@@ -11,17 +11,14 @@
 using vq::text::nformat;
 using vq::text::wformat;
 
-std::string WideToUtf8(const char16_t* text) {
-  return text ? WideToUtf8(std::u16string_view(text)) : std::string();
-}
+std::string WideToUtf8(const char16_t* text) { return text ? WideToUtf8(std::u16string_view(text)) : std::string(); }
 
 std::string WideToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
       out += static_cast<char>(0xF0 | (c >> 18));
       out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
@@ -43,9 +40,7 @@ std::string WideToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string Utf8ToWide(const char* text) {
-  return text ? vq::text::from_utf8(text) : std::u16string();
-}
+std::u16string Utf8ToWide(const char* text) { return text ? vq::text::from_utf8(text) : std::u16string(); }
 
 std::u16string Utf8ToWide(std::string_view text) { return vq::text::from_utf8(text); }
 
@@ -53,16 +48,13 @@ std::string Utf8ToAnsi(const char* text) {
   return text ? vq::text::utf16_to_ansi(vq::text::from_utf8(text)) : std::string();
 }
 
-std::string WideToAnsi(const char16_t* text) {
-  return text ? vq::text::utf16_to_ansi(text) : std::string();
-}
+std::string WideToAnsi(const char16_t* text) { return text ? vq::text::utf16_to_ansi(text) : std::string(); }
 
 std::string WideToUtf8String(std::u16string_view text) { return vq::text::to_utf8(text); }
 
 std::u16string Utf8ToWideString(std::string_view text) { return vq::text::from_utf8(text); }
 
-void SplitString(std::u16string_view text, const char16_t* separator,
-                 std::vector<std::u16string>* pieces) {
+void SplitString(std::u16string_view text, const char16_t* separator, std::vector<std::u16string>* pieces) {
   pieces->clear();
   std::u16string_view sep = separator ? std::u16string_view(separator) : std::u16string_view();
   if (sep.empty()) {
@@ -109,9 +101,8 @@ std::u16string NewGuidText() {
   }
   b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
   b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  return wformat(u"{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0],
-                 b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
-                 b[14], b[15]);
+  return wformat(u"{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1], b[2], b[3],
+                 b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
 std::string CreateUniqueId() { return Md5OfWideString(NewGuidText().c_str()); }
@@ -119,8 +110,7 @@ std::string CreateUniqueId() { return Md5OfWideString(NewGuidText().c_str()); }
 namespace {
 
 // Reads 1 to `max_digits` digits at `pos` into a value within [low, high].
-bool ReadField(std::u16string_view text, size_t& pos, int max_digits, int low, int high,
-               int* out) {
+bool ReadField(std::u16string_view text, size_t& pos, int max_digits, int low, int high, int* out) {
   int value = 0, digits = 0;
   while (digits < max_digits && pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
     value = value * 10 + (text[pos++] - u'0');
@@ -152,14 +142,12 @@ int64_t ParseTimeText(const char16_t* text) {
   int year = 0, month = 0;
   while (pos < in.size() && IsSpace(in[pos]))
     ++pos;
-  bool ok = ReadField(in, pos, 4, 0, 9999, &year) && ReadChar(in, pos, u'/') &&
-            ReadField(in, pos, 2, 1, 12, &month) && ReadChar(in, pos, u'/') &&
-            ReadField(in, pos, 2, 1, 31, &tm.tm_mday);
+  bool ok = ReadField(in, pos, 4, 0, 9999, &year) && ReadChar(in, pos, u'/') && ReadField(in, pos, 2, 1, 12, &month) &&
+            ReadChar(in, pos, u'/') && ReadField(in, pos, 2, 1, 31, &tm.tm_mday);
   while (ok && pos < in.size() && IsSpace(in[pos]))
     ++pos;
   ok = ok && ReadField(in, pos, 2, 0, 23, &tm.tm_hour) && ReadChar(in, pos, u':') &&
-       ReadField(in, pos, 2, 0, 59, &tm.tm_min) && ReadChar(in, pos, u':') &&
-       ReadField(in, pos, 2, 0, 60, &tm.tm_sec);
+       ReadField(in, pos, 2, 0, 59, &tm.tm_min) && ReadChar(in, pos, u':') && ReadField(in, pos, 2, 0, 60, &tm.tm_sec);
   if (!ok)
     return 0;
   tm.tm_year = year - 1900;

@@ -28,8 +28,7 @@ std::u16string Utf8ToWideString(std::string_view text);
 
 // Cuts `text` at every `separator` into `pieces`, empty pieces included; a
 // null or empty separator gives the whole text as the only piece.
-void SplitString(std::u16string_view text, const char16_t* separator,
-                 std::vector<std::u16string>* pieces);
+void SplitString(std::u16string_view text, const char16_t* separator, std::vector<std::u16string>* pieces);
 
 // The 16-byte MD5 digest as 32 lower-case hex digits; null or no bytes give
 // an EMPTY text, not the digest of nothing.

@@ -15,7 +15,9 @@ TEST(WideToUtf8, OwnEncoderTable) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"zero as C0 80", std::u16string(u"a\0b", 3), "a\xC0\x80" "b"},
+      {"zero as C0 80", std::u16string(u"a\0b", 3),
+       "a\xC0\x80"
+       "b"},
       {"lone high surrogate", u"\xD800", "\xED\xA0\x80"},
       {"lone low surrogate", u"x\xDC00", "x\xED\xB0\x80"},
       {"reversed pair", u"\xDE00\xD83D", "\xED\xB8\x80\xED\xA0\xBD"},

@@ -18,9 +18,7 @@ Base::~Base() {
   }
 }
 
-bool Base::IsDrainingOnThisThread() const {
-  return draining_thread_.load() == std::this_thread::get_id();
-}
+bool Base::IsDrainingOnThisThread() const { return draining_thread_.load() == std::this_thread::get_id(); }
 
 void Base::Post(std::function<void()> task, const std::string& key, bool front) {
   std::list<ThreadTask> replaced;  // destroyed after the lock is released
@@ -52,13 +50,9 @@ void Base::Post(std::function<void()> task, const std::string& key, bool front) 
   insert();
 }
 
-void Base::PostTask(std::function<void()> task, const std::string& key) {
-  Post(std::move(task), key, false);
-}
+void Base::PostTask(std::function<void()> task, const std::string& key) { Post(std::move(task), key, false); }
 
-void Base::PostTaskFront(std::function<void()> task, const std::string& key) {
-  Post(std::move(task), key, true);
-}
+void Base::PostTaskFront(std::function<void()> task, const std::string& key) { Post(std::move(task), key, true); }
 
 void Base::Start() {
   thread_ = std::thread([this] { Run(); });
@@ -141,9 +135,8 @@ ThreadPool& ThreadPool::GetInstance() {
 
 void ThreadPool::Create(bool start_threads) {
   std::array<std::shared_ptr<Threading::Base>, kThreadSlotCount> created = {
-      std::make_shared<Threading::UI>(),   std::make_shared<Threading::IO>(),
-      std::make_shared<Threading::Disk>(), std::make_shared<Threading::Scan>(),
-      std::make_shared<Threading::Data>(), std::make_shared<Threading::Recv>()};
+      std::make_shared<Threading::UI>(),   std::make_shared<Threading::IO>(),   std::make_shared<Threading::Disk>(),
+      std::make_shared<Threading::Scan>(), std::make_shared<Threading::Data>(), std::make_shared<Threading::Recv>()};
   ThreadPool& pool = GetInstance();
   {
     std::lock_guard lock(pool.slots_lock_);
@@ -208,8 +201,7 @@ void ThreadPool::PostTaskFront(int slot, std::function<void()> task, const std::
     queue->PostTaskFront(std::move(task), key);
 }
 
-void ThreadPool::PostTaskFront(ThreadSlot slot, std::function<void()> task,
-                               const std::string& key) {
+void ThreadPool::PostTaskFront(ThreadSlot slot, std::function<void()> task, const std::string& key) {
   PostTaskFront(static_cast<int>(slot), std::move(task), key);
 }
 

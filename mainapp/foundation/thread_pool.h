@@ -105,9 +105,7 @@ class UI : public Base {
   void SetBatchSize(int size) { batch_size_ = size < 1 ? 1 : size; }
 
   // Called on the UI thread after each batch, with the lock released.
-  void SetBatchEndHookForTesting(std::function<void(int ran_in_batch)> hook) {
-    batch_end_hook_ = std::move(hook);
-  }
+  void SetBatchEndHookForTesting(std::function<void(int ran_in_batch)> hook) { batch_end_hook_ = std::move(hook); }
 
  private:
   int batch_size_ = kDefaultBatchSize;
@@ -152,8 +150,7 @@ class ThreadPool {
   static void PostTask(int slot, std::function<void()> task, const std::string& key = {});
   static void PostTask(ThreadSlot slot, std::function<void()> task, const std::string& key = {});
   static void PostTaskFront(int slot, std::function<void()> task, const std::string& key = {});
-  static void PostTaskFront(ThreadSlot slot, std::function<void()> task,
-                            const std::string& key = {});
+  static void PostTaskFront(ThreadSlot slot, std::function<void()> task, const std::string& key = {});
   // UI thread: drains queue 0 with the given batch size.
   static void RunUiTasks(int batch_size);
   // A copy of the slot's queue pointer (null when the slot is empty or out

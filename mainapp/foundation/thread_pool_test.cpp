@@ -183,8 +183,10 @@ TEST(ThreadPoolLifecycle, WorkersCarryTheirNamesAndRunTheirTasks) {
     ThreadSlot slot;
     const char* name;
   };
-  const Case cases[] = {{ThreadSlot::IO, "IO Thread"},     {ThreadSlot::Disk, "DISK Thread"},
-                        {ThreadSlot::Scan, "SCAN Thread"}, {ThreadSlot::Data, "DATA Thread"},
+  const Case cases[] = {{ThreadSlot::IO, "IO Thread"},
+                        {ThreadSlot::Disk, "DISK Thread"},
+                        {ThreadSlot::Scan, "SCAN Thread"},
+                        {ThreadSlot::Data, "DATA Thread"},
                         {ThreadSlot::Recv, "RECV Thread"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

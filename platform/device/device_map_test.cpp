@@ -18,7 +18,7 @@ TEST(DeviceMap, ParsesEntriesAndSkipsMalformedOnes) {
   EXPECT_EQ(entries[1].key, "PHYSICALDRIVE0");
   EXPECT_EQ(entries[1].target.path, "/imgs/disk.img");
   EXPECT_EQ(entries[1].target.sector_override, 4096);
-  EXPECT_EQ(entries[2].target.path, "/a,b.img");  // a comma alone is part of the path
+  EXPECT_EQ(entries[2].target.path, "/a,b.img");           // a comma alone is part of the path
   EXPECT_EQ(entries[3].target.path, "/e.img,sector=999");  // not a sector size
 }
 

@@ -56,8 +56,7 @@ TEST(LogFile, LinesFromManyThreadsStayWhole) {
   constexpr int kThreads = 4, kLines = 50;
   std::vector<std::u16string> lines;
   for (int t = 0; t < kThreads; ++t)
-    lines.push_back(std::u16string(1, static_cast<char16_t>(u'a' + t)) + std::u16string(199, u'x') +
-                    u"\r\n");
+    lines.push_back(std::u16string(1, static_cast<char16_t>(u'a' + t)) + std::u16string(199, u'x') + u"\r\n");
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {

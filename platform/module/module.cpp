@@ -47,7 +47,7 @@ std::string module_file_name(std::string_view name) {
     return std::string(name);
   if (ends_with_ignore_case(name, ".dll"))
     name.remove_suffix(4);
-  static const char* const kKnown[] = {"Kr",         "Telemetry", "UpdateAgent", "OfficeViewer",
+  static const char* const kKnown[] = {"Kr",          "Telemetry", "UpdateAgent", "OfficeViewer",
                                        "FaultReport", "ZelBase",   "ZelUtil",     "ZelNetBase"};
   for (const char* known : kKnown) {
     if (lower(known) == lower(name))
@@ -78,9 +78,7 @@ bool is_in_program_folder(const std::string& path) {
 Module::~Module() { unload(); }
 
 Module::Module(Module&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)),
-      path_(std::move(other.path_)),
-      error_(std::move(other.error_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)), error_(std::move(other.error_)) {}
 
 Module& Module::operator=(Module&& other) noexcept {
   if (this != &other) {
@@ -118,9 +116,7 @@ Module Module::load_path(const std::string& path) {
   return module;
 }
 
-void* Module::symbol(const char* name) const {
-  return handle_ ? dlsym(handle_, name) : nullptr;
-}
+void* Module::symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
 void Module::unload() {
   if (handle_)

@@ -22,12 +22,9 @@ constexpr off_t kMaxFileBytes = 64 << 20;
 
 const char* type_name(SettingType type) {
   switch (type) {
-    case SettingType::Dword:
-      return "dword";
-    case SettingType::String:
-      return "string";
-    case SettingType::Binary:
-      return "binary";
+    case SettingType::Dword: return "dword";
+    case SettingType::String: return "string";
+    case SettingType::Binary: return "binary";
   }
   return "";
 }
@@ -93,8 +90,7 @@ bool parse_hive(const std::string& text, Hive* out) {
   Json::Value root;
   std::string errors;
   std::istringstream in(text);
-  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject() ||
-      !root["keys"].isArray())
+  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject() || !root["keys"].isArray())
     return false;
   for (const Json::Value& key : root["keys"]) {
     if (!key.isObject() || !key["key"].isString() || !key["values"].isArray())
@@ -120,15 +116,9 @@ std::string serialize(const Hive& hive) {
       value["name"] = text::to_utf8(stored.name);
       value["type"] = type_name(stored.value.type);
       switch (stored.value.type) {
-        case SettingType::Dword:
-          value["data"] = stored.value.dword;
-          break;
-        case SettingType::String:
-          value["data"] = text::to_utf8(stored.value.text);
-          break;
-        case SettingType::Binary:
-          value["data"] = to_hex(stored.value.bytes);
-          break;
+        case SettingType::Dword: value["data"] = stored.value.dword; break;
+        case SettingType::String: value["data"] = text::to_utf8(stored.value.text); break;
+        case SettingType::Binary: value["data"] = to_hex(stored.value.bytes); break;
       }
       values.append(value);
     }

@@ -1,7 +1,7 @@
 #include "platform/settings/settings_store.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/folders/folders.h"
 #include "platform/settings/settings_file.h"
@@ -73,8 +73,7 @@ SettingsStore SettingsStore::local_machine() {
   return SettingsStore(folder && *folder == '/' ? folder : kDefaultMachineFolder);
 }
 
-SettingsStatus SettingsStore::get(std::u16string_view key, std::u16string_view name,
-                                  SettingValue* out) const {
+SettingsStatus SettingsStore::get(std::u16string_view key, std::u16string_view name, SettingValue* out) const {
   std::u16string path = settings_file::normalize_key(key);
   if (path.empty())
     return SettingsStatus::InvalidArgument;
@@ -91,9 +90,8 @@ SettingsStatus SettingsStore::get(std::u16string_view key, std::u16string_view n
 namespace {
 
 template <typename T>
-SettingsStatus get_typed(const SettingsStore& store, std::u16string_view key,
-                         std::u16string_view name, SettingType type, T SettingValue::*field,
-                         T* out) {
+SettingsStatus get_typed(const SettingsStore& store, std::u16string_view key, std::u16string_view name,
+                         SettingType type, T SettingValue::*field, T* out) {
   SettingValue value;
   SettingsStatus status = store.get(key, name, &value);
   if (status != SettingsStatus::Ok)
@@ -107,13 +105,11 @@ SettingsStatus get_typed(const SettingsStore& store, std::u16string_view key,
 
 }  // namespace
 
-SettingsStatus SettingsStore::get_dword(std::u16string_view key, std::u16string_view name,
-                                        uint32_t* out) const {
+SettingsStatus SettingsStore::get_dword(std::u16string_view key, std::u16string_view name, uint32_t* out) const {
   return get_typed(*this, key, name, SettingType::Dword, &SettingValue::dword, out);
 }
 
-SettingsStatus SettingsStore::get_string(std::u16string_view key, std::u16string_view name,
-                                         std::u16string* out) const {
+SettingsStatus SettingsStore::get_string(std::u16string_view key, std::u16string_view name, std::u16string* out) const {
   return get_typed(*this, key, name, SettingType::String, &SettingValue::text, out);
 }
 
@@ -122,8 +118,7 @@ SettingsStatus SettingsStore::get_binary(std::u16string_view key, std::u16string
   return get_typed(*this, key, name, SettingType::Binary, &SettingValue::bytes, out);
 }
 
-SettingsStatus SettingsStore::set(std::u16string_view key, std::u16string_view name,
-                                  const SettingValue& value) {
+SettingsStatus SettingsStore::set(std::u16string_view key, std::u16string_view name, const SettingValue& value) {
   return change_hive(folder_, key, [&](Hive& hive, const std::u16string& path) {
     StoredKey* stored_key = settings_file::find_key(hive, path);
     if (!stored_key) {
@@ -139,15 +134,13 @@ SettingsStatus SettingsStore::set(std::u16string_view key, std::u16string_view n
   });
 }
 
-SettingsStatus SettingsStore::set_dword(std::u16string_view key, std::u16string_view name,
-                                        uint32_t value) {
+SettingsStatus SettingsStore::set_dword(std::u16string_view key, std::u16string_view name, uint32_t value) {
   SettingValue v = make_value(SettingType::Dword);
   v.dword = value;
   return set(key, name, v);
 }
 
-SettingsStatus SettingsStore::set_string(std::u16string_view key, std::u16string_view name,
-                                         std::u16string_view value) {
+SettingsStatus SettingsStore::set_string(std::u16string_view key, std::u16string_view name, std::u16string_view value) {
   SettingValue v = make_value(SettingType::String);
   v.text = value;
   return set(key, name, v);
@@ -174,9 +167,7 @@ SettingsStatus SettingsStore::delete_value(std::u16string_view key, std::u16stri
 SettingsStatus SettingsStore::delete_key(std::u16string_view key) {
   return change_hive(folder_, key, [&](Hive& hive, const std::u16string& path) {
     size_t before = hive.size();
-    std::erase_if(hive, [&](const StoredKey& k) {
-      return settings_file::is_same_or_below(k.path, path);
-    });
+    std::erase_if(hive, [&](const StoredKey& k) { return settings_file::is_same_or_below(k.path, path); });
     return hive.size() == before ? SettingsStatus::NotFound : SettingsStatus::Ok;
   });
 }

@@ -65,17 +65,13 @@ class SettingsStore {
 
   SettingsStatus get(std::u16string_view key, std::u16string_view name, SettingValue* out) const;
   SettingsStatus get_dword(std::u16string_view key, std::u16string_view name, uint32_t* out) const;
-  SettingsStatus get_string(std::u16string_view key, std::u16string_view name,
-                            std::u16string* out) const;
-  SettingsStatus get_binary(std::u16string_view key, std::u16string_view name,
-                            std::vector<uint8_t>* out) const;
+  SettingsStatus get_string(std::u16string_view key, std::u16string_view name, std::u16string* out) const;
+  SettingsStatus get_binary(std::u16string_view key, std::u16string_view name, std::vector<uint8_t>* out) const;
 
   SettingsStatus set(std::u16string_view key, std::u16string_view name, const SettingValue& value);
   SettingsStatus set_dword(std::u16string_view key, std::u16string_view name, uint32_t value);
-  SettingsStatus set_string(std::u16string_view key, std::u16string_view name,
-                            std::u16string_view value);
-  SettingsStatus set_binary(std::u16string_view key, std::u16string_view name,
-                            const std::vector<uint8_t>& value);
+  SettingsStatus set_string(std::u16string_view key, std::u16string_view name, std::u16string_view value);
+  SettingsStatus set_binary(std::u16string_view key, std::u16string_view name, const std::vector<uint8_t>& value);
 
   // Removes one value; NotFound when it was not there.
   SettingsStatus delete_value(std::u16string_view key, std::u16string_view name);

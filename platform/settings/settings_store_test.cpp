@@ -52,8 +52,7 @@ TEST_F(SettingsStoreTest, TypedValuesRoundTripAndWrongTypesAreRefused) {
 
 TEST_F(SettingsStoreTest, NamesCompareWithoutCaseAndKeyPathsAreNormalised) {
   ASSERT_EQ(store_.set_dword(kConfig, u"Clicked", 1), SettingsStatus::Ok);
-  ASSERT_EQ(store_.set_dword(u"\\SOFTWARE\\corvix\\\\Vaultiq\\Config\\", u"CLICKED", 5),
-            SettingsStatus::Ok);
+  ASSERT_EQ(store_.set_dword(u"\\SOFTWARE\\corvix\\\\Vaultiq\\Config\\", u"CLICKED", 5), SettingsStatus::Ok);
   uint32_t value = 0;
   EXPECT_EQ(store_.get_dword(kConfig, u"clicked", &value), SettingsStatus::Ok);
   EXPECT_EQ(value, 5u);

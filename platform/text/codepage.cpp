@@ -142,8 +142,8 @@ std::string utf16_to_ansi(std::u16string_view text) {
     char buf[256];
     char* dst = buf;
     size_t dst_left = sizeof buf;
-    size_t r = cd == reinterpret_cast<iconv_t>(-1) ? static_cast<size_t>(-1)
-                                                   : iconv(cd, &src, &src_left, &dst, &dst_left);
+    size_t r =
+        cd == reinterpret_cast<iconv_t>(-1) ? static_cast<size_t>(-1) : iconv(cd, &src, &src_left, &dst, &dst_left);
     if (cd == reinterpret_cast<iconv_t>(-1))
       errno = EILSEQ;
     out.append(buf, dst);

@@ -19,9 +19,7 @@ char16_t fold_case(char16_t c);
 int natural_compare(std::u16string_view a, std::u16string_view b);
 
 struct NaturalLess {
-  bool operator()(std::u16string_view a, std::u16string_view b) const {
-    return natural_compare(a, b) < 0;
-  }
+  bool operator()(std::u16string_view a, std::u16string_view b) const { return natural_compare(a, b) < 0; }
 };
 
 }  // namespace vq::text

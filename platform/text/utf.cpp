@@ -13,9 +13,7 @@ size_t u16_length(const char16_t* s) {
   return n;
 }
 
-std::u16string u16_from(const char16_t* s) {
-  return s ? std::u16string(s, u16_length(s)) : std::u16string();
-}
+std::u16string u16_from(const char16_t* s) { return s ? std::u16string(s, u16_length(s)) : std::u16string(); }
 
 namespace {
 
@@ -76,8 +74,7 @@ std::u16string from_utf8(std::string_view s) {
       c = ((b & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
       len = c >= 0x800 ? 3 : 0;  // overlong forms are not text
     } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      c = ((b & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) |
-          (byte(i + 3) & 0x3F);
+      c = ((b & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) | (byte(i + 3) & 0x3F);
       len = (c >= 0x10000 && c <= 0x10FFFF) ? 4 : 0;
     }
     if (len == 0) {

@@ -14,7 +14,9 @@ TEST(Utf, RoundTripsTextAndLoneSurrogates) {
       {"ascii", u"report.docx", "report.docx"},
       {"bmp", u"Отчёт 报告", "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xE6\x8A\xA5\xE5\x91\x8A"},
       {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {"lone high", std::u16string{u'a', char16_t(0xD800), u'b'}, "a\xED\xA0\x80" "b"},
+      {"lone high", std::u16string{u'a', char16_t(0xD800), u'b'},
+       "a\xED\xA0\x80"
+       "b"},
       {"lone low", std::u16string{char16_t(0xDC01)}, "\xED\xB0\x81"},
       {"swapped pair", std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xED\xB0\x80\xED\xA0\x80"},
       {"nul inside", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
@@ -27,7 +29,10 @@ TEST(Utf, RoundTripsTextAndLoneSurrogates) {
 }
 
 TEST(Utf, InvalidBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(from_utf8("a\xFF" "b"), u"a\uFFFD" "b");
+  EXPECT_EQ(from_utf8("a\xFF"
+                      "b"),
+            u"a\uFFFD"
+            "b");
   EXPECT_EQ(from_utf8("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong NUL is not text here
   EXPECT_EQ(from_utf8("\xE6\x8A"), u"\uFFFD\uFFFD");  // truncated sequence
 }

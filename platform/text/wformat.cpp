@@ -29,9 +29,7 @@ double FormatArg::as_double() const {
   }
 }
 
-bool FormatArg::is_null_string() const {
-  return (kind_ == Kind::Wide && !w_) || (kind_ == Kind::Narrow && !n_);
-}
+bool FormatArg::is_null_string() const { return (kind_ == Kind::Wide && !w_) || (kind_ == Kind::Narrow && !n_); }
 
 std::u16string FormatArg::wide_text() const {
   if (kind_ == Kind::Wide && w_)
@@ -55,15 +53,15 @@ struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
-  int bits = 32;        // integer width
-  int text_width = 0;   // 0 natural for the format, 1 narrow, 2 wide
+  int bits = 32;       // integer width
+  int text_width = 0;  // 0 natural for the format, 1 narrow, 2 wide
   char type = 0;
 };
 
 // Reads one conversion after '%'; returns false when the text ends first.
 template <typename Char>
-bool parse_conversion(std::basic_string_view<Char> f, size_t& i, Conversion& s,
-                std::span<const FormatArg> args, size_t& next) {
+bool parse_conversion(std::basic_string_view<Char> f, size_t& i, Conversion& s, std::span<const FormatArg> args,
+                      size_t& next) {
   auto take_int = [&](int& out) {
     if (i < f.size() && f[i] == '*') {
       ++i;
@@ -101,14 +99,33 @@ bool parse_conversion(std::basic_string_view<Char> f, size_t& i, Conversion& s,
         return false;
     return true;
   };
-  if (starts("I64")) { s.bits = 64; i += 3; }
-  else if (starts("I32")) { s.bits = 32; i += 3; }
-  else if (starts("hh")) { s.bits = 8; s.text_width = 1; i += 2; }
-  else if (starts("ll")) { s.bits = 64; i += 2; }
-  else if (starts("h")) { s.bits = 16; s.text_width = 1; i += 1; }
-  else if (starts("l") || starts("w")) { s.bits = 32; s.text_width = 2; i += 1; }
-  else if (starts("I") || starts("z") || starts("j") || starts("t")) { s.bits = 64; i += 1; }
-  else if (starts("L")) { i += 1; }
+  if (starts("I64")) {
+    s.bits = 64;
+    i += 3;
+  } else if (starts("I32")) {
+    s.bits = 32;
+    i += 3;
+  } else if (starts("hh")) {
+    s.bits = 8;
+    s.text_width = 1;
+    i += 2;
+  } else if (starts("ll")) {
+    s.bits = 64;
+    i += 2;
+  } else if (starts("h")) {
+    s.bits = 16;
+    s.text_width = 1;
+    i += 1;
+  } else if (starts("l") || starts("w")) {
+    s.bits = 32;
+    s.text_width = 2;
+    i += 1;
+  } else if (starts("I") || starts("z") || starts("j") || starts("t")) {
+    s.bits = 64;
+    i += 1;
+  } else if (starts("L")) {
+    i += 1;
+  }
   if (i >= f.size())
     return false;
   s.type = static_cast<char>(f[i++]);
@@ -187,11 +204,29 @@ std::basic_string<Char> format_impl(std::basic_string_view<Char> f, std::span<co
       break;
     const FormatArg* a = next < args.size() ? &args[next] : nullptr;
     switch (s.type) {
-      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
-        if (a) { ++next; out += from_ascii(format_integer(s, *a)); }
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X':
+        if (a) {
+          ++next;
+          out += from_ascii(format_integer(s, *a));
+        }
         break;
-      case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
-        if (a) { ++next; out += from_ascii(format_double(s, *a)); }
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
+        if (a) {
+          ++next;
+          out += from_ascii(format_double(s, *a));
+        }
         break;
       case 'p':
         if (a) {
@@ -201,7 +236,8 @@ std::basic_string<Char> format_impl(std::basic_string_view<Char> f, std::span<co
           out += pad(from_ascii(buf), s);
         }
         break;
-      case 'c': case 'C': {
+      case 'c':
+      case 'C': {
         if (!a)
           break;
         ++next;
@@ -211,12 +247,14 @@ std::basic_string<Char> format_impl(std::basic_string_view<Char> f, std::span<co
         if constexpr (wide_format) {
           one += wide ? static_cast<char16_t>(v) : ansi_to_utf16(std::string(1, static_cast<char>(v)))[0];
         } else {
-          one += wide ? utf16_to_ansi(std::u16string(1, static_cast<char16_t>(v))) : std::string(1, static_cast<char>(v));
+          one +=
+              wide ? utf16_to_ansi(std::u16string(1, static_cast<char16_t>(v))) : std::string(1, static_cast<char>(v));
         }
         out += pad(one, s);
         break;
       }
-      case 's': case 'S': {
+      case 's':
+      case 'S': {
         if (!a)
           break;
         ++next;
@@ -233,11 +271,8 @@ std::basic_string<Char> format_impl(std::basic_string_view<Char> f, std::span<co
         out += pad(text, s);
         break;
       }
-      case 'n':
-        break;
-      default:
-        out += static_cast<Char>(s.type);
-        break;
+      case 'n': break;
+      default: out += static_cast<Char>(s.type); break;
     }
   }
   return out;

@@ -27,8 +27,7 @@ class FormatArg {
   enum class Kind { Signed, Unsigned, Double, Wide, Narrow, Pointer };
 
   template <typename T>
-    requires std::is_integral_v<T>
-  FormatArg(T v) {  // NOLINT: implicit by design
+  requires std::is_integral_v<T> FormatArg(T v) {  // NOLINT: implicit by design
     if constexpr (std::is_signed_v<T>) {
       kind_ = Kind::Signed;
       i_ = v;
@@ -38,8 +37,7 @@ class FormatArg {
     }
   }
   template <typename T>
-    requires std::is_enum_v<T>
-  FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
+  requires std::is_enum_v<T> FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
   FormatArg(double v) : kind_(Kind::Double), d_(v) {}
   FormatArg(const char16_t* s) : kind_(Kind::Wide), w_(s), wlen_(npos) {}
   FormatArg(char16_t* s) : FormatArg(static_cast<const char16_t*>(s)) {}

@@ -42,8 +42,7 @@ TEST(WFormat, WindowsWidthsOfStringsAndIntegers) {
 }
 
 TEST(WFormat, NarrowFormatSwapsTheMeaningOfS) {
-  EXPECT_EQ(nformat("{\"o\":%I64u, \"l\":%I64u}", uint64_t{1048576}, uint64_t{904}),
-            "{\"o\":1048576, \"l\":904}");
+  EXPECT_EQ(nformat("{\"o\":%I64u, \"l\":%I64u}", uint64_t{1048576}, uint64_t{904}), "{\"o\":1048576, \"l\":904}");
   EXPECT_EQ(nformat("%s|%S", "narrow", u"wide"), "narrow|wide");
   EXPECT_EQ(nformat("%ws", u"x"), "x");
 }

@@ -29,8 +29,7 @@ uint64_t le(const uint8_t* p, size_t bytes) {
 
 // Reads [offset, offset + size) of the file; false when any of it lies
 // outside the file.
-bool read_range(int fd, uint64_t file_size, uint64_t offset, uint64_t size,
-                std::vector<uint8_t>* out) {
+bool read_range(int fd, uint64_t file_size, uint64_t offset, uint64_t size, std::vector<uint8_t>* out) {
   if (offset > file_size || size > file_size - offset)
     return false;
   out->resize(size);
@@ -75,15 +74,17 @@ FileVersionStatus read_file_version(const std::string& path, FileVersion* out) {
 
   std::vector<uint8_t> header;
   if (!read_range(fd.get(), file_size, 0, kElfHeaderSize, &header) ||
-      std::memcmp(header.data(), "\x7F" "ELF", 4) != 0 || header[4] != 2 /* 64-bit */ ||
-      header[5] != 1 /* little-endian */)
+      std::memcmp(header.data(),
+                  "\x7F"
+                  "ELF",
+                  4) != 0 ||
+      header[4] != 2 /* 64-bit */ || header[5] != 1 /* little-endian */)
     return FileVersionStatus::NoVersion;
   const uint64_t table_offset = le(&header[40], 8);
   const uint64_t entry_size = le(&header[58], 2);
   const uint64_t count = le(&header[60], 2);
   std::vector<uint8_t> table;
-  if (entry_size != kSectionHeaderSize ||
-      !read_range(fd.get(), file_size, table_offset, count * entry_size, &table))
+  if (entry_size != kSectionHeaderSize || !read_range(fd.get(), file_size, table_offset, count * entry_size, &table))
     return FileVersionStatus::NoVersion;
 
   std::vector<uint8_t> notes;
@@ -104,8 +105,6 @@ FileVersionStatus read_file_version(const std::string& path, FileVersion* out) {
   return FileVersionStatus::NoVersion;
 }
 
-FileVersionStatus read_own_file_version(FileVersion* out) {
-  return read_file_version("/proc/self/exe", out);
-}
+FileVersionStatus read_own_file_version(FileVersion* out) { return read_file_version("/proc/self/exe", out); }
 
 }  // namespace vq::platform

@@ -19,8 +19,7 @@ TEST(FileVersion, StampedExecutableReportsTheBuildVersion) {
   FileVersion version{};
   ASSERT_EQ(read_own_file_version(&version), FileVersionStatus::Ok);
   EXPECT_EQ(version, kBuilt);
-  ASSERT_EQ(read_file_version(join_path(program_folder(), "vq_version_test"), &version),
-            FileVersionStatus::Ok);
+  ASSERT_EQ(read_file_version(join_path(program_folder(), "vq_version_test"), &version), FileVersionStatus::Ok);
   EXPECT_EQ(version, kBuilt);
 }
 
@@ -46,8 +45,7 @@ std::vector<uint8_t> elf_with_notes(const std::vector<uint8_t>& notes) {
   return file;
 }
 
-std::vector<uint8_t> note(uint32_t name_size, const char* name, uint32_t type,
-                          std::vector<uint32_t> data) {
+std::vector<uint8_t> note(uint32_t name_size, const char* name, uint32_t type, std::vector<uint32_t> data) {
   std::vector<uint8_t> out;
   auto word = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -82,10 +80,8 @@ TEST(FileVersion, HandBuiltFiles) {
   const Case cases[] = {
       {"our note after another", elf_with_notes(both), FileVersionStatus::Ok, {2, 5, 0, 77}},
       {"only a foreign note", elf_with_notes(gnu), FileVersionStatus::NoVersion, {}},
-      {"wrong type", elf_with_notes(note(8, "Vaultiq", 2, {1, 1, 1, 1})),
-       FileVersionStatus::NoVersion, {}},
-      {"short data", elf_with_notes(note(8, "Vaultiq", 1, {1, 1, 1})),
-       FileVersionStatus::NoVersion, {}},
+      {"wrong type", elf_with_notes(note(8, "Vaultiq", 2, {1, 1, 1, 1})), FileVersionStatus::NoVersion, {}},
+      {"short data", elf_with_notes(note(8, "Vaultiq", 1, {1, 1, 1})), FileVersionStatus::NoVersion, {}},
       {"name size past the section", elf_with_notes(huge_name), FileVersionStatus::NoVersion, {}},
       {"section table past the end", table_past_end, FileVersionStatus::NoVersion, {}},
       {"not ELF", {'M', 'Z', 0, 0}, FileVersionStatus::NoVersion, {}},

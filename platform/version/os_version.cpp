@@ -13,8 +13,7 @@ namespace {
 
 // os-release values may be quoted with ' or " and use backslash escapes.
 std::string unquote(std::string_view value) {
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front())
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     value = value.substr(1, value.size() - 2);
   std::string out;
   for (size_t i = 0; i < value.size(); ++i) {

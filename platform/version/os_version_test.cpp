@@ -11,12 +11,9 @@ TEST(OsVersion, KernelReleaseNumbers) {
     uint32_t major, minor, build;
   };
   const Case cases[] = {
-      {"6.1.0-18-amd64", 6, 1, 0},
-      {"5.15.153.1-microsoft-standard-WSL2", 5, 15, 153},
-      {"4.19", 4, 19, 0},
-      {"6.8.0rc1", 6, 8, 0},
-      {"weird", 0, 0, 0},
-      {"99999999999.1.2", 4294967295u, 1, 2},
+      {"6.1.0-18-amd64", 6, 1, 0}, {"5.15.153.1-microsoft-standard-WSL2", 5, 15, 153},
+      {"4.19", 4, 19, 0},          {"6.8.0rc1", 6, 8, 0},
+      {"weird", 0, 0, 0},          {"99999999999.1.2", 4294967295u, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.release);

@@ -5,8 +5,7 @@
 
 namespace {
 
-[[gnu::section(".note.vaultiq.version"), gnu::used, gnu::aligned(4)]]
-const vq::platform::VersionNote kVersionNote = {
+[[gnu::section(".note.vaultiq.version"), gnu::used, gnu::aligned(4)]] const vq::platform::VersionNote kVersionNote = {
     sizeof(vq::platform::kVersionNoteName),
     16,
     vq::platform::kVersionNoteType,

@@ -15,7 +15,8 @@ std::optional<std::u16string> get_clipboard_text() {
   {
     auto held = detail::lock();
     backend = detail::sys().backend;
-    if (!backend) return g_local_text;
+    if (!backend)
+      return g_local_text;
   }
   return backend->clipboard_text();
 }

@@ -23,7 +23,8 @@ std::optional<Nanos> earliest_deadline(const std::vector<ClockListener*>& listen
   std::optional<Nanos> next;
   for (ClockListener* l : listeners) {
     std::optional<Nanos> d = l->next_deadline();
-    if (d && (!next || *d < *next)) next = d;
+    if (d && (!next || *d < *next))
+      next = d;
   }
   return next;
 }
@@ -52,22 +53,27 @@ void ManualClock::advance(Nanos delta) {
   const std::vector<ClockListener*> listeners = listeners_copy();
   for (;;) {
     const std::optional<Nanos> next = earliest_deadline(listeners);
-    if (!next || next->count() > target) break;
+    if (!next || next->count() > target)
+      break;
     now_.store(std::max(now_.load(), next->count()));
-    for (ClockListener* l : listeners) l->on_time_reached(Nanos{now_.load()});
+    for (ClockListener* l : listeners)
+      l->on_time_reached(Nanos{now_.load()});
     // A listener that keeps a deadline in the past would stall the advance.
     const std::optional<Nanos> after = earliest_deadline(listeners);
-    if (after && after->count() <= now_.load()) break;
+    if (after && after->count() <= now_.load())
+      break;
   }
   now_.store(target);
-  for (ClockListener* l : listeners) l->on_time_reached(Nanos{target});
+  for (ClockListener* l : listeners)
+    l->on_time_reached(Nanos{target});
 }
 
 Clock& current_clock() { return *g_clock.load(); }
 
 void set_clock(Clock* clock) {
   g_clock.store(clock ? clock : &g_system_clock);
-  for (ClockListener* l : listeners_copy()) l->on_clock_changed();
+  for (ClockListener* l : listeners_copy())
+    l->on_clock_changed();
 }
 
 uint32_t get_tick_count() {

@@ -25,7 +25,8 @@ void pump_until(uint32_t id) {
   Msg msg;
   while (get_message(&msg, Hwnd{}, 0, 0) > 0) {
     dispatch_message(&msg);
-    if (msg.message == id) return;
+    if (msg.message == id)
+      return;
   }
 }
 
@@ -68,7 +69,8 @@ TEST_F(CrossThreadTest, SendsBetweenTwoThreadsNestWithoutDeadlock) {
   });
   ready.wait();
   script_.on(kQuestion, [&](Hwnd hwnd, WParam, LParam) -> std::optional<LResult> {
-    if (hwnd == ui_window) return send_message(worker_window, kQuestion, 0, 0) + 1;
+    if (hwnd == ui_window)
+      return send_message(worker_window, kQuestion, 0, 0) + 1;
     return 10;
   });
   pump_until(kDone);
@@ -92,7 +94,8 @@ TEST_F(CrossThreadTest, SendReturnsZeroWhenTheTargetDiesFirst) {
       target = create_window_ex(0, kTestClass, u"", WS_POPUP, 0, 0, 1, 1, Hwnd{}, 0, nullptr);
       created.count_down();
       go.wait();
-      if (c.thread_exits) return;
+      if (c.thread_exits)
+        return;
       destroy_window(target);
       MessageLoop{}.run_until_idle();
     });
@@ -103,7 +106,8 @@ TEST_F(CrossThreadTest, SendReturnsZeroWhenTheTargetDiesFirst) {
     for (;;) {
       auto held = detail::lock();
       const detail::WindowRecord* w = detail::find_locked(target);
-      if (w && !w->queue->inbox.empty()) break;
+      if (w && !w->queue->inbox.empty())
+        break;
       held.unlock();
       std::this_thread::yield();
     }
@@ -126,21 +130,24 @@ TEST_F(CrossThreadTest, PostingFromEightThreadsLosesAndReordersNothingPerSender)
   for (int t = 0; t < kThreads; ++t) {
     senders.emplace_back([&, t] {
       start.arrive_and_wait();
-      for (int i = 0; i < kPerThread; ++i) ASSERT_TRUE(post_message(w, kQuestion, t, i));
+      for (int i = 0; i < kPerThread; ++i)
+        ASSERT_TRUE(post_message(w, kQuestion, t, i));
     });
   }
   std::vector<int> next(kThreads, 0);
   int received = 0;
   Msg msg;
   while (received < kThreads * kPerThread && get_message(&msg, Hwnd{}, 0, 0) > 0) {
-    if (msg.message != kQuestion) continue;
+    if (msg.message != kQuestion)
+      continue;
     const auto sender = static_cast<size_t>(msg.wparam);
     ASSERT_LT(sender, next.size());
     ASSERT_EQ(msg.lparam, next[sender]) << "sender " << sender;
     ++next[sender];
     ++received;
   }
-  for (auto& s : senders) s.join();
+  for (auto& s : senders)
+    s.join();
   EXPECT_EQ(received, kThreads * kPerThread);
 }
 

@@ -9,8 +9,8 @@
 namespace vq::win {
 
 Cursor load_cursor(uint32_t idc) {
-  static constexpr std::array kShared{IDC_ARROW,    IDC_IBEAM,    IDC_WAIT,   IDC_CROSS,   IDC_UPARROW, IDC_SIZENWSE,
-                                      IDC_SIZENESW, IDC_SIZEWE,   IDC_SIZENS, IDC_SIZEALL, IDC_NO,      IDC_HAND};
+  static constexpr std::array kShared{IDC_ARROW,    IDC_IBEAM,  IDC_WAIT,   IDC_CROSS,   IDC_UPARROW, IDC_SIZENWSE,
+                                      IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL, IDC_NO,      IDC_HAND};
   return std::find(kShared.begin(), kShared.end(), idc) != kShared.end() ? Cursor{idc} : Cursor{};
 }
 
@@ -23,7 +23,8 @@ Cursor set_cursor(Cursor cursor) {
     detail::sys().cursor = cursor;
     backend = detail::sys().backend;
   }
-  if (backend && previous != cursor) backend->show_cursor(cursor);
+  if (backend && previous != cursor)
+    backend->show_cursor(cursor);
   return previous;
 }
 
@@ -35,7 +36,8 @@ Cursor get_cursor() {
 bool destroy_cursor(Cursor /*cursor*/) { return true; }
 
 bool get_cursor_pos(Point* screen) {
-  if (screen == nullptr) return false;
+  if (screen == nullptr)
+    return false;
   auto held = detail::lock();
   *screen = detail::sys().cursor_pos;
   return true;

@@ -13,7 +13,8 @@ using detail::sys;
 using detail::WindowRecord;
 
 void add_views_locked(const WindowRecord& w, const Rect& clip, std::vector<WindowView>* out) {
-  if (!detail::is_shown_locked(w)) return;
+  if (!detail::is_shown_locked(w))
+    return;
   const Rect rect = detail::screen_rect_locked(w);
   WindowView view{w.handle, rect, clip, std::nullopt, (w.ex_style & WS_EX_LAYERED) != 0};
   if (w.region) {
@@ -23,7 +24,8 @@ void add_views_locked(const WindowRecord& w, const Rect& clip, std::vector<Windo
   out->push_back(view);
   const Rect inner = intersect(clip, rect);
   for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
-    if (const WindowRecord* c = detail::find_locked(*it)) add_views_locked(*c, inner, out);
+    if (const WindowRecord* c = detail::find_locked(*it))
+      add_views_locked(*c, inner, out);
   }
 }
 
@@ -51,16 +53,20 @@ void uninstall_backend() {
   {
     auto held = lock();
     detail::for_each_window_locked([&](const WindowRecord& w) {
-      if (w.queue == detail::current_queue() && !(w.style & WS_CHILD)) own.push_back(w.handle);
+      if (w.queue == detail::current_queue() && !(w.style & WS_CHILD))
+        own.push_back(w.handle);
     });
   }
-  for (Hwnd h : own) destroy_window(h);  // owners take their pop-ups along; stale ones fail quietly
+  for (Hwnd h : own)
+    destroy_window(h);  // owners take their pop-ups along; stale ones fail quietly
   auto held = lock();
   auto& s = sys();
   std::vector<Hwnd> others;
   detail::for_each_window_locked([&](const WindowRecord& w) { others.push_back(w.handle); });
-  for (Hwnd h : others) detail::release_locked(h);
-  for (const auto& q : detail::all_queues()) reset_queue_locked(*q);
+  for (Hwnd h : others)
+    detail::release_locked(h);
+  for (const auto& q : detail::all_queues())
+    reset_queue_locked(*q);
   s.classes.clear();
   s.top_level.clear();
   s.capture = s.focus = s.active = Hwnd{};
@@ -80,7 +86,8 @@ std::vector<WindowView> desktop_snapshot() {
   const Rect everything{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
   const auto& list = sys().top_level;
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (const WindowRecord* w = detail::find_locked(*it)) add_views_locked(*w, everything, &views);
+    if (const WindowRecord* w = detail::find_locked(*it))
+      add_views_locked(*w, everything, &views);
   }
   return views;
 }

@@ -10,8 +10,10 @@ Rect intersect(const Rect& a, const Rect& b) {
 }
 
 Rect bounds_union(const Rect& a, const Rect& b) {
-  if (a.empty()) return b.empty() ? Rect{} : b;
-  if (b.empty()) return a;
+  if (a.empty())
+    return b.empty() ? Rect{} : b;
+  if (b.empty())
+    return a;
   return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
               std::max(a.bottom, b.bottom)};
 }

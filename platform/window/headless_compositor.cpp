@@ -29,9 +29,11 @@ void clip_to(cairo_t* cr, const Rect& screen, const Rect& r) {
 }
 
 void draw_layer(cairo_t* cr, const Rect& screen, const Layer& layer) {
-  if (layer.image == nullptr || layer.image->pixels.empty()) return;
+  if (layer.image == nullptr || layer.image->pixels.empty())
+    return;
   const Rect area = intersect(layer.view.screen_rect, layer.view.clip);
-  if (area.empty()) return;
+  if (area.empty())
+    return;
   cairo_save(cr);
   clip_to(cr, screen, area);
   if (layer.view.region) {
@@ -58,16 +60,19 @@ Image composite_desktop(const Rect& screen, uint32_t background, const std::vect
   out.width = screen.width();
   out.height = screen.height();
   out.pixels.assign(static_cast<size_t>(out.width) * out.height, background);
-  if (out.pixels.empty()) return out;
+  if (out.pixels.empty())
+    return out;
   SurfacePtr target = wrap(out, false);
   ContextPtr cr(cairo_create(target.get()));
-  for (const Layer& layer : layers) draw_layer(cr.get(), screen, layer);
+  for (const Layer& layer : layers)
+    draw_layer(cr.get(), screen, layer);
   cairo_surface_flush(target.get());
   return out;
 }
 
 bool write_png(const Image& image, bool opaque, const std::string& path) {
-  if (image.pixels.empty()) return false;
+  if (image.pixels.empty())
+    return false;
   SurfacePtr surface = wrap(image, opaque);
   return cairo_surface_write_to_png(surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }

@@ -16,7 +16,8 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 // Keeps the top-left content of an image that changes size; new area gets
 // `fill`.
 void resize_image(Image* image, int32_t width, int32_t height, uint32_t fill) {
-  if (image->width == width && image->height == height) return;
+  if (image->width == width && image->height == height)
+    return;
   Image resized{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, fill)};
   const int32_t w = std::min(width, image->width);
   for (int32_t y = 0; y < std::min(height, image->height); ++y) {
@@ -44,24 +45,28 @@ HeadlessDesktop::HeadlessDesktop(HeadlessConfig config) : config_(std::move(conf
 
 HeadlessDesktop::~HeadlessDesktop() {
   uninstall_backend();
-  if (clock_) set_clock(nullptr);
+  if (clock_)
+    set_clock(nullptr);
 }
 
 std::optional<int32_t> HeadlessDesktop::pump_until_idle() { return MessageLoop{}.run_until_idle(); }
 
 void HeadlessDesktop::advance(Nanos delta) {
-  if (clock_) clock_->advance(delta);
+  if (clock_)
+    clock_->advance(delta);
 }
 
 Image HeadlessDesktop::capture_screen() const {
   const std::vector<WindowView> views = desktop_snapshot();
   Rect screen;
-  for (const MonitorConfig& m : config_.monitors) screen = bounds_union(screen, m.bounds);
+  for (const MonitorConfig& m : config_.monitors)
+    screen = bounds_union(screen, m.bounds);
   std::lock_guard lock(mu_);
   std::vector<Layer> layers;
   for (const WindowView& v : views) {
     auto it = surfaces_.find(v.hwnd.value);
-    if (it == surfaces_.end() || (it->second.layered && !it->second.has_image)) continue;
+    if (it == surfaces_.end() || (it->second.layered && !it->second.has_image))
+      continue;
     layers.push_back(Layer{v, &it->second.image, it->second.layered, it->second.constant_alpha});
   }
   return composite_desktop(screen, config_.desktop_color, layers);
@@ -73,9 +78,7 @@ Image HeadlessDesktop::capture_window(Hwnd hwnd) const {
   return it == surfaces_.end() ? Image{} : it->second.image;
 }
 
-bool HeadlessDesktop::save_screen_png(const std::string& path) const {
-  return write_png(capture_screen(), true, path);
-}
+bool HeadlessDesktop::save_screen_png(const std::string& path) const { return write_png(capture_screen(), true, path); }
 
 bool HeadlessDesktop::save_window_png(Hwnd hwnd, const std::string& path) const {
   bool layered = false;
@@ -95,7 +98,8 @@ Cursor HeadlessDesktop::cursor() const {
 std::optional<Point> HeadlessDesktop::ime_spot(Hwnd hwnd) const {
   std::lock_guard lock(mu_);
   auto it = ime_spots_.find(hwnd.value);
-  if (it == ime_spots_.end()) return std::nullopt;
+  if (it == ime_spots_.end())
+    return std::nullopt;
   return it->second;
 }
 
@@ -121,21 +125,25 @@ void HeadlessDesktop::on_window_changed(Hwnd hwnd) { fit_surface(hwnd); }
 // whatever its last update handed over.
 void HeadlessDesktop::fit_surface(Hwnd hwnd) {
   Rect r;
-  if (!get_window_rect(hwnd, &r)) return;
+  if (!get_window_rect(hwnd, &r))
+    return;
   const bool layered = (get_window_long_ptr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
   std::lock_guard lock(mu_);
   auto it = surfaces_.find(hwnd.value);
-  if (it == surfaces_.end()) return;
+  if (it == surfaces_.end())
+    return;
   Surface& s = it->second;
   s.layered = layered;
-  if (!layered) resize_image(&s.image, r.width(), r.height(), kWhite);
+  if (!layered)
+    resize_image(&s.image, r.width(), r.height(), kWhite);
 }
 
 void HeadlessDesktop::present(Hwnd hwnd, const FrameView& frame, const Rect& area) {
   fit_surface(hwnd);
   std::lock_guard lock(mu_);
   auto it = surfaces_.find(hwnd.value);
-  if (it == surfaces_.end()) return;
+  if (it == surfaces_.end())
+    return;
   Image& image = it->second.image;
   const Rect r = intersect(area, Rect{0, 0, image.width, image.height});
   for (int32_t y = r.top; y < r.bottom; ++y) {
@@ -149,11 +157,13 @@ void HeadlessDesktop::present(Hwnd hwnd, const FrameView& frame, const Rect& are
 void HeadlessDesktop::update_layered(Hwnd hwnd, const FrameView& frame, uint8_t constant_alpha) {
   std::lock_guard lock(mu_);
   auto it = surfaces_.find(hwnd.value);
-  if (it == surfaces_.end()) return;
+  if (it == surfaces_.end())
+    return;
   Surface& s = it->second;
   s.image = Image{frame.width, frame.height, std::vector<uint32_t>(static_cast<size_t>(frame.width) * frame.height)};
   for (int32_t y = 0; y < frame.height; ++y) {
-    for (int32_t x = 0; x < frame.width; ++x) s.image.pixels[static_cast<size_t>(y) * frame.width + x] = frame_pixel(frame, x, y);
+    for (int32_t x = 0; x < frame.width; ++x)
+      s.image.pixels[static_cast<size_t>(y) * frame.width + x] = frame_pixel(frame, x, y);
   }
   s.layered = true;
   s.has_image = true;
@@ -163,9 +173,11 @@ void HeadlessDesktop::update_layered(Hwnd hwnd, const FrameView& frame, uint8_t 
 bool HeadlessDesktop::is_transparent_at(Hwnd hwnd, Point client) const {
   std::lock_guard lock(mu_);
   auto it = surfaces_.find(hwnd.value);
-  if (it == surfaces_.end() || !it->second.has_image || it->second.constant_alpha == 0) return true;
+  if (it == surfaces_.end() || !it->second.has_image || it->second.constant_alpha == 0)
+    return true;
   const Image& image = it->second.image;
-  if (client.x < 0 || client.y < 0 || client.x >= image.width || client.y >= image.height) return true;
+  if (client.x < 0 || client.y < 0 || client.x >= image.width || client.y >= image.height)
+    return true;
   return (image.at(client.x, client.y) >> 24) == 0;
 }
 

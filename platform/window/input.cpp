@@ -22,12 +22,11 @@ void drop_focus_outside_active() {
     auto held = lock();
     drop = sys().focus && detail::top_level_of_locked(sys().focus) != sys().active;
   }
-  if (drop) set_focus(Hwnd{});
+  if (drop)
+    set_focus(Hwnd{});
 }
 
-int16_t key_state_value(uint8_t state) {
-  return static_cast<int16_t>(((state & 0x80) ? 0x8000 : 0) | (state & 0x01));
-}
+int16_t key_state_value(uint8_t state) { return static_cast<int16_t>(((state & 0x80) ? 0x8000 : 0) | (state & 0x01)); }
 
 }  // namespace
 
@@ -39,9 +38,11 @@ Hwnd activate(Hwnd top, uint32_t how) {
   {
     auto held = lock();
     WindowRecord* w = top ? find_locked(top) : nullptr;
-    if (top && (!w || w->message_only || (w->style & WS_CHILD) || w->destroying)) return sys().active;
+    if (top && (!w || w->message_only || (w->style & WS_CHILD) || w->destroying))
+      return sys().active;
     old = sys().active;
-    if (old == top) return old;
+    if (old == top)
+      return old;
     sys().active = top;
     if (w) {
       place_in_z_order_locked(*w, HWND_TOP);
@@ -65,7 +66,8 @@ void deactivate_if_active(Hwnd h) {
   Hwnd next;
   {
     auto held = lock();
-    if (sys().active != h) return;
+    if (sys().active != h)
+      return;
     const WindowRecord* w = find_locked(h);
     const WindowRecord* owner = w ? find_locked(w->owner) : nullptr;
     if (owner && is_visible_locked(*owner) && !owner->minimized && !owner->destroying &&
@@ -84,8 +86,10 @@ void release_input_in(Hwnd h) {
     drop_focus = sys().focus && in_subtree_locked(h, sys().focus);
     drop_capture = sys().capture && in_subtree_locked(h, sys().capture);
   }
-  if (drop_capture) release_capture();
-  if (drop_focus) set_focus(Hwnd{});
+  if (drop_capture)
+    release_capture();
+  if (drop_focus)
+    set_focus(Hwnd{});
 }
 
 void notify_backend_changed(Hwnd h) {
@@ -94,7 +98,8 @@ void notify_backend_changed(Hwnd h) {
     auto held = lock();
     backend = sys().backend;
   }
-  if (backend) backend->on_window_changed(h);
+  if (backend)
+    backend->on_window_changed(h);
 }
 
 }  // namespace detail
@@ -111,27 +116,34 @@ Hwnd set_focus(Hwnd hwnd) {
         set_last_error(ERROR_INVALID_WINDOW_HANDLE);
         return Hwnd{};
       }
-      if ((w->style & WS_DISABLED) || !detail::is_visible_locked(*w) || w->message_only) return Hwnd{};
-      if (previous == hwnd) return previous;
+      if ((w->style & WS_DISABLED) || !detail::is_visible_locked(*w) || w->message_only)
+        return Hwnd{};
+      if (previous == hwnd)
+        return previous;
       top = detail::top_level_of_locked(hwnd);
     }
   }
-  if (top && get_active_window() != top) detail::activate(top, WA_ACTIVE);
+  if (top && get_active_window() != top)
+    detail::activate(top, WA_ACTIVE);
   Hwnd losing;
   {
     auto held = lock();
-    if (hwnd && !detail::find_locked(hwnd)) return Hwnd{};
+    if (hwnd && !detail::find_locked(hwnd))
+      return Hwnd{};
     losing = sys().focus;
-    if (losing == hwnd) return previous;
+    if (losing == hwnd)
+      return previous;
     sys().focus = hwnd;
   }
-  if (losing) detail::send_to_window(losing, WM_KILLFOCUS, to_wparam(hwnd), 0);
+  if (losing)
+    detail::send_to_window(losing, WM_KILLFOCUS, to_wparam(hwnd), 0);
   bool still = false;
   {
     auto held = lock();
     still = hwnd && sys().focus == hwnd;
   }
-  if (still) detail::send_to_window(hwnd, WM_SETFOCUS, to_wparam(losing), 0);
+  if (still)
+    detail::send_to_window(hwnd, WM_SETFOCUS, to_wparam(losing), 0);
   return previous;
 }
 
@@ -159,7 +171,8 @@ Hwnd get_active_window() {
 }
 
 bool set_foreground_window(Hwnd hwnd) {
-  if (!hwnd) return false;
+  if (!hwnd)
+    return false;
   set_active_window(hwnd);
   return get_active_window() == hwnd;
 }
@@ -177,7 +190,8 @@ Hwnd set_capture(Hwnd hwnd) {
     old = sys().capture;
     sys().capture = hwnd;
   }
-  if (old && old != hwnd) detail::send_to_window(old, WM_CAPTURECHANGED, 0, to_lparam(hwnd));
+  if (old && old != hwnd)
+    detail::send_to_window(old, WM_CAPTURECHANGED, 0, to_lparam(hwnd));
   return old;
 }
 
@@ -187,9 +201,11 @@ bool release_capture() {
     auto held = lock();
     old = sys().capture;
     sys().capture = Hwnd{};
-    if (WindowRecord* w = detail::find_locked(old); w && w->queue->size_move) w->queue->size_move.reset();
+    if (WindowRecord* w = detail::find_locked(old); w && w->queue->size_move)
+      w->queue->size_move.reset();
   }
-  if (old) detail::send_to_window(old, WM_CAPTURECHANGED, 0, 0);
+  if (old)
+    detail::send_to_window(old, WM_CAPTURECHANGED, 0, 0);
   return true;
 }
 
@@ -244,10 +260,12 @@ bool set_ime_composition_spot(Hwnd hwnd, Point client) {
   Backend* backend = nullptr;
   {
     auto held = lock();
-    if (!detail::find_locked(hwnd)) return false;
+    if (!detail::find_locked(hwnd))
+      return false;
     backend = sys().backend;
   }
-  if (backend) backend->set_ime_spot(hwnd, client);
+  if (backend)
+    backend->set_ime_spot(hwnd, client);
   return true;
 }
 

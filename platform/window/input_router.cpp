@@ -33,8 +33,10 @@ uint32_t button_vk(MouseButton b) {
 
 // Down, up and double-click messages of one button are consecutive ids.
 uint32_t mouse_message(MouseAction action, MouseButton button, bool client, bool double_click) {
-  if (action == MouseAction::wheel) return WM_MOUSEWHEEL;
-  if (action == MouseAction::move) return client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
+  if (action == MouseAction::wheel)
+    return WM_MOUSEWHEEL;
+  if (action == MouseAction::move)
+    return client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
   const uint32_t base = client ? WM_LBUTTONDOWN : WM_NCLBUTTONDOWN;
   const uint32_t step = action == MouseAction::up ? 1 : double_click ? 2 : 0;
   return base + static_cast<uint32_t>(button) * 3 + step;
@@ -42,26 +44,35 @@ uint32_t mouse_message(MouseAction action, MouseButton button, bool client, bool
 
 void set_key_locked(std::array<uint8_t, 256>& state, uint32_t vk, bool down) {
   uint8_t& s = state[vk & 0xFF];
-  if (down && !(s & 0x80)) s ^= 0x01;  // toggles flip on each press
+  if (down && !(s & 0x80))
+    s ^= 0x01;  // toggles flip on each press
   s = down ? (s | 0x80) : (s & ~0x80);
 }
 
 // Left and right variants also move their generic key.
 void set_key_with_generic_locked(std::array<uint8_t, 256>& state, uint32_t vk, bool down) {
   set_key_locked(state, vk, down);
-  if (vk == VK_LSHIFT || vk == VK_RSHIFT) set_key_locked(state, VK_SHIFT, down);
-  if (vk == VK_LCONTROL || vk == VK_RCONTROL) set_key_locked(state, VK_CONTROL, down);
-  if (vk == VK_LMENU || vk == VK_RMENU) set_key_locked(state, VK_MENU, down);
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT)
+    set_key_locked(state, VK_SHIFT, down);
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL)
+    set_key_locked(state, VK_CONTROL, down);
+  if (vk == VK_LMENU || vk == VK_RMENU)
+    set_key_locked(state, VK_MENU, down);
 }
 
 WParam mouse_key_flags_locked() {
   const auto& k = sys().key_state;
   WParam flags = 0;
-  if (k[VK_LBUTTON] & 0x80) flags |= MK_LBUTTON;
-  if (k[VK_RBUTTON] & 0x80) flags |= MK_RBUTTON;
-  if (k[VK_MBUTTON] & 0x80) flags |= MK_MBUTTON;
-  if (k[VK_SHIFT] & 0x80) flags |= MK_SHIFT;
-  if (k[VK_CONTROL] & 0x80) flags |= MK_CONTROL;
+  if (k[VK_LBUTTON] & 0x80)
+    flags |= MK_LBUTTON;
+  if (k[VK_RBUTTON] & 0x80)
+    flags |= MK_RBUTTON;
+  if (k[VK_MBUTTON] & 0x80)
+    flags |= MK_MBUTTON;
+  if (k[VK_SHIFT] & 0x80)
+    flags |= MK_SHIFT;
+  if (k[VK_CONTROL] & 0x80)
+    flags |= MK_CONTROL;
   return flags;
 }
 
@@ -76,7 +87,8 @@ void post_leave_locked(WindowRecord& w) {
 // timing restarts when the cursor leaves the hover rectangle.
 void track_cursor_locked(Hwnd target, Point screen) {
   detail::for_each_window_locked([&](WindowRecord& w) {
-    if ((w.track_flags & TME_LEAVE) && w.handle != target) post_leave_locked(w);
+    if ((w.track_flags & TME_LEAVE) && w.handle != target)
+      post_leave_locked(w);
     if ((w.track_flags & TME_HOVER) && w.handle == target &&
         (std::abs(screen.x - w.hover_anchor.x) > kHoverSlop || std::abs(screen.y - w.hover_anchor.y) > kHoverSlop)) {
       w.hover_anchor = screen;
@@ -96,7 +108,8 @@ void inject_mouse(const RawMouse& raw) {
   track_cursor_locked(target, raw.screen);
   WindowRecord* w = detail::find_locked(target);
   // A disabled window swallows the mouse instead of passing it on.
-  if (!w || (w->style & WS_DISABLED)) return;
+  if (!w || (w->style & WS_DISABLED))
+    return;
   QueuedMessage m;
   m.kind = QueuedKind::mouse;
   m.msg = detail::stamp(target, mouse_message(raw.action, raw.button, true, false), 0, 0);
@@ -127,7 +140,8 @@ void track_size_move(const detail::SizeMove& sm, const RawMouse& raw) {
     send_message(sm.hwnd, WM_EXITSIZEMOVE, 0, 0);
     return;
   }
-  if (raw.action != MouseAction::move) return;
+  if (raw.action != MouseAction::move)
+    return;
   const int32_t dx = raw.screen.x - sm.start_cursor.x;
   const int32_t dy = raw.screen.y - sm.start_cursor.y;
   Rect r = sm.start_rect;
@@ -141,10 +155,14 @@ void track_size_move(const detail::SizeMove& sm, const RawMouse& raw) {
     auto clamp_size = [](int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, std::max(lo, hi)); };
     const int32_t w = clamp_size(r.width() + (right ? dx : left ? -dx : 0), sm.min_track.x, sm.max_track.x);
     const int32_t h = clamp_size(r.height() + (bottom ? dy : top ? -dy : 0), sm.min_track.y, sm.max_track.y);
-    if (left) r.left = r.right - w;
-    else r.right = r.left + w;
-    if (top) r.top = r.bottom - h;
-    else r.bottom = r.top + h;
+    if (left)
+      r.left = r.right - w;
+    else
+      r.right = r.left + w;
+    if (top)
+      r.top = r.bottom - h;
+    else
+      r.bottom = r.top + h;
   }
   set_window_pos(sm.hwnd, Hwnd{}, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -160,7 +178,8 @@ std::optional<Msg> cook_mouse(const QueuedMessage& m) {
   {
     auto held = lock();
     const WindowRecord* w = detail::find_locked(h);
-    if (!w) return std::nullopt;
+    if (!w)
+      return std::nullopt;
     captured = sys().capture == h;
     class_wants_double = (w->cls->style & CS_DBLCLKS) != 0;
     origin = detail::screen_origin_locked(*w);
@@ -175,13 +194,16 @@ std::optional<Msg> cook_mouse(const QueuedMessage& m) {
   }
   if (raw.action == MouseAction::wheel) {
     auto held = lock();
-    return detail::stamp(h, WM_MOUSEWHEEL, make_wparam(static_cast<uint32_t>(mouse_key_flags_locked()), raw.wheel_delta),
+    return detail::stamp(h, WM_MOUSEWHEEL,
+                         make_wparam(static_cast<uint32_t>(mouse_key_flags_locked()), raw.wheel_delta),
                          point_to_lparam(raw.screen));
   }
   int32_t hit = HTCLIENT;
-  if (!captured) hit = static_cast<int32_t>(detail::send_to_window(h, WM_NCHITTEST, 0, point_to_lparam(raw.screen)));
+  if (!captured)
+    hit = static_cast<int32_t>(detail::send_to_window(h, WM_NCHITTEST, 0, point_to_lparam(raw.screen)));
   // Pass-through and error answers are not routed to the windows below.
-  if (hit == HTTRANSPARENT || hit == HTERROR) return std::nullopt;
+  if (hit == HTTRANSPARENT || hit == HTERROR)
+    return std::nullopt;
   const bool client = hit == HTCLIENT;
   bool double_click = false;
   if (raw.action == MouseAction::down) {
@@ -198,16 +220,21 @@ std::optional<Msg> cook_mouse(const QueuedMessage& m) {
         return detail::top_level_of_locked(h);
       }();
       if (top && top != get_active_window()) {
-        const LResult r = detail::send_to_window(h, WM_MOUSEACTIVATE, to_wparam(top), make_lparam(hit, static_cast<int32_t>(id)));
-        if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) detail::activate(top, WA_CLICKACTIVE);
-        if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return std::nullopt;
+        const LResult r =
+            detail::send_to_window(h, WM_MOUSEACTIVATE, to_wparam(top), make_lparam(hit, static_cast<int32_t>(id)));
+        if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT)
+          detail::activate(top, WA_CLICKACTIVE);
+        if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT)
+          return std::nullopt;
       }
     }
   }
   auto held = lock();
   WindowRecord* w = detail::find_locked(h);
-  if (!w) return std::nullopt;
-  if (!client && (w->track_flags & TME_LEAVE)) post_leave_locked(*w);
+  if (!w)
+    return std::nullopt;
+  if (!client && (w->track_flags & TME_LEAVE))
+    post_leave_locked(*w);
   if (client) {
     return detail::stamp(h, id, mouse_key_flags_locked(),
                          make_lparam(raw.screen.x - origin.x, raw.screen.y - origin.y));
@@ -225,16 +252,21 @@ std::optional<Msg> cook_key(const QueuedMessage& m) {
   // reach the window they were routed to as system keys.
   const WindowRecord* focus = detail::find_locked(s.focus);
   Hwnd target = (focus && focus->queue == detail::current_queue()) ? s.focus : m.msg.hwnd;
-  if (!detail::find_locked(target)) return std::nullopt;
+  if (!detail::find_locked(target))
+    return std::nullopt;
   const bool alt = (s.key_state[VK_MENU] & 0x80) != 0;
   const bool ctrl = (s.key_state[VK_CONTROL] & 0x80) != 0;
   const bool system = !focus || (alt && !ctrl) || vk == VK_F10 || vk == VK_MENU;
   const uint32_t id = m.key.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
   uint32_t bits = 1 | map_virtual_key(vk, MAPVK_VK_TO_VSC) << 16;
-  if (is_extended_key(vk)) bits |= 1u << 24;
-  if (alt) bits |= 1u << 29;
-  if (was_down || !m.key.down) bits |= 1u << 30;
-  if (!m.key.down) bits |= 1u << 31;
+  if (is_extended_key(vk))
+    bits |= 1u << 24;
+  if (alt)
+    bits |= 1u << 29;
+  if (was_down || !m.key.down)
+    bits |= 1u << 30;
+  if (!m.key.down)
+    bits |= 1u << 31;
   return detail::stamp(target, id, vk, static_cast<LParam>(bits));
 }
 
@@ -244,7 +276,8 @@ namespace detail {
 
 Msg provisional_input_locked(const QueuedMessage& m) {
   Msg msg = m.msg;
-  if (m.kind == QueuedKind::key) msg.message = m.key.down ? WM_KEYDOWN : WM_KEYUP;
+  if (m.kind == QueuedKind::key)
+    msg.message = m.key.down ? WM_KEYDOWN : WM_KEYUP;
   return msg;
 }
 
@@ -255,12 +288,15 @@ std::optional<Msg> cook_input(const QueuedMessage& m) {
 std::optional<Msg> due_hover_locked(ThreadQueue& q, Nanos now, Hwnd filter, bool remove) {
   std::optional<Msg> found;
   for_each_window_locked([&](WindowRecord& w) {
-    if (found || w.queue.get() != &q || !(w.track_flags & TME_HOVER) || w.hover_due > now) return;
-    if (filter && filter != w.handle) return;
+    if (found || w.queue.get() != &q || !(w.track_flags & TME_HOVER) || w.hover_due > now)
+      return;
+    if (filter && filter != w.handle)
+      return;
     const Point o = screen_origin_locked(w);
     const Point c = sys().cursor_pos;
     found = stamp(w.handle, WM_MOUSEHOVER, mouse_key_flags_locked(), make_lparam(c.x - o.x, c.y - o.y));
-    if (remove) w.track_flags &= ~TME_HOVER;
+    if (remove)
+      w.track_flags &= ~TME_HOVER;
   });
   return found;
 }
@@ -268,7 +304,8 @@ std::optional<Msg> due_hover_locked(ThreadQueue& q, Nanos now, Hwnd filter, bool
 std::optional<Nanos> next_hover_deadline_locked(const ThreadQueue& q) {
   std::optional<Nanos> next;
   for_each_window_locked([&](const WindowRecord& w) {
-    if (w.queue.get() == &q && (w.track_flags & TME_HOVER) && (!next || w.hover_due < *next)) next = w.hover_due;
+    if (w.queue.get() == &q && (w.track_flags & TME_HOVER) && (!next || w.hover_due < *next))
+      next = w.hover_due;
   });
   return next;
 }
@@ -291,7 +328,8 @@ void inject_key(uint32_t vk, bool down) {
   set_key_with_generic_locked(s.async_key_state, vk, down);
   const Hwnd target = detail::find_locked(s.focus) ? s.focus : s.active;
   WindowRecord* w = detail::find_locked(target);
-  if (!w) return;
+  if (!w)
+    return;
   QueuedMessage m;
   m.kind = QueuedKind::key;
   m.msg = detail::stamp(target, down ? WM_KEYDOWN : WM_KEYUP, vk, 0);
@@ -302,7 +340,8 @@ void inject_key(uint32_t vk, bool down) {
 void inject_text(std::u16string_view text) {
   auto held = lock();
   WindowRecord* w = detail::find_locked(sys().focus);
-  if (!w) return;
+  if (!w)
+    return;
   for (char16_t unit : text) {
     QueuedMessage m;
     m.msg = detail::stamp(w->handle, WM_CHAR, unit, 1);

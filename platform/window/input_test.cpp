@@ -12,8 +12,8 @@ namespace {
 using InputTest = DesktopTest;
 using std::chrono::milliseconds;
 
-constexpr std::initializer_list<uint32_t> kMouse = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
-                                                    WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU};
+constexpr std::initializer_list<uint32_t> kMouse = {WM_MOUSEMOVE,   WM_LBUTTONDOWN, WM_LBUTTONUP,  WM_LBUTTONDBLCLK,
+                                                    WM_RBUTTONDOWN, WM_RBUTTONUP,   WM_CONTEXTMENU};
 
 TEST_F(InputTest, CaptureSendsPressMoveAndReleaseToTheCapturingWindow) {
   const Hwnd a = popup({0, 0, 100, 100});
@@ -120,13 +120,25 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyleTheTimeAndTheDistance) {
     Point second;
     std::vector<uint32_t> expected;
   } cases[] = {
-      {"double click", kDoubleClickClass, milliseconds(300), {11, 11},
+      {"double click",
+       kDoubleClickClass,
+       milliseconds(300),
+       {11, 11},
        {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
-      {"class without CS_DBLCLKS", kTestClass, milliseconds(300), {11, 11},
+      {"class without CS_DBLCLKS",
+       kTestClass,
+       milliseconds(300),
+       {11, 11},
        {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
-      {"too slow", kDoubleClickClass, milliseconds(501), {11, 11},
+      {"too slow",
+       kDoubleClickClass,
+       milliseconds(501),
+       {11, 11},
        {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
-      {"too far", kDoubleClickClass, milliseconds(100), {14, 10},
+      {"too far",
+       kDoubleClickClass,
+       milliseconds(100),
+       {14, 10},
        {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
   };
   for (const Case& c : cases) {
@@ -217,8 +229,8 @@ TEST_F(InputTest, ClickingAnInactiveWindowActivatesAndFocusesIt) {
 
 TEST_F(InputTest, NoActivatePopupsStayInactiveUntilClicked) {
   const Hwnd main = popup({0, 0, 100, 100});
-  const Hwnd menu = create_window_ex(WS_EX_LAYERED | WS_EX_TOOLWINDOW, kTestClass, u"", WS_POPUP, 0, 0, 10, 10, main,
-                                     0, nullptr);
+  const Hwnd menu =
+      create_window_ex(WS_EX_LAYERED | WS_EX_TOOLWINDOW, kTestClass, u"", WS_POPUP, 0, 0, 10, 10, main, 0, nullptr);
   show_window(menu, SW_SHOWNOACTIVATE);
   EXPECT_TRUE(is_window_visible(menu));
   EXPECT_EQ(get_active_window(), main);
@@ -233,7 +245,8 @@ TEST_F(InputTest, KeysReachTheFocusWithScanCodesAndKeyState) {
   desk_.pump_until_idle();
   int16_t shift_during_tab = 0;
   script_.on(WM_KEYDOWN, [&](Hwnd, WParam wparam, LParam) -> std::optional<LResult> {
-    if (wparam == VK_TAB) shift_during_tab = get_key_state(VK_SHIFT);
+    if (wparam == VK_TAB)
+      shift_during_tab = get_key_state(VK_SHIFT);
     return std::nullopt;
   });
   script_.clear();

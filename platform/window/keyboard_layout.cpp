@@ -139,9 +139,11 @@ bool is_letter(uint32_t vk) { return vk >= 'A' && vk <= 'Z'; }
 }  // namespace
 
 char16_t key_to_char(uint32_t vk, KeyModifiers modifiers) {
-  if (modifiers.ctrl) return is_letter(vk) ? static_cast<char16_t>(vk - 'A' + 1) : 0;
+  if (modifiers.ctrl)
+    return is_letter(vk) ? static_cast<char16_t>(vk - 'A' + 1) : 0;
   const KeyInfo* k = by_vk(vk);
-  if (!k || k->normal == 0) return 0;
+  if (!k || k->normal == 0)
+    return 0;
   const bool upper = is_letter(vk) ? modifiers.shift != modifiers.caps_lock : modifiers.shift;
   return static_cast<char16_t>(static_cast<unsigned char>(upper ? k->shifted : k->normal));
 }
@@ -154,16 +156,17 @@ uint32_t map_virtual_key(uint32_t code, uint32_t map_type) {
     }
     case MAPVK_VSC_TO_VK: {
       const KeyInfo* k = by_scan(code & 0xFF, false);
-      if (!k) return 0;
+      if (!k)
+        return 0;
       return k->vk == VK_RSHIFT ? VK_SHIFT : k->vk;
     }
     case MAPVK_VK_TO_CHAR: {
       const KeyInfo* k = by_vk(code);
-      if (!k || k->normal == 0) return 0;
+      if (!k || k->normal == 0)
+        return 0;
       return is_letter(code) ? code : static_cast<unsigned char>(k->normal);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -173,12 +176,14 @@ bool is_extended_key(uint32_t vk) {
 }
 
 int32_t get_key_name_text(LParam lparam, char16_t* buffer, int32_t size) {
-  if (buffer == nullptr || size <= 0) return 0;
+  if (buffer == nullptr || size <= 0)
+    return 0;
   const auto bits = static_cast<uint32_t>(lparam);
   const KeyInfo* k = by_scan((bits >> 16) & 0xFF, ((bits >> 24) & 1) != 0);
   const size_t length = k ? std::strlen(k->name) : 0;
   const auto n = static_cast<int32_t>(std::min<size_t>(length, static_cast<size_t>(size - 1)));
-  for (int32_t i = 0; i < n; ++i) buffer[i] = static_cast<char16_t>(static_cast<unsigned char>(k->name[i]));
+  for (int32_t i = 0; i < n; ++i)
+    buffer[i] = static_cast<char16_t>(static_cast<unsigned char>(k->name[i]));
   buffer[n] = 0;
   return n;
 }

@@ -20,9 +20,15 @@ TEST(KeyboardLayout, NamesKeysByScanCode) {
     uint32_t vk;
     std::u16string expected;
   } cases[] = {
-      {"ctrl", VK_CONTROL, u"Ctrl"},     {"shift", VK_SHIFT, u"Shift"},       {"alt", VK_MENU, u"Alt"},
-      {"letter", 'A', u"A"},             {"digit", '7', u"7"},                {"function", VK_F1 + 11, u"F12"},
-      {"extended", VK_DELETE, u"Delete"}, {"numpad twin", VK_DECIMAL, u"Num Del"}, {"right ctrl", VK_RCONTROL, u"Right Ctrl"},
+      {"ctrl", VK_CONTROL, u"Ctrl"},
+      {"shift", VK_SHIFT, u"Shift"},
+      {"alt", VK_MENU, u"Alt"},
+      {"letter", 'A', u"A"},
+      {"digit", '7', u"7"},
+      {"function", VK_F1 + 11, u"F12"},
+      {"extended", VK_DELETE, u"Delete"},
+      {"numpad twin", VK_DECIMAL, u"Num Del"},
+      {"right ctrl", VK_RCONTROL, u"Right Ctrl"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

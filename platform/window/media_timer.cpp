@@ -30,16 +30,19 @@ class MediaTimers final : public ClockListener {
       stop_ = true;
     }
     cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+      thread_.join();
   }
 
   uint32_t add(uint32_t delay_ms, MediaTimerProc proc, uintptr_t user, bool periodic) {
     std::lock_guard lock(mu_);
     const uint32_t id = next_id_++;
-    if (next_id_ == 0) next_id_ = 1;
+    if (next_id_ == 0)
+      next_id_ = 1;
     const Nanos period = std::chrono::milliseconds(delay_ms);
     entries_[id] = Entry{current_clock().now() + period, period, periodic, proc, user};
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    if (!thread_.joinable())
+      thread_ = std::thread([this] { run(); });
     cv_.notify_all();
     return id;
   }
@@ -55,13 +58,15 @@ class MediaTimers final : public ClockListener {
   }
 
   std::optional<Nanos> next_deadline() override {
-    if (!current_clock().is_manual()) return std::nullopt;
+    if (!current_clock().is_manual())
+      return std::nullopt;
     std::lock_guard lock(mu_);
     return earliest_locked();
   }
 
   void on_time_reached(Nanos now) override {
-    if (current_clock().is_manual()) fire_due(now);
+    if (current_clock().is_manual())
+      fire_due(now);
   }
 
   void on_clock_changed() override { cv_.notify_all(); }
@@ -70,7 +75,8 @@ class MediaTimers final : public ClockListener {
   std::optional<Nanos> earliest_locked() const {
     std::optional<Nanos> next;
     for (const auto& [id, e] : entries_) {
-      if (!next || e.due < *next) next = e.due;
+      if (!next || e.due < *next)
+        next = e.due;
     }
     return next;
   }
@@ -84,16 +90,19 @@ class MediaTimers final : public ClockListener {
         std::lock_guard lock(mu_);
         auto best = entries_.end();
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-          if (it->second.due <= now && (best == entries_.end() || it->second.due < best->second.due)) best = it;
+          if (it->second.due <= now && (best == entries_.end() || it->second.due < best->second.due))
+            best = it;
         }
-        if (best == entries_.end()) return;
+        if (best == entries_.end())
+          return;
         id = best->first;
         fired = best->second;
         if (fired.periodic) {
           // Periods keep their phase; a stalled system clock skips missed runs
           // instead of firing them in a burst.
           best->second.due += fired.period;
-          if (best->second.due <= now) best->second.due = now + fired.period;
+          if (best->second.due <= now)
+            best->second.due = now + fired.period;
         } else {
           entries_.erase(best);
         }
@@ -140,7 +149,8 @@ MediaTimers& media_timers() {
 
 uint32_t time_set_event(uint32_t delay_ms, uint32_t /*resolution_ms*/, MediaTimerProc proc, uintptr_t user,
                         uint32_t flags) {
-  if (proc == nullptr || delay_ms == 0 || delay_ms > kMaxDelayMs) return 0;
+  if (proc == nullptr || delay_ms == 0 || delay_ms > kMaxDelayMs)
+    return 0;
   return media_timers().add(delay_ms, proc, user, (flags & TIME_PERIODIC) != 0);
 }
 

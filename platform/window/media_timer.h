@@ -22,8 +22,7 @@ using MediaTimerProc = void (*)(uint32_t timer_id, uintptr_t user);
 
 // Returns the timer's id, or 0 when the delay is outside 1 .. 1000000 ms or
 // there is no callback. The resolution is accepted and ignored.
-uint32_t time_set_event(uint32_t delay_ms, uint32_t resolution_ms, MediaTimerProc proc, uintptr_t user,
-                        uint32_t flags);
+uint32_t time_set_event(uint32_t delay_ms, uint32_t resolution_ms, MediaTimerProc proc, uintptr_t user, uint32_t flags);
 // MMSYSERR_NOERROR, or MMSYSERR_INVALPARAM for an unknown id (0 included).
 uint32_t time_kill_event(uint32_t timer_id);
 

@@ -14,10 +14,12 @@ bool run_idle_hooks() {
   std::vector<std::function<bool()>> hooks;
   {
     auto held = detail::lock();
-    for (const auto& entry : detail::current_queue()->idle_hooks) hooks.push_back(entry.hook);
+    for (const auto& entry : detail::current_queue()->idle_hooks)
+      hooks.push_back(entry.hook);
   }
   bool again = false;
-  for (auto& hook : hooks) again = hook() || again;
+  for (auto& hook : hooks)
+    again = hook() || again;
   return again;
 }
 
@@ -34,12 +36,14 @@ bool idle_armed() {
 void idle_phase() {
   Msg peeked;
   while (idle_armed() && !peek_message(&peeked, Hwnd{}, 0, 0, PM_NOREMOVE)) {
-    if (!run_idle_hooks()) set_idle_armed(false);
+    if (!run_idle_hooks())
+      set_idle_armed(false);
   }
 }
 
 void handle(const Msg& msg) {
-  if (is_idle_triggering(msg.message)) set_idle_armed(true);
+  if (is_idle_triggering(msg.message))
+    set_idle_armed(true);
   translate_message(&msg);
   dispatch_message(&msg);
 }
@@ -51,8 +55,10 @@ int32_t MessageLoop::run() {
   for (;;) {
     idle_phase();
     const int32_t r = get_message(&msg, Hwnd{}, 0, 0);
-    if (r == 0) return static_cast<int32_t>(msg.wparam);
-    if (r > 0) handle(msg);
+    if (r == 0)
+      return static_cast<int32_t>(msg.wparam);
+    if (r > 0)
+      handle(msg);
   }
 }
 
@@ -60,8 +66,10 @@ std::optional<int32_t> MessageLoop::run_until_idle() {
   Msg msg;
   for (;;) {
     idle_phase();
-    if (!peek_message(&msg, Hwnd{}, 0, 0, PM_REMOVE)) return std::nullopt;
-    if (msg.message == WM_QUIT) return static_cast<int32_t>(msg.wparam);
+    if (!peek_message(&msg, Hwnd{}, 0, 0, PM_REMOVE))
+      return std::nullopt;
+    if (msg.message == WM_QUIT)
+      return static_cast<int32_t>(msg.wparam);
     handle(msg);
   }
 }

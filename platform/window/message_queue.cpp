@@ -28,13 +28,16 @@ bool post_message(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
 }
 
 bool post_thread_message(uint32_t thread_id, uint32_t message, WParam wparam, LParam lparam) {
-  if (thread_id == get_current_thread_id()) detail::current_queue();  // posting to oneself makes the queue
+  if (thread_id == get_current_thread_id())
+    detail::current_queue();  // posting to oneself makes the queue
   auto held = lock();
   for (const auto& q : detail::all_queues()) {
-    if (q->thread_id != thread_id) continue;
+    if (q->thread_id != thread_id)
+      continue;
     detail::QueuedMessage m;
     m.msg = detail::stamp(Hwnd{}, message, wparam, lparam);
-    if (detail::enqueue_locked(*q, std::move(m))) return true;
+    if (detail::enqueue_locked(*q, std::move(m)))
+      return true;
   }
   set_last_error(ERROR_INVALID_THREAD_ID);
   return false;
@@ -60,13 +63,15 @@ LResult send_message(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) 
 }
 
 LResult dispatch_message(const Msg* msg) {
-  if (msg == nullptr) return 0;
+  if (msg == nullptr)
+    return 0;
   if (msg->message == WM_TIMER && msg->lparam != 0) {
     auto proc = reinterpret_cast<TimerProc>(msg->lparam);
     proc(msg->hwnd, WM_TIMER, msg->wparam, get_tick_count());
     return 0;
   }
-  if (!msg->hwnd) return 0;
+  if (!msg->hwnd)
+    return 0;
   {
     auto held = lock();
     if (!detail::find_locked(msg->hwnd)) {
@@ -78,11 +83,11 @@ LResult dispatch_message(const Msg* msg) {
 }
 
 bool translate_message(const Msg* msg) {
-  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
+    return false;
   auto held = lock();
   const auto& keys = sys().key_state;
-  const KeyModifiers mods{(keys[VK_SHIFT] & 0x80) != 0, (keys[VK_CONTROL] & 0x80) != 0,
-                          (keys[VK_CAPITAL] & 0x01) != 0};
+  const KeyModifiers mods{(keys[VK_SHIFT] & 0x80) != 0, (keys[VK_CONTROL] & 0x80) != 0, (keys[VK_CAPITAL] & 0x01) != 0};
   const char16_t ch = key_to_char(static_cast<uint32_t>(msg->wparam & 0xFF), mods);
   detail::WindowRecord* w = detail::find_locked(msg->hwnd);
   if (ch != 0 && w && w->queue->alive) {

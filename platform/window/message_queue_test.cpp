@@ -18,7 +18,8 @@ std::vector<uint32_t> drain(Hwnd filter = Hwnd{}) {
   Msg msg;
   while (peek_message(&msg, filter, 0, 0, PM_REMOVE)) {
     ids.push_back(msg.message);
-    if (msg.message == WM_QUIT) break;
+    if (msg.message == WM_QUIT)
+      break;
     dispatch_message(&msg);
   }
   return ids;
@@ -130,7 +131,8 @@ TEST_F(MessageQueueTest, IdleHookAskingAgainRunsUntilWorkArrives) {
   int calls = 0;
   const uint64_t id = add_idle_hook([&] {
     ++calls;
-    if (calls == 3) post_message(Hwnd{}, WM_USER, 0, 0);
+    if (calls == 3)
+      post_message(Hwnd{}, WM_USER, 0, 0);
     return calls < 3;
   });
   desk_.pump_until_idle();

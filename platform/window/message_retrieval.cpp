@@ -24,7 +24,8 @@ struct Filter {
   uint32_t min = 0;
   uint32_t max = 0;
   bool passes(Hwnd h, uint32_t message) const {
-    if (hwnd && h != hwnd) return false;
+    if (hwnd && h != hwnd)
+      return false;
     return (min == 0 && max == 0) || (message >= min && message <= max);
   }
 };
@@ -32,7 +33,8 @@ struct Filter {
 std::optional<Msg> due_paint_locked(ThreadQueue& q, const Filter& f) {
   std::optional<Msg> found;
   detail::for_each_window_locked([&](const detail::WindowRecord& w) {
-    if (found || w.queue.get() != &q || w.update.empty() || (w.ex_style & WS_EX_LAYERED)) return;
+    if (found || w.queue.get() != &q || w.update.empty() || (w.ex_style & WS_EX_LAYERED))
+      return;
     if (detail::is_shown_locked(w) && f.passes(w.handle, WM_PAINT)) {
       found = detail::stamp(w.handle, WM_PAINT, 0, 0);
     }
@@ -43,14 +45,18 @@ std::optional<Msg> due_paint_locked(ThreadQueue& q, const Filter& f) {
 std::optional<Msg> due_timer_locked(ThreadQueue& q, const Filter& f, Nanos now, bool remove) {
   detail::WindowTimer* best = nullptr;
   for (detail::WindowTimer& t : q.timers) {
-    if (t.due > now || !f.passes(t.hwnd, WM_TIMER)) continue;
-    if (!best || t.due < best->due || (t.due == best->due && t.seq < best->seq)) best = &t;
+    if (t.due > now || !f.passes(t.hwnd, WM_TIMER))
+      continue;
+    if (!best || t.due < best->due || (t.due == best->due && t.seq < best->seq))
+      best = &t;
   }
-  if (!best) return std::nullopt;
+  if (!best)
+    return std::nullopt;
   const Msg m = detail::stamp(best->hwnd, WM_TIMER, best->id, reinterpret_cast<LParam>(best->proc));
   // A timer that fell due several times over is delivered once, then runs a
   // full interval from now.
-  if (remove) best->due = now + best->interval;
+  if (remove)
+    best->due = now + best->interval;
   return m;
 }
 
@@ -62,13 +68,16 @@ enum class Taken { none, message, retry };
 Taken take_posted(std::unique_lock<std::mutex>& held, ThreadQueue& q, const Filter& f, bool remove, Msg* out) {
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (it->kind == QueuedKind::posted) {
-      if (!f.passes(it->msg.hwnd, it->msg.message)) continue;
+      if (!f.passes(it->msg.hwnd, it->msg.message))
+        continue;
       *out = it->msg;
-      if (remove) q.posted.erase(it);
+      if (remove)
+        q.posted.erase(it);
       return Taken::message;
     }
     const Msg provisional = detail::provisional_input_locked(*it);
-    if (!f.passes(provisional.hwnd, provisional.message)) continue;
+    if (!f.passes(provisional.hwnd, provisional.message))
+      continue;
     if (!remove) {
       *out = provisional;
       return Taken::message;
@@ -78,7 +87,8 @@ Taken take_posted(std::unique_lock<std::mutex>& held, ThreadQueue& q, const Filt
     held.unlock();
     std::optional<Msg> cooked = detail::cook_input(entry);
     held.lock();
-    if (!cooked) return Taken::retry;
+    if (!cooked)
+      return Taken::retry;
     *out = *cooked;
     return Taken::message;
   }
@@ -91,15 +101,21 @@ std::optional<Msg> retrieve(const std::shared_ptr<ThreadQueue>& q, const Filter&
     auto held = lock();
     Msg m;
     const Taken taken = take_posted(held, *q, f, remove, &m);
-    if (taken == Taken::message) return m;
-    if (taken == Taken::retry) continue;
-    if (auto paint = due_paint_locked(*q, f)) return paint;
+    if (taken == Taken::message)
+      return m;
+    if (taken == Taken::retry)
+      continue;
+    if (auto paint = due_paint_locked(*q, f))
+      return paint;
     const Nanos now = current_clock().now();
-    if (auto timer = due_timer_locked(*q, f, now, remove)) return timer;
-    if (auto hover = detail::due_hover_locked(*q, now, f.hwnd, remove)) return hover;
+    if (auto timer = due_timer_locked(*q, f, now, remove))
+      return timer;
+    if (auto hover = detail::due_hover_locked(*q, now, f.hwnd, remove))
+      return hover;
     if (q->quit_pending) {
       const Msg quit = detail::stamp(Hwnd{}, WM_QUIT, static_cast<WParam>(q->quit_code), 0);
-      if (remove) q->quit_pending = false;
+      if (remove)
+        q->quit_pending = false;
       return quit;
     }
     return std::nullopt;
@@ -107,14 +123,18 @@ std::optional<Msg> retrieve(const std::shared_ptr<ThreadQueue>& q, const Filter&
 }
 
 int poll_timeout_locked(const ThreadQueue& q) {
-  if (current_clock().is_manual()) return -1;  // only an advance moves time; it wakes every queue
+  if (current_clock().is_manual())
+    return -1;  // only an advance moves time; it wakes every queue
   std::optional<Nanos> next = detail::next_hover_deadline_locked(q);
   for (const detail::WindowTimer& t : q.timers) {
-    if (!next || t.due < *next) next = t.due;
+    if (!next || t.due < *next)
+      next = t.due;
   }
-  if (!next) return -1;
+  if (!next)
+    return -1;
   const int64_t ns = (*next - current_clock().now()).count();
-  if (ns <= 0) return 0;
+  if (ns <= 0)
+    return 0;
   return static_cast<int>(std::min<int64_t>((ns + 999'999) / 1'000'000, INT_MAX));
 }
 
@@ -126,23 +146,28 @@ void wait_for_input(const std::shared_ptr<ThreadQueue>& q) {
   {
     auto held = lock();
     timeout = poll_timeout_locked(*q);
-    if (sys().backend_thread == q->thread_id) backend = sys().backend;
+    if (sys().backend_thread == q->thread_id)
+      backend = sys().backend;
   }
   std::vector<pollfd> fds{{q->wake_fd, POLLIN, 0}};
   if (backend) {
-    for (int fd : backend->event_fds()) fds.push_back(pollfd{fd, POLLIN, 0});
+    for (int fd : backend->event_fds())
+      fds.push_back(pollfd{fd, POLLIN, 0});
   }
   ::poll(fds.data(), fds.size(), timeout);
   for (size_t i = 1; i < fds.size(); ++i) {
-    if (fds[i].revents != 0) backend->on_event_fd_ready(fds[i].fd);
+    if (fds[i].revents != 0)
+      backend->on_event_fd_ready(fds[i].fd);
   }
   q->drain_wake();
 }
 
 bool stale_filter(Hwnd hwnd) {
-  if (!hwnd) return false;
+  if (!hwnd)
+    return false;
   auto held = lock();
-  if (detail::find_locked(hwnd)) return false;
+  if (detail::find_locked(hwnd))
+    return false;
   set_last_error(ERROR_INVALID_WINDOW_HANDLE);
   return true;
 }
@@ -150,7 +175,8 @@ bool stale_filter(Hwnd hwnd) {
 }  // namespace
 
 int32_t get_message(Msg* msg, Hwnd hwnd, uint32_t min, uint32_t max) {
-  if (msg == nullptr || stale_filter(hwnd)) return -1;
+  if (msg == nullptr || stale_filter(hwnd))
+    return -1;
   const auto& q = detail::current_queue();
   const Filter f{hwnd, min, max};
   for (;;) {
@@ -163,9 +189,11 @@ int32_t get_message(Msg* msg, Hwnd hwnd, uint32_t min, uint32_t max) {
 }
 
 bool peek_message(Msg* msg, Hwnd hwnd, uint32_t min, uint32_t max, uint32_t remove) {
-  if (msg == nullptr || stale_filter(hwnd)) return false;
+  if (msg == nullptr || stale_filter(hwnd))
+    return false;
   std::optional<Msg> m = retrieve(detail::current_queue(), Filter{hwnd, min, max}, (remove & PM_REMOVE) != 0);
-  if (!m) return false;
+  if (!m)
+    return false;
   *msg = *m;
   return true;
 }

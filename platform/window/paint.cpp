@@ -23,7 +23,8 @@ bool covers(const Rect& outer, const Rect& inner) {
 bool invalidate_rect(Hwnd hwnd, const Rect* rect, bool erase) {
   auto held = lock();
   WindowRecord* w = detail::find_or_fail_locked(hwnd);
-  if (!w) return false;
+  if (!w)
+    return false;
   detail::invalidate_locked(*w, rect, erase);
   return true;
 }
@@ -31,7 +32,8 @@ bool invalidate_rect(Hwnd hwnd, const Rect* rect, bool erase) {
 bool validate_rect(Hwnd hwnd, const Rect* rect) {
   auto held = lock();
   WindowRecord* w = detail::find_or_fail_locked(hwnd);
-  if (!w) return false;
+  if (!w)
+    return false;
   if (rect == nullptr || covers(*rect, w->update)) {
     w->update = Rect{};
     w->update_erase = false;
@@ -42,16 +44,20 @@ bool validate_rect(Hwnd hwnd, const Rect* rect) {
 bool get_update_rect(Hwnd hwnd, Rect* rect, bool /*erase*/) {
   auto held = lock();
   WindowRecord* w = detail::find_or_fail_locked(hwnd);
-  if (!w) return false;
-  if (rect) *rect = w->update;
+  if (!w)
+    return false;
+  if (rect)
+    *rect = w->update;
   return !w->update.empty();
 }
 
 bool begin_paint(Hwnd hwnd, PaintStruct* ps) {
-  if (ps == nullptr) return false;
+  if (ps == nullptr)
+    return false;
   auto held = lock();
   WindowRecord* w = detail::find_or_fail_locked(hwnd);
-  if (!w) return false;
+  if (!w)
+    return false;
   *ps = PaintStruct{w->update_erase, w->update};
   w->update = Rect{};
   w->update_erase = false;
@@ -62,7 +68,8 @@ bool end_paint(Hwnd hwnd, const PaintStruct* /*ps*/) { return is_window(hwnd); }
 
 bool update_window(Hwnd hwnd) {
   Rect update;
-  if (!get_update_rect(hwnd, &update, false)) return is_window(hwnd);
+  if (!get_update_rect(hwnd, &update, false))
+    return is_window(hwnd);
   detail::send_to_window(hwnd, WM_PAINT, 0, 0);
   return true;
 }
@@ -73,12 +80,14 @@ bool present_frame(Hwnd hwnd, const FrameView& frame, const Rect& area) {
   {
     auto held = lock();
     WindowRecord* w = detail::find_or_fail_locked(hwnd);
-    if (!w || frame.data == nullptr) return false;
+    if (!w || frame.data == nullptr)
+      return false;
     clipped = intersect(intersect(area, Rect{0, 0, w->rect.width(), w->rect.height()}),
                         Rect{0, 0, frame.width, frame.height});
     backend = detail::sys().backend;
   }
-  if (backend && !clipped.empty()) backend->present(hwnd, frame, clipped);
+  if (backend && !clipped.empty())
+    backend->present(hwnd, frame, clipped);
   return true;
 }
 
@@ -89,7 +98,8 @@ bool update_layered_window(Hwnd hwnd, const FrameView& frame, uint8_t constant_a
     auto held = lock();
     WindowRecord* w = detail::find_or_fail_locked(hwnd);
     if (!w || frame.data == nullptr || !(w->ex_style & WS_EX_LAYERED)) {
-      if (w) set_last_error(ERROR_INVALID_PARAMETER);
+      if (w)
+        set_last_error(ERROR_INVALID_PARAMETER);
       return false;
     }
     resize = frame.width != w->rect.width() || frame.height != w->rect.height();
@@ -99,7 +109,8 @@ bool update_layered_window(Hwnd hwnd, const FrameView& frame, uint8_t constant_a
     set_window_pos(hwnd, Hwnd{}, 0, 0, frame.width, frame.height,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
   }
-  if (backend) backend->update_layered(hwnd, frame, constant_alpha);
+  if (backend)
+    backend->update_layered(hwnd, frame, constant_alpha);
   return true;
 }
 

@@ -13,10 +13,10 @@ TEST(Region, RoundRectangleCutsItsCorners) {
     Point p;
     bool inside;
   } cases[] = {
-      {"top-left corner", {0, 0}, false},  {"top-right corner", {99, 0}, false},
-      {"bottom-left", {0, 59}, false},     {"bottom-right", {99, 59}, false},
-      {"top edge middle", {50, 0}, true},  {"left edge middle", {0, 30}, true},
-      {"inside the arc", {4, 4}, true},    {"outside the arc", {1, 2}, false},
+      {"top-left corner", {0, 0}, false},       {"top-right corner", {99, 0}, false},
+      {"bottom-left", {0, 59}, false},          {"bottom-right", {99, 59}, false},
+      {"top edge middle", {50, 0}, true},       {"left edge middle", {0, 30}, true},
+      {"inside the arc", {4, 4}, true},         {"outside the arc", {1, 2}, false},
       {"right of the shape", {100, 30}, false},
   };
   for (const Case& c : cases) {

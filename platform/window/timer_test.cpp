@@ -14,7 +14,8 @@ using std::chrono::milliseconds;
 
 std::vector<uintptr_t> fired_ids(const WindowScript& script) {
   std::vector<uintptr_t> ids;
-  for (const Recorded& r : script.only({WM_TIMER})) ids.push_back(r.wparam);
+  for (const Recorded& r : script.only({WM_TIMER}))
+    ids.push_back(r.wparam);
   return ids;
 }
 
@@ -31,10 +32,7 @@ TEST_F(TimerTest, WindowTimersFireInDueOrderUnderTheManualClock) {
     int advance_ms;
     std::vector<uintptr_t> expected;
   } steps[] = {
-      {9, {}},
-      {1, {2}},
-      {10, {2, 3}},
-      {10, {1, 2}},  // both due at 30: the one set first goes first
+      {9, {}}, {1, {2}}, {10, {2, 3}}, {10, {1, 2}},  // both due at 30: the one set first goes first
   };
   for (const Step& s : steps) {
     script_.clear();
@@ -72,7 +70,8 @@ TEST_F(TimerTest, TimersDieWithTheirWindowAndProcsReplaceTheWindowProcedure) {
   static int proc_calls = 0;
   proc_calls = 0;
   const uintptr_t id = set_timer(Hwnd{}, 0, 1, [](Hwnd, uint32_t message, uintptr_t, uint32_t) {
-    if (message == WM_TIMER) ++proc_calls;
+    if (message == WM_TIMER)
+      ++proc_calls;
   });
   EXPECT_NE(id, 0u);
   script_.clear();

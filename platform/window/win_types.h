@@ -70,8 +70,8 @@ Rect offset(const Rect& r, int32_t dx, int32_t dy);
 // Coordinate and word packing of message parameters. Coordinates are signed
 // 16-bit values, so a point left of or above a screen edge survives a trip.
 inline LParam make_lparam(int32_t lo, int32_t hi) {
-  return static_cast<LParam>(static_cast<uint32_t>((static_cast<uint32_t>(hi) & 0xFFFF) << 16 |
-                                                   (static_cast<uint32_t>(lo) & 0xFFFF)));
+  return static_cast<LParam>(
+      static_cast<uint32_t>((static_cast<uint32_t>(hi) & 0xFFFF) << 16 | (static_cast<uint32_t>(lo) & 0xFFFF)));
 }
 inline WParam make_wparam(uint32_t lo, uint32_t hi) { return static_cast<WParam>((hi & 0xFFFF) << 16 | (lo & 0xFFFF)); }
 inline LParam point_to_lparam(Point p) { return make_lparam(p.x, p.y); }

@@ -21,9 +21,8 @@ namespace vq::win {
 // WS_VISIBLE. `parent` is the parent of a WS_CHILD window, HWND_MESSAGE for a
 // message-only window, and otherwise the owner (its top-level window owns the
 // new pop-up). For a child `menu` is its id. Returns null on failure.
-Hwnd create_window_ex(uint32_t ex_style, const char16_t* class_name, const char16_t* title, uint32_t style,
-                      int32_t x, int32_t y, int32_t width, int32_t height, Hwnd parent, uintptr_t menu,
-                      void* param);
+Hwnd create_window_ex(uint32_t ex_style, const char16_t* class_name, const char16_t* title, uint32_t style, int32_t x,
+                      int32_t y, int32_t width, int32_t height, Hwnd parent, uintptr_t menu, void* param);
 // Hides the window, destroys its owned windows first, drops the focus and
 // capture it holds, then sends WM_DESTROY (the window, then its children)
 // and WM_NCDESTROY (children first). False from another thread

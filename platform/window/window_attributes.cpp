@@ -16,12 +16,9 @@ using detail::WindowRecord;
 
 intptr_t* long_field(WindowRecord& w, int32_t index) {
   switch (index) {
-    case GWL_USERDATA:
-      return &w.user_data;
-    case GWLP_ID:
-      return &w.id;
-    default:
-      return nullptr;
+    case GWL_USERDATA: return &w.user_data;
+    case GWLP_ID: return &w.id;
+    default: return nullptr;
   }
 }
 
@@ -30,10 +27,14 @@ intptr_t* long_field(WindowRecord& w, int32_t index) {
 intptr_t get_window_long_ptr(Hwnd hwnd, int32_t index) {
   auto held = lock();
   WindowRecord* w = detail::find_or_fail_locked(hwnd);
-  if (!w) return 0;
-  if (index == GWL_STYLE) return static_cast<intptr_t>(w->style);
-  if (index == GWL_EXSTYLE) return static_cast<intptr_t>(w->ex_style);
-  if (intptr_t* field = long_field(*w, index)) return *field;
+  if (!w)
+    return 0;
+  if (index == GWL_STYLE)
+    return static_cast<intptr_t>(w->style);
+  if (index == GWL_EXSTYLE)
+    return static_cast<intptr_t>(w->ex_style);
+  if (intptr_t* field = long_field(*w, index))
+    return *field;
   set_last_error(ERROR_INVALID_INDEX);
   return 0;
 }
@@ -43,7 +44,8 @@ intptr_t set_window_long_ptr(Hwnd hwnd, int32_t index, intptr_t value) {
   {
     auto held = lock();
     WindowRecord* w = detail::find_or_fail_locked(hwnd);
-    if (!w) return 0;
+    if (!w)
+      return 0;
     if (index == GWL_STYLE || index == GWL_EXSTYLE) {
       uint32_t& field = index == GWL_STYLE ? w->style : w->ex_style;
       old = static_cast<intptr_t>(field);
@@ -64,14 +66,16 @@ intptr_t set_window_long_ptr(Hwnd hwnd, int32_t index, intptr_t value) {
 Hwnd get_parent(Hwnd hwnd) {
   auto held = lock();
   const WindowRecord* w = detail::find_or_fail_locked(hwnd);
-  if (!w) return Hwnd{};
+  if (!w)
+    return Hwnd{};
   return (w->style & WS_CHILD) ? w->parent : w->owner;
 }
 
 Hwnd get_window(Hwnd hwnd, uint32_t command) {
   auto held = lock();
   const WindowRecord* w = detail::find_or_fail_locked(hwnd);
-  if (!w || command != GW_OWNER || (w->style & WS_CHILD)) return Hwnd{};
+  if (!w || command != GW_OWNER || (w->style & WS_CHILD))
+    return Hwnd{};
   return w->owner;
 }
 
@@ -92,12 +96,15 @@ bool enable_window(Hwnd hwnd, bool enable) {
   {
     auto held = lock();
     WindowRecord* w = detail::find_or_fail_locked(hwnd);
-    if (!w) return false;
+    if (!w)
+      return false;
     was_disabled = (w->style & WS_DISABLED) != 0;
-    if (was_disabled == !enable) return was_disabled;
+    if (was_disabled == !enable)
+      return was_disabled;
     w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED);
   }
-  if (!enable) detail::release_input_in(hwnd);
+  if (!enable)
+    detail::release_input_in(hwnd);
   detail::call_window_proc(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
   return was_disabled;
 }
@@ -106,9 +113,11 @@ bool set_window_rgn(Hwnd hwnd, std::optional<Region> region, bool redraw) {
   {
     auto held = lock();
     WindowRecord* w = detail::find_or_fail_locked(hwnd);
-    if (!w) return false;
+    if (!w)
+      return false;
     w->region = std::move(region);
-    if (redraw) detail::invalidate_locked(*w, nullptr, true);
+    if (redraw)
+      detail::invalidate_locked(*w, nullptr, true);
   }
   detail::notify_backend_changed(hwnd);
   return true;
@@ -118,7 +127,8 @@ bool set_window_text(Hwnd hwnd, const char16_t* text) {
   {
     auto held = lock();
     WindowRecord* w = detail::find_or_fail_locked(hwnd);
-    if (!w) return false;
+    if (!w)
+      return false;
     w->title = text ? text : u"";
   }
   detail::notify_backend_changed(hwnd);
@@ -126,7 +136,8 @@ bool set_window_text(Hwnd hwnd, const char16_t* text) {
 }
 
 int32_t get_window_text(Hwnd hwnd, char16_t* buffer, int32_t size) {
-  if (buffer == nullptr || size <= 0) return 0;
+  if (buffer == nullptr || size <= 0)
+    return 0;
   auto held = lock();
   const WindowRecord* w = detail::find_or_fail_locked(hwnd);
   const std::u16string title = w ? w->title : std::u16string();
@@ -140,9 +151,12 @@ Hwnd find_window(const char16_t* class_name, const char16_t* title) {
   auto held = lock();
   for (Hwnd h : detail::sys().top_level) {
     const WindowRecord* w = detail::find_locked(h);
-    if (!w || w->destroying) continue;
-    if (class_name && !text::equals_ignore_case(w->cls->name, class_name)) continue;
-    if (title && !text::equals_ignore_case(w->title, title)) continue;
+    if (!w || w->destroying)
+      continue;
+    if (class_name && !text::equals_ignore_case(w->cls->name, class_name))
+      continue;
+    if (title && !text::equals_ignore_case(w->title, title))
+      continue;
     return h;
   }
   return Hwnd{};

@@ -19,7 +19,8 @@ auto class_position_locked(std::u16string_view name) {
 
 namespace detail {
 std::shared_ptr<const WindowClassRecord> find_class_locked(const char16_t* name) {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr)
+    return nullptr;
   auto it = class_position_locked(name);
   return it == sys().classes.end() ? nullptr : *it;
 }
@@ -45,16 +46,19 @@ bool register_class(const WndClass& wc) {
 }
 
 bool unregister_class(const char16_t* class_name) {
-  if (class_name == nullptr) return false;
+  if (class_name == nullptr)
+    return false;
   auto held = detail::lock();
   auto it = class_position_locked(class_name);
-  if (it == detail::sys().classes.end()) return false;
+  if (it == detail::sys().classes.end())
+    return false;
   detail::sys().classes.erase(it);
   return true;
 }
 
 int32_t get_class_name(Hwnd hwnd, char16_t* buffer, int32_t size) {
-  if (buffer == nullptr || size <= 0) return 0;
+  if (buffer == nullptr || size <= 0)
+    return 0;
   auto held = detail::lock();
   const detail::WindowRecord* w = detail::find_locked(hwnd);
   const std::u16string name = w ? w->cls->name : std::u16string();

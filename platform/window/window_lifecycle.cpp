@@ -25,7 +25,8 @@ Backend* current_backend() {
 Rect default_work_area() {
   if (Backend* b = current_backend()) {
     const ScreenConfig screen = b->screen();
-    if (!screen.monitors.empty()) return screen.monitors.front().work;
+    if (!screen.monitors.empty())
+      return screen.monitors.front().work;
   }
   return Rect{0, 0, 1024, 768};
 }
@@ -56,7 +57,8 @@ bool link_family_locked(WindowRecord& w, Hwnd parent) {
 }
 
 void insert_new_locked(WindowRecord& w) {
-  if (w.message_only) return;
+  if (w.message_only)
+    return;
   if (w.style & WS_CHILD) {
     detail::siblings_locked(w).insert(detail::siblings_locked(w).begin(), w.handle);
     return;
@@ -68,9 +70,11 @@ void insert_new_locked(WindowRecord& w) {
 // Every window of the subtree, parent before children.
 void collect_subtree_locked(Hwnd h, std::vector<Hwnd>* out) {
   const WindowRecord* w = detail::find_locked(h);
-  if (!w) return;
+  if (!w)
+    return;
   out->push_back(h);
-  for (Hwnd c : w->children) collect_subtree_locked(c, out);
+  for (Hwnd c : w->children)
+    collect_subtree_locked(c, out);
 }
 
 // The second half of destruction: WM_DESTROY down the tree, WM_NCDESTROY up
@@ -80,10 +84,12 @@ void finish_destroy(Hwnd h, bool send_destroy) {
   {
     auto held = lock();
     collect_subtree_locked(h, &subtree);
-    for (Hwnd c : subtree) detail::find_locked(c)->destroying = true;
+    for (Hwnd c : subtree)
+      detail::find_locked(c)->destroying = true;
   }
   if (send_destroy) {
-    for (Hwnd c : subtree) detail::call_window_proc(c, WM_DESTROY, 0, 0);
+    for (Hwnd c : subtree)
+      detail::call_window_proc(c, WM_DESTROY, 0, 0);
   }
   Backend* backend = nullptr;
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
@@ -93,22 +99,23 @@ void finish_destroy(Hwnd h, bool send_destroy) {
     backend = backend_locked();
   }
   if (backend) {
-    for (Hwnd c : subtree) backend->on_window_destroyed(c);
+    for (Hwnd c : subtree)
+      backend->on_window_destroyed(c);
   }
 }
 
 }  // namespace
 
-Hwnd create_window_ex(uint32_t ex_style, const char16_t* class_name, const char16_t* title, uint32_t style,
-                      int32_t x, int32_t y, int32_t width, int32_t height, Hwnd parent, uintptr_t menu,
-                      void* param) {
+Hwnd create_window_ex(uint32_t ex_style, const char16_t* class_name, const char16_t* title, uint32_t style, int32_t x,
+                      int32_t y, int32_t width, int32_t height, Hwnd parent, uintptr_t menu, void* param) {
   const auto& queue = detail::current_queue();
   const Rect work = (x == CW_USEDEFAULT) ? default_work_area() : Rect{};
   if (x == CW_USEDEFAULT) {
     x = work.left;
     y = work.top;
   }
-  if (width == CW_USEDEFAULT) width = height = 0;
+  if (width == CW_USEDEFAULT)
+    width = height = 0;
   Hwnd h;
   Backend* backend = nullptr;
   {
@@ -127,15 +134,17 @@ Hwnd create_window_ex(uint32_t ex_style, const char16_t* class_name, const char1
     w->id = (style & WS_CHILD) ? static_cast<intptr_t>(menu) : 0;
     w->rect = Rect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     w->normal_rect = w->rect;
-    if (!link_family_locked(*w, parent)) return Hwnd{};
+    if (!link_family_locked(*w, parent))
+      return Hwnd{};
     WindowRecord* raw = w.get();
     h = detail::allocate_locked(std::move(w));
     insert_new_locked(*raw);
     backend = backend_locked();
   }
-  if (backend) backend->on_window_created(h);
+  if (backend)
+    backend->on_window_created(h);
 
-  CreateStruct cs{param, menu, parent == HWND_MESSAGE ? Hwnd{} : parent, height, width, y, x, style, title,
+  CreateStruct cs{param,      menu,    parent == HWND_MESSAGE ? Hwnd{} : parent, height, width, y, x, style, title,
                   class_name, ex_style};
   if (detail::call_window_proc(h, WM_NCCREATE, 0, reinterpret_cast<LParam>(&cs)) == 0) {
     finish_destroy(h, false);
@@ -147,7 +156,8 @@ Hwnd create_window_ex(uint32_t ex_style, const char16_t* class_name, const char1
   }
   detail::call_window_proc(h, WM_SIZE, SIZE_RESTORED, make_lparam(width, height));
   detail::call_window_proc(h, WM_MOVE, 0, make_lparam(x, y));
-  if (style & WS_VISIBLE) show_window(h, SW_SHOW);
+  if (style & WS_VISIBLE)
+    show_window(h, SW_SHOW);
   return is_window(h) ? h : Hwnd{};
 }
 
@@ -164,12 +174,14 @@ bool destroy_window(Hwnd hwnd) {
       set_last_error(ERROR_ACCESS_DENIED);
       return false;
     }
-    if (w->destroying) return true;
+    if (w->destroying)
+      return true;
     w->destroying = true;
     // Owned pop-ups go first, newest (front-most) first.
     for (Hwnd t : sys().top_level) {
       const WindowRecord* o = detail::find_locked(t);
-      if (o && o->owner == hwnd) owned.push_back(t);
+      if (o && o->owner == hwnd)
+        owned.push_back(t);
     }
   }
   if (is_window_visible(hwnd)) {

@@ -27,22 +27,26 @@ void normalize_top_level_locked() {
   auto& list = sys().top_level;
   for (Hwnd h : list) {
     WindowRecord* w = detail::find_locked(h);
-    if (w && w->owner && topmost(w->owner)) w->ex_style |= WS_EX_TOPMOST;
+    if (w && w->owner && topmost(w->owner))
+      w->ex_style |= WS_EX_TOPMOST;
   }
   std::stable_partition(list.begin(), list.end(), topmost);
   for (size_t pass = 0; pass < list.size(); ++pass) {
     bool moved = false;
     for (size_t i = 0; i < list.size(); ++i) {
       const WindowRecord* w = detail::find_locked(list[i]);
-      if (!w || !w->owner) continue;
+      if (!w || !w->owner)
+        continue;
       auto owner = std::find(list.begin(), list.end(), w->owner);
-      if (owner == list.end() || owner - list.begin() > static_cast<ptrdiff_t>(i)) continue;
+      if (owner == list.end() || owner - list.begin() > static_cast<ptrdiff_t>(i))
+        continue;
       const Hwnd h = list[i];
       list.erase(list.begin() + static_cast<ptrdiff_t>(i));
       list.insert(std::find(list.begin(), list.end(), w->owner), h);
       moved = true;
     }
-    if (!moved) break;
+    if (!moved)
+      break;
   }
 }
 
@@ -54,17 +58,21 @@ struct Visibility {
 Visibility visibility(Hwnd h) {
   auto held = lock();
   const WindowRecord* w = detail::find_locked(h);
-  if (!w) return {};
+  if (!w)
+    return {};
   return Visibility{(w->style & WS_VISIBLE) != 0, !(w->style & WS_CHILD) && !w->message_only};
 }
 
 void make_visible(Hwnd h, bool send_show) {
-  if (visibility(h).was_visible) return;
-  if (send_show) detail::call_window_proc(h, WM_SHOWWINDOW, 1, 0);
+  if (visibility(h).was_visible)
+    return;
+  if (send_show)
+    detail::call_window_proc(h, WM_SHOWWINDOW, 1, 0);
   {
     auto held = lock();
     WindowRecord* w = detail::find_locked(h);
-    if (!w) return;
+    if (!w)
+      return;
     w->style |= WS_VISIBLE;
     detail::invalidate_locked(*w, nullptr, true);
   }
@@ -72,12 +80,15 @@ void make_visible(Hwnd h, bool send_show) {
 }
 
 void hide(Hwnd h, bool send_show) {
-  if (!visibility(h).was_visible) return;
-  if (send_show) detail::call_window_proc(h, WM_SHOWWINDOW, 0, 0);
+  if (!visibility(h).was_visible)
+    return;
+  if (send_show)
+    detail::call_window_proc(h, WM_SHOWWINDOW, 0, 0);
   {
     auto held = lock();
     WindowRecord* w = detail::find_locked(h);
-    if (!w) return;
+    if (!w)
+      return;
     w->style &= ~WS_VISIBLE;
   }
   detail::notify_backend_changed(h);
@@ -91,9 +102,11 @@ void send_size(Hwnd h) {
   {
     auto held = lock();
     const WindowRecord* w = detail::find_locked(h);
-    if (!w) return;
+    if (!w)
+      return;
     kind = w->minimized ? SIZE_MINIMIZED : w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
-    if (!w->minimized) size = Size{w->rect.width(), w->rect.height()};
+    if (!w->minimized)
+      size = Size{w->rect.width(), w->rect.height()};
   }
   detail::call_window_proc(h, WM_SIZE, kind, make_lparam(size.cx, size.cy));
 }
@@ -110,8 +123,10 @@ Rect maximized_rect(Hwnd h) {
   mmi.max_position = Point{info.work.left - info.monitor.left, info.work.top - info.monitor.top};
   mmi.max_track_size = Point{virt.right, virt.bottom};
   detail::call_window_proc(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LParam>(&mmi));
-  const int32_t cx = std::clamp(mmi.max_size.x, mmi.min_track_size.x, std::max(mmi.min_track_size.x, mmi.max_track_size.x));
-  const int32_t cy = std::clamp(mmi.max_size.y, mmi.min_track_size.y, std::max(mmi.min_track_size.y, mmi.max_track_size.y));
+  const int32_t cx =
+      std::clamp(mmi.max_size.x, mmi.min_track_size.x, std::max(mmi.min_track_size.x, mmi.max_track_size.x));
+  const int32_t cy =
+      std::clamp(mmi.max_size.y, mmi.min_track_size.y, std::max(mmi.min_track_size.y, mmi.max_track_size.y));
   const int32_t x = info.monitor.left + mmi.max_position.x;
   const int32_t y = info.monitor.top + mmi.max_position.y;
   return Rect{x, y, x + cx, y + cy};
@@ -122,8 +137,10 @@ void maximize(Hwnd h) {
   {
     auto held = lock();
     WindowRecord* w = detail::find_locked(h);
-    if (!w) return;
-    if (!w->maximized && !w->minimized) w->normal_rect = w->rect;
+    if (!w)
+      return;
+    if (!w->maximized && !w->minimized)
+      w->normal_rect = w->rect;
     w->minimized = false;
     w->maximized = true;
     w->rect = target;
@@ -138,8 +155,10 @@ void minimize(Hwnd h) {
   {
     auto held = lock();
     WindowRecord* w = detail::find_locked(h);
-    if (!w || w->minimized) return;
-    if (!w->maximized) w->normal_rect = w->rect;
+    if (!w || w->minimized)
+      return;
+    if (!w->maximized)
+      w->normal_rect = w->rect;
     w->minimized = true;
   }
   detail::notify_backend_changed(h);
@@ -153,7 +172,8 @@ void restore(Hwnd h) {
   {
     auto held = lock();
     WindowRecord* w = detail::find_locked(h);
-    if (!w) return;
+    if (!w)
+      return;
     if (w->minimized) {
       w->minimized = false;  // a maximised window minimised comes back maximised
     } else if (w->maximized) {
@@ -179,15 +199,15 @@ void restore(Hwnd h) {
 namespace detail {
 
 void place_in_z_order_locked(WindowRecord& w, Hwnd insert_after) {
-  if (w.message_only) return;
+  if (w.message_only)
+    return;
   auto& list = siblings_locked(w);
   list.erase(std::remove(list.begin(), list.end(), w.handle), list.end());
   const bool top_level = !(w.style & WS_CHILD);
-  auto band_top = [&] {
-    return top_level ? std::find_if_not(list.begin(), list.end(), topmost) : list.begin();
-  };
+  auto band_top = [&] { return top_level ? std::find_if_not(list.begin(), list.end(), topmost) : list.begin(); };
   if (insert_after == HWND_TOPMOST) {
-    if (top_level) w.ex_style |= WS_EX_TOPMOST;
+    if (top_level)
+      w.ex_style |= WS_EX_TOPMOST;
     list.insert(list.begin(), w.handle);
   } else if (insert_after == HWND_NOTOPMOST) {
     w.ex_style &= ~WS_EX_TOPMOST;
@@ -201,7 +221,8 @@ void place_in_z_order_locked(WindowRecord& w, Hwnd insert_after) {
     auto anchor = std::find(list.begin(), list.end(), insert_after);
     list.insert(anchor == list.end() ? band_top() : anchor + 1, w.handle);
   }
-  if (top_level) normalize_top_level_locked();
+  if (top_level)
+    normalize_top_level_locked();
 }
 
 }  // namespace detail
@@ -214,9 +235,7 @@ bool show_window(Hwnd hwnd, int32_t command) {
   }
   bool activate = before.top_level;
   switch (command) {
-    case SW_HIDE:
-      hide(hwnd, true);
-      return before.was_visible;
+    case SW_HIDE: hide(hwnd, true); return before.was_visible;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
@@ -237,11 +256,10 @@ bool show_window(Hwnd hwnd, int32_t command) {
       make_visible(hwnd, true);
       activate = false;
       break;
-    default:
-      make_visible(hwnd, true);
-      break;
+    default: make_visible(hwnd, true); break;
   }
-  if (activate) detail::activate(hwnd, WA_ACTIVE);
+  if (activate)
+    detail::activate(hwnd, WA_ACTIVE);
   return before.was_visible;
 }
 
@@ -258,23 +276,33 @@ bool set_window_pos(Hwnd hwnd, Hwnd insert_after, int32_t x, int32_t y, int32_t 
       return false;
     }
     Rect r = w->rect;
-    if (!(flags & SWP_NOMOVE)) r = offset(r, x - r.left, y - r.top);
-    if (!(flags & SWP_NOSIZE)) r = Rect{r.left, r.top, r.left + std::max(cx, 0), r.top + std::max(cy, 0)};
+    if (!(flags & SWP_NOMOVE))
+      r = offset(r, x - r.left, y - r.top);
+    if (!(flags & SWP_NOSIZE))
+      r = Rect{r.left, r.top, r.left + std::max(cx, 0), r.top + std::max(cy, 0)};
     moved = r.left != w->rect.left || r.top != w->rect.top;
     sized = r.width() != w->rect.width() || r.height() != w->rect.height();
     w->rect = r;
-    if (!w->maximized && !w->minimized) w->normal_rect = r;
-    if (sized && !(flags & SWP_NOREDRAW)) detail::invalidate_locked(*w, nullptr, true);
-    if (!(flags & SWP_NOZORDER)) detail::place_in_z_order_locked(*w, insert_after);
+    if (!w->maximized && !w->minimized)
+      w->normal_rect = r;
+    if (sized && !(flags & SWP_NOREDRAW))
+      detail::invalidate_locked(*w, nullptr, true);
+    if (!(flags & SWP_NOZORDER))
+      detail::place_in_z_order_locked(*w, insert_after);
     top_level = !(w->style & WS_CHILD) && !w->message_only;
     now = r;
   }
-  if (flags & SWP_HIDEWINDOW) hide(hwnd, false);
-  if (flags & SWP_SHOWWINDOW) make_visible(hwnd, false);
+  if (flags & SWP_HIDEWINDOW)
+    hide(hwnd, false);
+  if (flags & SWP_SHOWWINDOW)
+    make_visible(hwnd, false);
   detail::notify_backend_changed(hwnd);
-  if (moved) detail::call_window_proc(hwnd, WM_MOVE, 0, make_lparam(now.left, now.top));
-  if (sized) send_size(hwnd);
-  if (top_level && !(flags & SWP_NOACTIVATE) && is_window_visible(hwnd)) detail::activate(hwnd, WA_ACTIVE);
+  if (moved)
+    detail::call_window_proc(hwnd, WM_MOVE, 0, make_lparam(now.left, now.top));
+  if (sized)
+    send_size(hwnd);
+  if (top_level && !(flags & SWP_NOACTIVATE) && is_window_visible(hwnd))
+    detail::activate(hwnd, WA_ACTIVE);
   return true;
 }
 
@@ -316,8 +344,10 @@ int32_t map_window_points(Hwnd from, Hwnd to, Point* points, uint32_t count) {
       set_last_error(ERROR_INVALID_WINDOW_HANDLE);
       return 0;
     }
-    if (wf) a = detail::screen_origin_locked(*wf);
-    if (wt) b = detail::screen_origin_locked(*wt);
+    if (wf)
+      a = detail::screen_origin_locked(*wf);
+    if (wt)
+      b = detail::screen_origin_locked(*wt);
   }
   const int32_t dx = a.x - b.x;
   const int32_t dy = a.y - b.y;
@@ -329,13 +359,15 @@ int32_t map_window_points(Hwnd from, Hwnd to, Point* points, uint32_t count) {
 }
 
 bool client_to_screen(Hwnd hwnd, Point* point) {
-  if (!is_window(hwnd) || point == nullptr) return false;
+  if (!is_window(hwnd) || point == nullptr)
+    return false;
   map_window_points(hwnd, Hwnd{}, point, 1);
   return true;
 }
 
 bool screen_to_client(Hwnd hwnd, Point* point) {
-  if (!is_window(hwnd) || point == nullptr) return false;
+  if (!is_window(hwnd) || point == nullptr)
+    return false;
   map_window_points(Hwnd{}, hwnd, point, 1);
   return true;
 }

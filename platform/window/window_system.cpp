@@ -35,7 +35,8 @@ void shutdown_queue(const std::shared_ptr<ThreadQueue>& q);
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> q;
   ~QueueHolder() {
-    if (q) shutdown_queue(q);
+    if (q)
+      shutdown_queue(q);
   }
 };
 
@@ -45,8 +46,10 @@ uint32_t slot_index(Hwnd h) { return static_cast<uint32_t>(h.value & 0xFFFFFFFF)
 uint32_t slot_generation(Hwnd h) { return static_cast<uint32_t>(h.value >> 32); }
 
 bool region_hit_locked(const WindowRecord& w, Point screen) {
-  if (!screen_rect_locked(w).contains(screen)) return false;
-  if (!w.region) return true;
+  if (!screen_rect_locked(w).contains(screen))
+    return false;
+  if (!w.region)
+    return true;
   const Point origin = screen_origin_locked(w);
   return w.region->contains(Point{screen.x - origin.x, screen.y - origin.y});
 }
@@ -66,7 +69,8 @@ Hwnd descend_locked(const WindowRecord& w, Point screen) {
 // never deadlock.
 LResult send_and_wait(std::unique_lock<std::mutex>& held, ThreadQueue& target, std::shared_ptr<SendRecord> rec) {
   const std::shared_ptr<ThreadQueue>& self = current_queue();
-  if (!target.alive) return 0;
+  if (!target.alive)
+    return 0;
   rec->sender = self;
   target.inbox.push_back(rec);
   target.wake();
@@ -75,7 +79,8 @@ LResult send_and_wait(std::unique_lock<std::mutex>& held, ThreadQueue& target, s
     serve_sends(self);
     {
       auto relock = lock();
-      if (rec->done) return rec->result;
+      if (rec->done)
+        return rec->result;
     }
     pollfd pfd{self->wake_fd, POLLIN, 0};
     ::poll(&pfd, 1, -1);
@@ -91,7 +96,8 @@ void finish_send(const std::shared_ptr<SendRecord>& rec, LResult result) {
     rec->done = true;
     sender = rec->sender;
   }
-  if (sender) sender->wake();
+  if (sender)
+    sender->wake();
 }
 
 // A thread that ends takes its windows with it: they are dropped without
@@ -106,10 +112,12 @@ void shutdown_queue(const std::shared_ptr<ThreadQueue>& q) {
     q->alive = false;
     inbox.swap(q->inbox);
     for_each_window_locked([&](WindowRecord& w) {
-      if (w.queue == q) dropped.push_back(w.handle);
+      if (w.queue == q)
+        dropped.push_back(w.handle);
     });
     for (Hwnd h : dropped) {
-      if (find_locked(h)) release_locked(h);
+      if (find_locked(h))
+        release_locked(h);
     }
     std::lock_guard registry(sys().queues_mu);
     auto& queues = sys().queues;
@@ -121,9 +129,11 @@ void shutdown_queue(const std::shared_ptr<ThreadQueue>& q) {
                  queues.end());
     backend = sys().backend;
   }
-  for (const auto& rec : inbox) finish_send(rec, 0);
+  for (const auto& rec : inbox)
+    finish_send(rec, 0);
   if (backend) {
-    for (Hwnd h : dropped) backend->on_window_destroyed(h);
+    for (Hwnd h : dropped)
+      backend->on_window_destroyed(h);
   }
 }
 
@@ -132,7 +142,8 @@ void shutdown_queue(const std::shared_ptr<ThreadQueue>& q) {
 ThreadQueue::ThreadQueue(uint32_t tid) : thread_id(tid), wake_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 ThreadQueue::~ThreadQueue() {
-  if (wake_fd >= 0) ::close(wake_fd);
+  if (wake_fd >= 0)
+    ::close(wake_fd);
 }
 
 void ThreadQueue::wake() const {
@@ -168,18 +179,22 @@ const std::shared_ptr<ThreadQueue>& current_queue() {
 }
 
 WindowRecord* find_locked(Hwnd h) {
-  if (h.value == 0 || slot_generation(h) == 0 || slot_generation(h) > kMaxGeneration) return nullptr;
+  if (h.value == 0 || slot_generation(h) == 0 || slot_generation(h) > kMaxGeneration)
+    return nullptr;
   const uint32_t index = slot_index(h);
   auto& slots = sys().slots;
-  if (index >= slots.size()) return nullptr;
+  if (index >= slots.size())
+    return nullptr;
   Slot& s = slots[index];
-  if (!s.rec || s.generation != slot_generation(h)) return nullptr;
+  if (!s.rec || s.generation != slot_generation(h))
+    return nullptr;
   return s.rec.get();
 }
 
 WindowRecord* find_or_fail_locked(Hwnd h) {
   WindowRecord* w = find_locked(h);
-  if (!w) set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+  if (!w)
+    set_last_error(ERROR_INVALID_WINDOW_HANDLE);
   return w;
 }
 
@@ -194,7 +209,8 @@ Hwnd allocate_locked(std::unique_ptr<WindowRecord> rec) {
     s.slots.push_back(Slot{});
   }
   Slot& slot = s.slots[index];
-  if (slot.generation == 0 || slot.generation >= kMaxGeneration) slot.generation = 1;
+  if (slot.generation == 0 || slot.generation >= kMaxGeneration)
+    slot.generation = 1;
   const Hwnd h{static_cast<uint64_t>(slot.generation) << 32 | (index + 1)};
   rec->handle = h;
   slot.rec = std::move(rec);
@@ -203,8 +219,10 @@ Hwnd allocate_locked(std::unique_ptr<WindowRecord> rec) {
 
 void release_locked(Hwnd h) {
   WindowRecord* w = find_locked(h);
-  if (!w) return;
-  for (Hwnd c : std::vector<Hwnd>(w->children)) release_locked(c);
+  if (!w)
+    return;
+  for (Hwnd c : std::vector<Hwnd>(w->children))
+    release_locked(c);
   auto& s = sys();
   auto& list = siblings_locked(*w);
   list.erase(std::remove(list.begin(), list.end(), h), list.end());
@@ -214,10 +232,14 @@ void release_locked(Hwnd h) {
   auto& posted = w->queue->posted;
   posted.erase(std::remove_if(posted.begin(), posted.end(), [h](const QueuedMessage& m) { return m.msg.hwnd == h; }),
                posted.end());
-  if (w->queue->size_move && w->queue->size_move->hwnd == h) w->queue->size_move.reset();
-  if (s.focus == h) s.focus = Hwnd{};
-  if (s.capture == h) s.capture = Hwnd{};
-  if (s.active == h) s.active = Hwnd{};
+  if (w->queue->size_move && w->queue->size_move->hwnd == h)
+    w->queue->size_move.reset();
+  if (s.focus == h)
+    s.focus = Hwnd{};
+  if (s.capture == h)
+    s.capture = Hwnd{};
+  if (s.active == h)
+    s.active = Hwnd{};
   const uint32_t index = slot_index(h);
   s.slots[index].rec.reset();
   s.slots[index].generation++;
@@ -239,33 +261,38 @@ Rect screen_rect_locked(const WindowRecord& w) {
 
 Hwnd top_level_of_locked(Hwnd h) {
   for (const WindowRecord* w = find_locked(h); w; w = find_locked(w->parent)) {
-    if (!(w->style & WS_CHILD)) return w->handle;
+    if (!(w->style & WS_CHILD))
+      return w->handle;
   }
   return Hwnd{};
 }
 
 bool is_visible_locked(const WindowRecord& w) {
   for (const WindowRecord* p = &w; p; p = (p->style & WS_CHILD) ? find_locked(p->parent) : nullptr) {
-    if (!(p->style & WS_VISIBLE)) return false;
+    if (!(p->style & WS_VISIBLE))
+      return false;
   }
   return true;
 }
 
 bool in_subtree_locked(Hwnd root, Hwnd h) {
   for (const WindowRecord* w = find_locked(h); w; w = (w->style & WS_CHILD) ? find_locked(w->parent) : nullptr) {
-    if (w->handle == root) return true;
+    if (w->handle == root)
+      return true;
   }
   return false;
 }
 
 bool is_shown_locked(const WindowRecord& w) {
-  if (w.message_only || !is_visible_locked(w)) return false;
+  if (w.message_only || !is_visible_locked(w))
+    return false;
   const WindowRecord* top = find_locked(top_level_of_locked(w.handle));
   return top && !top->minimized;
 }
 
 std::vector<Hwnd>& siblings_locked(const WindowRecord& w) {
-  if (WindowRecord* p = (w.style & WS_CHILD) ? find_locked(w.parent) : nullptr) return p->children;
+  if (WindowRecord* p = (w.style & WS_CHILD) ? find_locked(w.parent) : nullptr)
+    return p->children;
   return sys().top_level;
 }
 
@@ -273,11 +300,14 @@ Hwnd window_at_locked(Point screen) {
   Backend* backend = sys().backend;
   for (Hwnd h : sys().top_level) {
     const WindowRecord* w = find_locked(h);
-    if (!w || !is_shown_locked(*w) || !region_hit_locked(*w, screen)) continue;
+    if (!w || !is_shown_locked(*w) || !region_hit_locked(*w, screen))
+      continue;
     if (w->ex_style & WS_EX_LAYERED) {
-      if (w->ex_style & WS_EX_TRANSPARENT) continue;
+      if (w->ex_style & WS_EX_TRANSPARENT)
+        continue;
       const Point o = screen_origin_locked(*w);
-      if (!backend || backend->is_transparent_at(h, Point{screen.x - o.x, screen.y - o.y})) continue;
+      if (!backend || backend->is_transparent_at(h, Point{screen.x - o.x, screen.y - o.y}))
+        continue;
     }
     return descend_locked(*w, screen);
   }
@@ -288,7 +318,8 @@ LResult call_window_proc(Hwnd h, uint32_t message, WParam wparam, LParam lparam)
   WndProc proc = nullptr;
   {
     auto held = lock();
-    if (const WindowRecord* w = find_locked(h)) proc = w->proc;
+    if (const WindowRecord* w = find_locked(h))
+      proc = w->proc;
   }
   return proc ? proc(h, message, wparam, lparam) : 0;
 }
@@ -298,7 +329,8 @@ void serve_sends(const std::shared_ptr<ThreadQueue>& q) {
     std::shared_ptr<SendRecord> rec;
     {
       auto held = lock();
-      if (q->inbox.empty()) return;
+      if (q->inbox.empty())
+        return;
       rec = q->inbox.front();
       q->inbox.pop_front();
     }
@@ -315,7 +347,8 @@ void serve_sends(const std::shared_ptr<ThreadQueue>& q) {
 LResult send_to_window(Hwnd h, uint32_t message, WParam wparam, LParam lparam) {
   auto held = lock();
   WindowRecord* w = find_locked(h);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   if (w->queue == current_queue()) {
     held.unlock();
     return call_window_proc(h, message, wparam, lparam);
@@ -331,7 +364,8 @@ LResult send_to_window(Hwnd h, uint32_t message, WParam wparam, LParam lparam) {
 bool run_on_window_thread(Hwnd h, std::function<void()> call) {
   auto held = lock();
   WindowRecord* w = find_locked(h);
-  if (!w) return false;
+  if (!w)
+    return false;
   if (w->queue == current_queue()) {
     held.unlock();
     call();
@@ -345,7 +379,8 @@ bool run_on_window_thread(Hwnd h, std::function<void()> call) {
 }
 
 bool enqueue_locked(ThreadQueue& q, QueuedMessage m) {
-  if (!q.alive) return false;
+  if (!q.alive)
+    return false;
   q.posted.push_back(std::move(m));
   q.wake();
   return true;
@@ -356,14 +391,16 @@ Msg stamp(Hwnd h, uint32_t message, WParam wparam, LParam lparam) {
 }
 
 void wake_all_queues_locked() {
-  for (const auto& q : all_queues()) q->wake();
+  for (const auto& q : all_queues())
+    q->wake();
 }
 
 std::vector<std::shared_ptr<ThreadQueue>> all_queues() {
   std::lock_guard registry(sys().queues_mu);
   std::vector<std::shared_ptr<ThreadQueue>> out;
   for (const auto& weak : sys().queues) {
-    if (auto q = weak.lock()) out.push_back(std::move(q));
+    if (auto q = weak.lock())
+      out.push_back(std::move(q));
   }
   return out;
 }
@@ -371,7 +408,8 @@ std::vector<std::shared_ptr<ThreadQueue>> all_queues() {
 void invalidate_locked(WindowRecord& w, const Rect* area, bool erase) {
   const Rect client{0, 0, w.rect.width(), w.rect.height()};
   const Rect r = area ? intersect(*area, client) : client;
-  if (r.empty()) return;
+  if (r.empty())
+    return;
   w.update = bounds_union(w.update, r);
   w.update_erase = w.update_erase || erase;
   w.queue->wake();

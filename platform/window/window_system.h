@@ -204,7 +204,8 @@ void release_locked(Hwnd h);
 template <typename F>
 void for_each_window_locked(F&& f) {
   for (Slot& s : sys().slots) {
-    if (s.rec) f(*s.rec);
+    if (s.rec)
+      f(*s.rec);
   }
 }
 
@@ -212,9 +213,9 @@ void for_each_window_locked(F&& f) {
 Point screen_origin_locked(const WindowRecord& w);
 Rect screen_rect_locked(const WindowRecord& w);
 Hwnd top_level_of_locked(Hwnd h);
-bool is_visible_locked(const WindowRecord& w);   // itself and every ancestor
-bool is_shown_locked(const WindowRecord& w);     // visible, not minimised, on the desktop
-bool in_subtree_locked(Hwnd root, Hwnd h);       // h is root or one of its descendants
+bool is_visible_locked(const WindowRecord& w);  // itself and every ancestor
+bool is_shown_locked(const WindowRecord& w);    // visible, not minimised, on the desktop
+bool in_subtree_locked(Hwnd root, Hwnd h);      // h is root or one of its descendants
 std::vector<Hwnd>& siblings_locked(const WindowRecord& w);
 // The deepest visible, enabled window under a screen point, by z-order,
 // window region and layered transparency; null over the bare desktop.

@@ -26,11 +26,13 @@ TEST_F(WindowTest, CreationSendsItsMessagesAndCanBeAborted) {
     script_.clear();
     script_.on(WM_NCCREATE, [&](Hwnd, WParam, LParam l) -> std::optional<LResult> {
       EXPECT_EQ(reinterpret_cast<const CreateStruct*>(l)->create_params, &script_);
-      if (c.refuse == WM_NCCREATE) return c.answer;
+      if (c.refuse == WM_NCCREATE)
+        return c.answer;
       return std::nullopt;
     });
     script_.on(WM_CREATE, [&](Hwnd, WParam, LParam) -> std::optional<LResult> {
-      if (c.refuse == WM_CREATE) return c.answer;
+      if (c.refuse == WM_CREATE)
+        return c.answer;
       return std::nullopt;
     });
     const Hwnd h = create_window_ex(0, kTestClass, u"t", WS_POPUP, 10, 20, 30, 40, Hwnd{}, 0, &script_);
@@ -50,10 +52,11 @@ TEST_F(WindowTest, DestroyingAnOwnerDestroysItsPopupFirstAndChildrenInTreeOrder)
   script_.clear();
   ASSERT_TRUE(destroy_window(owner));
   std::vector<std::pair<Hwnd, uint32_t>> order;
-  for (const Recorded& r : script_.only({WM_DESTROY, WM_NCDESTROY})) order.emplace_back(r.hwnd, r.message);
-  const std::vector<std::pair<Hwnd, uint32_t>> expected{
-      {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {owner, WM_DESTROY},
-      {kid, WM_DESTROY},   {kid, WM_NCDESTROY},   {owner, WM_NCDESTROY}};
+  for (const Recorded& r : script_.only({WM_DESTROY, WM_NCDESTROY}))
+    order.emplace_back(r.hwnd, r.message);
+  const std::vector<std::pair<Hwnd, uint32_t>> expected{{owned, WM_DESTROY}, {owned, WM_NCDESTROY},
+                                                        {owner, WM_DESTROY}, {kid, WM_DESTROY},
+                                                        {kid, WM_NCDESTROY}, {owner, WM_NCDESTROY}};
   EXPECT_EQ(order, expected);
   EXPECT_FALSE(is_window(owned));
   EXPECT_FALSE(is_window(kid));
@@ -102,8 +105,8 @@ TEST_F(WindowTest, ParentOfAPopupIsItsOwnerAndOfAChildItsParent) {
 }
 
 TEST_F(WindowTest, LongsHoldUserDataAndStyles) {
-  const Hwnd w = create_window_ex(WS_EX_LAYERED, kTestClass, u"", WS_POPUP | WS_CAPTION, 0, 0, 1, 1, Hwnd{}, 0,
-                                  nullptr);
+  const Hwnd w =
+      create_window_ex(WS_EX_LAYERED, kTestClass, u"", WS_POPUP | WS_CAPTION, 0, 0, 1, 1, Hwnd{}, 0, nullptr);
   EXPECT_EQ(get_window_long_ptr(w, GWL_USERDATA), 0);
   EXPECT_EQ(set_window_long_ptr(w, GWL_USERDATA, -5), 0);
   EXPECT_EQ(get_window_long_ptr(w, GWL_USERDATA), -5);

@@ -68,7 +68,8 @@ class WindowScript {
   }
   std::vector<uint32_t> ids(std::initializer_list<uint32_t> messages, Hwnd hwnd = Hwnd{}) const {
     std::vector<uint32_t> out;
-    for (const Recorded& r : only(messages, hwnd)) out.push_back(r.message);
+    for (const Recorded& r : only(messages, hwnd))
+      out.push_back(r.message);
     return out;
   }
 
@@ -79,16 +80,19 @@ class WindowScript {
   }
   static LResult proc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
     WindowScript* self = current();
-    if (self == nullptr) return def_window_proc(hwnd, message, wparam, lparam);
+    if (self == nullptr)
+      return def_window_proc(hwnd, message, wparam, lparam);
     Handler handler;
     {
       std::lock_guard lock(self->mu_);
       self->log_.push_back(Recorded{hwnd, message, wparam, lparam});
       auto it = self->handlers_.find(message);
-      if (it != self->handlers_.end()) handler = it->second;
+      if (it != self->handlers_.end())
+        handler = it->second;
     }
     if (handler) {
-      if (std::optional<LResult> r = handler(hwnd, wparam, lparam)) return *r;
+      if (std::optional<LResult> r = handler(hwnd, wparam, lparam))
+        return *r;
     }
     return def_window_proc(hwnd, message, wparam, lparam);
   }
@@ -102,12 +106,12 @@ class DesktopTest : public ::testing::Test {
  protected:
   Hwnd popup(Rect r, uint32_t ex_style = 0, Hwnd owner = Hwnd{}, const char16_t* title = u"",
              const char16_t* cls = kTestClass) {
-    return create_window_ex(ex_style, cls, title, WS_POPUP | WS_VISIBLE, r.left, r.top, r.width(), r.height(), owner,
-                            0, nullptr);
+    return create_window_ex(ex_style, cls, title, WS_POPUP | WS_VISIBLE, r.left, r.top, r.width(), r.height(), owner, 0,
+                            nullptr);
   }
   Hwnd child(Hwnd parent, Rect r) {
-    return create_window_ex(0, kTestClass, u"", WS_CHILD | WS_VISIBLE, r.left, r.top, r.width(), r.height(), parent,
-                            0, nullptr);
+    return create_window_ex(0, kTestClass, u"", WS_CHILD | WS_VISIBLE, r.left, r.top, r.width(), r.height(), parent, 0,
+                            nullptr);
   }
 
   HeadlessDesktop desk_;

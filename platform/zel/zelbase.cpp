@@ -84,9 +84,7 @@ class MachineId final : public IZelMachineId {
 
 }  // namespace
 
-ZEL_EXPORT int InitLibs(void** table) {
-  return table ? 0 : -1;
-}
+ZEL_EXPORT int InitLibs(void** table) { return table ? 0 : -1; }
 
 ZEL_EXPORT int32_t CreateObject(const ZelGuid* iid, void** object) {
   if (!iid || !object)

@@ -16,6 +16,4 @@ ZEL_EXPORT int InitLibs(void** table) {
   return 0;
 }
 
-ZEL_EXPORT int32_t CreateObject(const ZelGuid* iid, void** object) {
-  return zel_create_no_object(iid, object);
-}
+ZEL_EXPORT int32_t CreateObject(const ZelGuid* iid, void** object) { return zel_create_no_object(iid, object); }

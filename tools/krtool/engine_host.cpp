@@ -91,9 +91,7 @@ bool EngineHost::scan(volume_handle* volume, const std::u16string& path, bool an
   return ok;
 }
 
-void EngineHost::on_notify(int event, float value) {
-  print_line(JsonLine().num("event", event).real("value", value));
-}
+void EngineHost::on_notify(int event, float value) { print_line(JsonLine().num("event", event).real("value", value)); }
 
 int EngineHost::on_data(int operation, int status, void* raw) {
   auto* r = static_cast<host_fileinfo*>(raw);

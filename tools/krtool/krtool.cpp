@@ -57,13 +57,17 @@ bool parse_number(const char* text, uint64_t* out) {
 
 bool parse_options(int argc, char** argv, Options* o) {
   enum { kOffset = 256, kDisk, kRaw, kPath, kDeep, kOut, kDeletedOnly, kLib, kSector, kLog };
-  static const option longs[] = {
-      {"offset", required_argument, nullptr, kOffset}, {"disk", no_argument, nullptr, kDisk},
-      {"raw", no_argument, nullptr, kRaw},             {"path", required_argument, nullptr, kPath},
-      {"deep", no_argument, nullptr, kDeep},           {"out", required_argument, nullptr, kOut},
-      {"deleted-only", no_argument, nullptr, kDeletedOnly}, {"lib", required_argument, nullptr, kLib},
-      {"sector-size", required_argument, nullptr, kSector}, {"log", no_argument, nullptr, kLog},
-      {nullptr, 0, nullptr, 0}};
+  static const option longs[] = {{"offset", required_argument, nullptr, kOffset},
+                                 {"disk", no_argument, nullptr, kDisk},
+                                 {"raw", no_argument, nullptr, kRaw},
+                                 {"path", required_argument, nullptr, kPath},
+                                 {"deep", no_argument, nullptr, kDeep},
+                                 {"out", required_argument, nullptr, kOut},
+                                 {"deleted-only", no_argument, nullptr, kDeletedOnly},
+                                 {"lib", required_argument, nullptr, kLib},
+                                 {"sector-size", required_argument, nullptr, kSector},
+                                 {"log", no_argument, nullptr, kLog},
+                                 {nullptr, 0, nullptr, 0}};
   int c;
   while ((c = getopt_long(argc, argv, "", longs, nullptr)) != -1) {
     uint64_t n = 0;
@@ -194,8 +198,10 @@ int scan(EngineHost& host, const Options& o) {
   int index = 0;
   for (volume_handle* h : volumes) {
     if (o.disk)
-      print(JsonLine().num("volume", index++).num("fs_kind", host.api().fs_kind(h)).unum("start",
-                                                                                     host.api().volume_start(h)));
+      print(JsonLine()
+                .num("volume", index++)
+                .num("fs_kind", host.api().fs_kind(h))
+                .unum("start", host.api().volume_start(h)));
     host.scan(h, scan_path(o), o.deep);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -14,7 +14,10 @@ TEST(KrtoolJson, EscapesControlCharactersAndLoneSurrogates) {
   } cases[] = {
       {"plain", u"a.txt", "\"a.txt\""},
       {"quote and backslash", u"C:\\\"x\"", "\"C:\\\\\\\"x\\\"\""},
-      {"control", std::u16string(u"a\x01" "b"), "\"a\\u0001b\""},
+      {"control",
+       std::u16string(u"a\x01"
+                      "b"),
+       "\"a\\u0001b\""},
       {"unicode", u"报告", "\"\xE6\x8A\xA5\xE5\x91\x8A\""},
       {"pair", u"\U0001F600", "\"\xF0\x9F\x98\x80\""},
       {"lone surrogate", std::u16string{u'x', char16_t(0xD801)}, "\"x\\ud801\""},

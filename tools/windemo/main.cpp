@@ -30,8 +30,8 @@ using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
 FrameView view_of(cairo_surface_t* s) {
   cairo_surface_flush(s);
-  return FrameView{cairo_image_surface_get_data(s), cairo_image_surface_get_width(s),
-                   cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s)};
+  return FrameView{cairo_image_surface_get_data(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
+                   cairo_image_surface_get_stride(s)};
 }
 
 void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -112,10 +112,10 @@ int main(int argc, char** argv) {
 
   register_class(WndClass{0, &front_proc, load_cursor(IDC_ARROW), u"WinDemoFront"});
   register_class(WndClass{0, &def_window_proc, load_cursor(IDC_ARROW), u"WinDemoBack"});
-  const Hwnd back = create_window_ex(WS_EX_LAYERED, u"WinDemoBack", u"Back", WS_POPUP | WS_VISIBLE, 60, 50, 400,
-                                     240, Hwnd{}, 0, nullptr);
-  const Hwnd front = create_window_ex(0, u"WinDemoFront", u"Front", WS_POPUP | WS_VISIBLE, 220, 170, 360, 180,
-                                      Hwnd{}, 0, nullptr);
+  const Hwnd back = create_window_ex(WS_EX_LAYERED, u"WinDemoBack", u"Back", WS_POPUP | WS_VISIBLE, 60, 50, 400, 240,
+                                     Hwnd{}, 0, nullptr);
+  const Hwnd front =
+      create_window_ex(0, u"WinDemoFront", u"Front", WS_POPUP | WS_VISIBLE, 220, 170, 360, 180, Hwnd{}, 0, nullptr);
   if (!back || !front) {
     std::fprintf(stderr, "windemo: cannot create the windows\n");
     return 1;

@@ -19,7 +19,6 @@ ZEL_EXPORT int InitLibs(void** table) {
   if (std::strcmp(mode, "negative") == 0)
     return -1;
   if (std::strcmp(mode, "no_check") != 0)
-    table[kZelNetCheckSlot] =
-        reinterpret_cast<void*>(std::strcmp(mode, "check_fails") == 0 ? &check_fails : &check_ok);
+    table[kZelNetCheckSlot] = reinterpret_cast<void*>(std::strcmp(mode, "check_fails") == 0 ? &check_fails : &check_ok);
   return 0;
 }
