@@ -23,8 +23,11 @@ std::string destination(const std::string& root, const std::u16string& item_path
   bool first = true;
   for (size_t i = 0; i <= item_path.size(); ++i) {
     if (i == item_path.size() || item_path[i] == u'\\') {
-      if (!first)
-        out += "/" + safe_component(item_path.substr(begin, i - begin));
+      if (!first) {
+        // Two appends: g++ 12 warns (-Wrestrict) on "/" + a temporary string.
+        out += '/';
+        out += safe_component(item_path.substr(begin, i - begin));
+      }
       first = false;
       begin = i + 1;
     }
