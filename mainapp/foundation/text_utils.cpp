@@ -146,8 +146,12 @@ int64_t ParseTimeText(const char16_t* text) {
             ReadChar(in, pos, u'/') && ReadField(in, pos, 2, 1, 31, &tm.tm_mday);
   while (ok && pos < in.size() && IsSpace(in[pos]))
     ++pos;
-  ok = ok && ReadField(in, pos, 2, 0, 23, &tm.tm_hour) && ReadChar(in, pos, u':') &&
-       ReadField(in, pos, 2, 0, 59, &tm.tm_min) && ReadChar(in, pos, u':') && ReadField(in, pos, 2, 0, 60, &tm.tm_sec);
+  // A date alone is midnight of that day: FAT records stamped 00:00:00 carry
+  // their date without a time.
+  bool date_only = ok && pos == in.size();
+  ok = ok && (date_only || (ReadField(in, pos, 2, 0, 23, &tm.tm_hour) && ReadChar(in, pos, u':') &&
+                            ReadField(in, pos, 2, 0, 59, &tm.tm_min) && ReadChar(in, pos, u':') &&
+                            ReadField(in, pos, 2, 0, 60, &tm.tm_sec)));
   if (!ok)
     return 0;
   tm.tm_year = year - 1900;

@@ -41,8 +41,8 @@ std::string CreateUniqueId();
 std::u16string NewGuidText();
 
 // "2024/01/01 10:00:00" as local time, in seconds since 1970; daylight
-// saving is decided by the time zone rules for that date. 0 when the text
-// does not match "%Y/%m/%d %H:%M:%S".
+// saving is decided by the time zone rules for that date. A date alone
+// ("2024/01/01") is 00:00:00 of that day. 0 when the text matches neither.
 int64_t ParseTimeText(const char16_t* text);
 
 // The size text of the windows: "-" for all bits set, "0.00 KB", "512 Byte",
