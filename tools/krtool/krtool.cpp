@@ -7,6 +7,9 @@
 //
 // Common options: --lib PATH (default: libKr.so beside krtool), --sector-size
 // 4096 (the image reports 4096-byte sectors), --log (engine log lines too).
+//
+// Exit status: 0 on success, 1 when nothing could be opened or an item could
+// not be recovered (also said on stderr), 2 for a usage error.
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -263,6 +266,12 @@ int recover(EngineHost& host, const Options& o) {
   print(JsonLine().unum("recovered", recovered).unum("failed", failed));
   for (volume_handle* h : volumes)
     host.api().close_volume(h);
+  if (failed) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "krtool: %llu of %llu items could not be recovered\n",
+                 static_cast<unsigned long long>(failed), static_cast<unsigned long long>(failed + recovered));
+    return 1;
+  }
   return volumes.empty() ? 1 : 0;
 }
 

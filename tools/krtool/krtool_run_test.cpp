@@ -1,6 +1,7 @@
 // krtool end to end: the built tool run on the committed fixture images.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,8 +26,9 @@ std::string tool_path() {
   return path.substr(0, path.rfind('/') + 1) + "krtool";
 }
 
-// Runs krtool with the arguments and returns what it printed.
-std::string run(const std::string& arguments) {
+// Runs krtool with the arguments and returns what it printed on stdout and
+// stderr; `exit_status` receives its exit status.
+std::string run(const std::string& arguments, int* exit_status = nullptr) {
   std::string command = tool_path() + " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
@@ -36,7 +38,9 @@ std::string run(const std::string& arguments) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
     out.append(buf, n);
-  pclose(pipe);
+  int status = pclose(pipe);
+  if (exit_status)
+    *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
 }
 
@@ -67,12 +71,15 @@ TEST(KrtoolRun, UsageErrorsAreRefused) {
 }
 
 // Every live file of the image comes back byte for byte under its path; a
-// second run into the same folder changes nothing and fails every item.
+// second run into the same folder changes nothing, fails every item and says
+// so in its exit status and on stderr.
 TEST(KrtoolRun, RecoversLiveFilesAndNeverReplacesExistingOnes) {
   std::string image = fixture_image("exfat/basic");
   std::string out = temp_dir() + "/recovered";
-  std::string first = run("recover '" + image + "' --out '" + out + "'");
+  int status = -1;
+  std::string first = run("recover '" + image + "' --out '" + out + "'", &status);
   EXPECT_NE(first.find("\"failed\":0}"), std::string::npos) << first;
+  EXPECT_EQ(status, 0);
   int checked = 0;
   for (const auto& e : fixture_manifest("exfat/basic")) {
     // Recycled items come back under their former names, tested elsewhere.
@@ -86,8 +93,10 @@ TEST(KrtoolRun, RecoversLiveFilesAndNeverReplacesExistingOnes) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
-  std::string second = run("recover '" + image + "' --out '" + out + "'");
+  std::string second = run("recover '" + image + "' --out '" + out + "'", &status);
   EXPECT_NE(second.find("{\"recovered\":0,"), std::string::npos) << second;
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(second.find("items could not be recovered"), std::string::npos) << second;
 }
 
 }  // namespace
