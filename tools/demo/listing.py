@@ -16,7 +16,7 @@ for line in sys.stdin:
             mark = "[deleted] " if item.get("deleted") else "          "
             print(f"{mark}{item.get('path') or item.get('name')}  ({item.get('size', 0)} bytes)")
         elif item["op"] == 1 and item.get("deleted"):
-            print(f"[deleted] {item.get('name')}\\  (folder)")
+            print(f"[deleted] {item.get('path') or item.get('name')}\\  (folder)")
     elif "files" in item:
         print(f"\n{item['files']} files ({item['deleted']} deleted items) in {item['folders']} folders, "
               f"{item['seconds']:.2f} s")

@@ -86,9 +86,24 @@ EngineHost::~EngineHost() {
 bool EngineHost::scan(volume_handle* volume, const std::u16string& path, bool answer_deep) {
   current_ = volume;
   deep_answer_ = answer_deep ? 1 : 0;
+  root_name_ = path.substr(0, path.find(u'\\'));
+  folder_paths_.clear();
   bool ok = api_.start_scan(volume, path.c_str(), true, &process_controller(), &process_controller());
   current_ = nullptr;
   return ok;
+}
+
+std::u16string EngineHost::folder_path(const host_fileinfo& record) {
+  std::u16string name = record.name ? std::u16string(record.name) : std::u16string();
+  // The root is never reported: an unknown parent is the root, and a folder
+  // without a parent stands alone, as the engine's paths of lost items do.
+  std::u16string path = name;
+  if (record.parent_context) {
+    auto parent = folder_paths_.find(record.parent_context);
+    path = (parent != folder_paths_.end() ? parent->second : root_name_) + u'\\' + name;
+  }
+  folder_paths_[record.context] = path;
+  return path;
 }
 
 void EngineHost::on_notify(int event, float value) { print_line(JsonLine().num("event", event).real("value", value)); }
@@ -122,6 +137,8 @@ int EngineHost::on_data(int operation, int status, void* raw) {
       if (need > 0)
         line.str("path", std::u16string_view(path.c_str()));
       line.unum("size", h.api_.item_size(r->context));
+    } else {
+      line.str("path", h.folder_path(*r));
     }
     line.flag("deleted", r->deleted != 0).unum("attr", r->attributes);
     line.str("ctime", time_text(r->create_time)).str("atime", time_text(r->access_time));

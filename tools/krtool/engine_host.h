@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/kr_api.h"
@@ -52,11 +53,17 @@ class EngineHost {
   static void on_host_error(int code);
   static int on_waitfor_deep_scan();
 
+  // A folder's path, as item_path would give it: the host builds it from the
+  // folder records (item_path answers files only).
+  std::u16string folder_path(const host_fileinfo& record);
+
   void* library_ = nullptr;
   HostCallbacks callbacks_{};
   EngineApi api_{};
   volume_handle* current_ = nullptr;
   int deep_answer_ = 0;
+  std::u16string root_name_;  // first component of the scan path ("C:")
+  std::unordered_map<void*, std::u16string> folder_paths_;
 };
 
 // The controller every operation of this process polls; SIGINT cancels it.

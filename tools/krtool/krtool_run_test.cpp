@@ -1,13 +1,19 @@
 // krtool end to end: the built tool run on the committed fixture images.
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/kr_api.h"
 #include "engine/testing/fixtures.h"
 
 namespace krtool {
@@ -42,6 +48,20 @@ std::string run(const std::string& arguments, int* exit_status = nullptr) {
   if (exit_status)
     *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
+}
+
+// The JSON objects among the printed lines.
+std::vector<Json::Value> json_lines(const std::string& output) {
+  std::vector<Json::Value> lines;
+  std::istringstream in(output);
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  for (std::string text; std::getline(in, text);) {
+    Json::Value value;
+    if (!text.empty() && text[0] == '{' && reader->parse(text.data(), text.data() + text.size(), &value, nullptr))
+      lines.push_back(value);
+  }
+  return lines;
 }
 
 TEST(KrtoolRun, DetectNamesEachFileSystem) {
@@ -97,6 +117,26 @@ TEST(KrtoolRun, RecoversLiveFilesAndNeverReplacesExistingOnes) {
   EXPECT_NE(second.find("{\"recovered\":0,"), std::string::npos) << second;
   EXPECT_EQ(status, 1);
   EXPECT_NE(second.find("items could not be recovered"), std::string::npos) << second;
+}
+
+// Folders carry their full path as files do, and the demo's listing prints a
+// deleted folder with its drive like every other path.
+TEST(KrtoolRun, FoldersArePrintedWithTheirFullPath) {
+  std::string image = fixture_image("fat/fat32");
+  std::set<std::string> folder_paths;
+  for (const Json::Value& line : json_lines(run("scan '" + image + "'"))) {
+    if (line["op"].asInt() == data_insert_folder)
+      folder_paths.insert(line["path"].asString());
+  }
+  for (const auto& e : fixture_manifest("fat/fat32")) {
+    if (e.folder && e.path.find('$') == std::string::npos) {
+      EXPECT_TRUE(folder_paths.count("C:\\" + e.path)) << e.path;
+    }
+  }
+  std::string listing =
+      run("scan '" + image + "' | python3 '" + kr::testing::source_dir() + "/tools/demo/listing.py'");
+  EXPECT_NE(listing.find("[deleted] C:\\OldStuff\\  (folder)\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("[deleted] C:\\OldStuff\\More\\  (folder)\n"), std::string::npos) << listing;
 }
 
 }  // namespace
