@@ -12,6 +12,8 @@
 #include "engine/core/volume_handle.h"
 #include "engine/core/volume_io.h"
 #include "engine/kr_api.h"
+#include "platform/locale/oem_code_page.h"
+#include "platform/text/codepage.h"
 #include "platform/text/wformat.h"
 
 namespace kr {
@@ -224,6 +226,8 @@ __attribute__((visibility("default"))) int initialize(HostCallbacks* host, Engin
   if (!api)
     return -2;
   kr::set_host(host);
+  // Short names decode with the code page this machine's user would have.
+  vq::text::set_oem_code_page(vq::platform::system_oem_code_page());
   api->open_volume = kr::open_volume;
   api->open_disk = kr::open_disk;
   api->close_volume = kr::close_volume;

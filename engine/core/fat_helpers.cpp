@@ -7,6 +7,7 @@
 
 #include "engine/core/volume_io.h"
 #include "platform/text/codepage.h"
+#include "platform/text/natural_compare.h"
 
 namespace kr {
 
@@ -124,51 +125,58 @@ void prepend_lfn_entry(std::u16string& name, const uint8_t* entry) {
 namespace {
 
 // One name part (8 or 3 bytes) up to its first blank; false on a forbidden or
-// control character. Lower-cases letters in the entry itself when asked.
-bool short_part(uint8_t* bytes, int count, bool lower, std::string& out) {
+// control character.
+bool short_part(const uint8_t* bytes, int count, std::string& out) {
   for (int i = 0; i < count; ++i) {
     uint8_t c = bytes[i];
     if (c == ' ')
       break;
     if (is_forbidden_name_char(c) || is_control(c))
       return false;
-    if (lower && c >= 'A' && c <= 'Z')
-      bytes[i] = c = static_cast<uint8_t>(c + 0x20);
     out += static_cast<char>(c);
   }
   return true;
 }
 
+// Short names are stored in the OEM code page. The case flags apply to the
+// decoded text, so that capitals outside ASCII follow as well.
+std::u16string decode_short_part(const std::string& bytes, bool lower) {
+  std::u16string text = vq::text::oem_to_utf16(bytes);
+  if (lower) {
+    for (char16_t& c : text)
+      c = vq::text::fold_case(c);
+  }
+  return text;
+}
+
 }  // namespace
 
-void decode_short_name(std::u16string& name, uint8_t* entry) {
+void decode_short_name(std::u16string& name, const uint8_t* entry) {
   uint8_t flags = entry[12];
   std::string base, ext;
-  if (!short_part(entry, 8, flags == 0x18 || flags == 0x08, base) || base.empty())
+  if (!short_part(entry, 8, base) || base.empty())
     return;
-  if (!short_part(entry + 8, 3, flags == 0x18 || flags == 0x10, ext))
+  if (!short_part(entry + 8, 3, ext))
     return;
-  std::string text = ext.empty() ? base : base + "." + ext;
   if (entry[0] == 0xE5)
-    text[0] = '#';
-  name = vq::text::ansi_to_utf16(text);
+    base[0] = '#';
+  std::u16string text = decode_short_part(base, flags == 0x18 || flags == 0x08);
+  if (!ext.empty())
+    text += u'.' + decode_short_part(ext, flags == 0x18 || flags == 0x10);
+  name = std::move(text);
 }
 
 void split_short_name(std::u16string& base, std::u16string& extension, const uint8_t* entry) {
   uint8_t flags = entry[12];
   std::string b, e;
-  for (int i = 0; i < 8 && entry[i] != ' '; ++i) {
-    uint8_t c = entry[i];
-    b += static_cast<char>((flags == 0x18 || flags == 0x08) && c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-  }
+  for (int i = 0; i < 8 && entry[i] != ' '; ++i)
+    b += static_cast<char>(entry[i]);
   if (b.empty())
     return;
-  for (int i = 8; i < 11 && entry[i] != ' '; ++i) {
-    uint8_t c = entry[i];
-    e += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-  }
-  base = vq::text::ansi_to_utf16(b);
-  extension = vq::text::ansi_to_utf16(e);
+  for (int i = 8; i < 11 && entry[i] != ' '; ++i)
+    e += static_cast<char>(entry[i]);
+  base = decode_short_part(b, flags == 0x18 || flags == 0x08);
+  extension = decode_short_part(e, true);
 }
 
 namespace {

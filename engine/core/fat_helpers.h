@@ -27,10 +27,12 @@ bool read_fat32_table(int fd, const _boot_sector* boot, uint64_t volume_start, v
 
 // Puts the 13 characters of one long-name entry in front of `name`.
 void prepend_lfn_entry(std::u16string& name, const uint8_t* entry);
-// Replaces `name` by the entry's 8.3 name ("#" for the first character of a
-// deleted entry); lower-cases the entry's bytes as its case flags say.
-void decode_short_name(std::u16string& name, uint8_t* entry);
-// Replaces base and extension by the entry's two name parts.
+// Replaces `name` by the entry's 8.3 name, decoded from the OEM code page
+// ("#" for the first character of a deleted entry) and lower-cased as the
+// entry's case flags say.
+void decode_short_name(std::u16string& name, const uint8_t* entry);
+// Replaces base and extension by the entry's two name parts, decoded the same
+// way (the extension always lower-cased).
 void split_short_name(std::u16string& base, std::u16string& extension, const uint8_t* entry);
 
 // True when at least one entry is a plausible file, folder or label entry and

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "engine/testing/test_volume.h"
+#include "platform/text/codepage.h"
 
 namespace kr {
 namespace {
@@ -141,8 +142,9 @@ TEST(FatHelpers, ShortNames) {
        "RE\x05"
        "DME  TXT",
        0x00, u"keep"},
-      {"code page byte", "CAF\xC9    TXT", 0x00, u"CAFÉ.TXT"},
+      {"code page byte", "CAF\x90    TXT", 0x00, u"CAFÉ.TXT"},
   };
+  ASSERT_TRUE(vq::text::set_oem_code_page("CP437"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::u16string name = u"keep";
@@ -155,6 +157,42 @@ TEST(FatHelpers, ShortNames) {
   split_short_name(base, ext, e.data());
   EXPECT_EQ(base, u"FOO");
   EXPECT_EQ(ext, u"bar");
+}
+
+// The same bytes read in the code page that wrote them, with the case flags
+// applied to the decoded letters: capitals outside ASCII follow them, and a
+// double-byte character whose second byte looks like a capital stays whole.
+TEST(FatHelpers, ShortNamesInTheOemCodePage) {
+  struct Case {
+    const char* name;
+    const char* code_page;
+    const char* raw;
+    uint8_t flags;
+    std::u16string expected;
+  } cases[] = {
+      {"Western, lower", "CP850", "NA\xD8VE681MP3", 0x18, u"naïve681.mp3"},
+      {"Western, as stored", "CP850", "NA\xD8VE681MP3", 0x00, u"NAÏVE681.MP3"},
+      {"US English", "CP437", "NA\x8BVE681MP3", 0x18, u"naïve681.mp3"},
+      {"Cyrillic, lower", "CP866", "\x8F\x90\x88\x82\x85\x92  TXT", 0x18, u"привет.txt"},
+      {"Cyrillic, extension lower", "CP866", "\x8F\x90\x88\x82\x85\x92  TXT", 0x10, u"ПРИВЕТ.txt"},
+      {"double byte, trail byte A", "CP936", "\x81\x41\xB1\xA8    TXT", 0x18, u"丄报.txt"},
+      {"deleted", "CP850", "\xE5" "A\xD8VE   TXT", 0x08, u"#aïve.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(vq::text::set_oem_code_page(c.code_page));
+    std::u16string name = u"keep";
+    auto e = short_entry(c.raw, c.flags);
+    decode_short_name(name, e.data());
+    EXPECT_EQ(name, c.expected);
+  }
+  ASSERT_TRUE(vq::text::set_oem_code_page("CP866"));
+  auto e = short_entry("\x8F\x90\x88\x82\x85\x92  \x92\x95\x92", 0x08);
+  std::u16string base, ext;
+  split_short_name(base, ext, e.data());
+  EXPECT_EQ(base, u"привет");
+  EXPECT_EQ(ext, u"тхт");
+  vq::text::set_oem_code_page("CP437");
 }
 
 TEST(FatHelpers, DirectoryEntryTest) {

@@ -15,6 +15,7 @@
 #include "engine/fat/fat_recover.h"
 #include "engine/fat/fat_scan_test_util.h"
 #include "engine/testing/fixtures.h"
+#include "platform/text/codepage.h"
 #include "platform/text/utf.h"
 
 namespace kr {
@@ -109,6 +110,35 @@ TEST(FatRecover, WholeVolumeScanReportsTheManifest) {
     for (const Record& r : host.records)
       EXPECT_TRUE(r.name != u"." && r.name != u"..");
   }
+}
+
+// mtools wrote the short names of "fat/oem850" in code page 850: read in that
+// code page they are the names the manifest lists, lower-case flags applied to
+// the decoded letters; read in another they are different names.
+TEST(FatRecover, ShortNamesAreReadInTheCodePageThatWroteThem) {
+  struct Case {
+    const char* code_page;
+    std::set<std::string> paths;
+  } cases[] = {
+      {"CP850", {}},  // the manifest
+      {"CP437", {"na\xE2\x95\xAAve681.mp3", "NA\xE2\x95\xAAVE.TXT", "CAF\xC3\x89", "CAF\xC3\x89\\MEN\xC3\x9C.TXT",
+                 "\xC3\x84rger.txt"}},
+  };
+  for (const Json::Value& f : manifest_json("fat/oem850"))
+    cases[0].paths.insert(f["path"].asString());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    FakeHost host;
+    ASSERT_EQ(host.initialize(), 1);
+    ASSERT_TRUE(vq::text::set_oem_code_page(c.code_page));
+    Opened volume(host, testing::fixture_image("fat/oem850"));
+    ASSERT_TRUE(volume.scan());
+    std::set<std::string> paths;
+    for (const auto& [path, record] : scanned(host))
+      paths.insert(path);
+    EXPECT_EQ(paths, c.paths);
+  }
+  vq::text::set_oem_code_page("CP437");
 }
 
 std::string recover(FakeHost& host, volume_handle* h, void* context, const std::string& name) {

@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <mutex>
 
 namespace vq::text {
@@ -11,38 +10,39 @@ namespace vq::text {
 namespace {
 
 std::mutex g_mutex;
-std::string g_code_page;
-unsigned g_generation = 0;
 
-std::string& code_page_locked() {
-  if (g_code_page.empty()) {
-    const char* env = std::getenv("VQ_CODEPAGE");
-    g_code_page = "CP1252";
-    if (env && *env) {
-      iconv_t cd = iconv_open("UTF-16LE", env);
-      if (cd != reinterpret_cast<iconv_t>(-1)) {
-        iconv_close(cd);
-        g_code_page = env;
-      }
-    }
-  }
-  return g_code_page;
+// One code page setting: its iconv name and a generation that moves on every
+// change, so converters opened for an older setting reopen.
+struct CodePageSlot {
+  std::string name;
+  unsigned generation = 0;
+};
+CodePageSlot g_ansi{"CP1252"};
+CodePageSlot g_oem{"CP437"};
+
+bool set_slot(CodePageSlot& slot, const std::string& name) {
+  if (!code_page_known(name))
+    return false;
+  std::lock_guard lock(g_mutex);
+  slot.name = name;
+  ++slot.generation;
+  return true;
 }
 
-// One converter per thread and direction, reopened when the code page changes:
-// an iconv descriptor must not be shared between threads.
+// One converter per thread, code page and direction, reopened when the code
+// page changes: an iconv descriptor must not be shared between threads.
 class Converter {
  public:
-  Converter(bool to_unicode) : to_unicode_(to_unicode) {}
+  Converter(const CodePageSlot& slot, bool to_unicode) : slot_(slot), to_unicode_(to_unicode) {}
   ~Converter() { close(); }
   iconv_t get() {
     std::lock_guard lock(g_mutex);
-    std::string cp = code_page_locked();
-    if (cd_ == reinterpret_cast<iconv_t>(-1) || generation_ != g_generation || cp != name_) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1) || generation_ != slot_.generation || slot_.name != name_) {
       close();
-      cd_ = to_unicode_ ? iconv_open("UTF-16LE", cp.c_str()) : iconv_open(cp.c_str(), "UTF-16LE");
-      name_ = cp;
-      generation_ = g_generation;
+      const char* cp = slot_.name.c_str();
+      cd_ = to_unicode_ ? iconv_open("UTF-16LE", cp) : iconv_open(cp, "UTF-16LE");
+      name_ = slot_.name;
+      generation_ = slot_.generation;
     }
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // reset shift state
     return cd_;
@@ -54,6 +54,7 @@ class Converter {
       iconv_close(cd_);
     cd_ = reinterpret_cast<iconv_t>(-1);
   }
+  const CodePageSlot& slot_;
   bool to_unicode_;
   iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
   std::string name_;
@@ -67,31 +68,12 @@ bool is_ascii(std::string_view s) {
   return true;
 }
 
-}  // namespace
-
-std::string ansi_code_page() {
-  std::lock_guard lock(g_mutex);
-  return code_page_locked();
-}
-
-bool set_ansi_code_page(const std::string& name) {
-  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    return false;
-  iconv_close(cd);
-  std::lock_guard lock(g_mutex);
-  g_code_page = name;
-  ++g_generation;
-  return true;
-}
-
-std::u16string ansi_to_utf16(std::string_view bytes) {
+std::u16string decode(Converter& converter, std::string_view bytes) {
   std::u16string out;
   if (is_ascii(bytes)) {
     out.assign(bytes.begin(), bytes.end());
     return out;
   }
-  thread_local Converter converter(true);
   iconv_t cd = converter.get();
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     for (char c : bytes)
@@ -119,6 +101,40 @@ std::u16string ansi_to_utf16(std::string_view bytes) {
   return out;
 }
 
+}  // namespace
+
+bool code_page_known(const std::string& name) {
+  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    return false;
+  iconv_close(cd);
+  return true;
+}
+
+std::string ansi_code_page() {
+  std::lock_guard lock(g_mutex);
+  return g_ansi.name;
+}
+
+bool set_ansi_code_page(const std::string& name) { return set_slot(g_ansi, name); }
+
+std::string oem_code_page() {
+  std::lock_guard lock(g_mutex);
+  return g_oem.name;
+}
+
+bool set_oem_code_page(const std::string& name) { return set_slot(g_oem, name); }
+
+std::u16string ansi_to_utf16(std::string_view bytes) {
+  thread_local Converter converter(g_ansi, true);
+  return decode(converter, bytes);
+}
+
+std::u16string oem_to_utf16(std::string_view bytes) {
+  thread_local Converter converter(g_oem, true);
+  return decode(converter, bytes);
+}
+
 std::string utf16_to_ansi(std::u16string_view text) {
   std::string out;
   bool ascii = true;
@@ -129,7 +145,7 @@ std::string utf16_to_ansi(std::u16string_view text) {
       out += static_cast<char>(c);
     return out;
   }
-  thread_local Converter converter(false);
+  thread_local Converter converter(g_ansi, false);
   iconv_t cd = converter.get();
   std::string in;
   for (char16_t c : text) {

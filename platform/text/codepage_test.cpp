@@ -7,7 +7,10 @@ namespace {
 
 class CodePage : public ::testing::Test {
  protected:
-  void TearDown() override { set_ansi_code_page("CP1252"); }
+  void TearDown() override {
+    set_ansi_code_page("CP1252");
+    set_oem_code_page("CP437");
+  }
 };
 
 TEST_F(CodePage, DecodesCp1252AndKeepsUnassignedBytes) {
@@ -29,6 +32,30 @@ TEST_F(CodePage, DecodesDoubleByteCodePageWithoutFailing) {
 TEST_F(CodePage, RefusesUnknownNames) {
   EXPECT_FALSE(set_ansi_code_page("NO-SUCH-CODEPAGE"));
   EXPECT_EQ(ansi_code_page(), "CP1252");
+}
+
+// The OEM code page is set apart from the ANSI one: the same byte of an 8.3
+// name means different letters in different OEM code pages.
+TEST_F(CodePage, OemCodePageIsItsOwnSetting) {
+  struct Case {
+    const char* code_page;
+    const char* bytes;
+    std::u16string text;
+  } cases[] = {
+      {"CP437", "NA\xD8VE", u"NA\u256AVE"},
+      {"CP850", "NA\xD8VE", u"NAÏVE"},
+      {"CP866", "\x8F\x90\x88\x82\x85\x92", u"ПРИВЕТ"},
+      {"CP936", "\xB1\xA8\xB8\xE6", u"报告"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    ASSERT_TRUE(set_oem_code_page(c.code_page));
+    EXPECT_EQ(oem_code_page(), c.code_page);
+    EXPECT_EQ(oem_to_utf16(c.bytes), c.text);
+    EXPECT_EQ(ansi_code_page(), "CP1252");
+  }
+  EXPECT_FALSE(set_oem_code_page("NO-SUCH-CODEPAGE"));
+  EXPECT_EQ(oem_code_page(), "CP936");
 }
 
 }  // namespace

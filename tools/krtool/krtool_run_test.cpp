@@ -32,10 +32,11 @@ std::string tool_path() {
   return path.substr(0, path.rfind('/') + 1) + "krtool";
 }
 
-// Runs krtool with the arguments and returns what it printed on stdout and
-// stderr; `exit_status` receives its exit status.
-std::string run(const std::string& arguments, int* exit_status = nullptr) {
-  std::string command = tool_path() + " " + arguments + " 2>&1";
+// Runs krtool with the arguments, after the command prefix (such as "env
+// X=1 "), and returns what it printed on stdout and stderr; `exit_status`
+// receives its exit status.
+std::string run_with(const std::string& prefix, const std::string& arguments, int* exit_status = nullptr) {
+  std::string command = prefix + tool_path() + " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
     return {};
@@ -48,6 +49,10 @@ std::string run(const std::string& arguments, int* exit_status = nullptr) {
   if (exit_status)
     *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
+}
+
+std::string run(const std::string& arguments, int* exit_status = nullptr) {
+  return run_with("", arguments, exit_status);
 }
 
 // The JSON objects among the printed lines.
@@ -137,6 +142,31 @@ TEST(KrtoolRun, FoldersArePrintedWithTheirFullPath) {
       run("scan '" + image + "' | python3 '" + kr::testing::source_dir() + "/tools/demo/listing.py'");
   EXPECT_NE(listing.find("[deleted] C:\\OldStuff\\  (folder)\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("[deleted] C:\\OldStuff\\More\\  (folder)\n"), std::string::npos) << listing;
+}
+
+// Short names decode in the code page of the user's locale unless
+// VQ_CODEPAGE names another; the fixture's were written in code page 850.
+TEST(KrtoolRun, ShortNamesFollowTheLocaleOrVqCodepage) {
+  struct Case {
+    const char* name;
+    std::string environment;
+    std::string expected;
+  } cases[] = {
+      {"German locale", "LANG=de_DE.UTF-8", "C:\\na\xC3\xAFve681.mp3"},
+      {"US locale", "LANG=en_US.UTF-8", "C:\\na\xE2\x95\xAAve681.mp3"},
+      {"US locale, VQ_CODEPAGE", "LANG=en_US.UTF-8 VQ_CODEPAGE=850", "C:\\na\xC3\xAFve681.mp3"},
+      {"LC_ALL before LANG", "LC_ALL=ru_RU.UTF-8 LANG=de_DE.UTF-8", "C:\\na\xE2\x95\xAAve681.mp3"},
+  };
+  std::string image = fixture_image("fat/oem850");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string env = "env -u VQ_CODEPAGE -u LC_ALL -u LC_CTYPE -u LANG XDG_CONFIG_HOME='" + temp_dir() + "' " +
+                      c.environment + " ";
+    std::set<std::string> paths;
+    for (const Json::Value& line : json_lines(run_with(env, "scan '" + image + "'")))
+      paths.insert(line["path"].asString());
+    EXPECT_TRUE(paths.count(c.expected)) << c.expected;
+  }
 }
 
 }  // namespace
