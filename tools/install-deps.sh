@@ -10,7 +10,7 @@ packages="g++ cmake ninja-build pkg-config xz-utils
   libgtest-dev libgmock-dev
   libjsoncpp-dev libsqlite3-dev libsqlitecpp-dev
   zlib1g-dev libminizip-dev librlottie-dev libssl-dev
-  libcairo2-dev libpng-dev tzdata python3"
+  libcairo2-dev libpng-dev tzdata python3 libblkid-dev"
 
 for arg in "$@"; do
   case "$arg" in
