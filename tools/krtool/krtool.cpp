@@ -7,6 +7,9 @@
 //
 // Common options: --lib PATH (default: libKr.so beside krtool), --sector-size
 // 4096 (the image reports 4096-byte sectors), --log (engine log lines too).
+// --disk takes IMAGE as a whole disk: each partition of its table and each
+// stretch between partitions is searched for volumes (disk_walk.h), each
+// announced by a line {"volume", "fs_kind", "start", "partition"}.
 //
 // Exit status: 0 on success, 1 when nothing could be opened or an item could
 // not be recovered (also said on stderr), 2 for a usage error.
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "platform/text/utf.h"
+#include "tools/krtool/disk_walk.h"
 #include "tools/krtool/engine_host.h"
 #include "tools/krtool/json_out.h"
 #include "tools/krtool/recover_paths.h"
@@ -136,28 +140,19 @@ uint64_t image_bytes(const std::string& path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-// The volumes to work on: one for a volume or raw open, each one found in
-// the region for --disk.
-std::vector<volume_handle*> open_volumes(EngineHost& host, const Options& o) {
+// The volumes to work on: one for a volume or raw open, every one of the
+// disk for --disk.
+std::vector<DiskVolume> open_volumes(EngineHost& host, const Options& o) {
   EngineApi& api = host.api();
-  std::vector<volume_handle*> volumes;
+  std::vector<DiskVolume> volumes;
   if (o.disk) {
     map_device(o, "PhysicalDrive0");
-    uint64_t start = o.offset, end = image_bytes(o.image);
-    while (start < end && !process_controller().is_cancelled()) {
-      uint64_t before = start;
-      volume_handle* h = api.open_disk(0, &start, end, &process_controller());
-      if (h)
-        volumes.push_back(h);
-      if (start <= before)
-        break;
-    }
-    return volumes;
+    return open_disk_volumes(api, &process_controller(), o.offset);
   }
   map_device(o, "C");
   if (!o.raw && o.offset == 0) {
     if (volume_handle* h = api.open_volume(u'C', &process_controller()))
-      volumes.push_back(h);
+      volumes.push_back({h});
     return volumes;
   }
   int fd = open(o.image.c_str(), O_RDONLY | O_CLOEXEC);
@@ -173,21 +168,25 @@ std::vector<volume_handle*> open_volumes(EngineHost& host, const Options& o) {
   }
   close(fd);
   if (h)
-    volumes.push_back(h);
+    volumes.push_back({h});
   return volumes;
+}
+
+void close_volumes(EngineHost& host, const std::vector<DiskVolume>& volumes) {
+  for (const DiskVolume& v : volumes)
+    host.api().close_volume(v.handle);
 }
 
 void print(const JsonLine& line) { std::printf("%s\n", line.text().c_str()); }
 
 int detect(EngineHost& host, const Options& o) {
   static const char* names[] = {"none", "none", "FAT16", "FAT32", "NTFS", "exFAT", "none"};
-  std::vector<volume_handle*> volumes = open_volumes(host, o);
-  int kind = volumes.empty() ? 6 : host.api().fs_kind(volumes[0]);
+  std::vector<DiskVolume> volumes = open_volumes(host, o);
+  int kind = volumes.empty() ? 6 : host.api().fs_kind(volumes[0].handle);
   if (kind < 2 || kind > 6)
     kind = 6;
   std::printf("%d %s\n", kind, names[kind]);
-  for (volume_handle* h : volumes)
-    host.api().close_volume(h);
+  close_volumes(host, volumes);
   return 0;
 }
 
@@ -197,15 +196,16 @@ std::u16string scan_path(const Options& o) {
 
 int scan(EngineHost& host, const Options& o) {
   auto started = std::chrono::steady_clock::now();
-  std::vector<volume_handle*> volumes = open_volumes(host, o);
+  std::vector<DiskVolume> volumes = open_volumes(host, o);
   int index = 0;
-  for (volume_handle* h : volumes) {
+  for (const DiskVolume& v : volumes) {
     if (o.disk)
       print(JsonLine()
                 .num("volume", index++)
-                .num("fs_kind", host.api().fs_kind(h))
-                .unum("start", host.api().volume_start(h)));
-    host.scan(h, scan_path(o), o.deep);
+                .num("fs_kind", host.api().fs_kind(v.handle))
+                .unum("start", host.api().volume_start(v.handle))
+                .num("partition", v.partition));
+    host.scan(v.handle, scan_path(o), o.deep);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   print(JsonLine()
@@ -213,8 +213,7 @@ int scan(EngineHost& host, const Options& o) {
             .unum("folders", host.folder_count)
             .unum("deleted", host.deleted_count)
             .real("seconds", seconds));
-  for (volume_handle* h : volumes)
-    host.api().close_volume(h);
+  close_volumes(host, volumes);
   return volumes.empty() ? 1 : 0;
 }
 
@@ -231,11 +230,12 @@ std::u16string path_of(EngineApi& api, volume_handle* h, void* context) {
 
 int recover(EngineHost& host, const Options& o) {
   host.print_records = false;
-  std::vector<volume_handle*> volumes = open_volumes(host, o);
+  std::vector<DiskVolume> volumes = open_volumes(host, o);
   uint64_t recovered = 0, failed = 0;
   std::set<std::string> made;  // destinations created by this run
   int index = 0;
-  for (volume_handle* h : volumes) {
+  for (const DiskVolume& v : volumes) {
+    volume_handle* h = v.handle;
     host.files.clear();
     host.scan(h, scan_path(o), false);
     std::string root = o.out;
@@ -264,8 +264,7 @@ int recover(EngineHost& host, const Options& o) {
     }
   }
   print(JsonLine().unum("recovered", recovered).unum("failed", failed));
-  for (volume_handle* h : volumes)
-    host.api().close_volume(h);
+  close_volumes(host, volumes);
   if (failed) {
     std::fflush(stdout);
     std::fprintf(stderr, "krtool: %llu of %llu items could not be recovered\n",

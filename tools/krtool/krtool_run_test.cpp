@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -15,6 +18,7 @@
 
 #include "engine/kr_api.h"
 #include "engine/testing/fixtures.h"
+#include "platform/device/partition_table_test_util.h"
 
 namespace krtool {
 namespace {
@@ -142,6 +146,155 @@ TEST(KrtoolRun, FoldersArePrintedWithTheirFullPath) {
       run("scan '" + image + "' | python3 '" + kr::testing::source_dir() + "/tools/demo/listing.py'");
   EXPECT_NE(listing.find("[deleted] C:\\OldStuff\\  (folder)\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("[deleted] C:\\OldStuff\\More\\  (folder)\n"), std::string::npos) << listing;
+}
+
+constexpr uint64_t kMiB = 1 << 20;
+
+// A part of a committed image placed on a disk image.
+struct Piece {
+  std::string fixture;
+  uint64_t fixture_offset = 0, length = 0, disk_offset = 0;
+};
+
+// A disk image of `bytes` bytes holding the pieces in order (a later one
+// overwrites an earlier one where they meet) and then the partition table.
+std::string build_disk(const std::string& name, uint64_t bytes, const std::vector<Piece>& pieces,
+                       const std::function<bool(const std::string&)>& write_table) {
+  std::string path = temp_dir() + "/" + name;
+  int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  EXPECT_GE(out, 0);
+  EXPECT_EQ(::ftruncate(out, static_cast<off_t>(bytes)), 0);
+  for (const Piece& piece : pieces) {
+    int in = ::open(fixture_image(piece.fixture).c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(in, 0) << piece.fixture;
+    std::vector<char> data(piece.length);
+    EXPECT_EQ(::pread(in, data.data(), data.size(), static_cast<off_t>(piece.fixture_offset)),
+              static_cast<ssize_t>(data.size()));
+    EXPECT_EQ(::pwrite(out, data.data(), data.size(), static_cast<off_t>(piece.disk_offset)),
+              static_cast<ssize_t>(data.size()));
+    ::close(in);
+  }
+  ::close(out);
+  EXPECT_TRUE(write_table(path));
+  return path;
+}
+
+struct FoundVolume {
+  int fs_kind;
+  uint64_t start;
+  int partition;
+  bool operator==(const FoundVolume&) const = default;
+};
+void PrintTo(const FoundVolume& v, std::ostream* os) {
+  *os << "{kind " << v.fs_kind << ", at " << v.start << ", partition " << v.partition << "}";
+}
+
+std::vector<FoundVolume> found_volumes(const std::string& output) {
+  std::vector<FoundVolume> volumes;
+  for (const Json::Value& line : json_lines(output)) {
+    if (line.isMember("volume"))
+      volumes.push_back({line["fs_kind"].asInt(), line["start"].asUInt64(), line["partition"].asInt()});
+  }
+  return volumes;
+}
+
+// --disk looks at each partition of the table on its own and at the space
+// between partitions; a volume that claims more than its partition holds
+// hides nothing after it. Without a table the disk is searched from volume to
+// volume.
+TEST(KrtoolRun, DisksAreWalkedByTheirPartitionTable) {
+  using vq::device::testing::write_gpt;
+  using vq::device::testing::write_mbr;
+  const int none = fs_kind_none;
+  struct Case {
+    const char* name;
+    uint64_t bytes;
+    std::vector<Piece> pieces;
+    std::function<bool(const std::string&)> table;
+    std::string options;
+    std::vector<FoundVolume> expected;
+  } cases[] = {
+      {"MBR: exFAT claiming more than its partition, NTFS inside that claim",
+       20 * kMiB,
+       {{"exfat/basic", 0, 8 * kMiB, kMiB}, {"ntfs/disk", kMiB, 12 * kMiB, 7 * kMiB}},
+       [](const std::string& p) { return write_mbr(p, 512, {{2048, 12288}, {14336, 24576}}); },
+       "",
+       {{none, 0, 0}, {fs_kind_exfat, kMiB, 1}, {fs_kind_ntfs, 7 * kMiB, 2}, {none, 19 * kMiB, 0}}},
+      {"MBR: extended partition with two logical ones",
+       40 * kMiB,
+       {{"fat/fat16", 0, 16 * kMiB, kMiB}, {"exfat/basic", 0, 8 * kMiB, 18 * kMiB},
+        {"ntfs/disk", kMiB, 12 * kMiB, 27 * kMiB}},
+       [](const std::string& p) {
+         return write_mbr(p, 512, {{2048, 32768, 0x06}}, {34816, 45056}, {{36864, 16384}, {55296, 24576}});
+       },
+       "",
+       {{none, 0, 0},
+        {fs_kind_fat16, kMiB, 1},
+        {none, 17 * kMiB, 0},
+        {fs_kind_exfat, 18 * kMiB, 5},
+        {none, 26 * kMiB, 0},
+        {fs_kind_ntfs, 27 * kMiB, 6},
+        {none, 39 * kMiB, 0}}},
+      {"GPT with space between partitions",
+       32 * kMiB,
+       {{"exfat/basic", 0, 8 * kMiB, kMiB}, {"fat/fat16", 0, 16 * kMiB, 13 * kMiB}},
+       [](const std::string& p) { return write_gpt(p, 512, 65536, {{2048, 16384}, {26624, 32768}}); },
+       "",
+       {{none, 0, 0}, {fs_kind_exfat, kMiB, 1}, {none, 9 * kMiB, 0}, {fs_kind_fat16, 13 * kMiB, 2}, {none, 29 * kMiB, 0}}},
+      {"GPT with 4096-byte sectors",
+       42 * kMiB,
+       {{"fat/fat32-4k", 0, 40 * kMiB, kMiB}},
+       [](const std::string& p) { return write_gpt(p, 4096, 10752, {{256, 10240}}); },
+       "--sector-size 4096",
+       {{none, 0, 0}, {fs_kind_fat32, kMiB, 1}, {none, 41 * kMiB, 0}}},
+      {"no table",
+       25 * kMiB,
+       {{"fat/fat16", 0, 16 * kMiB, kMiB}, {"exfat/basic", 0, 8 * kMiB, 17 * kMiB}},
+       [](const std::string&) { return true; },
+       "",
+       {{fs_kind_fat16, kMiB, 0}, {fs_kind_exfat, 17 * kMiB, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string disk = build_disk("disk.img", c.bytes, c.pieces, c.table);
+    EXPECT_EQ(found_volumes(run("scan '" + disk + "' --disk " + c.options)), c.expected);
+  }
+}
+
+// Both volumes of the reported disk come back whole: the exFAT volume whose
+// boot sector claims more than its partition, and the NTFS volume that
+// starts inside that claim.
+TEST(KrtoolRun, RecoversEveryPartitionOfADisk) {
+  std::string disk = build_disk("overclaim.img", 20 * kMiB,
+                                {{"exfat/basic", 0, 8 * kMiB, kMiB}, {"ntfs/disk", kMiB, 12 * kMiB, 7 * kMiB}},
+                                [](const std::string& p) {
+                                  return vq::device::testing::write_mbr(p, 512, {{2048, 12288}, {14336, 24576}});
+                                });
+  std::string out = temp_dir() + "/disk-recovered";
+  int status = -1;
+  std::string printed = run("recover '" + disk + "' --disk --out '" + out + "'", &status);
+  EXPECT_EQ(status, 0) << printed;
+  Json::Value ntfs_volume;
+  {
+    std::ifstream in(kr::testing::source_dir() + "/tools/fixtures/ntfs/disk.manifest.json");
+    Json::CharReaderBuilder builder;
+    ASSERT_TRUE(Json::parseFromStream(builder, in, &ntfs_volume, nullptr));
+    ntfs_volume = ntfs_volume["volumes"][0]["files"];
+  }
+  std::vector<std::pair<std::string, std::string>> expected;  // path under --out, sha256
+  for (const auto& e : fixture_manifest("exfat/basic")) {
+    if (!e.folder && !e.deleted && e.path.find("$R") == std::string::npos)
+      expected.emplace_back("volume1/" + e.path, e.sha256);
+  }
+  for (const Json::Value& f : ntfs_volume) {
+    if (!f["folder"].asBool() && !f["deleted"].asBool())
+      expected.emplace_back("volume2/" + f["path"].asString(), f["sha256"].asString());
+  }
+  ASSERT_FALSE(expected.empty());
+  for (auto& [path, sha256] : expected) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    EXPECT_EQ(file_sha256(out + "/" + path), sha256) << path;
+  }
 }
 
 // Short names decode in the code page of the user's locale unless
