@@ -136,8 +136,11 @@ std::string conversion_prefix(const Conversion& s) {
   std::string p = "%" + s.flags;
   if (s.width >= 0)
     p += std::to_string(s.width);
-  if (s.precision >= 0)
-    p += "." + std::to_string(s.precision);
+  if (s.precision >= 0) {
+    // Two appends: g++ 12 warns (-Wrestrict) on "." + a temporary string.
+    p += '.';
+    p += std::to_string(s.precision);
+  }
   return p;
 }
 
