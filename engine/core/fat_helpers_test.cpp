@@ -176,7 +176,10 @@ TEST(FatHelpers, ShortNamesInTheOemCodePage) {
       {"Cyrillic, lower", "CP866", "\x8F\x90\x88\x82\x85\x92  TXT", 0x18, u"привет.txt"},
       {"Cyrillic, extension lower", "CP866", "\x8F\x90\x88\x82\x85\x92  TXT", 0x10, u"ПРИВЕТ.txt"},
       {"double byte, trail byte A", "CP936", "\x81\x41\xB1\xA8    TXT", 0x18, u"丄报.txt"},
-      {"deleted", "CP850", "\xE5" "A\xD8VE   TXT", 0x08, u"#aïve.TXT"},
+      {"deleted", "CP850",
+       "\xE5"
+       "A\xD8VE   TXT",
+       0x08, u"#aïve.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -121,8 +121,9 @@ TEST(FatRecover, ShortNamesAreReadInTheCodePageThatWroteThem) {
     std::set<std::string> paths;
   } cases[] = {
       {"CP850", {}},  // the manifest
-      {"CP437", {"na\xE2\x95\xAAve681.mp3", "NA\xE2\x95\xAAVE.TXT", "CAF\xC3\x89", "CAF\xC3\x89\\MEN\xC3\x9C.TXT",
-                 "\xC3\x84rger.txt"}},
+      {"CP437",
+       {"na\xE2\x95\xAAve681.mp3", "NA\xE2\x95\xAAVE.TXT", "CAF\xC3\x89", "CAF\xC3\x89\\MEN\xC3\x9C.TXT",
+        "\xC3\x84rger.txt"}},
   };
   for (const Json::Value& f : manifest_json("fat/oem850"))
     cases[0].paths.insert(f["path"].asString());

@@ -12,9 +12,7 @@
 namespace vq::device {
 
 void PrintTo(const Partition& p, std::ostream* os) { *os << "#" << p.number << " " << p.offset << "+" << p.length; }
-void PrintTo(const DiskRegion& r, std::ostream* os) {
-  *os << "#" << r.partition << " " << r.offset << "+" << r.length;
-}
+void PrintTo(const DiskRegion& r, std::ostream* os) { *os << "#" << r.partition << " " << r.offset << "+" << r.length; }
 
 namespace {
 
@@ -25,8 +23,8 @@ constexpr uint64_t kMiB = 1 << 20;
 // A FAT16 boot sector, as mkfs.fat writes at the start of a volume.
 std::vector<uint8_t> fat16_boot_sector() {
   std::vector<uint8_t> s(512, 0);
-  const uint8_t head[] = {0xEB, 0x3C, 0x90, 'm', 'k', 'f', 's', '.', 'f', 'a', 't', 0x00, 0x02, 4, 1, 0, 2, 0x00, 0x02,
-                          0x00, 0x40, 0xF8, 16, 0};
+  const uint8_t head[] = {0xEB, 0x3C, 0x90, 'm', 'k', 'f',  's',  '.',  'f',  'a',  't', 0x00,
+                          0x02, 4,    1,    0,   2,   0x00, 0x02, 0x00, 0x40, 0xF8, 16,  0};
   std::copy(std::begin(head), std::end(head), s.begin());
   s[38] = 0x29;
   const char type[] = "FAT16   ";
@@ -45,27 +43,44 @@ TEST(PartitionTable, ReadsMbrWithLogicalPartitionsAndGpt) {
     std::vector<Partition> partitions;
   } cases[] = {
       {"no table", 512, [](const std::string&) { return true; }, "", {}},
-      {"boot sector of a volume", 512,
-       [](const std::string& p) { return testing::write_bytes(p, 0, fat16_boot_sector()); }, "", {}},
-      {"MBR, primaries", 512,
-       [](const std::string& p) { return testing::write_mbr(p, 512, {{2048, 8192}, {10240, 4096, 0x0C}}); },
+      {"boot sector of a volume",
+       512,
+       [](const std::string& p) { return testing::write_bytes(p, 0, fat16_boot_sector()); },
+       "",
+       {}},
+      {"MBR, primaries",
+       512,
+       [](const std::string& p) {
+         return testing::write_mbr(p, 512, {{2048, 8192}, {10240, 4096, 0x0C}});
+       },
        "dos",
        {{1, kMiB, 4 * kMiB}, {2, 5 * kMiB, 2 * kMiB}}},
-      {"MBR, extended with two logicals", 512,
+      {"MBR, extended with two logicals",
+       512,
        [](const std::string& p) {
          return testing::write_mbr(p, 512, {{2048, 4096}}, {8192, 16384}, {{10240, 2048}, {14336, 4096}});
        },
        "dos",
        {{1, kMiB, 2 * kMiB}, {5, 5 * kMiB, kMiB}, {6, 7 * kMiB, 2 * kMiB}}},
-      {"GPT", 512, [](const std::string& p) { return testing::write_gpt(p, 512, 32768, {{2048, 4096}, {8192, 2048}}); },
+      {"GPT",
+       512,
+       [](const std::string& p) {
+         return testing::write_gpt(p, 512, 32768, {{2048, 4096}, {8192, 2048}});
+       },
        "gpt",
        {{1, kMiB, 2 * kMiB}, {2, 4 * kMiB, kMiB}}},
-      {"GPT, 4096-byte sectors", 4096,
-       [](const std::string& p) { return testing::write_gpt(p, 4096, 4096, {{256, 512}, {1024, 256}}); },
+      {"GPT, 4096-byte sectors",
+       4096,
+       [](const std::string& p) {
+         return testing::write_gpt(p, 4096, 4096, {{256, 512}, {1024, 256}});
+       },
        "gpt",
        {{1, kMiB, 2 * kMiB}, {2, 4 * kMiB, kMiB}}},
-      {"MBR, 4096-byte sectors", 4096,
-       [](const std::string& p) { return testing::write_mbr(p, 4096, {{256, 1024}}); },
+      {"MBR, 4096-byte sectors",
+       4096,
+       [](const std::string& p) {
+         return testing::write_mbr(p, 4096, {{256, 1024}});
+       },
        "dos",
        {{1, kMiB, 4 * kMiB}}},
   };
@@ -96,7 +111,11 @@ TEST(PartitionTable, RegionsArePartitionsAndTheSpaceBetween) {
       {"no table", {}, {{0, disk, 0}}},
       {"gaps around and between",
        {{1, kMiB, 8 * kMiB}, {2, 20 * kMiB, 4 * kMiB}},
-       {{0, kMiB, 0}, {kMiB, 8 * kMiB, 1}, {9 * kMiB, 11 * kMiB, 0}, {20 * kMiB, 4 * kMiB, 2}, {24 * kMiB, 40 * kMiB, 0}}},
+       {{0, kMiB, 0},
+        {kMiB, 8 * kMiB, 1},
+        {9 * kMiB, 11 * kMiB, 0},
+        {20 * kMiB, 4 * kMiB, 2},
+        {24 * kMiB, 40 * kMiB, 0}}},
       {"adjacent, filling the disk",
        {{1, 0, 32 * kMiB}, {2, 32 * kMiB, 32 * kMiB}},
        {{0, 32 * kMiB, 1}, {32 * kMiB, 32 * kMiB, 2}}},

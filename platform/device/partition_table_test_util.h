@@ -30,8 +30,7 @@ inline bool write_bytes(const std::string& path, uint64_t offset, const std::vec
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0)
     return false;
-  bool ok = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
-            static_cast<ssize_t>(bytes.size());
+  bool ok = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) == static_cast<ssize_t>(bytes.size());
   ::close(fd);
   return ok;
 }
@@ -85,7 +84,7 @@ inline bool write_gpt(const std::string& path, uint32_t lba_bytes, uint64_t disk
   for (size_t i = 0; i < partitions.size(); ++i) {
     size_t at = 128 * i;
     for (int b = 0; b < 16; ++b) {
-      entries[at + b] = static_cast<uint8_t>(0xA0 + b);                // type: any non-zero GUID
+      entries[at + b] = static_cast<uint8_t>(0xA0 + b);                 // type: any non-zero GUID
       entries[at + 16 + b] = static_cast<uint8_t>(0x10 * (i + 1) + b);  // unique GUID
     }
     put_le(entries, at + 32, partitions[i].first_lba, 8);

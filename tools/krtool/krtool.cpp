@@ -267,8 +267,8 @@ int recover(EngineHost& host, const Options& o) {
   close_volumes(host, volumes);
   if (failed) {
     std::fflush(stdout);
-    std::fprintf(stderr, "krtool: %llu of %llu items could not be recovered\n",
-                 static_cast<unsigned long long>(failed), static_cast<unsigned long long>(failed + recovered));
+    std::fprintf(stderr, "krtool: %llu of %llu items could not be recovered\n", static_cast<unsigned long long>(failed),
+                 static_cast<unsigned long long>(failed + recovered));
     return 1;
   }
   return volumes.empty() ? 1 : 0;

@@ -1,8 +1,8 @@
 // krtool end to end: the built tool run on the committed fixture images.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,8 +142,7 @@ TEST(KrtoolRun, FoldersArePrintedWithTheirFullPath) {
       EXPECT_TRUE(folder_paths.count("C:\\" + e.path)) << e.path;
     }
   }
-  std::string listing =
-      run("scan '" + image + "' | python3 '" + kr::testing::source_dir() + "/tools/demo/listing.py'");
+  std::string listing = run("scan '" + image + "' | python3 '" + kr::testing::source_dir() + "/tools/demo/listing.py'");
   EXPECT_NE(listing.find("[deleted] C:\\OldStuff\\  (folder)\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("[deleted] C:\\OldStuff\\More\\  (folder)\n"), std::string::npos) << listing;
 }
@@ -217,12 +216,15 @@ TEST(KrtoolRun, DisksAreWalkedByTheirPartitionTable) {
       {"MBR: exFAT claiming more than its partition, NTFS inside that claim",
        20 * kMiB,
        {{"exfat/basic", 0, 8 * kMiB, kMiB}, {"ntfs/disk", kMiB, 12 * kMiB, 7 * kMiB}},
-       [](const std::string& p) { return write_mbr(p, 512, {{2048, 12288}, {14336, 24576}}); },
+       [](const std::string& p) {
+         return write_mbr(p, 512, {{2048, 12288}, {14336, 24576}});
+       },
        "",
        {{none, 0, 0}, {fs_kind_exfat, kMiB, 1}, {fs_kind_ntfs, 7 * kMiB, 2}, {none, 19 * kMiB, 0}}},
       {"MBR: extended partition with two logical ones",
        40 * kMiB,
-       {{"fat/fat16", 0, 16 * kMiB, kMiB}, {"exfat/basic", 0, 8 * kMiB, 18 * kMiB},
+       {{"fat/fat16", 0, 16 * kMiB, kMiB},
+        {"exfat/basic", 0, 8 * kMiB, 18 * kMiB},
         {"ntfs/disk", kMiB, 12 * kMiB, 27 * kMiB}},
        [](const std::string& p) {
          return write_mbr(p, 512, {{2048, 32768, 0x06}}, {34816, 45056}, {{36864, 16384}, {55296, 24576}});
@@ -238,13 +240,21 @@ TEST(KrtoolRun, DisksAreWalkedByTheirPartitionTable) {
       {"GPT with space between partitions",
        32 * kMiB,
        {{"exfat/basic", 0, 8 * kMiB, kMiB}, {"fat/fat16", 0, 16 * kMiB, 13 * kMiB}},
-       [](const std::string& p) { return write_gpt(p, 512, 65536, {{2048, 16384}, {26624, 32768}}); },
+       [](const std::string& p) {
+         return write_gpt(p, 512, 65536, {{2048, 16384}, {26624, 32768}});
+       },
        "",
-       {{none, 0, 0}, {fs_kind_exfat, kMiB, 1}, {none, 9 * kMiB, 0}, {fs_kind_fat16, 13 * kMiB, 2}, {none, 29 * kMiB, 0}}},
+       {{none, 0, 0},
+        {fs_kind_exfat, kMiB, 1},
+        {none, 9 * kMiB, 0},
+        {fs_kind_fat16, 13 * kMiB, 2},
+        {none, 29 * kMiB, 0}}},
       {"GPT with 4096-byte sectors",
        42 * kMiB,
        {{"fat/fat32-4k", 0, 40 * kMiB, kMiB}},
-       [](const std::string& p) { return write_gpt(p, 4096, 10752, {{256, 10240}}); },
+       [](const std::string& p) {
+         return write_gpt(p, 4096, 10752, {{256, 10240}});
+       },
        "--sector-size 4096",
        {{none, 0, 0}, {fs_kind_fat32, kMiB, 1}, {none, 41 * kMiB, 0}}},
       {"no table",
@@ -313,8 +323,8 @@ TEST(KrtoolRun, ShortNamesFollowTheLocaleOrVqCodepage) {
   std::string image = fixture_image("fat/oem850");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string env = "env -u VQ_CODEPAGE -u LC_ALL -u LC_CTYPE -u LANG XDG_CONFIG_HOME='" + temp_dir() + "' " +
-                      c.environment + " ";
+    std::string env =
+        "env -u VQ_CODEPAGE -u LC_ALL -u LC_CTYPE -u LANG XDG_CONFIG_HOME='" + temp_dir() + "' " + c.environment + " ";
     std::set<std::string> paths;
     for (const Json::Value& line : json_lines(run_with(env, "scan '" + image + "'")))
       paths.insert(line["path"].asString());
