@@ -1,0 +1,35 @@
+// Decoding of raster image files (PNG, JPEG, BMP, GIF with all its frames)
+// into premultiplied bitmaps. Image files are outside input: sizes come
+// from the headers and are checked against Bitmap's bounds, for a GIF
+// across all of its frames, before anything is decoded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "zuruva/core/bitmap.h"
+
+namespace zuruva {
+
+struct DecodedImage {
+  std::vector<std::shared_ptr<Bitmap>> frames;  // at least one
+  std::vector<int> delays_cs;                   // per frame, hundredths of a second (GIF only)
+  int width = 0;
+  int height = 0;
+};
+
+std::optional<DecodedImage> DecodeRaster(std::span<const uint8_t> bytes);
+
+// What the GIF block structure holds, read without decoding: the canvas
+// size and the number of images. nullopt when the structure is broken.
+struct GifLayout {
+  int width = 0;
+  int height = 0;
+  int frames = 0;
+};
+std::optional<GifLayout> ScanGif(std::span<const uint8_t> bytes);
+
+}  // namespace zuruva

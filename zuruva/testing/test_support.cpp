@@ -1,0 +1,45 @@
+#include "zuruva/testing/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "zuruva/core/text_format.h"
+
+namespace zuruva::testing {
+
+std::string FontConfigPath() { return std::string(ZURUVA_SOURCE_DIR) + "/testdata/fonts.conf"; }
+
+void PinTestFonts() {
+  thread_local bool pinned = false;
+  if (pinned)
+    return;
+  if (!UseFontConfigFile(FontConfigPath())) {
+    std::fprintf(stderr, "cannot load %s\n", FontConfigPath().c_str());
+    std::abort();
+  }
+  pinned = true;
+}
+
+std::string TestSkinDir() { return std::string(ZURUVA_SOURCE_DIR) + "/testdata/skin"; }
+
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t PixelAt(IRender& render, int x, int y) {
+  const uint8_t* bits = render.GetBits();
+  if (bits == nullptr || x < 0 || y < 0 || x >= render.GetWidth() || y >= render.GetHeight())
+    return 0;
+  const std::shared_ptr<Bitmap>& bitmap = render.GetDC()->bitmap();
+  uint32_t pixel = 0;
+  std::memcpy(&pixel, bits + static_cast<size_t>(y) * bitmap->stride() + static_cast<size_t>(x) * 4, 4);
+  return pixel;
+}
+
+}  // namespace zuruva::testing
