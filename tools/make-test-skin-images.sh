@@ -7,6 +7,8 @@
 #   marker.png     8x8 red, with 150/marker.png 12x12 lime and
 #                  200/marker.png 16x16 blue (DPI variants)
 #   only200.png    8x8 red, with only 200/only200.png 16x16 blue
+#   photo.jpg      16x8 gradient, red to blue (a JPEG)
+#   flag.bmp       4x4: the top half lime, the bottom half blue (a BMP)
 #   spinner.gif    four 8x8 frames (red, lime, blue, yellow) whose delays are
 #                  0, 2, 4 and 7 hundredths of a second
 set -eu
@@ -25,6 +27,8 @@ last="$out/150/marker.png"; png -size 12x12 xc:lime
 last="$out/200/marker.png"; png -size 16x16 xc:blue
 last="$out/only200.png"; png -size 8x8 xc:red
 last="$out/200/only200.png"; png -size 16x16 xc:blue
+convert -size 8x16 gradient:red-blue -rotate -90 -strip -quality 90 "$out/photo.jpg"
+convert -size 4x2 xc:lime -size 4x2 xc:blue -append -strip "BMP3:$out/flag.bmp"
 convert -delay 0 -size 8x8 xc:red -delay 2 xc:lime -delay 4 xc:blue -delay 7 xc:yellow \
   -loop 0 -strip "$out/spinner.gif"
 identify -format "%f %wx%h delay %T\n" "$out/spinner.gif"

@@ -3,7 +3,8 @@
 namespace zuruva {
 
 WeakRef WeakBase::GetWeakRef() {
-  if (!alive_ || alive_.use_count() == 0)
+  // The block owns a null pointer, so only its count tells whether it exists.
+  if (alive_.use_count() == 0)
     alive_ = std::shared_ptr<Weak>(static_cast<Weak*>(nullptr));
   return alive_;
 }
