@@ -6,11 +6,23 @@
 #include <fstream>
 #include <iterator>
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
 #include "zuruva/core/text_format.h"
 
 namespace zuruva::testing {
 
 std::string FontConfigPath() { return std::string(ZURUVA_SOURCE_DIR) + "/testdata/fonts.conf"; }
+
+void ReleaseFontCaches() {
+  // Font maps and fontconfig keep caches until the process ends; emptying
+  // them keeps leak checks quiet.
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
+  FcFini();
+}
 
 void PinTestFonts() {
   thread_local bool pinned = false;
@@ -21,6 +33,10 @@ void PinTestFonts() {
     std::abort();
   }
   pinned = true;
+  static bool registered = false;
+  if (!registered)
+    std::atexit(&ReleaseFontCaches);
+  registered = true;
 }
 
 std::string TestSkinDir() { return std::string(ZURUVA_SOURCE_DIR) + "/testdata/skin"; }

@@ -15,6 +15,8 @@ namespace zuruva::testing {
 // on. Fails the process loudly when the file cannot be loaded.
 void PinTestFonts();
 std::string FontConfigPath();
+// Empties the font caches of pango, cairo and fontconfig (at exit).
+void ReleaseFontCaches();
 // The test skin's folder (holding "resources").
 std::string TestSkinDir();
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
