@@ -116,6 +116,14 @@ bool SkinArchive::BuildIndex() {
   return status == UNZ_OK || status == UNZ_END_OF_LIST_OF_FILE;
 }
 
+std::vector<std::string> SkinArchive::FoldedNames() const {
+  std::vector<std::string> names;
+  names.reserve(index_.size());
+  for (const auto& [name, item] : index_)
+    names.push_back(name);
+  return names;
+}
+
 bool SkinArchive::Has(std::string_view name) const { return index_.contains(FoldName(name)); }
 
 std::optional<std::vector<uint8_t>> SkinArchive::Extract(std::string_view name) {

@@ -41,6 +41,8 @@ class SkinArchive {
   // recorded size comes back zero-filled to that size.
   std::optional<std::vector<uint8_t>> Extract(std::string_view name);
   size_t item_count() const { return index_.size(); }
+  // Every indexed name, letters folded to upper case, in no order.
+  std::vector<std::string> FoldedNames() const;
 
   // The reader's view of the bytes (defined in the source).
   struct MemoryStream;
