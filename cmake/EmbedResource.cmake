@@ -4,6 +4,8 @@
 # vq::res::find_resource finds by its id (or name) and type. The generated
 # source holds only assembler: the bytes by .incbin, and one table entry in
 # the section "vq_resources". TARGET is rebuilt when FILE changes.
+include_guard(GLOBAL)
+
 function(vq_embed_resource)
   cmake_parse_arguments(R "" "TARGET;ID;NAME;TYPE;FILE" "" ${ARGN})
   if(NOT R_TARGET OR NOT R_TYPE OR NOT R_FILE OR (NOT R_ID AND NOT R_NAME))

@@ -10,11 +10,13 @@ packages="g++ cmake ninja-build pkg-config xz-utils
   libgtest-dev libgmock-dev
   libjsoncpp-dev libsqlite3-dev libsqlitecpp-dev
   zlib1g-dev libminizip-dev librlottie-dev libssl-dev
-  libcairo2-dev libpng-dev tzdata python3 libblkid-dev"
+  libcairo2-dev libpng-dev tzdata python3 libblkid-dev
+  libpango1.0-dev libfontconfig-dev librsvg2-dev libpugixml-dev libstb-dev
+  fonts-dejavu-core fonts-wqy-microhei"
 
 for arg in "$@"; do
   case "$arg" in
-    --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3" ;;
+    --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3 imagemagick" ;;
     --bench) packages="$packages sleuthkit ntfs-3g time python3 bc" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac

@@ -7,21 +7,28 @@
 #include <iterator>
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include "zuruva/core/text_format.h"
+
+// Fontconfig keeps a few patterns of its configuration until the process
+// ends and cannot be shut down safely while pango's loader thread may still
+// hold it; the leak checker of the sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace zuruva::testing {
 
 std::string FontConfigPath() { return std::string(ZURUVA_SOURCE_DIR) + "/testdata/fonts.conf"; }
 
 void ReleaseFontCaches() {
-  // Font maps and fontconfig keep caches until the process ends; emptying
-  // them keeps leak checks quiet.
+  // Font maps and cairo keep caches until the process ends; emptying them
+  // keeps leak checks quiet.
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  if (PANGO_IS_FC_FONT_MAP(map))
+    pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(map));
   pango_cairo_font_map_set_default(nullptr);
   cairo_debug_reset_static_data();
-  FcFini();
 }
 
 void PinTestFonts() {
