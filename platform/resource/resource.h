@@ -21,8 +21,8 @@ namespace vq::res {
 // ASCII case, as resource names do.
 class ResourceName {
  public:
-  ResourceName(uint16_t id) : id_(id) {}                   // NOLINT: implicit like MAKEINTRESOURCE
-  ResourceName(std::u16string_view name) : name_(name) {}  // NOLINT
+  ResourceName(uint16_t id) : id_(id) {}                            // NOLINT: implicit like MAKEINTRESOURCE
+  ResourceName(std::u16string_view name) : name_(name) {}           // NOLINT
   ResourceName(const char16_t* name) : name_(name ? name : u"") {}  // NOLINT
 
   bool is_id() const { return id_ != 0; }

@@ -44,8 +44,8 @@ void Box(IRender& r, const Rect& box, const std::u16string& text, const char16_t
 
 void DrawLanguage(IRender& r, const LangTable& texts, int top) {
   const std::u16string title = texts.GetText(u"STRID_APP_TITLE") + u" · " + texts.GetText(u"STRID_LANGUAGE");
-  r.DrawText({16, top, kWidth - 16, top + 30}, title, GetColor(u"color_accent"), u"title",
-             DT_SINGLELINE | DT_VCENTER, 100, 255, false, false);
+  r.DrawText({16, top, kWidth - 16, top + 30}, title, GetColor(u"color_accent"), u"title", DT_SINGLELINE | DT_VCENTER,
+             100, 255, false, false);
   const std::u16string sample = texts.GetText(u"STRID_LONG_SAMPLE");
   const uint32_t ellipsis = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
   int x = 16;

@@ -34,7 +34,8 @@ std::vector<uint8_t> SkinFile(const std::string& relative) {
 std::vector<uint8_t> Mutate(std::vector<uint8_t> bytes, std::mt19937& rng) {
   if (bytes.empty())
     return bytes;
-  const uint32_t interesting[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, static_cast<uint32_t>(bytes.size())};
+  const uint32_t interesting[] = {
+      0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, static_cast<uint32_t>(bytes.size())};
   const int changes = 1 + static_cast<int>(rng() % 6);
   for (int i = 0; i < changes; ++i) {
     const size_t at = rng() % bytes.size();
@@ -110,8 +111,8 @@ TEST(DamagedInputTest, DamagedImagesDecodeOrFailButNeverCrash) {
   struct Case {
     const char* file;
     int iterations;
-  } cases[] = {{"button.png", 300}, {"spinner.gif", 300}, {"photo.jpg", 200}, {"flag.bmp", 200},
-               {"public/icon/a.svg", 100}, {"scan.json", 100}};
+  } cases[] = {{"button.png", 300}, {"spinner.gif", 300},       {"photo.jpg", 200},
+               {"flag.bmp", 200},   {"public/icon/a.svg", 100}, {"scan.json", 100}};
   std::mt19937 rng(kSeed);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -72,8 +72,8 @@ HFONT GetFont(const char16_t* id, int dpi_scale) {
   return CreateCachedFont(key_text.c_str(), d.face.c_str(), size, d.bold, d.underline, d.strikeout, d.italic);
 }
 
-HFONT CreateCachedFont(const char16_t* key_text, const char16_t* face, int size, int bold, int underline,
-                       int strikeout, int italic) {
+HFONT CreateCachedFont(const char16_t* key_text, const char16_t* face, int size, int bold, int underline, int strikeout,
+                       int italic) {
   if (key_text == nullptr || face == nullptr)
     return nullptr;
   const uint32_t key = HashName(key_text);

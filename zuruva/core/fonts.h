@@ -64,8 +64,8 @@ int DefineFont(const char16_t* id, const char16_t* face, int size, int bold, int
 HFONT GetFont(const char16_t* id, int dpi_scale);
 // Makes and caches a font under the key text; null when a text is null, the
 // key is already cached or the font cannot be made.
-HFONT CreateCachedFont(const char16_t* key_text, const char16_t* face, int size, int bold, int underline,
-                       int strikeout, int italic);
+HFONT CreateCachedFont(const char16_t* key_text, const char16_t* face, int size, int bold, int underline, int strikeout,
+                       int italic);
 // Deletes every cached handle and forgets the definitions and the default.
 void ClearFonts();
 std::u16string GetDefaultFontId();

@@ -41,8 +41,7 @@ bool HasResourceZip() { return Skin().archive != nullptr; }
 
 void CloseResourceZip() { Skin().archive.reset(); }
 
-int Init(const char16_t* resource_root, const char16_t* theme_folder, const char16_t* lang_folder,
-         int dpi_awareness) {
+int Init(const char16_t* resource_root, const char16_t* theme_folder, const char16_t* lang_folder, int dpi_awareness) {
   if (resource_root == nullptr || theme_folder == nullptr || lang_folder == nullptr)
     return 1;
   Skin().theme_dir = JoinSkinDir(resource_root, theme_folder);

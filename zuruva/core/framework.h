@@ -30,8 +30,7 @@ void CloseResourceZip();
 // folder), enables DPI awareness when asked, takes the system DPI scale,
 // loads "global.xml" and "gdstrings.ini" (missing ones leave their tables
 // empty), starts the timer service and returns 0.
-int Init(const char16_t* resource_root, const char16_t* theme_folder, const char16_t* lang_folder,
-         int dpi_awareness);
+int Init(const char16_t* resource_root, const char16_t* theme_folder, const char16_t* lang_folder, int dpi_awareness);
 // Closes the archive, drops the fonts and stops the timer service. The
 // language table, colours, themes and image cache stay. Returns 0.
 int Shutdown();

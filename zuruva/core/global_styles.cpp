@@ -21,9 +21,7 @@ std::u16string AttributeOrEmpty(const XmlElement& e, std::u16string_view name) {
   return e.Attribute(name).value_or(u"");
 }
 
-int IntAttribute(const XmlElement& e, std::u16string_view name) {
-  return StrToInt(AttributeOrEmpty(e, name).c_str());
-}
+int IntAttribute(const XmlElement& e, std::u16string_view name) { return StrToInt(AttributeOrEmpty(e, name).c_str()); }
 
 // The first character (the '#' of #AARRGGBB) is skipped unchecked; the rest
 // is hexadecimal like wcstoul, clamped to 32 bits.

@@ -43,9 +43,8 @@ TEST(GlobalStylesTest, ColoursReadTheHexAfterTheFirstCharacterAndTheFirstWins) {
   struct Case {
     const char16_t* name;
     ARGB expected;
-  } cases[] = {{u"gs_shadow", 0x26000000}, {u"gs_text", 0xFF333333}, {u"gs_six", 0x00333333},
-               {u"gs_empty", 0},           {u"gs_junk", 0x12},      {u"gs_lower_tag", 0},
-               {u"gs_unknown", 0}};
+  } cases[] = {{u"gs_shadow", 0x26000000}, {u"gs_text", 0xFF333333}, {u"gs_six", 0x00333333}, {u"gs_empty", 0},
+               {u"gs_junk", 0x12},         {u"gs_lower_tag", 0},     {u"gs_unknown", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::u16string(c.name).size());
     EXPECT_EQ(GetColor(c.name), c.expected);

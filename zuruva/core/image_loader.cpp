@@ -27,7 +27,7 @@ bool ExtensionIs(std::u16string_view path, std::u16string_view ext) {
 bool SkinFileExists(const std::u16string& path) {
   if (HasResourceZip())
     return HasZipItem(path.c_str());
-  struct stat st{};
+  struct stat st {};
   return ::stat(DiskPath(path).c_str(), &st) == 0;
 }
 

@@ -88,10 +88,8 @@ TEST_F(ImageTest, DpiVariantsComeFromFoldersNamedByTheScale) {
     int dpi;
     int expected_width;
   } cases[] = {
-      {"150 folder at 150", u"marker.png", 150, 12},
-      {"200 folder when 150 is missing", u"only200.png", 150, 16},
-      {"plain file at 100", u"marker.png", 100, 8},
-      {"only the 200 folder at 200", u"marker.png", 200, 16},
+      {"150 folder at 150", u"marker.png", 150, 12}, {"200 folder when 150 is missing", u"only200.png", 150, 16},
+      {"plain file at 100", u"marker.png", 100, 8},  {"only the 200 folder at 200", u"marker.png", 200, 16},
       {"no variant at all", u"button.png", 150, 12},
   };
   for (const Case& c : cases) {
@@ -237,7 +235,8 @@ TEST(ImageAttributeTest, PlayCountsDecideWhetherAnimationsGoOn) {
   struct Case {
     int playcount, played, animating;
     bool expected;
-  } cases[] = {{-1, 100, 0, true}, {2, 1, 0, true}, {2, 2, 0, false}, {0, 0, 1, true}, {0, 0, 0, false}, {-5, 0, 1, false}};
+  } cases[] = {{-1, 100, 0, true}, {2, 1, 0, true},  {2, 2, 0, false},
+               {0, 0, 1, true},    {0, 0, 0, false}, {-5, 0, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.playcount);
     a.playcount = c.playcount;

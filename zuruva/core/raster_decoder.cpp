@@ -58,8 +58,8 @@ std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes) {
     return std::nullopt;
   int* delays_ms = nullptr;
   int w = 0, h = 0, frames = 0, comp = 0;
-  std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_gif_from_memory(
-      bytes.data(), static_cast<int>(bytes.size()), &delays_ms, &w, &h, &frames, &comp, 4));
+  std::unique_ptr<stbi_uc, StbFree> pixels(
+      stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()), &delays_ms, &w, &h, &frames, &comp, 4));
   std::unique_ptr<int, StbFree> delays(delays_ms);
   if (!pixels || frames <= 0 || frames > layout->frames || !Bitmap::SizeAllowed(w, h))
     return std::nullopt;
@@ -120,8 +120,7 @@ std::optional<DecodedImage> DecodeRaster(std::span<const uint8_t> bytes) {
   if (IsGif(bytes))
     return DecodeGif(bytes);
   int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp) ||
-      !Bitmap::SizeAllowed(w, h))
+  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp) || !Bitmap::SizeAllowed(w, h))
     return std::nullopt;
   std::unique_ptr<stbi_uc, StbFree> pixels(
       stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp, 4));

@@ -70,8 +70,7 @@ class IRender : public WeakBase {
   virtual void FillRect(const Rect& rect, const Rect& radii, ARGB color, uint8_t alpha) = 0;
   virtual void FillGradientByName(const Rect& rect, const Rect& radii, const char16_t* name1, const char16_t* name2,
                                   int mode, uint8_t alpha) = 0;
-  virtual void FillGradient(const Rect& rect, const Rect& radii, ARGB color1, ARGB color2, int mode,
-                            uint8_t alpha) = 0;
+  virtual void FillGradient(const Rect& rect, const Rect& radii, ARGB color1, ARGB color2, int mode, uint8_t alpha) = 0;
   virtual void DrawStyledLine(const Rect& rect, int width, ARGB color, int dash_style,
                               const std::vector<float>& dash_values) = 0;
   virtual void DrawLine(const Rect& rect, int width, ARGB color) = 0;
@@ -83,8 +82,8 @@ class IRender : public WeakBase {
   virtual void DrawEllipseByName(const Rect& rect, int width, const char16_t* name) = 0;
   virtual void DrawEllipse(const Rect& rect, int width, ARGB color) = 0;
   virtual void FillEllipse(const Rect& rect, ARGB color) = 0;
-  virtual Rect MeasureText(std::u16string_view text, const char16_t* font_id, uint32_t format, int dpi_scale,
-                           int width, bool use_gdi) = 0;
+  virtual Rect MeasureText(std::u16string_view text, const char16_t* font_id, uint32_t format, int dpi_scale, int width,
+                           bool use_gdi) = 0;
 };
 
 // A new renderer without a surface; the caller owns it.

@@ -144,8 +144,8 @@ namespace {
 
 // Copies (or blends) a logical area of one context into another, scaling
 // when the sizes differ.
-bool Transfer(Dc& target, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
-              cairo_operator_t op, double alpha, cairo_filter_t filter) {
+bool Transfer(Dc& target, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh, cairo_operator_t op,
+              double alpha, cairo_filter_t filter) {
   if (source == nullptr || !source->bitmap() || w <= 0 || h <= 0 || sw <= 0 || sh <= 0)
     return false;
   CairoContext cr = target.Begin();

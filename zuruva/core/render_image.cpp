@@ -121,21 +121,25 @@ void RenderCairo::DrawImage(const Rect& paint, const Rect& radii, int border_wid
   if (l > 0 && t > 0)
     job.Piece({d.left, d.top, centre.left, centre.top}, {src.left, src.top, src_centre.left, src_centre.top});
   if (t > 0)
-    job.Piece({centre.left, d.top, centre.right, centre.top}, {src_centre.left, src.top, src_centre.right, src_centre.top});
+    job.Piece({centre.left, d.top, centre.right, centre.top},
+              {src_centre.left, src.top, src_centre.right, src_centre.top});
   if (r > 0 && t > 0)
     job.Piece({centre.right, d.top, d.right, centre.top}, {src_centre.right, src.top, src.right, src_centre.top});
   if (l > 0)
-    job.Piece({d.left, centre.top, centre.left, centre.bottom}, {src.left, src_centre.top, src_centre.left, src_centre.bottom});
+    job.Piece({d.left, centre.top, centre.left, centre.bottom},
+              {src.left, src_centre.top, src_centre.left, src_centre.bottom});
   if (r > 0)
     job.Piece({centre.right, centre.top, d.right, centre.bottom},
               {src_centre.right, src_centre.top, src.right, src_centre.bottom});
   if (l > 0 && b > 0)
-    job.Piece({d.left, centre.bottom, centre.left, d.bottom}, {src.left, src_centre.bottom, src_centre.left, src.bottom});
+    job.Piece({d.left, centre.bottom, centre.left, d.bottom},
+              {src.left, src_centre.bottom, src_centre.left, src.bottom});
   if (b > 0)
     job.Piece({centre.left, centre.bottom, centre.right, d.bottom},
               {src_centre.left, src_centre.bottom, src_centre.right, src.bottom});
   if (r > 0 && b > 0)
-    job.Piece({centre.right, centre.bottom, d.right, d.bottom}, {src_centre.right, src_centre.bottom, src.right, src.bottom});
+    job.Piece({centre.right, centre.bottom, d.right, d.bottom},
+              {src_centre.right, src_centre.bottom, src.right, src.bottom});
 }
 
 }  // namespace zuruva

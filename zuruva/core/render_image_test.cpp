@@ -61,11 +61,16 @@ TEST(RenderImageTest, NineGridCornersStayUnscaledWhileEdgesAndCentreStretch) {
     int x, y;
     uint32_t expected;
   } probes[] = {
-      {"left-top corner, outer pixel", 0, 0, 0xFFFF0000},      {"left-top corner, inner pixel", 3, 3, 0xFFFF0000},
-      {"right-top corner", 36, 0, 0xFF00FF00},                 {"right-top corner inner", 39, 3, 0xFF00FF00},
-      {"right-bottom corner", 36, 26, 0xFF0000FF},             {"left-bottom corner", 3, 29, 0xFFFFFF00},
-      {"top edge stretched", 20, 1, 0xFF808080},               {"left edge stretched", 1, 15, 0xFF808080},
-      {"centre stretched", 20, 15, 0xFFFFFFFF},                {"centre next to a corner", 4, 4, 0xFFFFFFFF},
+      {"left-top corner, outer pixel", 0, 0, 0xFFFF0000},
+      {"left-top corner, inner pixel", 3, 3, 0xFFFF0000},
+      {"right-top corner", 36, 0, 0xFF00FF00},
+      {"right-top corner inner", 39, 3, 0xFF00FF00},
+      {"right-bottom corner", 36, 26, 0xFF0000FF},
+      {"left-bottom corner", 3, 29, 0xFFFFFF00},
+      {"top edge stretched", 20, 1, 0xFF808080},
+      {"left edge stretched", 1, 15, 0xFF808080},
+      {"centre stretched", 20, 15, 0xFFFFFFFF},
+      {"centre next to a corner", 4, 4, 0xFFFFFFFF},
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(p.name);

@@ -116,8 +116,7 @@ void RenderCairo::FillGradientByName(const Rect& rect, const Rect& radii, const 
     FillGradient(rect, radii, GetColor(name1), GetColor(name2), mode, alpha);
 }
 
-void RenderCairo::FillGradient(const Rect& rect, const Rect& radii, ARGB color1, ARGB color2, int mode,
-                               uint8_t alpha) {
+void RenderCairo::FillGradient(const Rect& rect, const Rect& radii, ARGB color1, ARGB color2, int mode, uint8_t alpha) {
   CairoContext cr = dc_.Begin();
   if (!cr)
     return;

@@ -192,7 +192,8 @@ void RenderCairo::DrawText(const Rect& rect, std::u16string_view text, ARGB colo
   const Rect r = ToDevice(rect);
   ContextPtr context(pango_cairo_create_context(c));
   SetFontOptions(context.get());
-  LayoutPtr layout = BuildLayout(context.get(), text, GetFont(font_id, dpi_scale), format, r.width(), r.height(), use_gdi);
+  LayoutPtr layout =
+      BuildLayout(context.get(), text, GetFont(font_id, dpi_scale), format, r.width(), r.height(), use_gdi);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
   double x = r.left;

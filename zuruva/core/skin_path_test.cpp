@@ -22,7 +22,8 @@ TEST(SkinPathTest, ArchivePathsFoldSeparatorsDotsAndParents) {
       {"a trailing .. is kept", u"a/b/..", u"a/b/.."},
       {"climbing above the root stays visible", u"../a", u"../a"},
       {"a kept .. is not folded by the next", u"../../a", u"../../a"},
-      {"theme-relative image", u"resources\\themes\\en-US\\default\\../../image/a.svg", u"resources/themes/image/a.svg"},
+      {"theme-relative image", u"resources\\themes\\en-US\\default\\../../image/a.svg",
+       u"resources/themes/image/a.svg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

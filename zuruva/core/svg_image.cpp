@@ -59,8 +59,8 @@ std::shared_ptr<ImageInfo> RasterizeSvg(RsvgHandle* handle, const std::u16string
   const double factor = ImageScaleFactor(dpi_scale, scale);
   const double bw = std::trunc(w * factor);
   const double bh = std::trunc(h * factor);
-  if (w <= 0 || h <= 0 || !Bitmap::SizeAllowed(static_cast<int64_t>(std::min(bw, 1e9)),
-                                               static_cast<int64_t>(std::min(bh, 1e9))))
+  if (w <= 0 || h <= 0 ||
+      !Bitmap::SizeAllowed(static_cast<int64_t>(std::min(bw, 1e9)), static_cast<int64_t>(std::min(bh, 1e9))))
     return nullptr;
   std::shared_ptr<Bitmap> bitmap = Bitmap::Create(static_cast<int>(bw), static_cast<int>(bh));
   if (!bitmap)

@@ -32,7 +32,8 @@ class TimerManagerTest : public ::testing::Test {
   }
   // A timer that records the clock at each run.
   int Add(WeakBase& owner, int interval_ms, int repeat) {
-    return timers().AddTimer(owner.GetWeakRef(), [this] { runs_.push_back(now_ms()); }, interval_ms, repeat);
+    return timers().AddTimer(
+        owner.GetWeakRef(), [this] { runs_.push_back(now_ms()); }, interval_ms, repeat);
   }
 
   vq::win::HeadlessDesktop desk_;
@@ -122,7 +123,11 @@ TEST_F(TimerManagerTest, ACallbackMayAddATimerThatJoinsAtOnce) {
   int inner_runs = 0;
   ASSERT_EQ(timers().AddTimer(
                 owner.GetWeakRef(),
-                [&] { timers().AddTimer(owner.GetWeakRef(), [&] { ++inner_runs; }, 20, 1); }, 20, 1),
+                [&] {
+                  timers().AddTimer(
+                      owner.GetWeakRef(), [&] { ++inner_runs; }, 20, 1);
+                },
+                20, 1),
             0);
   RunFor(100);
   EXPECT_EQ(inner_runs, 1);
@@ -131,9 +136,14 @@ TEST_F(TimerManagerTest, ACallbackMayAddATimerThatJoinsAtOnce) {
 TEST_F(TimerManagerTest, CallsThatCannotWorkAreRefused) {
   WeakFinal owner;
   EXPECT_EQ(timers().AddTimer(owner.GetWeakRef(), nullptr, 10, 1), -1);
-  EXPECT_EQ(timers().AddTimer(owner.GetWeakRef(), [] {}, 0, 1), -1);
+  EXPECT_EQ(timers().AddTimer(
+                owner.GetWeakRef(), [] {}, 0, 1),
+            -1);
   timers().Stop();
-  EXPECT_EQ(timers().AddTimer(owner.GetWeakRef(), [] {}, 10, 1), -1) << "not started";
+  EXPECT_EQ(timers().AddTimer(
+                owner.GetWeakRef(), [] {}, 10, 1),
+            -1)
+      << "not started";
 }
 
 }  // namespace

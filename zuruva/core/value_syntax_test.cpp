@@ -23,9 +23,15 @@ TEST(ValueSyntaxTest, NumbersReadLikeTheCRuntime) {
   struct Case {
     const char16_t* text;
     int expected;
-  } cases[] = {{u"42", 42},           {u"  -7px", -7},        {u"+3", 3},
-               {u"true", 0},          {u"", 0},               {u"99999999999", 2147483647},
-               {u"-99999999999", -2147483647 - 1}, {u"-2147483648", -2147483647 - 1}, {u"12,34", 12}};
+  } cases[] = {{u"42", 42},
+               {u"  -7px", -7},
+               {u"+3", 3},
+               {u"true", 0},
+               {u"", 0},
+               {u"99999999999", 2147483647},
+               {u"-99999999999", -2147483647 - 1},
+               {u"-2147483648", -2147483647 - 1},
+               {u"12,34", 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
     EXPECT_EQ(StrToInt(c.text), c.expected);
