@@ -164,6 +164,7 @@ TEST_F(ImageTest, LottieFramesKeepTheAnimationsAspect) {
   EXPECT_EQ(first->height(), 100);
   EXPECT_EQ(Pixel(*first, 195, 50) >> 24, 255u) << "the track fills the whole width";
   EXPECT_EQ(lottie->GetFrame(0), first) << "rendered frames are kept";
+  EXPECT_EQ(lottie->GetFrame(60), nullptr) << "past the last frame";
   const std::shared_ptr<Bitmap> last = lottie->GetFrame(59);
   ASSERT_NE(last, nullptr);
   EXPECT_NE(Pixel(*first, 30, 50), Pixel(*last, 30, 50)) << "the bar moved away from the left";

@@ -66,7 +66,7 @@ std::shared_ptr<ImageInfo> LoadLottieFromFile(const std::u16string& path, int dp
 
 std::shared_ptr<Bitmap> RenderLottieFrame(const ImageInfo& image, int index) {
   const std::shared_ptr<rlottie::Animation> animation = image.GetLottie();
-  if (!animation || index < 0)
+  if (!animation || index < 0 || index >= image.frame_count())
     return nullptr;
   // The frame has the image's own aspect, not a square of its height.
   std::shared_ptr<Bitmap> frame = Bitmap::Create(image.width(), image.height());

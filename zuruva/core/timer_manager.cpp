@@ -83,6 +83,8 @@ void TimerManager::Arm(uint32_t delay_ms) {
 }
 
 bool TimerManager::Start() {
+  if (window_)
+    return true;  // a second Init keeps the running service
   // The class stays registered across Shutdown; a second Init finds it.
   vq::win::register_class(vq::win::WndClass{0, &TimerWndProc, vq::win::Cursor{}, kTimerClassName});
   frequency_ = vq::win::query_performance_frequency();
