@@ -3,9 +3,9 @@
 // The layer keeps the whole window model itself (handles, tree, z-order,
 // geometry, focus, capture, message queues, input routing); a backend shows
 // it and feeds it input. The headless backend keeps pixels in memory and
-// composites them; an X11 backend would mirror each top-level window as an X
-// window, push frames with XPutImage/XShm, and turn X events into the
-// inject_* calls of input_injection.h from its connection's file descriptor.
+// composites them; the X11 backend mirrors each window as an X window, pushes
+// frames with XPutImage/XShm, and turns X events into the inject_* calls of
+// input_injection.h from its connection's file descriptor.
 //
 // Calls come from any thread, never with the layer's lock held, except
 // `is_transparent_at`, which must answer from the backend's own state without
@@ -65,6 +65,16 @@ class Backend {
   // readable the layer calls on_event_fd_ready on that thread.
   virtual std::vector<int> event_fds() const { return {}; }
   virtual void on_event_fd_ready(int /*fd*/) {}
+  // Called on the installing thread right before its message wait sleeps: a
+  // backend sends what it has buffered and handles events it has already read
+  // off its descriptors (they would not make a descriptor readable again).
+  virtual void prepare_to_wait() {}
+
+  // The default SC_MOVE / SC_SIZE of a top-level window: true when the display
+  // system runs the drag itself (`hit` is HTCAPTION or a border code, `cursor`
+  // where it started). The backend then reports the new rectangles with
+  // set_window_pos and ends the loop with inject_size_move_end.
+  virtual bool begin_size_move(Hwnd /*hwnd*/, int32_t /*hit*/, Point /*cursor*/) { return false; }
 };
 
 }  // namespace vq::win

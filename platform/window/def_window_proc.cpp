@@ -1,4 +1,5 @@
 // The default handling of messages a window procedure passes on.
+#include "platform/window/backend.h"
 #include "platform/window/clock.h"
 #include "platform/window/cursors.h"
 #include "platform/window/hit_test_codes.h"
@@ -62,7 +63,24 @@ LResult default_set_cursor(Hwnd h, WParam wparam, LParam lparam) {
   return 0;
 }
 
+// The display system may run the loop itself (a window manager's own move);
+// otherwise the layer tracks the mouse under the capture.
+bool display_runs_size_move(Hwnd h, int32_t hit) {
+  Backend* backend = nullptr;
+  Point cursor;
+  {
+    auto held = lock();
+    backend = detail::sys().backend;
+    cursor = detail::sys().cursor_pos;
+  }
+  return backend && backend->begin_size_move(h, hit, cursor);
+}
+
 void start_size_move(Hwnd h, int32_t hit) {
+  if (display_runs_size_move(h, hit)) {
+    detail::call_window_proc(h, WM_ENTERSIZEMOVE, 0, 0);
+    return;
+  }
   MinMaxInfo mmi;
   mmi.max_track_size = Point{get_system_metrics(SM_CXVIRTUALSCREEN), get_system_metrics(SM_CYVIRTUALSCREEN)};
   detail::call_window_proc(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LParam>(&mmi));

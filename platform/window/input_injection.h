@@ -20,7 +20,15 @@ void inject_mouse_wheel(Point screen, int32_t delta);
 // Key press or release by virtual key; goes to the focus window, or as a
 // system key to the active window when nothing has the focus.
 void inject_key(uint32_t vk, bool down);
+// The same with the characters the key types on the display's own keyboard
+// layout (maybe none): translate_message queues these for the key instead of
+// the US layout's.
+void inject_key(uint32_t vk, bool down, std::u16string_view typed);
 // Typed text: one WM_CHAR per UTF-16 unit to the focus window.
 void inject_text(std::u16string_view text);
+// The display system ended a move or size loop it ran for `hwnd` (see
+// Backend::begin_size_move): the left button is up again and the window gets
+// WM_EXITSIZEMOVE.
+void inject_size_move_end(Hwnd hwnd);
 
 }  // namespace vq::win

@@ -248,6 +248,8 @@ std::optional<Msg> cook_key(const QueuedMessage& m) {
   const uint32_t vk = m.key.vk;
   const bool was_down = (s.key_state[vk & 0xFF] & 0x80) != 0;
   set_key_with_generic_locked(s.key_state, vk, m.key.down);
+  if (m.key.down)
+    detail::current_queue()->typed_by_last_key = m.key.typed;
   // Keys go to the focus when it is on this thread; with no focus at all they
   // reach the window they were routed to as system keys.
   const WindowRecord* focus = detail::find_locked(s.focus);
@@ -268,6 +270,23 @@ std::optional<Msg> cook_key(const QueuedMessage& m) {
   if (!m.key.down)
     bits |= 1u << 31;
   return detail::stamp(target, id, vk, static_cast<LParam>(bits));
+}
+
+void inject_raw_key(detail::RawKey key) {
+  const uint32_t vk = key.vk;
+  const bool down = key.down;
+  auto held = lock();
+  auto& s = sys();
+  set_key_with_generic_locked(s.async_key_state, vk, down);
+  const Hwnd target = detail::find_locked(s.focus) ? s.focus : s.active;
+  WindowRecord* w = detail::find_locked(target);
+  if (!w)
+    return;
+  QueuedMessage m;
+  m.kind = QueuedKind::key;
+  m.msg = detail::stamp(target, down ? WM_KEYDOWN : WM_KEYUP, vk, 0);
+  m.key = std::move(key);
+  detail::enqueue_locked(*w->queue, std::move(m));
 }
 
 }  // namespace
@@ -322,19 +341,19 @@ void inject_mouse_wheel(Point screen, int32_t delta) {
   inject_mouse(RawMouse{MouseAction::wheel, MouseButton::left, screen, delta});
 }
 
-void inject_key(uint32_t vk, bool down) {
-  auto held = lock();
-  auto& s = sys();
-  set_key_with_generic_locked(s.async_key_state, vk, down);
-  const Hwnd target = detail::find_locked(s.focus) ? s.focus : s.active;
-  WindowRecord* w = detail::find_locked(target);
-  if (!w)
-    return;
-  QueuedMessage m;
-  m.kind = QueuedKind::key;
-  m.msg = detail::stamp(target, down ? WM_KEYDOWN : WM_KEYUP, vk, 0);
-  m.key = detail::RawKey{vk, down};
-  detail::enqueue_locked(*w->queue, std::move(m));
+void inject_key(uint32_t vk, bool down) { inject_raw_key(detail::RawKey{vk, down, std::nullopt}); }
+
+void inject_key(uint32_t vk, bool down, std::u16string_view typed) {
+  inject_raw_key(detail::RawKey{vk, down, std::u16string(typed)});
+}
+
+void inject_size_move_end(Hwnd hwnd) {
+  {
+    auto held = lock();
+    set_key_locked(sys().key_state, VK_LBUTTON, false);
+    set_key_locked(sys().async_key_state, VK_LBUTTON, false);
+  }
+  detail::send_to_window(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
 void inject_text(std::u16string_view text) {

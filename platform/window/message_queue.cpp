@@ -87,16 +87,26 @@ bool translate_message(const Msg* msg) {
     return false;
   auto held = lock();
   const auto& keys = sys().key_state;
-  const KeyModifiers mods{(keys[VK_SHIFT] & 0x80) != 0, (keys[VK_CONTROL] & 0x80) != 0, (keys[VK_CAPITAL] & 0x01) != 0};
-  const char16_t ch = key_to_char(static_cast<uint32_t>(msg->wparam & 0xFF), mods);
-  detail::WindowRecord* w = detail::find_locked(msg->hwnd);
-  if (ch != 0 && w && w->queue->alive) {
-    detail::QueuedMessage m;
-    m.msg = detail::stamp(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, msg->lparam);
-    // The character belongs right behind its key, ahead of anything posted since.
-    w->queue->posted.push_front(std::move(m));
-    w->queue->wake();
+  std::u16string typed;
+  if (const auto& own = detail::current_queue()->typed_by_last_key) {
+    typed = *own;
+  } else {
+    const KeyModifiers mods{(keys[VK_SHIFT] & 0x80) != 0, (keys[VK_CONTROL] & 0x80) != 0,
+                            (keys[VK_CAPITAL] & 0x01) != 0};
+    if (const char16_t ch = key_to_char(static_cast<uint32_t>(msg->wparam & 0xFF), mods))
+      typed.push_back(ch);
   }
+  detail::WindowRecord* w = detail::find_locked(msg->hwnd);
+  if (!w || !w->queue->alive)
+    return true;
+  // The characters belong right behind their key, ahead of anything posted since.
+  for (auto it = typed.rbegin(); it != typed.rend(); ++it) {
+    detail::QueuedMessage m;
+    m.msg = detail::stamp(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, *it, msg->lparam);
+    w->queue->posted.push_front(std::move(m));
+  }
+  if (!typed.empty())
+    w->queue->wake();
   return true;
 }
 

@@ -149,6 +149,8 @@ void wait_for_input(const std::shared_ptr<ThreadQueue>& q) {
     if (sys().backend_thread == q->thread_id)
       backend = sys().backend;
   }
+  if (backend)
+    backend->prepare_to_wait();
   std::vector<pollfd> fds{{q->wake_fd, POLLIN, 0}};
   if (backend) {
     for (int fd : backend->event_fds())

@@ -56,6 +56,7 @@ struct RawMouse {
 struct RawKey {
   uint32_t vk = 0;
   bool down = false;
+  std::optional<std::u16string> typed;  // the display layout's characters, when it has its own
 };
 
 // Posted messages and raw input share one FIFO; input is turned into window
@@ -120,6 +121,9 @@ struct ThreadQueue {
   std::vector<IdleHookEntry> idle_hooks;
   ClickMemory last_click;
   std::optional<SizeMove> size_move;
+  // What the last key-down retrieved here types, when the display's own layout
+  // said so; translate_message uses the US layout otherwise.
+  std::optional<std::u16string> typed_by_last_key;
 };
 
 struct WindowClassRecord {
