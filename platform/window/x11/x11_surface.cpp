@@ -113,6 +113,7 @@ bool Surface::allocate_shm(int32_t width, int32_t height) {
   }
   image_ = image;
   shm_ = info;
+  image_->obdata = reinterpret_cast<char*>(&shm_);  // Xlib finds the segment there
   return true;
 }
 
