@@ -163,8 +163,8 @@ std::optional<std::string> Clipboard::read_property(Atom expected_type, bool* in
     if (data)
       XFree(data);
     if (type == connection_.atoms().incr) {
-      *incremental = true;
-      break;
+      *incremental = true;  // the caller deletes the marker when it is ready for pieces
+      return out;
     }
     if (!usable || out.size() > kMaxTextBytes)
       return std::nullopt;
@@ -191,11 +191,13 @@ std::optional<std::string> Clipboard::read_incremental(std::chrono::milliseconds
                            AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
       return std::nullopt;
     }
-    const bool last = count == 0;
     if (data && format == 8)
       out.append(reinterpret_cast<char*>(data), count);
     if (data)
       XFree(data);
+    if (type == None)
+      continue;  // already gone: not the owner's empty last piece
+    const bool last = count == 0;
     if (out.size() > kMaxTextBytes)
       return std::nullopt;
     if (last)
@@ -216,6 +218,11 @@ std::optional<std::string> Clipboard::convert(Atom target, Time time, std::chron
   bool incremental = false;
   std::optional<std::string> bytes = read_property(target, &incremental);
   if (incremental) {
+    // Notices of the INCR marker itself are no pieces.
+    XEvent stale;
+    Wanted wanted{window_, PropertyNotify, a.transfer};
+    while (XCheckIfEvent(d, &stale, &matches, reinterpret_cast<XPointer>(&wanted))) {
+    }
     // Deleting the INCR property asks the owner for the first piece.
     XDeleteProperty(d, window_, a.transfer);
     XFlush(d);

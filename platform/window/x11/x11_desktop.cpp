@@ -174,12 +174,13 @@ void X11Desktop::destroy_x_window(XWin& w) {
   }
   if (focus_window_ == w.id)
     focus_window_ = 0;
-  if (live)
-    ime_->destroy_context(w.xic);
+  // Client memory is freed either way; on a lost connection the requests
+  // go nowhere.
+  ime_->destroy_context(w.xic);
   w.xic = nullptr;
   w.surface.reset();
+  XFreeGC(d, w.gc);
   if (live) {
-    XFreeGC(d, w.gc);
     XDestroyWindow(d, w.id);
     if (w.colormap != 0)
       XFreeColormap(d, w.colormap);
