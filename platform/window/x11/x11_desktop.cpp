@@ -98,14 +98,18 @@ std::unique_ptr<X11Desktop> X11Desktop::open(X11Config config, std::string* erro
   desk->wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   XFlush(d);
   install_backend(desk.get());
+  desk->installed_ = true;
   return desk;
 }
 
 X11Desktop::X11Desktop(X11Config config) : config_(std::move(config)) {}
 
 X11Desktop::~X11Desktop() {
-  uninstall_backend();
+  if (installed_)
+    uninstall_backend();
   std::lock_guard lock(mu_);
+  if (!connection_)
+    return;
   for (auto& [key, w] : windows_) {
     if (w->id != 0 && w->kind != Kind::child)
       destroy_x_window(*w);

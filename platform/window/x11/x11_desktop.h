@@ -136,6 +136,7 @@ class X11Desktop final : public Backend {
   bool supports_moveresize_ = false;
   bool wm_present_ = false;
   int wake_fd_ = -1;
+  bool installed_ = false;
 
   mutable std::mutex screen_mu_;
   ScreenConfig screen_;
