@@ -12,7 +12,8 @@ packages="g++ cmake ninja-build pkg-config xz-utils
   zlib1g-dev libminizip-dev librlottie-dev libssl-dev
   libcairo2-dev libpng-dev tzdata python3 libblkid-dev
   libpango1.0-dev libfontconfig-dev librsvg2-dev libpugixml-dev libstb-dev
-  fonts-dejavu-core fonts-wqy-microhei"
+  fonts-dejavu-core fonts-wqy-microhei
+  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxres-dev xvfb xclip xcompmgr"
 
 for arg in "$@"; do
   case "$arg" in

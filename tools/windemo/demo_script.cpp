@@ -23,7 +23,7 @@ std::optional<MouseButton> button_named(const std::string& name) {
 
 uint32_t key_named(const std::string& name) {
   static const std::map<std::string, uint32_t> named{
-      {"escape", win::VK_ESCAPE}, {"enter", win::VK_RETURN}, {"tab", win::VK_TAB},    {"left", win::VK_LEFT},
+      {"escape", win::VK_ESCAPE}, {"enter", win::VK_RETURN}, {"tab", win::VK_TAB},   {"left", win::VK_LEFT},
       {"right", win::VK_RIGHT},   {"up", win::VK_UP},        {"down", win::VK_DOWN}, {"space", win::VK_SPACE},
   };
   if (auto it = named.find(name); it != named.end())

@@ -35,12 +35,12 @@ Hwnd g_front;
 // The input messages a user causes, one line each.
 void print_message(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
   static const std::map<uint32_t, const char*> kNames{
-      {WM_MOUSEMOVE, "WM_MOUSEMOVE"},     {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_LBUTTONUP, "WM_LBUTTONUP"},
+      {WM_MOUSEMOVE, "WM_MOUSEMOVE"},         {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_LBUTTONUP, "WM_LBUTTONUP"},
       {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"}, {WM_RBUTTONDOWN, "WM_RBUTTONDOWN"}, {WM_RBUTTONUP, "WM_RBUTTONUP"},
-      {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"}, {WM_MBUTTONUP, "WM_MBUTTONUP"},     {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
-      {WM_CONTEXTMENU, "WM_CONTEXTMENU"}, {WM_KEYDOWN, "WM_KEYDOWN"},         {WM_KEYUP, "WM_KEYUP"},
-      {WM_SYSKEYDOWN, "WM_SYSKEYDOWN"},   {WM_SYSKEYUP, "WM_SYSKEYUP"},       {WM_CHAR, "WM_CHAR"},
-      {WM_SETFOCUS, "WM_SETFOCUS"},       {WM_KILLFOCUS, "WM_KILLFOCUS"},     {WM_ACTIVATE, "WM_ACTIVATE"},
+      {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},     {WM_MBUTTONUP, "WM_MBUTTONUP"},     {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
+      {WM_CONTEXTMENU, "WM_CONTEXTMENU"},     {WM_KEYDOWN, "WM_KEYDOWN"},         {WM_KEYUP, "WM_KEYUP"},
+      {WM_SYSKEYDOWN, "WM_SYSKEYDOWN"},       {WM_SYSKEYUP, "WM_SYSKEYUP"},       {WM_CHAR, "WM_CHAR"},
+      {WM_SETFOCUS, "WM_SETFOCUS"},           {WM_KILLFOCUS, "WM_KILLFOCUS"},     {WM_ACTIVATE, "WM_ACTIVATE"},
   };
   auto it = kNames.find(message);
   if (!g_print_messages || it == kNames.end())

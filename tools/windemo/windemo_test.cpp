@@ -87,6 +87,14 @@ ProgramRun run(const std::vector<std::string>& args, const std::vector<std::stri
   return r;
 }
 
+// Every binary of a build sits in one folder.
+std::string own_folder() {
+  char path[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string self(path, n > 0 ? static_cast<size_t>(n) : 0);
+  return self.substr(0, self.rfind('/'));
+}
+
 // The printed messages without the last line (the PNG's path).
 std::string messages(const std::string& out) {
   const size_t last = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
@@ -105,21 +113,21 @@ TEST(WinDemo, PrintsTheSameMessagesAndShowsTheSamePictureOnBothDesktops) {
   auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{640, 400, {}}, &why);
   if (!server)
     GTEST_SKIP() << "no X server: " << why;
-  Display* peer = XOpenDisplay(server->display().c_str());
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> peer(XOpenDisplay(server->display().c_str()), &XCloseDisplay);
   ASSERT_NE(peer, nullptr);
-  XSetWindowBackground(peer, DefaultRootWindow(peer), kDesktop);
-  XClearWindow(peer, DefaultRootWindow(peer));
-  XSync(peer, False);
+  XSetWindowBackground(peer.get(), DefaultRootWindow(peer.get()), kDesktop);
+  XClearWindow(peer.get(), DefaultRootWindow(peer.get()));
+  XSync(peer.get(), False);
 
   vq::platform::ScopedTempFolder folder;
   const std::string script = folder.path() + "/input.script";
   std::ofstream(script) << kScript;
-  const std::string demo = std::string(std::getenv("VQ_BINARY_DIR")) + "/bin/windemo";
+  const std::string demo = own_folder() + "/windemo";
   const std::string headless_png = folder.path() + "/headless.png";
   const std::string x11_png = folder.path() + "/x11.png";
   const ProgramRun headless = run({demo, "--script", script, headless_png}, {"VQ_WINDOW_BACKEND=headless"});
-  const ProgramRun x11 = run({demo, "--script", script, x11_png}, {"VQ_WINDOW_BACKEND=x11", "DISPLAY=" + server->display()});
-  XCloseDisplay(peer);
+  const ProgramRun x11 =
+      run({demo, "--script", script, x11_png}, {"VQ_WINDOW_BACKEND=x11", "DISPLAY=" + server->display()});
   ASSERT_EQ(headless.status, 0);
   ASSERT_EQ(x11.status, 0);
   ASSERT_NE(messages(headless.out).find("back WM_CHAR 0x61"), std::string::npos) << headless.out;

@@ -192,8 +192,8 @@ bool Connection::window_manager_supports(Atom feature) const {
   unsigned long after = 0;
   unsigned char* data = nullptr;
   bool found = false;
-  if (XGetWindowProperty(display_, root_, atoms_.net_supported, 0, 4096, False, XA_ATOM, &type, &format, &count,
-                         &after, &data) == Success &&
+  if (XGetWindowProperty(display_, root_, atoms_.net_supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
       data && format == 32) {
     const auto* atoms = reinterpret_cast<unsigned long*>(data);
     for (unsigned long i = 0; i < count && !found; ++i)

@@ -81,7 +81,8 @@ void query_min_max(Hwnd hwnd, X11Desktop::LayerState* state) {
 std::unique_ptr<X11Desktop> X11Desktop::open(X11Config config, std::string* error) {
   std::unique_ptr<X11Desktop> desk(new X11Desktop(std::move(config)));
   X11Desktop* self = desk.get();
-  desk->connection_ = Connection::open(desk->config_.display_name, [self] { self->lost_ = true; }, error);
+  desk->connection_ = Connection::open(
+      desk->config_.display_name, [self] { self->lost_ = true; }, error);
   if (!desk->connection_)
     return nullptr;
   Connection& c = *desk->connection_;
@@ -280,7 +281,8 @@ void X11Desktop::apply_state(XWin& w, const LayerState& state) {
   if (state.minimized && !w.iconic) {
     w.iconic = true;
     // Without a window manager nobody keeps an icon: the window goes away.
-    wm_present_ ? static_cast<void>(XIconifyWindow(d, w.id, connection_->screen())) : static_cast<void>(XUnmapWindow(d, w.id));
+    wm_present_ ? static_cast<void>(XIconifyWindow(d, w.id, connection_->screen()))
+                : static_cast<void>(XUnmapWindow(d, w.id));
   } else if (!state.minimized && w.iconic) {
     w.iconic = false;
     XMapWindow(d, w.id);
@@ -507,9 +509,9 @@ void X11Desktop::show_cursor(Cursor cursor) {
       XDefineCursor(d, w->id, shown);
   }
   if (grab_window_ != 0) {
-    XChangeActivePointerGrab(d, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                                    LeaveWindowMask,
-                             shown, CurrentTime);
+    XChangeActivePointerGrab(
+        d, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask, shown,
+        CurrentTime);
   }
   XFlush(d);
 }
@@ -651,8 +653,8 @@ Image X11Desktop::capture_screen() {
   XSync(d, False);
   const int width = DisplayWidth(d, connection_->screen());
   const int height = DisplayHeight(d, connection_->screen());
-  XImage* image = XGetImage(d, connection_->root(), 0, 0, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(d, connection_->root(), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
   if (image == nullptr)
     return out;
   out.width = width;

@@ -38,8 +38,8 @@
 namespace vq::win::x11 {
 
 struct X11Config {
-  std::string display_name;        // empty: $DISPLAY
-  std::optional<int32_t> dpi;      // instead of Xft.dpi
+  std::string display_name;                      // empty: $DISPLAY
+  std::optional<int32_t> dpi;                    // instead of Xft.dpi
   std::function<void(std::u16string_view)> log;  // default: standard error
 };
 
@@ -127,7 +127,7 @@ class X11Desktop final : public Backend {
   std::vector<Hwnd> stacked_;  // top-level windows as last stacked, bottom first
   Hwnd last_active_;
   Window grab_window_ = 0;
-  Window focus_window_ = 0;  // our managed window with the X focus
+  Window focus_window_ = 0;     // our managed window with the X focus
   std::optional<Hwnd> moving_;  // a window manager's move or size loop runs
   Time last_time_ = CurrentTime;
   ::Cursor blank_cursor_ = 0;

@@ -140,8 +140,8 @@ void X11Desktop::translate(XEvent& event, Actions* actions, bool* focus_changed)
       // and leave tracking there; moving on to another window of ours is
       // the motion that follows.
       XEvent next;
-      const bool onto_ours = XEventsQueued(d, QueuedAlready) > 0 && XPeekEvent(d, &next) &&
-                             next.type == EnterNotify && find_x(next.xcrossing.window) != nullptr;
+      const bool onto_ours = XEventsQueued(d, QueuedAlready) > 0 && XPeekEvent(d, &next) && next.type == EnterNotify &&
+                             find_x(next.xcrossing.window) != nullptr;
       if (event.type == LeaveNotify && e.mode == NotifyNormal && e.detail != NotifyInferior && !onto_ours) {
         const Point p{e.x_root, e.y_root};
         actions->push_back([p] { inject_mouse_move(p); });

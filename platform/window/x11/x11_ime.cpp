@@ -59,8 +59,8 @@ XIC InputMethod::create_context(Window window) {
   if (style_ & XIMPreeditPosition) {
     XPoint spot{0, 0};
     XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-    XIC ic = XCreateIC(im_, XNInputStyle, style_, XNClientWindow, window, XNFocusWindow, window,
-                       XNPreeditAttributes, preedit, nullptr);
+    XIC ic = XCreateIC(im_, XNInputStyle, style_, XNClientWindow, window, XNFocusWindow, window, XNPreeditAttributes,
+                       preedit, nullptr);
     XFree(preedit);
     return ic;
   }

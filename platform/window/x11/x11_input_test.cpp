@@ -46,9 +46,8 @@ TEST_F(X11InputTest, KeysGiveVirtualKeysAndTheLayoutsCharacters) {
   for (const Recorded& r : script_->only({WM_KEYDOWN, WM_CHAR}, w))
     got.emplace_back(r.message, r.wparam);
   const std::vector<std::pair<uint32_t, WParam>> expected{
-      {WM_KEYDOWN, 'A'},       {WM_CHAR, u'a'},      {WM_KEYDOWN, VK_SHIFT},  {WM_KEYDOWN, 'B'},
-      {WM_CHAR, u'B'},         {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, u'\r'},     {WM_KEYDOWN, VK_LEFT},
-      {WM_KEYDOWN, VK_DELETE},
+      {WM_KEYDOWN, 'A'},       {WM_CHAR, u'a'},  {WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'B'},       {WM_CHAR, u'B'},
+      {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, u'\r'}, {WM_KEYDOWN, VK_LEFT},  {WM_KEYDOWN, VK_DELETE},
   };
   EXPECT_EQ(got, expected) << "no character for arrows, and none for Delete";
   EXPECT_EQ(script_->ids({WM_KEYUP}, w).size(), 6u);

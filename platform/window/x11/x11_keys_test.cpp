@@ -38,8 +38,8 @@ TEST(X11Keys, KeysymsGiveTheLayersVirtualKeys) {
 TEST(X11Keys, EveryVirtualKeyWithAKeysymMapsBack) {
   for (uint32_t vk = 1; vk < 256; ++vk) {
     const KeySym keysym = keysym_of(vk);
-    if (keysym == 0 || vk == VK_LSHIFT || vk == VK_RSHIFT || vk == VK_LCONTROL || vk == VK_RCONTROL ||
-        vk == VK_LMENU || vk == VK_RMENU) {
+    if (keysym == 0 || vk == VK_LSHIFT || vk == VK_RSHIFT || vk == VK_LCONTROL || vk == VK_RCONTROL || vk == VK_LMENU ||
+        vk == VK_RMENU) {
       continue;  // sided modifiers come back as the generic key
     }
     SCOPED_TRACE(vk);

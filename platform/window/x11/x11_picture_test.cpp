@@ -144,6 +144,21 @@ TEST_F(X11PictureTest, TheRootWindowShowsTheHeadlessPicture) {
   expect_same(x, headless, 0);
 }
 
+// Plain XPutImage where the server offers no shared memory.
+class X11PictureWithoutShmTest : public X11PictureTest {
+ protected:
+  XvfbServer::Options server_options() override {
+    return XvfbServer::Options{kWidth, kHeight, {"-extension", "MIT-SHM"}};
+  }
+};
+
+TEST_F(X11PictureWithoutShmTest, TheRootWindowShowsTheHeadlessPicture) {
+  const Image x = x11_picture(255);
+  script_.reset();
+  desk_.reset();
+  expect_same(x, headless_picture(255), 0);
+}
+
 // With a compositor, half-transparent layered windows blend as on the
 // headless desktop.
 class X11CompositedPictureTest : public X11PictureTest {

@@ -56,8 +56,8 @@ std::vector<XRectangle> alpha_rectangles(const FrameView& frame, uint8_t thresho
     }
     previous_first = out.size();
     for (const auto& [from, to] : runs) {
-      out.push_back(XRectangle{static_cast<short>(from), static_cast<short>(y), static_cast<unsigned short>(to - from),
-                               1});
+      out.push_back(
+          XRectangle{static_cast<short>(from), static_cast<short>(y), static_cast<unsigned short>(to - from), 1});
     }
     previous = std::move(runs);
   }
@@ -98,8 +98,8 @@ bool Surface::allocate_shm(int32_t width, int32_t height) {
   }
   info.shmaddr = image->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
   info.readOnly = False;
-  const bool attached = info.shmaddr != reinterpret_cast<char*>(-1) &&
-                        connection_.succeeds([&] { XShmAttach(d, &info); });
+  const bool attached =
+      info.shmaddr != reinterpret_cast<char*>(-1) && connection_.succeeds([&] { XShmAttach(d, &info); });
   // Marked for removal at once: the segment goes away with the last user,
   // even when this process dies.
   shmctl(info.shmid, IPC_RMID, nullptr);

@@ -43,17 +43,17 @@ struct X11Desktop::XWin {
 // be read with the backend's lock held.
 struct X11Desktop::LayerState {
   bool exists = false;
-  bool visible = false;    // WS_VISIBLE on it and every ancestor
+  bool visible = false;  // WS_VISIBLE on it and every ancestor
   bool own_visible = false;
   bool minimized = false;
-  bool shown = false;      // on the screen (desktop_snapshot lists it)
+  bool shown = false;  // on the screen (desktop_snapshot lists it)
   Rect screen_rect;
-  Rect rect;               // screen for a top-level window, parent-relative for a child
+  Rect rect;  // screen for a top-level window, parent-relative for a child
   uint32_t style = 0;
   uint32_t ex_style = 0;
-  Hwnd parent;             // of a child
-  Hwnd owner;              // of a pop-up
-  std::string title;       // UTF-8
+  Hwnd parent;        // of a child
+  Hwnd owner;         // of a pop-up
+  std::string title;  // UTF-8
   std::u16string class_name;
   std::optional<std::vector<Rect>> region;  // window coordinates
   std::optional<Point> min_track;

@@ -20,9 +20,9 @@ using text::from_utf8;
 using text::to_utf8;
 namespace {
 
-constexpr long kEventsTopLevel = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
-                                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask |
-                                 PropertyChangeMask | EnterWindowMask | LeaveWindowMask;
+constexpr long kEventsTopLevel = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                                 ButtonReleaseMask | PointerMotionMask | FocusChangeMask | PropertyChangeMask |
+                                 EnterWindowMask | LeaveWindowMask;
 
 void set_atoms(Display* d, Window w, Atom property, const std::vector<Atom>& values) {
   XChangeProperty(d, w, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(values.data()),

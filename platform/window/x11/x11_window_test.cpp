@@ -33,13 +33,13 @@ TEST_F(X11WindowTest, EachKindOfWindowTellsTheWindowManagerWhatItIs) {
   };
   const Case cases[] = {
       {"owned dialog", WS_POPUP, 0, true, false, "_NET_WM_WINDOW_TYPE_DIALOG", false, false},
-      {"tool window beside the main one", WS_OVERLAPPED, WS_EX_TOOLWINDOW, false, false,
-       "_NET_WM_WINDOW_TYPE_NORMAL", false, false},
+      {"tool window beside the main one", WS_OVERLAPPED, WS_EX_TOOLWINDOW, false, false, "_NET_WM_WINDOW_TYPE_NORMAL",
+       false, false},
       {"owned window asking for the task bar", WS_POPUP, WS_EX_APPWINDOW, true, false, "_NET_WM_WINDOW_TYPE_DIALOG",
        true, false},
       {"topmost main window", WS_POPUP, WS_EX_TOPMOST, false, false, "_NET_WM_WINDOW_TYPE_NORMAL", true, true},
-      {"menu", WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, true, true,
-       "_NET_WM_WINDOW_TYPE_POPUP_MENU", false, false},
+      {"menu", WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, true, true, "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+       false, false},
       {"drop-down of a combo", WS_POPUP, WS_EX_LAYERED | WS_EX_TOOLWINDOW, true, true, "_NET_WM_WINDOW_TYPE_COMBO",
        false, false},
       {"shadow", WS_POPUP | WS_DISABLED, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, true, true,
@@ -74,8 +74,8 @@ TEST_F(X11WindowTest, EachKindOfWindowTellsTheWindowManagerWhatItIs) {
 
 TEST_F(X11WindowTest, ClickThroughWindowsTakeNoInputAndChildrenAreSubWindows) {
   const Hwnd main = make(WS_POPUP | WS_VISIBLE, 0, {100, 100, 500, 400});
-  const Hwnd shadow = make(WS_POPUP | WS_DISABLED, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT,
-                           {90, 90, 510, 410}, main);
+  const Hwnd shadow =
+      make(WS_POPUP | WS_DISABLED, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, {90, 90, 510, 410}, main);
   show_window(shadow, SW_SHOWNOACTIVATE);
   const Hwnd child = create_window_ex(0, kTestClass, u"", WS_CHILD | WS_VISIBLE, 20, 30, 100, 50, main, 0, nullptr);
   pump();
@@ -206,11 +206,10 @@ class X11WindowManagerTest : public X11Test {
     const Window root = DefaultRootWindow(peer);
     wm_ = XCreateSimpleWindow(peer, root, 0, 0, 1, 1, 0, 0, 0);
     for (Window w : {root, wm_}) {
-      XChangeProperty(peer, w, XInternAtom(peer, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32,
-                      PropModeReplace, reinterpret_cast<unsigned char*>(&wm_), 1);
+      XChangeProperty(peer, w, XInternAtom(peer, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&wm_), 1);
     }
-    Atom supported[] = {XInternAtom(peer, "_NET_WM_MOVERESIZE", False),
-                        XInternAtom(peer, "_NET_ACTIVE_WINDOW", False)};
+    Atom supported[] = {XInternAtom(peer, "_NET_WM_MOVERESIZE", False), XInternAtom(peer, "_NET_ACTIVE_WINDOW", False)};
     XChangeProperty(peer, root, XInternAtom(peer, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(supported), 2);
     XSelectInput(peer, root, SubstructureRedirectMask | SubstructureNotifyMask);
@@ -225,8 +224,13 @@ class X11WindowManagerTest : public X11Test {
       if (e.type == MapRequest)
         XMapWindow(peer_, e.xmaprequest.window);
       if (e.type == ConfigureRequest) {
-        XWindowChanges c{e.xconfigurerequest.x, e.xconfigurerequest.y, e.xconfigurerequest.width,
-                         e.xconfigurerequest.height, 0, 0, 0};
+        XWindowChanges c{e.xconfigurerequest.x,
+                         e.xconfigurerequest.y,
+                         e.xconfigurerequest.width,
+                         e.xconfigurerequest.height,
+                         0,
+                         0,
+                         0};
         XConfigureWindow(peer_, e.xconfigurerequest.window,
                          e.xconfigurerequest.value_mask & (CWX | CWY | CWWidth | CWHeight), &c);
       }
@@ -261,8 +265,8 @@ TEST_F(X11WindowManagerTest, CaptionDragsAreTheWindowManagersAndItsMovesReachThe
   EXPECT_EQ(script_->ids({WM_ENTERSIZEMOVE}, w).size(), 1u);
   // The window manager takes the pointer, moves the window with it and lets
   // go at the release; the layer follows.
-  ASSERT_EQ(XGrabPointer(peer_, DefaultRootWindow(peer_), False, ButtonReleaseMask | PointerMotionMask,
-                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+  ASSERT_EQ(XGrabPointer(peer_, DefaultRootWindow(peer_), False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime),
             GrabSuccess);
   XSync(peer_, False);
   input_->move({270, 190});
