@@ -2,7 +2,6 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
-#include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include "platform/logfile/log_file.h"
 #include "platform/text/utf.h"
 #include "platform/window/desktop.h"
-#include "platform/window/hit_test_codes.h"
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
@@ -31,38 +29,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr int32_t kLostExitCode = 1;
-
-unsigned int font_cursor(uint32_t idc) {
-  switch (idc) {
-    case IDC_IBEAM: return XC_xterm;
-    case IDC_WAIT: return XC_watch;
-    case IDC_CROSS: return XC_crosshair;
-    case IDC_UPARROW: return XC_center_ptr;
-    case IDC_SIZENWSE: return XC_bottom_right_corner;
-    case IDC_SIZENESW: return XC_bottom_left_corner;
-    case IDC_SIZEWE: return XC_sb_h_double_arrow;
-    case IDC_SIZENS: return XC_sb_v_double_arrow;
-    case IDC_SIZEALL: return XC_fleur;
-    case IDC_NO: return XC_X_cursor;
-    case IDC_HAND: return XC_hand2;
-    default: return XC_left_ptr;
-  }
-}
-
-// _NET_WM_MOVERESIZE directions by hit-test code.
-long move_resize_direction(int32_t hit) {
-  switch (hit) {
-    case HTTOPLEFT: return 0;
-    case HTTOP: return 1;
-    case HTTOPRIGHT: return 2;
-    case HTRIGHT: return 3;
-    case HTBOTTOMRIGHT: return 4;
-    case HTBOTTOM: return 5;
-    case HTBOTTOMLEFT: return 6;
-    case HTLEFT: return 7;
-    default: return 8;  // move
-  }
-}
 
 // The window's limits as its WM_GETMINMAXINFO answers them.
 void query_min_max(Hwnd hwnd, X11Desktop::LayerState* state) {
@@ -251,6 +217,11 @@ void X11Desktop::apply_state(XWin& w, const LayerState& state) {
                       reinterpret_cast<const unsigned char*>(w.title.data()), static_cast<int>(w.title.size()));
     }
   }
+  apply_mapping(w, state);
+}
+
+void X11Desktop::apply_mapping(XWin& w, const LayerState& state) {
+  Display* d = connection_->display();
   if (w.kind == Kind::child) {
     if (state.own_visible != w.mapped) {
       state.own_visible ? XMapWindow(d, w.id) : XUnmapWindow(d, w.id);
@@ -480,73 +451,6 @@ bool X11Desktop::is_transparent_at(Hwnd hwnd, Point client) const {
   return a.values[static_cast<size_t>(client.y) * a.width + client.x] == 0;
 }
 
-void X11Desktop::show_cursor(Cursor cursor) {
-  std::lock_guard lock(mu_);
-  if (lost_)
-    return;
-  Display* d = connection_->display();
-  ::Cursor shown = 0;
-  if (!cursor) {
-    if (blank_cursor_ == 0) {
-      const char bits[1] = {0};
-      Pixmap empty = XCreateBitmapFromData(d, connection_->root(), bits, 1, 1);
-      XColor black{};
-      blank_cursor_ = XCreatePixmapCursor(d, empty, empty, &black, &black, 0, 0);
-      XFreePixmap(d, empty);
-    }
-    shown = blank_cursor_;
-  } else {
-    auto it = cursors_.find(cursor.id);
-    if (it == cursors_.end())
-      it = cursors_.emplace(cursor.id, XCreateFontCursor(d, font_cursor(cursor.id))).first;
-    shown = it->second;
-  }
-  if (shown == shown_cursor_)
-    return;
-  shown_cursor_ = shown;
-  for (const auto& [key, w] : windows_) {
-    if (w->id != 0 && w->kind != Kind::child)
-      XDefineCursor(d, w->id, shown);
-  }
-  if (grab_window_ != 0) {
-    XChangeActivePointerGrab(
-        d, ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask, shown,
-        CurrentTime);
-  }
-  XFlush(d);
-}
-
-std::optional<std::u16string> X11Desktop::clipboard_text() {
-  std::lock_guard lock(mu_);
-  if (lost_)
-    return std::nullopt;
-  std::optional<std::u16string> text = clipboard_->text(last_time_, std::chrono::seconds(2));
-  kick_if_queued();
-  return text;
-}
-
-bool X11Desktop::set_clipboard_text(std::u16string_view text) {
-  std::lock_guard lock(mu_);
-  if (lost_)
-    return false;
-  const bool ok = clipboard_->set_text(std::u16string(text), last_time_);
-  kick_if_queued();
-  return ok;
-}
-
-void X11Desktop::set_ime_spot(Hwnd hwnd, Point client) {
-  Point screen = client;
-  client_to_screen(hwnd, &screen);
-  Hwnd top = hwnd;
-  while (get_window_long_ptr(top, GWL_STYLE) & WS_CHILD)
-    top = get_parent(top);
-  std::lock_guard lock(mu_);
-  XWin* w = find(top);
-  if (w == nullptr || w->xic == nullptr || lost_)
-    return;
-  ime_->set_spot(w->xic, Point{screen.x - w->rect.left, screen.y - w->rect.top});
-}
-
 std::vector<int> X11Desktop::event_fds() const {
   if (lost_)
     return {};
@@ -597,32 +501,6 @@ void X11Desktop::kick_if_queued() {
   [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
 }
 
-bool X11Desktop::begin_size_move(Hwnd hwnd, int32_t hit, Point cursor) {
-  std::lock_guard lock(mu_);
-  XWin* w = find(hwnd);
-  if (lost_ || w == nullptr || w->kind != Kind::managed || !w->mapped ||
-      !connection_->window_manager_supports(connection_->atoms().net_wm_moveresize)) {
-    return false;
-  }
-  Display* d = connection_->display();
-  // The press that started it holds the pointer; the window manager needs it.
-  XUngrabPointer(d, CurrentTime);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w->id;
-  e.xclient.message_type = connection_->atoms().net_wm_moveresize;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = cursor.x;
-  e.xclient.data.l[1] = cursor.y;
-  e.xclient.data.l[2] = move_resize_direction(hit);
-  e.xclient.data.l[3] = Button1;
-  e.xclient.data.l[4] = 1;
-  XSendEvent(d, connection_->root(), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
-  XFlush(d);
-  moving_ = hwnd;
-  return true;
-}
-
 std::optional<int32_t> X11Desktop::pump_until_idle() {
   for (int round = 0; round < 64; ++round) {
     bool quiet = true;
@@ -642,44 +520,6 @@ std::optional<int32_t> X11Desktop::pump_until_idle() {
       break;
   }
   return std::nullopt;
-}
-
-Image X11Desktop::capture_screen() {
-  std::lock_guard lock(mu_);
-  Image out;
-  if (lost_)
-    return out;
-  Display* d = connection_->display();
-  XSync(d, False);
-  const int width = DisplayWidth(d, connection_->screen());
-  const int height = DisplayHeight(d, connection_->screen());
-  XImage* image = XGetImage(d, connection_->root(), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
-  if (image == nullptr)
-    return out;
-  out.width = width;
-  out.height = height;
-  out.pixels.resize(static_cast<size_t>(width) * height);
-  Visual* v = DefaultVisual(d, connection_->screen());
-  auto channel = [](unsigned long pixel, unsigned long mask) {
-    if (mask == 0)
-      return 0u;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-      ++shift;
-    const unsigned long max = mask >> shift;
-    return static_cast<uint32_t>(((pixel & mask) >> shift) * 255 / max);
-  };
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const unsigned long p = XGetPixel(image, x, y);
-      out.pixels[static_cast<size_t>(y) * width + x] =
-          0xFF000000u | channel(p, v->red_mask) << 16 | channel(p, v->green_mask) << 8 | channel(p, v->blue_mask);
-    }
-  }
-  XDestroyImage(image);
-  kick_if_queued();
-  return out;
 }
 
 }  // namespace vq::win::x11

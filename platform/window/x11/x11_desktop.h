@@ -95,6 +95,7 @@ class X11Desktop final : public Backend {
   void ensure_window(XWin& w, const LayerState& state);
   void destroy_x_window(XWin& w);
   void apply_state(XWin& w, const LayerState& state);
+  void apply_mapping(XWin& w, const LayerState& state);
   void restack(const std::vector<Hwnd>& bottom_first);
   void update_grab(Hwnd active, bool popup_shown);
   void request_focus(XWin& w);
@@ -110,6 +111,7 @@ class X11Desktop final : public Backend {
   void handle_events(bool read_socket);
   void translate(XEvent& event, Actions* actions, bool* focus_changed);
   void translate_key(XEvent& event, Actions* actions);
+  void translate_crossing(const XEvent& event, Actions* actions);
   void translate_button(const XButtonEvent& button, Actions* actions);
   void translate_configure(const XConfigureEvent& configure, Actions* actions);
   void translate_client_message(const XClientMessageEvent& message, Actions* actions);

@@ -130,24 +130,7 @@ void X11Desktop::translate(XEvent& event, Actions* actions, bool* focus_changed)
       return;
     }
     case EnterNotify:
-    case LeaveNotify: {
-      const XCrossingEvent& e = event.xcrossing;
-      if (moving_ && e.mode == NotifyUngrab) {
-        actions->push_back([h = *moving_] { inject_size_move_end(h); });
-        moving_.reset();
-      }
-      // Leaving for the desktop or another program ends the layer's hover
-      // and leave tracking there; moving on to another window of ours is
-      // the motion that follows.
-      XEvent next;
-      const bool onto_ours = XEventsQueued(d, QueuedAlready) > 0 && XPeekEvent(d, &next) && next.type == EnterNotify &&
-                             find_x(next.xcrossing.window) != nullptr;
-      if (event.type == LeaveNotify && e.mode == NotifyNormal && e.detail != NotifyInferior && !onto_ours) {
-        const Point p{e.x_root, e.y_root};
-        actions->push_back([p] { inject_mouse_move(p); });
-      }
-      return;
-    }
+    case LeaveNotify: translate_crossing(event, actions); return;
     case KeyPress:
     case KeyRelease: translate_key(event, actions); return;
     case FocusIn:
@@ -164,6 +147,27 @@ void X11Desktop::translate(XEvent& event, Actions* actions, bool* focus_changed)
     case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); return;
     default: (void)a; return;
   }
+}
+
+void X11Desktop::translate_crossing(const XEvent& event, Actions* actions) {
+  Display* d = connection_->display();
+  const XCrossingEvent& e = event.xcrossing;
+  if (moving_ && e.mode == NotifyUngrab) {
+    actions->push_back([h = *moving_] { inject_size_move_end(h); });
+    moving_.reset();
+  }
+  if (event.type != LeaveNotify || e.mode != NotifyNormal || e.detail == NotifyInferior)
+    return;
+  // Leaving for the desktop or another program ends the layer's hover and
+  // leave tracking there; moving on to another window of ours is the motion
+  // that follows.
+  XEvent next;
+  if (XEventsQueued(d, QueuedAlready) > 0 && XPeekEvent(d, &next) && next.type == EnterNotify &&
+      find_x(next.xcrossing.window) != nullptr) {
+    return;
+  }
+  const Point p{e.x_root, e.y_root};
+  actions->push_back([p] { inject_mouse_move(p); });
 }
 
 void X11Desktop::translate_key(XEvent& event, Actions* actions) {

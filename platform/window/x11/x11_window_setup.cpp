@@ -51,6 +51,17 @@ bool same(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(XRectangle)) == 0);
 }
 
+// What kind of pop-up a tool window is, for compositors.
+Atom popup_type(const Atoms& at, const X11Desktop::LayerState& s) {
+  if (s.class_name == u"tooltips_class32")
+    return at.type_tooltip;
+  if (s.ex_style & WS_EX_TOPMOST)
+    return at.type_popup_menu;
+  if ((s.style & WS_DISABLED) || ((s.ex_style & WS_EX_LAYERED) && (s.ex_style & WS_EX_TRANSPARENT)))
+    return at.type_utility;  // a shadow: no type says "shadow"
+  return at.type_combo;
+}
+
 }  // namespace
 
 X11Desktop::LayerState read_layer_state(Hwnd hwnd) {
@@ -148,15 +159,7 @@ void X11Desktop::create_x_window(XWin& w, const LayerState& state, Window parent
     set_managed_properties(w, state);
     w.xic = ime_->create_context(w.id);
   } else if (w.kind == Kind::popup) {
-    const Atoms& at = connection_->atoms();
-    Atom type = at.type_combo;
-    if (state.class_name == u"tooltips_class32")
-      type = at.type_tooltip;
-    else if (state.ex_style & WS_EX_TOPMOST)
-      type = at.type_popup_menu;
-    else if ((state.style & WS_DISABLED) || w.click_through)
-      type = at.type_utility;  // a shadow: no type says "shadow"
-    set_atoms(d, w.id, at.net_wm_window_type, {type});
+    set_atoms(d, w.id, connection_->atoms().net_wm_window_type, {popup_type(connection_->atoms(), state)});
   }
 }
 
