@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const Options& options, std::strin
   for (std::string& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (fds[1] == 3)
@@ -55,6 +57,10 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const Options& options, std::strin
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::setpgid(0, 0);
+    // A test that crashes or is killed takes its server along.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+      ::_exit(1);
     ::execvp("Xvfb", argv.data());
     ::_exit(127);
   }
