@@ -1,6 +1,5 @@
 #include "engine/core/copy.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/le.h"
 #include "platform/device/device_io.h"
+#include "platform/folders/beneath.h"
 #include "platform/text/utf.h"
 
 namespace kr {
@@ -111,17 +111,17 @@ uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, u
 int create_destination(const char16_t* destination, int* error) {
   if (error)
     *error = 0;
-  std::string path = vq::text::to_utf8(vq::text::u16_from(destination));
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    int e = errno;
+  int e = 0;
+  vq::platform::UniqueFd fd =
+      vq::platform::create_new_file(vq::text::to_utf8(vq::text::u16_from(destination)), 0600, &e);
+  if (!fd.valid()) {
     if (error)
       *error = e;
     if (e == EEXIST)
       report_host_error(host_error_destination_exists);
     return -1;
   }
-  return fd;
+  return fd.release();
 }
 
 uint64_t deliver_zeros(uint64_t count, data_sink sink, void* context, int* error_slot) {

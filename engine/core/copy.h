@@ -45,9 +45,11 @@ bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int res
 uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, uint32_t buffer_size, data_sink sink,
                     void* context, controllerimpl* controller, int* error_slot, uint16_t sector_size);
 
-// Creates the recovery destination exclusively (never replacing a file).
-// Returns the descriptor, or -1 with the error number in *error; an existing
-// destination also raises host_error 7.
+// Creates the recovery destination exclusively: never replacing a file and
+// never through a symbolic link in its last place (a link there counts as an
+// existing destination). Its folders are the host's. Returns the descriptor,
+// or -1 with the error number in *error; an existing destination also raises
+// host_error 7.
 int create_destination(const char16_t* destination, int* error);
 
 // Delivers `count` zero bytes to a sink (holes of sparse data).

@@ -113,22 +113,55 @@ TEST(Sinks, BufferGrowsAndDescriptorSinkFailsOnAFullDisk) {
   close(full);
 }
 
+// An existing file, and a link standing where the recovered file goes, are
+// both an existing destination: nothing is written through the link.
 TEST(Destination, IsCreatedExclusivelyAndAnExistingFileIsLeftAlone) {
   testing::FakeHost host;
   ASSERT_EQ(host.initialize(), 1);
-  std::string path = testing::temp_dir() + "/existing.txt";
-  { std::ofstream(path) << "keep me"; }
-  std::u16string wpath(path.begin(), path.end());
+  const std::string dir = testing::temp_dir() + "/exclusive";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  { std::ofstream(dir + "/existing.txt") << "keep me"; }
+  ASSERT_EQ(symlink("existing.txt", (dir + "/to_file").c_str()), 0);
+  ASSERT_EQ(symlink("new.txt", (dir + "/dangling").c_str()), 0);
   int error = 0;
-  EXPECT_EQ(create_destination(wpath.c_str(), &error), -1);
-  EXPECT_EQ(error, EEXIST);
-  EXPECT_EQ(host.host_errors(), std::vector<int>{host_error_destination_exists});
+  for (const char* name : {"existing.txt", "to_file", "dangling"}) {
+    SCOPED_TRACE(name);
+    host.clear();
+    const std::string path = dir + "/" + name;
+    std::u16string wpath(path.begin(), path.end());
+    EXPECT_EQ(create_destination(wpath.c_str(), &error), -1);
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(host.host_errors(), std::vector<int>{host_error_destination_exists});
+  }
   std::stringstream content;
-  content << std::ifstream(path).rdbuf();
+  content << std::ifstream(dir + "/existing.txt").rdbuf();
   EXPECT_EQ(content.str(), "keep me");
-  std::u16string missing = wpath + u".d/x";
-  EXPECT_EQ(create_destination(missing.c_str(), &error), -1);
+  struct stat st {};
+  EXPECT_NE(lstat((dir + "/new.txt").c_str(), &st), 0);
+  const std::string missing = dir + "/existing.txt.d/x";
+  EXPECT_EQ(create_destination(std::u16string(missing.begin(), missing.end()).c_str(), &error), -1);
   EXPECT_EQ(error, ENOENT);
+}
+
+TEST(Destination, APathThroughTheHostsFolderDescriptorIsCreated) {
+  testing::FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  const std::string dir = testing::temp_dir() + "/held";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  struct stat st {};
+  // A host that holds the folder hands over a path through its descriptor.
+  int folder = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const std::string through = "/proc/self/fd/" + std::to_string(folder) + "/fresh.bin";
+  std::u16string wthrough(through.begin(), through.end());
+  int error = 0;
+  int fd = create_destination(wthrough.c_str(), &error);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(error, 0);
+  close(fd);
+  close(folder);
+  ASSERT_EQ(lstat((dir + "/fresh.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // A 64 KiB volume of 4 KiB clusters starting 8 KiB into the image.

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/folders/beneath.h"
+#include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "tools/krtool/disk_walk.h"
 #include "tools/krtool/engine_host.h"
@@ -228,8 +230,19 @@ std::u16string path_of(EngineApi& api, volume_handle* h, void* context) {
   return need > 0 ? std::u16string(buf.c_str()) : std::u16string();
 }
 
+// The output folder is the user's choice and is made as named. Everything
+// below it is made without following links, and the engine gets each file's
+// path through the descriptor of its folder, so neither a link standing in
+// the output folder nor one swapped in meanwhile can take a file elsewhere.
 int recover(EngineHost& host, const Options& o) {
   host.print_records = false;
+  vq::platform::UniqueFd out_fd;
+  if (vq::platform::create_folders(o.out))
+    out_fd = vq::platform::UniqueFd(::open(o.out.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!out_fd.valid()) {
+    std::fprintf(stderr, "krtool: cannot use the output folder %s\n", o.out.c_str());
+    return 1;
+  }
   std::vector<DiskVolume> volumes = open_volumes(host, o);
   uint64_t recovered = 0, failed = 0;
   std::set<std::string> made;  // destinations created by this run
@@ -238,28 +251,32 @@ int recover(EngineHost& host, const Options& o) {
     volume_handle* h = v.handle;
     host.files.clear();
     host.scan(h, scan_path(o), false);
-    std::string root = o.out;
-    if (o.disk)
-      root += "/volume" + std::to_string(index++);
+    const std::string prefix = o.disk ? "volume" + std::to_string(index++) + "/" : "";
     std::set<void*> done;
     for (const ReportedFile& f : host.files) {
       if ((o.deleted_only && !f.deleted) || !done.insert(f.context).second)
         continue;
       std::u16string path = path_of(host.api(), h, f.context);
-      std::string dest = destination(root, path.empty() ? u"?\\unnamed" : path);
+      std::string dest = prefix + relative_destination(path.empty() ? u"?\\unnamed" : path);
       // Two items of one run with the same path (a deleted and a live
       // "a.txt") both come back; an existing file from before is never touched.
       std::string unique = dest;
       for (int n = 2; made.count(unique); ++n)
         unique = dest + "~" + std::to_string(n);
-      make_dirs(unique.substr(0, unique.rfind('/')));
-      bool ok = host.api().recover_item(h, f.context, vq::text::from_utf8(unique).c_str());
+      const size_t slash = unique.rfind('/');
+      const std::string folder_path = slash == std::string::npos ? std::string() : unique.substr(0, slash);
+      const std::string name = slash == std::string::npos ? unique : unique.substr(slash + 1);
+      vq::platform::UniqueFd folder = vq::platform::make_folders_beneath(out_fd.get(), folder_path, 0755, nullptr);
+      bool ok =
+          folder.valid() &&
+          host.api().recover_item(
+              h, f.context, vq::text::from_utf8(vq::platform::path_through_descriptor(folder.get(), name)).c_str());
       made.insert(unique);
       if (ok) {
         ++recovered;
       } else {
         ++failed;
-        print(JsonLine().str("failed_item", path).str("destination", unique));
+        print(JsonLine().str("failed_item", path).str("destination", o.out + "/" + unique));
       }
     }
   }

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -330,6 +332,38 @@ TEST(KrtoolRun, ShortNamesFollowTheLocaleOrVqCodepage) {
       paths.insert(line["path"].asString());
     EXPECT_TRUE(paths.count(c.expected)) << c.expected;
   }
+}
+
+// Links standing in the output folder where the image has a folder or a
+// file lead nowhere: those items fail, the rest come back, and nothing is
+// written where the links point.
+TEST(KrtoolRun, LinksInTheOutputFolderAreNeverFollowed) {
+  const std::string image = fixture_image("exfat/basic");
+  const std::string outside = temp_dir() + "/outside";
+  const std::string out = temp_dir() + "/linked_out";
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+  { std::ofstream(outside + "/target.jpg") << "keep"; }
+  ASSERT_EQ(symlink(outside.c_str(), (out + "/Docs").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/target.jpg").c_str(), (out + "/photo.jpg").c_str()), 0);
+
+  std::string printed = run("recover '" + image + "' --out '" + out + "'");
+  for (const char* item : {"Docs\\\\readme.txt", "Docs\\\\Reports\\\\q1.csv", "photo.jpg"}) {
+    EXPECT_NE(printed.find(std::string("\"failed_item\":\"C:\\\\") + item + "\""), std::string::npos) << item << "\n"
+                                                                                                      << printed;
+  }
+  for (const auto& e : fixture_manifest("exfat/basic")) {
+    if (e.path == "a" || e.path == "empty.txt") {
+      EXPECT_EQ(file_sha256(out + "/" + e.path), e.sha256) << e.path;
+    }
+  }
+  std::vector<std::string> outside_names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(outside))
+    outside_names.push_back(entry.path().filename().string());
+  EXPECT_EQ(outside_names, std::vector<std::string>{"target.jpg"});
+  std::stringstream kept;
+  kept << std::ifstream(outside + "/target.jpg").rdbuf();
+  EXPECT_EQ(kept.str(), "keep");
 }
 
 }  // namespace

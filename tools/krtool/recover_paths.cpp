@@ -1,9 +1,5 @@
 #include "tools/krtool/recover_paths.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "platform/text/utf.h"
 
 namespace krtool {
@@ -17,15 +13,16 @@ std::string safe_component(const std::u16string& piece) {
   return vq::text::to_utf8(clean);
 }
 
-std::string destination(const std::string& root, const std::u16string& item_path) {
-  std::string out = root;
+std::string relative_destination(const std::u16string& item_path) {
+  std::string out;
   size_t begin = 0;
   bool first = true;
   for (size_t i = 0; i <= item_path.size(); ++i) {
     if (i == item_path.size() || item_path[i] == u'\\') {
       if (!first) {
         // Two appends: g++ 12 warns (-Wrestrict) on "/" + a temporary string.
-        out += '/';
+        if (!out.empty())
+          out += '/';
         out += safe_component(item_path.substr(begin, i - begin));
       }
       first = false;
@@ -35,13 +32,8 @@ std::string destination(const std::string& root, const std::u16string& item_path
   return out;
 }
 
-bool make_dirs(const std::string& path) {
-  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-    std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-      return false;
-  }
-  return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+std::string destination(const std::string& root, const std::u16string& item_path) {
+  return root + "/" + relative_destination(item_path);
 }
 
 }  // namespace krtool

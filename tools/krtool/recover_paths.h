@@ -1,7 +1,9 @@
 // Where krtool puts a recovered item: its engine path ("C:\A\B\name") below
 // the output folder, the first component (the volume) left out and every
 // other component made harmless, so nothing from the medium can place a file
-// outside the folder.
+// outside the folder. The folders are made beneath the output folder without
+// following links (platform/folders/beneath.h), so links already standing in
+// it cannot either.
 #pragma once
 
 #include <string>
@@ -12,10 +14,10 @@ namespace krtool {
 // name, "." or ".." gets a "_" in front.
 std::string safe_component(const std::u16string& piece);
 
-// The destination of an item under `root`.
+// The destination of an item below the output folder, as a relative path
+// ("A/B/name").
+std::string relative_destination(const std::u16string& item_path);
+// The same under `root`.
 std::string destination(const std::string& root, const std::u16string& item_path);
-
-// Creates the folder and its missing parents.
-bool make_dirs(const std::string& path);
 
 }  // namespace krtool

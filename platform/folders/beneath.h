@@ -1,0 +1,67 @@
+// Creating folders and files beneath a destination folder without ever
+// following a symbolic link, so that names from a damaged medium can never
+// make a recovery write outside the folder the user chose, whatever links
+// already stand inside it.
+//
+// Every function works relative to a descriptor of the destination folder.
+// A relative path is split at '/'; empty pieces and "." are skipped, and a
+// ".." piece or a path that names nothing is refused (EXDEV and EINVAL). No
+// piece may be a symbolic link: a link fails with ELOOP, except in the last
+// place of an exclusive create, where it fails with EEXIST; either way the
+// link's target is never touched.
+//
+// Resolution uses openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS where
+// the kernel has it, and otherwise walks the path one piece at a time with
+// O_NOFOLLOW. The first call that meets ENOSYS or EINVAL from openat2 turns
+// it off for the process. Tests can force either way.
+//
+// Any thread; nothing throws. Failures return an invalid descriptor with the
+// error number in *error (which may be null).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/folders/unique_fd.h"
+
+namespace vq::platform {
+
+enum class BeneathResolver {
+  best,            // openat2 when the kernel has it, else piece by piece
+  openat2,         // openat2 (tests; like best, it falls back when the kernel lacks it)
+  piece_by_piece,  // O_NOFOLLOW at every piece (tests, and old kernels)
+};
+
+// True when the running kernel resolves with openat2 as above.
+bool kernel_has_openat2();
+
+// Opens `relative` below the folder `folder_fd` with `flags` (O_CLOEXEC and
+// O_NOFOLLOW are added; `mode` counts only with O_CREAT).
+UniqueFd open_beneath(int folder_fd, std::string_view relative, int flags, unsigned mode, int* error,
+                      BeneathResolver resolver = BeneathResolver::best);
+
+// The folder `relative` below `folder_fd`, each missing piece created with
+// `mode`; an O_PATH descriptor of it. An empty relative path gives the
+// folder itself.
+UniqueFd make_folders_beneath(int folder_fd, std::string_view relative, unsigned mode, int* error,
+                              BeneathResolver resolver = BeneathResolver::best);
+
+// A new file `relative` below `folder_fd`, opened for writing: its missing
+// folders are created with `folder_mode`, the file exclusively with
+// `file_mode` (anything already of that name fails with EEXIST).
+UniqueFd create_file_beneath(int folder_fd, std::string_view relative, unsigned folder_mode, unsigned file_mode,
+                             int* error, BeneathResolver resolver = BeneathResolver::best);
+
+// For callers that hold only a full path: creates the file exclusively and
+// never through a symbolic link in its last piece. The folders of the path
+// are the caller's choice and are opened as named; a caller that made them
+// beneath its own destination hands over a path_through_descriptor.
+UniqueFd create_new_file(const std::string& path, unsigned mode, int* error);
+
+// "/proc/self/fd/N/name": a path that reaches `name` inside the folder held
+// by `folder_fd`, for code that accepts only paths. Nothing can redirect it
+// while the descriptor stays open, even if the folder is renamed or a link
+// replaces one of the folders above it.
+std::string path_through_descriptor(int folder_fd, std::string_view name);
+
+}  // namespace vq::platform
