@@ -16,35 +16,97 @@ bool IsForbidden(char16_t c) {
 
 bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
+// Linux file systems take names of up to 255 bytes (NAME_MAX); a longer
+// name would fail with ENAMETOOLONG when the file is created.
+constexpr size_t kMaxComponentBytes = 255;
+
+bool IsReservedDigit(char16_t c) {
+  // Windows reserves COM and LPT with the superscript digits as well.
+  return (c >= u'0' && c <= u'9') || c == u'\u00B9' || c == u'\u00B2' || c == u'\u00B3';
+}
+
 bool IsReservedName(std::u16string_view base) {
   static const char16_t* const kFixed[] = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
   for (const char16_t* name : kFixed) {
     if (vq::text::equals_ignore_case(base, name))
       return true;
   }
-  // COM0-COM9 and LPT0-LPT9.
-  return base.size() == 4 && base[3] >= u'0' && base[3] <= u'9' &&
+  return base.size() == 4 && IsReservedDigit(base[3]) &&
          (vq::text::equals_ignore_case(base.substr(0, 3), u"COM") ||
           vq::text::equals_ignore_case(base.substr(0, 3), u"LPT"));
 }
 
-void TrimTrailingDots(std::u16string& text) {
-  while (!text.empty() && text.back() == u'.')
+// Dots and blanks go together: removing the dots of "a. ." leaves a blank at
+// the end, which Windows drops as well.
+void TrimTrailingDotsAndBlanks(std::u16string& text) {
+  while (!text.empty() && (text.back() == u'.' || IsBlank(text.back())))
     text.pop_back();
 }
 
-std::u16string FixComponent(std::u16string_view piece) {
+// The longest start of `text` whose UTF-8 form fits in `budget` bytes, never
+// splitting a surrogate pair; *bytes gets its size.
+std::u16string_view FittingStart(std::u16string_view text, size_t budget, size_t* bytes = nullptr) {
+  size_t used = 0, i = 0;
+  while (i < text.size()) {
+    const char16_t c = text[i];
+    const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+    const size_t size = c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
+    if (used + size > budget)
+      break;
+    used += size;
+    i += pair ? 2 : 1;
+  }
+  if (bytes)
+    *bytes = used;
+  return text.substr(0, i);
+}
+
+std::u16string CleanComponent(std::u16string_view piece) {
   while (!piece.empty() && IsBlank(piece.front()))
     piece.remove_prefix(1);
-  while (!piece.empty() && IsBlank(piece.back()))
-    piece.remove_suffix(1);
   std::u16string component(piece);
-  TrimTrailingDots(component);
+  TrimTrailingDotsAndBlanks(component);
   const size_t base_size = std::min(component.find(u'.'), component.size());
   if (IsReservedName(std::u16string_view(component).substr(0, base_size)))
     component = component.substr(0, base_size) + u"_" + component.substr(base_size);
-  TrimTrailingDots(component);
+  TrimTrailingDotsAndBlanks(component);
   return component.empty() ? std::u16string(u"unnamed") : component;
+}
+
+// Cuts a name that is too long for the file system, keeping its extension
+// (what follows the last dot) when that is short enough to leave room.
+std::u16string Shorten(std::u16string_view component) {
+  std::u16string_view extension;
+  const size_t dot = component.rfind(u'.');
+  size_t extension_bytes = 0;
+  if (dot != std::u16string_view::npos && dot > 0) {
+    extension = component.substr(dot);
+    if (FittingStart(extension, kMaxComponentBytes / 2, &extension_bytes).size() != extension.size()) {
+      extension = {};  // that long, it is part of the name
+      extension_bytes = 0;
+    }
+  }
+  std::u16string_view base = component.substr(0, component.size() - extension.size());
+  return std::u16string(FittingStart(base, kMaxComponentBytes - extension_bytes)) + std::u16string(extension);
+}
+
+std::u16string FixComponent(std::u16string_view piece) {
+  std::u16string component = CleanComponent(piece);
+  if (FittingStart(component, kMaxComponentBytes).size() == component.size())
+    return component;
+  // The cut may leave dots or blanks at the end, or even a reserved name.
+  return CleanComponent(Shorten(component));
+}
+
+// `path` as an absolute path: a relative one is taken from the current
+// folder. Empty when there is none.
+std::u16string Absolute(std::u16string_view path) {
+  if (!path.empty() && IsSeparator(path.front()))
+    return std::u16string(path);
+  const std::string current = vq::platform::current_folder();
+  if (path.empty() || current.empty())
+    return {};
+  return PathJoin(vq::text::from_utf8(current), path);
 }
 
 }  // namespace
@@ -101,8 +163,10 @@ std::u16string SanitizeRecoveryName(std::u16string_view name) {
 }
 
 bool IsPathUnderFolder(std::u16string_view folder, std::u16string_view path) {
-  std::u16string base = PathJoin(folder, u"");
-  std::u16string full = PathJoin(path, u"");
+  // PathJoin drops ".." above the start of a path, which is right only for
+  // an absolute one.
+  std::u16string base = PathJoin(Absolute(folder), u"");
+  std::u16string full = PathJoin(Absolute(path), u"");
   while (base.size() > 1 && base.back() == u'/')
     base.pop_back();
   while (full.size() > 1 && full.back() == u'/')

@@ -11,12 +11,19 @@
 //
 // Character rules: the forbidden characters < > " : | ? *, U+0000-U+001F
 // and U+007F; a run of them becomes one "_". Both '\' and '/' separate
-// pieces. Reserved base names (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$,
-// CONOUT$, any case) get "_" appended to the base; a piece left empty
-// becomes "unnamed".
+// pieces. Trailing dots and blanks are removed until neither is left.
+// Reserved base names (CON, PRN, AUX, NUL, COM0-9, LPT0-9, COM and LPT with
+// the superscript digits 1-3, CONIN$, CONOUT$, any case) get "_" appended to
+// the base; a piece left empty becomes "unnamed". A piece longer than the
+// file system takes (255 bytes of UTF-8) is cut, keeping its extension.
 //
-// Pure functions of their input (CanCreateFile apart), callable from any
-// thread (the recovery runs on the RECV queue).
+// The containment check is lexical: it cannot see links inside the
+// destination. Folders and files of a recovery are created through
+// platform/folders/beneath.h, which refuses them.
+//
+// Pure functions of their input (CanCreateFile and the current folder of
+// IsPathUnderFolder apart), callable from any thread (the recovery runs on
+// the RECV queue).
 #pragma once
 
 #include <string>
@@ -24,9 +31,10 @@
 
 // Runs of forbidden characters become "_"; separators stay.
 std::u16string ReplaceInvalidPathChars(std::u16string_view path);
-// Splits at separators, drops empty pieces, and fixes each piece: blanks at
-// both ends and trailing dots removed, reserved names suffixed, an empty
-// piece named "unnamed" (so "." and ".." never survive); joins with '/'.
+// Splits at separators, drops empty pieces, and fixes each piece: leading
+// blanks and trailing dots and blanks removed, reserved names suffixed, an
+// empty piece named "unnamed" (so "." and ".." never survive), a long piece
+// cut; joins with '/'.
 std::u16string FixPathComponents(std::u16string_view path);
 // ReplaceInvalidPathChars then FixPathComponents; an empty path stays empty.
 // The result is relative and holds no "." or ".." piece.
@@ -38,7 +46,8 @@ std::u16string SanitizeRecoveryName(std::u16string_view name);
 // destination + '/' + SanitizeRecoveryPath(relative); empty when the result
 // would not lie under the destination.
 std::u16string JoinRecoveryPath(std::u16string_view destination, std::u16string_view relative);
-// True when `path` lies below `folder` once "." and ".." pieces are resolved.
+// True when `path` lies below `folder` once "." and ".." pieces are
+// resolved; relative arguments are taken from the current folder.
 bool IsPathUnderFolder(std::u16string_view folder, std::u16string_view path);
 
 // True when a new file of that full path can be created right now; the probe

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/folders/scoped_temp_folder.h"
@@ -47,6 +48,13 @@ TEST(SanitizeRecoveryPath, WindowsNameRules) {
       {u"a/b", u"a/b"},
       {u".hidden", u".hidden"},
       {u"\u4E2D\u6587.jpg", u"\u4E2D\u6587.jpg"},
+      {u". .", u"unnamed"},
+      {u"a. .", u"a"},
+      {u"a . . ", u"a"},
+      {u"COM\u00B9", u"COM\u00B9_"},
+      {u"com\u00B2.txt", u"com\u00B2_.txt"},
+      {u"LPT\u00B3", u"LPT\u00B3_"},
+      {u"COM\u2074", u"COM\u2074"},  // only the superscripts 1-3 are reserved
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(to_utf8(c.input));
@@ -73,6 +81,37 @@ TEST(SanitizeRecoveryPath, NothingFromTheMediumLeavesTheDestination) {
   EXPECT_EQ(JoinRecoveryPath(u"/dest/", u"a"), u"/dest/a");
   EXPECT_EQ(JoinRecoveryPath(u"/dest", u""), u"");
   EXPECT_EQ(JoinRecoveryPath(u"", u"a"), u"");
+}
+
+// Names longer than a Linux file system takes are cut to 255 bytes of UTF-8
+// with their extension kept, and a file of the cut name can be created.
+TEST(SanitizeRecoveryPath, LongNamesAreCutToWhatTheFileSystemTakes) {
+  struct Long {
+    const char* name;
+    std::u16string input;
+    std::u16string output;
+  };
+  const std::u16string smile = u"\U0001F600";
+  std::u16string smiles;
+  for (int i = 0; i < 70; ++i)
+    smiles += smile;
+  const Long cases[] = {
+      {"4096 characters", std::u16string(4096, u'x'), std::u16string(255, u'x')},
+      {"extension kept", std::u16string(300, u'y') + u".jpg", std::u16string(251, u'y') + u".jpg"},
+      {"three-byte characters", std::u16string(100, u'\u4E2D') + u".txt", std::u16string(83, u'\u4E2D') + u".txt"},
+      {"pairs never split", smiles, smiles.substr(0, 2 * 63)},
+      {"long extension is part of the name", u"a." + std::u16string(300, u'b'), u"a." + std::u16string(253, u'b')},
+      {"cut ends in a blank", std::u16string(254, u'a') + u" " + std::u16string(10, u'b'), std::u16string(254, u'a')},
+      {"exactly 255 bytes", std::u16string(251, u'z') + u".bin", std::u16string(251, u'z') + u".bin"},
+  };
+  vq::platform::ScopedTempFolder temp;
+  for (const Long& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string cleaned = SanitizeRecoveryPath(u"dir/" + c.input);
+    EXPECT_EQ(cleaned, u"dir/" + c.output);
+    EXPECT_EQ(SanitizeRecoveryName(c.input), c.output);
+    EXPECT_TRUE(CanCreateFile(from_utf8(temp.path()) + u"/" + c.output));
+  }
 }
 
 TEST(SanitizeRecoveryName, OneNameIsAlwaysOnePiece) {
@@ -106,6 +145,31 @@ TEST(IsPathUnderFolder, LexicalContainment) {
     SCOPED_TRACE(to_utf8(c.path));
     EXPECT_EQ(IsPathUnderFolder(c.folder, c.path), c.under);
   }
+}
+
+// Relative paths are taken from the current folder, so ".." above their
+// start counts.
+TEST(IsPathUnderFolder, RelativePathsStartAtTheCurrentFolder) {
+  struct Containment {
+    const char16_t* folder;
+    const char16_t* path;
+    bool under;
+  };
+  const Containment cases[] = {
+      {u"d", u"d/x", true},      {u"d", u"./d/../d/x", true},
+      {u"d", u"../d/x", false},  {u"sub/d", u"sub/d/../../../sub/d/x", false},
+      {u"d", u"../b/d/x", true},  // the current folder is .../a/b
+      {u"../b/d", u"d/x", true},
+  };
+  vq::platform::ScopedTempFolder temp;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::create_directories(temp / "a/b");
+  std::filesystem::current_path(temp / "a/b");
+  for (const Containment& c : cases) {
+    SCOPED_TRACE(to_utf8(c.folder) + " " + to_utf8(c.path));
+    EXPECT_EQ(IsPathUnderFolder(c.folder, c.path), c.under);
+  }
+  std::filesystem::current_path(before);
 }
 
 TEST(CanCreateFile, ProbesWithoutLeavingAFile) {

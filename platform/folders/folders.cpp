@@ -150,6 +150,11 @@ std::string program_folder() {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+std::string current_folder() {
+  std::vector<char> buffer(4096);
+  return getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string();
+}
+
 bool create_folders(const std::string& path, unsigned mode) {
   if (path.empty())
     return false;

@@ -47,6 +47,10 @@ std::string parse_user_dirs(std::string_view text, std::string_view entry, std::
 // Folder of the running executable.
 std::string program_folder();
 
+// The process's current folder; empty when it cannot be had (removed, or a
+// path longer than 4096 bytes).
+std::string current_folder();
+
 // Creates the folder and any missing parents (like mkdir -p); true when it
 // exists as a folder afterwards. New folders get `mode`.
 bool create_folders(const std::string& path, unsigned mode = 0755);
