@@ -1,11 +1,13 @@
 #include "mainapp/foundation/history_db.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 #include "mainapp/foundation/app_paths.h"
+#include "mainapp/foundation/log_writer.h"
 #include "mainapp/foundation/text_utils.h"
 #include "platform/folders/folders.h"
 #include "platform/text/natural_compare.h"
@@ -18,6 +20,16 @@ namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE;
 static_assert(kOpenFlags == 0x30006);
+// Two copies of the program write the same file; without a wait most of
+// their statements would fail at once with SQLITE_BUSY.
+constexpr int kBusyTimeoutMs = 5000;
+// Tries of a registration that met a busy database.
+constexpr int kBusyAttempts = 3;
+
+bool IsBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
+bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+
+void LogDamage(std::u16string_view message) { VQ_LOG(kLogError, u"%s", message); }
 
 const TableDef& VersionTableDef() {
   static const TableDef def{"TableVersion", 1, {{1, "'tname' TEXT PRIMARY KEY  NOT NULL, 'ver' INT", ""}}};
@@ -42,18 +54,85 @@ std::u16string LowerCase(std::u16string text) {
   return text;
 }
 
+// Throws what SQLite reports; the transaction rolls back on the way out.
+void InsertBatch(SQLite::Database& db, const std::string& table, const std::vector<RecoveryHistoryRecord>& records) {
+  SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+  SQLite::Statement insert(db, nformat("INSERT INTO %s ('id', 'file_size', 'status', 'full_path', 'recovery_time', "
+                                       "'file_ext')VALUES(NULL, :file_size, :status, :full_path, :recovery_time, "
+                                       ":file_ext)",
+                                       table));
+  for (const RecoveryHistoryRecord& record : records) {
+    insert.reset();
+    insert.bind(":file_size", record.file_size);
+    insert.bind(":status", record.status);
+    insert.bind(":full_path", WideToUtf8(record.full_path));
+    insert.bind(":recovery_time", record.recovery_time);
+    insert.bind(":file_ext", WideToUtf8(LowerCase(record.file_ext)));
+    insert.exec();
+  }
+  transaction.commit();
+}
+
 }  // namespace
 
-DatabaseAdpter::DatabaseAdpter(const std::string& utf8_path) {
-  if (utf8_path.empty())
+DatabaseAdpter::DatabaseAdpter(const std::string& utf8_path, DamageLog damage_log)
+    : path_(utf8_path), damage_log_(damage_log ? std::move(damage_log) : DamageLog(LogDamage)) {
+  if (path_.empty())
     return;
+  std::lock_guard lock(db_lock_);
+  OpenLocked();
+}
+
+void DatabaseAdpter::OpenLocked() {
   try {
-    db_ = std::make_unique<SQLite::Database>(utf8_path, kOpenFlags, 0);
+    db_ = std::make_unique<SQLite::Database>(path_, kOpenFlags, kBusyTimeoutMs);
   } catch (const std::exception&) {
     db_.reset();
     return;
   }
-  EnsureTable(VersionTableDef(), false);
+  // Opening reads nothing; the version table is the first look inside.
+  if (EnsureTable(VersionTableDef(), false) < kTableCreated && IsDamage(last_failure_))
+    ReplaceDamagedLocked(sqlite3_errstr(last_failure_));
+}
+
+void DatabaseAdpter::ReplaceDamagedLocked(const std::string& reason) {
+  db_.reset();
+  const std::string kept = vq::platform::move_aside(path_, ".damaged", {"-journal", "-wal", "-shm"});
+  if (kept.empty()) {
+    damage_log_(vq::text::wformat(u"history database %S is damaged (%S) and cannot be set aside", path_, reason));
+    return;
+  }
+  damage_log_(
+      vq::text::wformat(u"history database %S is damaged (%S); kept as %S, starting a fresh one", path_, reason, kept));
+  try {
+    db_ = std::make_unique<SQLite::Database>(path_, kOpenFlags, kBusyTimeoutMs);
+  } catch (const std::exception&) {
+    db_.reset();
+    return;
+  }
+  if (EnsureTable(VersionTableDef(), false) < kTableCreated) {
+    db_.reset();
+    return;
+  }
+  for (const auto& table : ensured_) {
+    const int result = EnsureTable(table->GetTableDef(), table->UseRowid());
+    if (result >= kTableCreated)
+      table->OnTableReady(result);
+  }
+}
+
+bool DatabaseAdpter::ReplaceIfDamaged(const std::exception& failure) {
+  std::lock_guard lock(db_lock_);
+  Note(failure);
+  if (!db_ || !IsDamage(last_failure_))
+    return false;
+  ReplaceDamagedLocked(failure.what());
+  return db_ != nullptr;
+}
+
+void DatabaseAdpter::Note(const std::exception& failure) {
+  const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&failure);
+  last_failure_ = sqlite ? (sqlite->getErrorCode() & 0xFF) : SQLITE_ERROR;
 }
 
 DatabaseAdpter::~DatabaseAdpter() {
@@ -73,6 +152,7 @@ bool DatabaseAdpter::Exec(const std::string& sql, std::string* error) {
     db_->exec(sql);
     return true;
   } catch (const std::exception& e) {
+    Note(e);
     if (error)
       *error = e.what();
     return false;
@@ -94,7 +174,8 @@ bool DatabaseAdpter::IndexExists(const std::string& table, const std::string& in
     query.bind(1, index);
     query.bind(2, table);
     return query.executeStep();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Note(e);
     return false;
   }
 }
@@ -109,7 +190,8 @@ bool DatabaseAdpter::SetTableVersion(const std::string& name, int version) {
     insert.bind(2, version);
     insert.exec();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Note(e);
     return false;
   }
 }
@@ -121,13 +203,14 @@ bool DatabaseAdpter::CreateTableWithVersion(const std::string& name, const std::
     return false;
   try {
     // The table and its version row appear together or not at all.
-    SQLite::Transaction transaction(*db_);
+    SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     db_->exec(nformat("CREATE TABLE %s (%s)", name, columns) + (use_rowid ? "" : "WITHOUT ROWID"));
     if (!SetTableVersion(name, version))
       return false;
     transaction.commit();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Note(e);
     return false;
   }
 }
@@ -138,7 +221,7 @@ bool DatabaseAdpter::UpgradeTable(const std::string& name, int from_version, int
   if (!db_ || !IsPlainIdentifier(name))
     return false;
   try {
-    SQLite::Transaction transaction(*db_);
+    SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     int next = from_version + 1;
     for (const VersionStep& step : steps) {
       if (next > to_version)
@@ -154,7 +237,8 @@ bool DatabaseAdpter::UpgradeTable(const std::string& name, int from_version, int
     }
     transaction.commit();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Note(e);
     return false;
   }
 }
@@ -165,29 +249,23 @@ int DatabaseAdpter::StoredVersion(const std::string& name) {
     query.bind(1, name);
     if (query.executeStep() && !query.getColumn(0).isNull())
       return query.getColumn(0).getInt();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Note(e);
   }
   return kTableVersionUnknown;
 }
 
-int DatabaseAdpter::EnsureTable(const TableDef& def, bool use_rowid) {
-  std::lock_guard lock(db_lock_);
-  if (!db_ || def.name.empty())
-    return kTableNoDatabase;
-  bool exists = false;
+bool DatabaseAdpter::TableExists(const std::string& name, bool* exists) {
   try {
-    exists = db_->tableExists(def.name);
-  } catch (const std::exception&) {
-    return kTableCreateFailed;
+    *exists = db_->tableExists(name);
+    return true;
+  } catch (const std::exception& e) {
+    Note(e);
+    return false;
   }
-  if (exists) {
-    int stored = StoredVersion(def.name);
-    if (stored == kTableVersionUnknown)
-      return kTableVersionUnknown;
-    if (stored < def.version)
-      return UpgradeTable(def.name, stored, def.version, def.steps) ? kTableUpgraded : kTableUpgradeFailed;
-    return stored == def.version ? kTableCurrent : kTableNewerThanProgram;
-  }
+}
+
+int DatabaseAdpter::CreateFromSteps(const TableDef& def, bool use_rowid) {
   for (const VersionStep& step : def.steps) {
     if (step.version == def.version) {
       if (step.columns.empty())
@@ -199,12 +277,49 @@ int DatabaseAdpter::EnsureTable(const TableDef& def, bool use_rowid) {
   return kTableCreateFailed;
 }
 
+int DatabaseAdpter::EnsureTableOnce(const TableDef& def, bool use_rowid) {
+  bool exists = false;
+  if (!TableExists(def.name, &exists))
+    return kTableCreateFailed;
+  if (!exists) {
+    const int created = CreateFromSteps(def, use_rowid);
+    // Another copy of the program may have made it in the same instant.
+    if (created == kTableCreated || !TableExists(def.name, &exists) || !exists)
+      return created;
+  }
+  const int stored = StoredVersion(def.name);
+  if (stored == kTableVersionUnknown)
+    return IsBusy(last_failure_) ? kTableCreateFailed : kTableVersionUnknown;
+  if (stored < def.version)
+    return UpgradeTable(def.name, stored, def.version, def.steps) ? kTableUpgraded : kTableUpgradeFailed;
+  return stored == def.version ? kTableCurrent : kTableNewerThanProgram;
+}
+
+int DatabaseAdpter::EnsureTable(const TableDef& def, bool use_rowid) {
+  std::lock_guard lock(db_lock_);
+  if (!db_ || def.name.empty())
+    return kTableNoDatabase;
+  int result = kTableCreateFailed;
+  for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+    last_failure_ = SQLITE_OK;
+    result = EnsureTableOnce(def, use_rowid);
+    if (result >= kTableCreated || !IsBusy(last_failure_))
+      break;
+  }
+  return result;
+}
+
 bool DatabaseAdpter::RegisterTable(std::shared_ptr<DBTableBase> table) {
   if (!table)
     return false;
-  int result = EnsureTable(table->GetTableDef(), table->UseRowid());
-  if (result < kTableCreated)
-    return false;
+  int result;
+  {
+    std::lock_guard lock(db_lock_);
+    result = EnsureTable(table->GetTableDef(), table->UseRowid());
+    if (result < kTableCreated)
+      return false;
+    ensured_.push_back(table);
+  }
   table->owner_.store(this);
   {
     std::lock_guard lock(tables_lock_);
@@ -234,7 +349,7 @@ std::string RecoveryDBAdpter::DatabasePath() {
   return vq::platform::join_path(utf8, "RecoveryHistory.db");
 }
 
-RecoveryDBAdpter::RecoveryDBAdpter() : DatabaseAdpter(DatabasePath()) {}
+RecoveryDBAdpter::RecoveryDBAdpter(DamageLog damage_log) : DatabaseAdpter(DatabasePath(), std::move(damage_log)) {}
 
 TableDef DBTableBase::GetTableDef() const {
   TableDef def{name_, Version(), {}};
@@ -275,29 +390,21 @@ bool DBTRecoveryHistory::InsertHistoryRecords(const std::vector<RecoveryHistoryR
   if (!owner)
     return false;
   std::lock_guard lock(owner->DatabaseLock());
-  SQLite::Database* db = owner->Database();
-  if (!db)
-    return false;
-  try {
-    SQLite::Transaction transaction(*db);
-    SQLite::Statement insert(*db, nformat("INSERT INTO %s ('id', 'file_size', 'status', 'full_path', 'recovery_time', "
-                                          "'file_ext')VALUES(NULL, :file_size, :status, :full_path, :recovery_time, "
-                                          ":file_ext)",
-                                          Name()));
-    for (const RecoveryHistoryRecord& record : records) {
-      insert.reset();
-      insert.bind(":file_size", record.file_size);
-      insert.bind(":status", record.status);
-      insert.bind(":full_path", WideToUtf8(record.full_path));
-      insert.bind(":recovery_time", record.recovery_time);
-      insert.bind(":file_ext", WideToUtf8(LowerCase(record.file_ext)));
-      insert.exec();
+  // A second try only after a damaged file was replaced by a fresh one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SQLite::Database* db = owner->Database();
+    if (!db)
+      return false;
+    try {
+      InsertBatch(*db, Name(), records);
+      return true;
+    } catch (const std::exception& e) {
+      // The transaction's destructor has rolled the batch back.
+      if (attempt > 0 || !owner->ReplaceIfDamaged(e))
+        return false;
     }
-    transaction.commit();
-    return true;
-  } catch (const std::exception&) {
-    return false;  // the transaction's destructor rolled the batch back
   }
+  return false;
 }
 
 int64_t DBTRecoveryHistory::GetLastHistoryId() {

@@ -21,6 +21,18 @@
 // Table, index and column names come from the program; names that are not
 // plain identifiers are refused.
 //
+// Several copies of the program share the file: every connection waits up to
+// five seconds for another's write to end, writes take the write lock when
+// their transaction begins, and a registration that meets a busy database
+// (or a table another copy created in the same instant) tries again.
+//
+// A damaged file (not a database, a broken header, schema page or tree) is
+// logged, kept beside as "RecoveryHistory.db.damaged" (".damaged.2", ...)
+// with its journal, and replaced by a fresh database in which the registered
+// tables are made again; the damage is found when the database is opened or
+// when a batch insert meets it (that batch is then inserted into the fresh
+// database).
+//
 // Errors never throw out of this layer: a database that cannot be opened
 // leaves the adapter without one (every operation then fails), a failed
 // statement gives false, and a failed batch insert leaves nothing of the
@@ -33,6 +45,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace SQLite {
@@ -65,9 +78,13 @@ class DBTableBase;
 
 class DatabaseAdpter {
  public:
+  // Where the damage of a database is reported; by default the program's
+  // log as an error.
+  using DamageLog = std::function<void(std::u16string_view message)>;
+
   // Opens (creating) the database at a UTF-8 path and makes sure the
   // version table exists; an empty path opens nothing.
-  explicit DatabaseAdpter(const std::string& utf8_path);
+  explicit DatabaseAdpter(const std::string& utf8_path, DamageLog damage_log = {});
   virtual ~DatabaseAdpter();
   DatabaseAdpter(const DatabaseAdpter&) = delete;
   DatabaseAdpter& operator=(const DatabaseAdpter&) = delete;
@@ -90,13 +107,29 @@ class DatabaseAdpter {
   // For table classes: the database under its lock.
   std::recursive_mutex& DatabaseLock() { return db_lock_; }
   SQLite::Database* Database() { return db_.get(); }
+  // For table classes, with the database lock held, after a statement threw
+  // `failure`: when it says the file is damaged, sets the file aside and
+  // opens a fresh database with every registered table. True when it did.
+  bool ReplaceIfDamaged(const std::exception& failure);
 
  private:
+  void OpenLocked();
+  void ReplaceDamagedLocked(const std::string& reason);
+  int EnsureTableOnce(const TableDef& def, bool use_rowid);
+  int CreateFromSteps(const TableDef& def, bool use_rowid);
+  bool TableExists(const std::string& name, bool* exists);
   // The recorded version, or kTableVersionUnknown.
   int StoredVersion(const std::string& name);
+  // Keeps the SQLite result code of a failure for the retry and damage
+  // decisions.
+  void Note(const std::exception& failure);
 
+  std::string path_;
+  DamageLog damage_log_;
   std::recursive_mutex db_lock_;
   std::unique_ptr<SQLite::Database> db_;
+  int last_failure_ = 0;                               // under db_lock_
+  std::vector<std::shared_ptr<DBTableBase>> ensured_;  // under db_lock_: made again after a replacement
   std::mutex tables_lock_;
   std::vector<std::shared_ptr<DBTableBase>> tables_;
 };
@@ -104,7 +137,7 @@ class DatabaseAdpter {
 // The history database in the user's data folder.
 class RecoveryDBAdpter : public DatabaseAdpter {
  public:
-  RecoveryDBAdpter();
+  explicit RecoveryDBAdpter(DamageLog damage_log = {});
   // <user data>/Cache/VaultiqMain/RecoveryHistory.db; the folder is created.
   static std::string DatabasePath();
 };

@@ -1,6 +1,7 @@
 #include "platform/folders/folders.h"
 
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +184,52 @@ bool can_create_file(const std::string& path) {
   ::unlink(path.c_str());
   ::close(fd);
   return true;
+}
+
+namespace {
+
+bool rename_no_replace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS)
+    return false;
+  // A file system without RENAME_NOREPLACE: look first (a race here can only
+  // replace a file that appeared in the same instant).
+  struct stat st {};
+  return lstat(to.c_str(), &st) != 0 && errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool exists_no_follow(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string move_aside(const std::string& path, std::string_view suffix,
+                       std::initializer_list<std::string_view> companions) {
+  constexpr int kMaxTries = 1000;
+  for (int n = 1; n <= kMaxTries; ++n) {
+    // Appends, not "." + a temporary: g++ 12 warns (-Wrestrict) on that.
+    std::string target = path;
+    target += suffix;
+    if (n > 1) {
+      target += '.';
+      target += std::to_string(n);
+    }
+    if (!rename_no_replace(path, target)) {
+      if (errno == EEXIST || exists_no_follow(target))
+        continue;
+      return {};
+    }
+    for (std::string_view companion : companions) {
+      const std::string from = path + std::string(companion);
+      if (exists_no_follow(from) && !rename_no_replace(from, target + std::string(companion)))
+        ::unlink(from.c_str());
+    }
+    return target;
+  }
+  return {};
 }
 
 bool ensure_private_folder(const std::string& path) {

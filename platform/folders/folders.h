@@ -17,6 +17,7 @@
 // determined or made safe. Nothing throws.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,15 @@ bool is_regular_file(const std::string& path);
 // removed again at once. False when anything of that name exists, the name
 // is invalid or too long, or the folder is missing or not writable.
 bool can_create_file(const std::string& path);
+
+// Moves a damaged file out of the way without replacing anything: renames
+// `path` to the first free name of path+suffix, path+suffix+".2", ... and
+// returns that name (empty when it could not be moved). Each companion file
+// (path+companion, such as a journal) that exists goes along to the new
+// name+companion; one that cannot go is removed, so that it can never be
+// taken for a companion of a new file at `path`.
+std::string move_aside(const std::string& path, std::string_view suffix,
+                       std::initializer_list<std::string_view> companions = {});
 
 // Joins two path pieces with exactly one '/'.
 std::string join_path(std::string_view folder, std::string_view name);

@@ -130,6 +130,23 @@ TEST_F(FoldersTest, ProbingANameLeavesNothingBehind) {
   EXPECT_EQ(text, "keep");
 }
 
+// A damaged file goes aside with its journal, never over an earlier one.
+TEST_F(FoldersTest, MovingAsideReplacesNothingAndTakesCompanionsAlong) {
+  const std::string db = temp_ / "h.db";
+  std::ofstream(temp_ / "h.db.damaged") << "earlier";
+  std::ofstream(db) << "damaged";
+  std::ofstream(db + "-journal") << "journal";
+  EXPECT_EQ(move_aside(db, ".damaged", {"-journal", "-wal"}), db + ".damaged.2");
+  EXPECT_EQ(read_whole_file(db + ".damaged.2"), "damaged");
+  EXPECT_EQ(read_whole_file(db + ".damaged.2-journal"), "journal");
+  EXPECT_EQ(read_whole_file(db + ".damaged"), "earlier");
+  struct stat st {};
+  EXPECT_NE(lstat(db.c_str(), &st), 0);
+  EXPECT_NE(lstat((db + "-journal").c_str(), &st), 0);
+  EXPECT_NE(lstat((db + ".damaged.2-wal").c_str(), &st), 0);
+  EXPECT_EQ(move_aside(db, ".damaged"), "");  // nothing left to move
+}
+
 TEST_F(FoldersTest, JoinPathUsesOneSlash) {
   EXPECT_EQ(join_path("/a", "b"), "/a/b");
   EXPECT_EQ(join_path("/a/", "/b"), "/a/b");

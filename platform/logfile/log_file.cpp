@@ -12,26 +12,47 @@
 
 namespace vq::platform {
 
+namespace {
+
+// What must go before a new line so that it starts a line of its own: the
+// byte-order mark in an empty file; in a file whose last line a killed or
+// starved writer cut short, the missing half of a torn character and a line
+// end.
+std::string line_start_repair(int fd, off_t size) {
+  if (size == 0)
+    return "\xFF\xFE";
+  unsigned char tail[2] = {};
+  const off_t at = size >= 2 ? size - 2 : 0;
+  if (::pread(fd, tail, static_cast<size_t>(size - at), at) != size - at)
+    return {};  // unknown; better a line glued on than a guess
+  if (size == 1)
+    return tail[0] == 0xFF ? "\xFE" : std::string("\0\r\0\n\0", 5);
+  if (size % 2)
+    return std::string("\0\r\0\n\0", 5);
+  if (size == 2 && tail[0] == 0xFF && tail[1] == 0xFE)
+    return {};
+  return tail[0] == '\n' && tail[1] == 0 ? std::string() : std::string("\r\0\n\0", 4);
+}
+
+}  // namespace
+
 bool append_log_line(const std::string& path, std::u16string_view line) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+  // O_NONBLOCK: a FIFO of that name must not hang the caller. O_RDWR: the
+  // end of the file is read to see whether its last line was finished.
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
   if (!fd.valid())
+    return false;
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
     return false;
   int rc;
   do {
     rc = flock(fd.get(), LOCK_EX);
   } while (rc != 0 && errno == EINTR);
-  struct stat st {};
-  if (rc != 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (rc != 0 || fstat(fd.get(), &st) != 0)
     return false;
 
-  std::string bytes;
-  bytes.reserve(line.size() * 2 + 2);
-  if (st.st_size == 0)
-    bytes += "\xFF\xFE";
-  for (char16_t unit : line) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
+  const std::string bytes = line_start_repair(fd.get(), st.st_size) + utf16le_bytes(line);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
@@ -42,6 +63,16 @@ bool append_log_line(const std::string& path, std::u16string_view line) {
     done += static_cast<size_t>(n);
   }
   return fdatasync(fd.get()) == 0;
+}
+
+std::string utf16le_bytes(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
 }
 
 void write_debug_output(std::u16string_view line) {

@@ -6,7 +6,11 @@
 // exclusive flock, writes the mark when the file is empty, appends the line
 // as UTF-16LE in a single write, syncs it to disk and closes the file, so
 // lines from several threads and processes never interleave and every line
-// is on disk when the call returns. Any thread may call it. Failures are
+// is on disk when the call returns. A last line that a killed writer or a
+// full disk cut short is closed off first (a torn character completed, a
+// line end added), so the new line starts a line of its own. Anything of
+// that name that is not a regular file (a FIFO, a folder) is refused at
+// once, never waited on. Any thread may call it. Failures are
 // reported by the result only; the caller decides whether to care.
 #pragma once
 
@@ -16,6 +20,9 @@
 namespace vq::platform {
 
 bool append_log_line(const std::string& path, std::u16string_view line);
+
+// The bytes of a line as it stands in the file: UTF-16LE, no mark.
+std::string utf16le_bytes(std::u16string_view text);
 
 // The debugger output: the line as UTF-8 on stderr, in one write.
 void write_debug_output(std::u16string_view line);

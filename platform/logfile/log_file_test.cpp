@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -13,28 +12,12 @@
 namespace vq::platform {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string utf16le(std::u16string_view text) {
-  std::string out;
-  for (char16_t unit : text) {
-    out += static_cast<char>(unit & 0xFF);
-    out += static_cast<char>(unit >> 8);
-  }
-  return out;
-}
-
 TEST(LogFile, NewFileGetsOneByteOrderMarkAndPrivateMode) {
   ScopedTempFolder temp;
   std::string path = temp / "a.log";
   ASSERT_TRUE(append_log_line(path, u"A\r\n"));
   ASSERT_TRUE(append_log_line(path, u"\u4E2D\r\n"));
-  EXPECT_EQ(read_file(path), "\xFF\xFE" + utf16le(u"A\r\n\u4E2D\r\n"));
+  EXPECT_EQ(read_whole_file(path), "\xFF\xFE" + utf16le_bytes(u"A\r\n\u4E2D\r\n"));
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -46,7 +29,7 @@ TEST(LogFile, SymbolicLinkAndMissingFolderAreRefused) {
   std::ofstream(target) << "keep";
   ASSERT_EQ(symlink(target.c_str(), (temp / "link.log").c_str()), 0);
   EXPECT_FALSE(append_log_line(temp / "link.log", u"x"));
-  EXPECT_EQ(read_file(target), "keep");
+  EXPECT_EQ(read_whole_file(target), "keep");
   EXPECT_FALSE(append_log_line(temp / "missing/a.log", u"x"));
 }
 
@@ -66,14 +49,14 @@ TEST(LogFile, LinesFromManyThreadsStayWhole) {
   }
   for (std::thread& t : threads)
     t.join();
-  std::string bytes = read_file(path);
+  std::string bytes = read_whole_file(path);
   const size_t line_bytes = lines[0].size() * 2;
   ASSERT_EQ(bytes.size(), 2 + kThreads * kLines * line_bytes);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   for (size_t pos = 2; pos < bytes.size(); pos += line_bytes) {
     int t = bytes[pos] - 'a';
     ASSERT_TRUE(t >= 0 && t < kThreads) << "line at byte " << pos;
-    EXPECT_EQ(bytes.substr(pos, line_bytes), utf16le(lines[t])) << "line at byte " << pos;
+    EXPECT_EQ(bytes.substr(pos, line_bytes), utf16le_bytes(lines[t])) << "line at byte " << pos;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/settings/settings_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <json/json.h>
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "platform/folders/unique_fd.h"
@@ -19,6 +21,11 @@ namespace {
 
 // Settings are small; a larger file is damaged or not ours.
 constexpr off_t kMaxFileBytes = 64 << 20;
+
+// Temporary files are "settings.json.tmp-XXXXXX.part": a name no one else
+// would give a file, so stale ones can be removed without a second thought.
+constexpr const char* kTempInfix = ".tmp-";
+constexpr const char* kTempSuffix = ".part";
 
 const char* type_name(SettingType type) {
   switch (type) {
@@ -85,7 +92,7 @@ bool parse_value(const Json::Value& json, StoredValue* out) {
   return false;
 }
 
-bool parse_hive(const std::string& text, Hive* out) {
+bool parse_hive_or_throw(const std::string& text, Hive* out) {
   Json::CharReaderBuilder builder;
   Json::Value root;
   std::string errors;
@@ -105,6 +112,16 @@ bool parse_hive(const std::string& text, Hive* out) {
     out->push_back(std::move(stored));
   }
   return true;
+}
+
+// jsoncpp throws for some damage (nesting deeper than its stack limit, for
+// one); whatever it throws only means the file is damaged.
+bool parse_hive(const std::string& text, Hive* out) {
+  try {
+    return parse_hive_or_throw(text, out);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::string serialize(const Hive& hive) {
@@ -153,24 +170,30 @@ bool write_all(int fd, const std::string& text) {
 
 LoadResult load(const std::string& file, Hive* out) {
   out->clear();
-  UniqueFd file_fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  // O_NONBLOCK: a FIFO of that name must not hang the caller.
+  UniqueFd file_fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!file_fd.valid())
-    return errno == ENOENT ? LoadResult::Missing : LoadResult::Corrupt;
+    return errno == ENOENT ? LoadResult::Missing : LoadResult::IoError;
   const int fd = file_fd.get();
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes)
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return LoadResult::IoError;
+  if (st.st_size > kMaxFileBytes)
     return LoadResult::Corrupt;
-  std::string text(static_cast<size_t>(st.st_size), '\0');
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR)
       continue;
-    if (n <= 0)
+    if (n < 0)
+      return LoadResult::IoError;
+    if (n == 0)
       break;
-    done += static_cast<size_t>(n);
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > static_cast<size_t>(kMaxFileBytes))
+      return LoadResult::Corrupt;
   }
-  text.resize(done);
   if (!parse_hive(text, out)) {
     out->clear();
     return LoadResult::Corrupt;
@@ -179,16 +202,38 @@ LoadResult load(const std::string& file, Hive* out) {
 }
 
 bool save(const std::string& file, const Hive& hive) {
-  std::string temp = file + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  std::string text;
+  try {
+    text = serialize(hive);
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::string temp = file + kTempInfix + "XXXXXX" + kTempSuffix;
+  int fd = mkostemps(temp.data(), static_cast<int>(std::strlen(kTempSuffix)), O_CLOEXEC);
   if (fd < 0)
     return false;
-  bool ok = write_all(fd, serialize(hive)) && fsync(fd) == 0;
+  bool ok = write_all(fd, text) && fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(temp.c_str(), file.c_str()) == 0)
     return true;
   ::unlink(temp.c_str());
   return false;
+}
+
+void remove_stale_temporaries(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  const std::string prefix = file.substr(slash + 1) + kTempInfix;
+  const size_t name_size = prefix.size() + 6 + std::strlen(kTempSuffix);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir)
+    return;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name.size() == name_size && name.starts_with(prefix) && name.ends_with(kTempSuffix))
+      ::unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
 }
 
 std::u16string normalize_key(std::u16string_view key) {

@@ -23,12 +23,20 @@ struct StoredKey {
 
 using Hive = std::vector<StoredKey>;
 
-enum class LoadResult { Ok, Missing, Corrupt };
+// Corrupt: the file was read and is not a hive (or is far too large).
+// IoError: it could not be read at all (no descriptors, no permission, a
+// read error, a link, a FIFO or anything else that is not a regular file);
+// such a file says nothing about the values and must be left alone.
+enum class LoadResult { Ok, Missing, Corrupt, IoError };
 
+// Never blocks and never throws, whatever stands at `file`.
 LoadResult load(const std::string& file, Hive* out);
 // Writes a temporary file in the same folder, syncs it and renames it over
 // `file`.
 bool save(const std::string& file, const Hive& hive);
+// Removes the temporary files that writers killed before their rename left
+// beside `file`. Only under the writers' lock, where no live writer has one.
+void remove_stale_temporaries(const std::string& file);
 
 // Backslash-separated path without empty pieces: "\A\\B\" -> "A\B".
 std::u16string normalize_key(std::u16string_view key);

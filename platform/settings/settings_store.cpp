@@ -33,11 +33,17 @@ SettingsStatus change_hive(const std::string& folder, std::u16string_view key, C
   if (!lock.locked())
     return SettingsStatus::IoError;
   const std::string file = join_path(folder, kFileName);
+  settings_file::remove_stale_temporaries(file);
   Hive hive;
-  if (settings_file::load(file, &hive) == LoadResult::Corrupt) {
-    // Keep the damaged file for inspection; start the hive afresh.
-    std::rename(file.c_str(), (file + ".corrupt").c_str());
-    hive.clear();
+  switch (settings_file::load(file, &hive)) {
+    case LoadResult::Ok:
+    case LoadResult::Missing: break;
+    case LoadResult::IoError: return SettingsStatus::IoError;
+    case LoadResult::Corrupt:
+      // Keep the damaged file for inspection; start the hive afresh.
+      std::rename(file.c_str(), (file + ".corrupt").c_str());
+      hive.clear();
+      break;
   }
   SettingsStatus status = change(hive, path);
   if (status != SettingsStatus::Ok)
@@ -45,11 +51,16 @@ SettingsStatus change_hive(const std::string& folder, std::u16string_view key, C
   return settings_file::save(file, hive) ? SettingsStatus::Ok : SettingsStatus::IoError;
 }
 
-// The current contents of the hive in `folder`; empty when there is none.
-Hive read_hive(const std::string& folder) {
+// The current contents of the hive in `folder`; empty when there is none
+// or it is damaged. False when the file could not be read.
+bool read_hive(const std::string& folder, Hive* hive) {
+  hive->clear();
+  return folder.empty() || settings_file::load(join_path(folder, kFileName), hive) != LoadResult::IoError;
+}
+
+Hive read_hive_or_empty(const std::string& folder) {
   Hive hive;
-  if (!folder.empty())
-    settings_file::load(join_path(folder, kFileName), &hive);
+  read_hive(folder, &hive);
   return hive;
 }
 
@@ -77,7 +88,9 @@ SettingsStatus SettingsStore::get(std::u16string_view key, std::u16string_view n
   std::u16string path = settings_file::normalize_key(key);
   if (path.empty())
     return SettingsStatus::InvalidArgument;
-  Hive hive = read_hive(folder_);
+  Hive hive;
+  if (!read_hive(folder_, &hive))
+    return SettingsStatus::IoError;
   StoredKey* stored_key = settings_file::find_key(hive, path);
   StoredValue* stored = stored_key ? settings_file::find_value(*stored_key, name) : nullptr;
   if (!stored)
@@ -177,7 +190,7 @@ bool SettingsStore::key_exists(std::u16string_view key) const {
   if (path.empty())
     return false;
   // A key exists as soon as anything is stored at or below it.
-  for (const StoredKey& stored : read_hive(folder_)) {
+  for (const StoredKey& stored : read_hive_or_empty(folder_)) {
     if (settings_file::is_same_or_below(stored.path, path))
       return true;
   }
@@ -189,7 +202,7 @@ std::vector<std::u16string> SettingsStore::value_names(std::u16string_view key) 
   std::u16string path = settings_file::normalize_key(key);
   if (path.empty())
     return names;
-  Hive hive = read_hive(folder_);
+  Hive hive = read_hive_or_empty(folder_);
   if (StoredKey* stored_key = settings_file::find_key(hive, path)) {
     for (const StoredValue& value : stored_key->values)
       names.push_back(value.name);

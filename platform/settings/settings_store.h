@@ -21,10 +21,15 @@
 // a change). A change takes an exclusive lock on "settings.lock", reads the
 // file, applies the change, writes a temporary file beside it, syncs it and
 // renames it over the old one, so concurrent writers never lose each other's
-// values. A file that cannot be parsed is moved aside to
-// "settings.json.corrupt" by the next change and the hive starts empty.
+// values. A file that was read and cannot be parsed is damaged: it reads as
+// empty, and the next change moves it aside to "settings.json.corrupt" and
+// starts the hive afresh. A file that cannot be read at all (no descriptors,
+// no permission, a read error, a FIFO or link of that name) is not damage:
+// reads and changes report IoError and the file is left alone. Temporary
+// files left by writers that were killed are removed by the next change.
 //
-// Errors are returned as SettingsStatus; nothing throws.
+// Errors are returned as SettingsStatus; nothing throws, whatever the files
+// hold.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +46,7 @@ enum class SettingsStatus {
   NotFound,         // no such key or value
   WrongType,        // the value exists with another type
   InvalidArgument,  // empty key path
-  IoError,          // folder, lock or file could not be written
+  IoError,          // folder, lock or file could not be read or written
 };
 
 struct SettingValue {
@@ -78,6 +83,7 @@ class SettingsStore {
   // Removes the key with all its values and every key below it.
   SettingsStatus delete_key(std::u16string_view key);
 
+  // Both answer as for an empty hive when the file cannot be read.
   bool key_exists(std::u16string_view key) const;
   // Value names of a key in the order they were first written.
   std::vector<std::u16string> value_names(std::u16string_view key) const;
