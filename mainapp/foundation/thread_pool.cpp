@@ -18,36 +18,27 @@ Base::~Base() {
   }
 }
 
-bool Base::IsDrainingOnThisThread() const { return draining_thread_.load() == std::this_thread::get_id(); }
-
 void Base::Post(std::function<void()> task, const std::string& key, bool front) {
   std::list<ThreadTask> replaced;  // destroyed after the lock is released
-  auto insert = [&] {
-    const bool was_empty = tasks_.empty();
-    if (!key.empty()) {
-      for (auto it = tasks_.begin(); it != tasks_.end();) {
-        auto next = std::next(it);
-        if (it->key == key)
-          replaced.splice(replaced.end(), tasks_, it);
-        it = next;
-      }
-    }
-    ThreadTask item{key, std::move(task)};
-    if (front)
-      tasks_.push_front(std::move(item));
-    else
-      tasks_.push_back(std::move(item));
-    // One consumer per queue: only the empty-to-non-empty step needs a
-    // signal; a worker that is busy finds the task when it looks again.
-    if (was_empty)
-      wake_up_.notify_one();
-  };
-  if (IsDrainingOnThisThread()) {
-    insert();  // a queue-0 task posting to queue 0: this thread holds the lock
-    return;
-  }
   std::lock_guard lock(lock_);
-  insert();
+  const bool was_empty = tasks_.empty();
+  if (!key.empty()) {
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+      auto next = std::next(it);
+      if (it->key == key)
+        replaced.splice(replaced.end(), tasks_, it);
+      it = next;
+    }
+  }
+  ThreadTask item{key, std::move(task)};
+  if (front)
+    tasks_.push_front(std::move(item));
+  else
+    tasks_.push_back(std::move(item));
+  // One consumer per queue: only the empty-to-non-empty step needs a
+  // signal; a worker that is busy finds the task when it looks again.
+  if (was_empty)
+    wake_up_.notify_one();
 }
 
 void Base::PostTask(std::function<void()> task, const std::string& key) { Post(std::move(task), key, false); }
@@ -107,20 +98,22 @@ int Base::RunPendingTasksForTesting() {
 void UI::Run() {
   for (;;) {
     int ran = 0;
-    {
-      std::lock_guard lock(lock_);
-      if (tasks_.empty())
-        return;
-      draining_thread_.store(std::this_thread::get_id());
-      while (ran < batch_size_ && !tasks_.empty()) {
-        std::function<void()> task = std::move(tasks_.front().task);
+    while (ran < batch_size_) {
+      std::function<void()> task;
+      {
+        std::lock_guard lock(lock_);
+        if (tasks_.empty())
+          break;
+        task = std::move(tasks_.front().task);
         tasks_.pop_front();
-        task();
-        ++ran;
       }
-      draining_thread_.store(std::thread::id());
+      // Unlocked: the task may post to this queue, and a nested message
+      // loop inside it (a modal dialog) may drain this queue again.
+      task();
+      ++ran;
     }
-    // The lock is free here, so posting threads get in between batches.
+    if (ran == 0)
+      return;
     if (batch_end_hook_)
       batch_end_hook_(ran);
   }

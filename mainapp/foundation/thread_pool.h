@@ -17,10 +17,13 @@
 // - Worker queues (1-5) run each task on their own named thread with the
 //   queue unlocked, so a task may post to any queue, its own included.
 // - Queue 0 runs only inside ThreadPool::RunUiTasks on the UI thread, in
-//   batches of the batch size (50) with the lock held for each batch and
-//   released between batches; one call drains the queue completely,
-//   including tasks other threads post meanwhile. A task running on queue 0
-//   may post to queue 0: the task is queued and runs in the same drain.
+//   batches of the batch size (50); one call drains the queue completely,
+//   including tasks other threads post meanwhile. Each task runs with the
+//   queue unlocked, so a task running on queue 0 may post to queue 0 (the
+//   task runs in the same drain), and may run a nested message loop (a
+//   modal dialog) whose idle handler drains queue 0 again: the nested drain
+//   runs the tasks queued behind the running one, in order, and the outer
+//   drain goes on with whatever is left.
 // - Stop lets a running task finish; everything still queued is destroyed
 //   without running. Posts to a slot that is empty (before StartAll, after
 //   StopAll) are dropped silently.
@@ -83,16 +86,12 @@ class Base {
 
  protected:
   void Post(std::function<void()> task, const std::string& key, bool front);
-  // True when the calling thread is running a batch of this queue with its
-  // lock held (queue 0 only).
-  bool IsDrainingOnThisThread() const;
 
   std::condition_variable wake_up_;
   std::mutex lock_;
   std::list<ThreadTask> tasks_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  std::atomic<std::thread::id> draining_thread_{};
 };
 
 class UI : public Base {
@@ -104,7 +103,7 @@ class UI : public Base {
   // Batch sizes below 1 are taken as 1, so a drain always makes progress.
   void SetBatchSize(int size) { batch_size_ = size < 1 ? 1 : size; }
 
-  // Called on the UI thread after each batch, with the lock released.
+  // Called on the UI thread after each batch.
   void SetBatchEndHookForTesting(std::function<void(int ran_in_batch)> hook) { batch_end_hook_ = std::move(hook); }
 
  private:

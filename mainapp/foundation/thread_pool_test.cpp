@@ -1,12 +1,16 @@
 #include "mainapp/foundation/thread_pool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/thread/event.h"
 #include "platform/thread/thread_name.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/message_queue.h"
 
 namespace {
 
@@ -133,14 +137,14 @@ TEST_F(UiQueueTest, TaskPostedByAnotherThreadDuringABatchRunsInTheSameCall) {
   std::thread poster;
   bool late_ran = false;
   ThreadPool::PostTask(ThreadSlot::UI, [&] {
-    // Blocks on the queue's lock until the first batch ends.
+    // Posts while the batch runs, or at the latest between batches.
     poster = std::thread([&] { ThreadPool::PostTask(ThreadSlot::UI, [&] { late_ran = true; }); });
   });
   PostCounted(119);
   Ui().SetBatchEndHookForTesting([&](int n) {
     batches_.push_back(n);
     if (poster.joinable())
-      poster.join();  // proves the lock is free between batches
+      poster.join();  // the lock is free between batches
   });
   ThreadPool::RunUiTasks(50);
   EXPECT_TRUE(late_ran);
@@ -156,6 +160,28 @@ TEST_F(UiQueueTest, UiTaskPostingToTheUiQueueRunsInTheSameDrain) {
   });
   ThreadPool::RunUiTasks(50);
   EXPECT_EQ(order, "abc");
+}
+
+// A UI task that shows a modal dialog runs a nested message loop, whose idle
+// handler drains queue 0 again in the middle of the outer drain.
+TEST_F(UiQueueTest, ATaskRunningANestedMessageLoopLetsItDrainTheQueue) {
+  alarm(30);  // a deadlock ends the run here instead of hanging it
+  VaultiqMainIdle idle;
+  const uint64_t hook = vq::win::add_idle_hook([&] { return idle.OnIdle(); });
+  std::string order;
+  ThreadPool::PostTask(ThreadSlot::UI, [&] {
+    order += "dialog(";
+    ThreadPool::PostTask(ThreadSlot::UI, [&] { order += " posted by the dialog"; });
+    // The dialog's first message; the loop goes idle once it is handled.
+    vq::win::post_message(vq::win::Hwnd{}, vq::win::WM_USER, 0, 0);
+    vq::win::MessageLoop().run_until_idle();
+    order += ")";
+  });
+  ThreadPool::PostTask(ThreadSlot::UI, [&] { order += "queued behind"; });
+  ThreadPool::RunUiTasks(50);
+  vq::win::remove_idle_hook(hook);
+  alarm(0);
+  EXPECT_EQ(order, "dialog(queued behind posted by the dialog)");
 }
 
 TEST_F(UiQueueTest, IdleHandlerDrainsAndAsksForNoMoreIdleCalls) {
