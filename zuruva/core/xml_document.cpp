@@ -42,6 +42,13 @@ std::optional<std::pair<std::u16string, std::u16string>> XmlElement::AttributeAt
   return std::make_pair(vq::text::from_utf8(a.name()), vq::text::from_utf8(a.value()));
 }
 
+std::vector<std::pair<std::u16string, std::u16string>> XmlElement::Attributes() const {
+  std::vector<std::pair<std::u16string, std::u16string>> all;
+  for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
+    all.emplace_back(vq::text::from_utf8(a.name()), vq::text::from_utf8(a.value()));
+  return all;
+}
+
 std::optional<std::u16string> XmlElement::Attribute(std::u16string_view name) const {
   const pugi::xml_attribute a = node_.attribute(vq::text::to_utf8(name).c_str());
   if (!a)
@@ -74,6 +81,8 @@ bool XmlDocument::LoadFile(const std::string& disk_path) {
 }
 
 XmlElement XmlDocument::Root() const { return XmlElement(doc_.document_element()); }
+
+XmlElement XmlDocument::Top() const { return XmlElement(doc_); }
 
 int LoadXmlDocument(const char16_t* path, XmlDocument& doc) {
   if (path == nullptr)

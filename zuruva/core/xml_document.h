@@ -27,6 +27,8 @@ class XmlElement {
   size_t AttributeCount() const;
   // The n-th attribute's name and value; nullopt past the last.
   std::optional<std::pair<std::u16string, std::u16string>> AttributeAt(size_t index) const;
+  // Every attribute's name and value in document order, in one pass.
+  std::vector<std::pair<std::u16string, std::u16string>> Attributes() const;
   // The value of a named attribute (names compare exactly); nullopt when absent.
   std::optional<std::u16string> Attribute(std::u16string_view name) const;
 
@@ -40,6 +42,8 @@ class XmlDocument {
   bool LoadBytes(std::span<const uint8_t> utf8);
   bool LoadFile(const std::string& disk_path);
   XmlElement Root() const;
+  // The document itself, whose only child element is the root.
+  XmlElement Top() const;
 
  private:
   pugi::xml_document doc_;

@@ -1,0 +1,36 @@
+// The factory of the layout builder: one creator per tag, matched exactly.
+#include <map>
+#include <new>
+#include <string>
+
+#include "zuruva/controls/basic_controls.h"
+#include "zuruva/core/layout_builder.h"
+
+namespace zuruva {
+namespace {
+
+using Creator = ControlBase* (*)();
+
+template <typename T>
+ControlBase* Create() {
+  return new (std::nothrow) T();
+}
+
+const std::map<std::u16string, Creator, std::less<>>& Creators() {
+  static const std::map<std::u16string, Creator, std::less<>> creators = {
+      {u"Control", &Create<Control>}, {u"Box", &Create<Box>},     {u"HBox", &Create<HBox>},
+      {u"VBox", &Create<VBox>},       {u"Label", &Create<Label>}, {u"LabelBox", &Create<LabelBox>},
+  };
+  return creators;
+}
+
+}  // namespace
+
+ControlBase* CreateControlByTag(const char16_t* tag) {
+  if (tag == nullptr)
+    return nullptr;
+  const auto it = Creators().find(std::u16string_view(tag));
+  return it == Creators().end() ? nullptr : it->second();
+}
+
+}  // namespace zuruva

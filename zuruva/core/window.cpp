@@ -1,0 +1,252 @@
+#include "zuruva/core/window.h"
+
+#include "platform/window/clock.h"
+#include "zuruva/core/box_base.h"
+#include "zuruva/core/text_utils.h"
+#include "zuruva_controls.h"
+
+namespace zuruva {
+namespace {
+
+// A tree walk in FindControl's order without flags: children before their
+// box, siblings in order. `proc` answers null to go on.
+ControlBase* Walk(ControlBase* top, FindProc proc, void* data) {
+  return top != nullptr ? top->FindControl(proc, data, 0, Point{}) : nullptr;
+}
+
+struct NameQuery {
+  std::u16string lowered;
+};
+
+ControlBase* MatchName(ControlBase* control, void* data) {
+  const auto* query = static_cast<const NameQuery*>(data);
+  return ToLower(control->name()) == query->lowered ? control : nullptr;
+}
+
+ControlBase* HitAnything(ControlBase* control, void*) { return control; }
+
+// More layout passes than this over one tree mean controls keep asking
+// for one another's placement; the rest waits for the next paint.
+constexpr int kMaxArrangePasses = 4096;
+
+}  // namespace
+
+ControlBase* FindControlInTree(ControlBase* top, std::u16string_view name) {
+  NameQuery query{ToLower(name)};
+  return Walk(top, &MatchName, &query);
+}
+
+Window::Window() = default;
+
+Window::~Window() {
+  RunDelayedCleanup();
+  ControlBase* root = root_;
+  root_ = nullptr;
+  delete root;
+  RunDelayedCleanup();  // what the tree's destruction queued
+}
+
+void Window::SetXmlDir(const char16_t* folder) {
+  if (folder == nullptr)
+    return;
+  xml_dir_ = folder;
+  if (!xml_dir_.empty() && xml_dir_.back() != u'\\' && xml_dir_.back() != u'/')
+    xml_dir_ += u'\\';
+}
+
+void Window::SetXmlFile(const char16_t* file) {
+  if (file != nullptr)
+    xml_file_ = file;
+}
+
+void Window::InitRender() { render_.reset(CreateRender()); }
+
+void Window::IndexNames(ControlBase* top) {
+  Walk(
+      top,
+      [](ControlBase* control, void* data) -> ControlBase* {
+        if (!control->name().empty())
+          (*static_cast<std::map<std::u16string, ControlBase*, std::less<>>*>(data))[control->name()] = control;
+        return nullptr;
+      },
+      &names_);
+}
+
+void Window::ForgetSubtree(ControlBase* top) {
+  std::vector<ControlBase*> all;
+  Walk(
+      top,
+      [](ControlBase* control, void* data) -> ControlBase* {
+        static_cast<std::vector<ControlBase*>*>(data)->push_back(control);
+        return nullptr;
+      },
+      &all);
+  for (ControlBase* control : all)
+    ForgetControl(control);
+}
+
+bool Window::AttachRoot(ControlBase* control) {
+  if (focus_ != nullptr) {
+    ControlBase* old = focus_;
+    _Msg2 lost{};
+    lost.type = EVENT_INTERNAL_FOCUSLOST;
+    lost.sender_control = old;
+    old->HandleEvent(&lost);
+    focus_ = nullptr;
+    SendNotify(old, EVENT_KILLFOCUS, 0, 0);
+  }
+  mouse_ = hover_ = pressed_ = nullptr;
+  if (root_ != nullptr && root_ != control) {
+    AddDelayedCleanup(root_);
+    root_ = nullptr;
+  }
+  need_layout_ = true;
+  if (control == nullptr)
+    return false;
+  root_ = control;
+  control->SetManager(this, control->GetParent(), true);
+  IndexNames(control);
+  return true;
+}
+
+bool Window::InitControl(ControlBase* control, BoxBase* parent, bool detach) {
+  if (control == nullptr)
+    return false;
+  if (detach) {
+    // A detached control would otherwise stay in the index after it is gone.
+    ForgetSubtree(control);
+    control->SetManager(nullptr, nullptr, false);
+    return true;
+  }
+  control->SetManager(this, parent != nullptr ? parent : control->GetParent(), true);
+  IndexNames(control);
+  return true;
+}
+
+ControlBase* Window::FindControl(std::u16string_view name) const {
+  const auto it = names_.find(name);
+  return it == names_.end() ? nullptr : it->second;
+}
+
+ControlBase* Window::FindControlIn(BoxBase* box, std::u16string_view name) const {
+  return FindControlInTree(box != nullptr ? box : root_, name);
+}
+
+ControlBase* Window::FindControlAtPoint(Point point) const {
+  if (root_ == nullptr)
+    return nullptr;
+  return root_->FindControl(&HitAnything, &point, kFindVisible | kFindHitTest | kFindTopFirst, Point{});
+}
+
+void Window::ForgetControl(ControlBase* control) {
+  if (control == nullptr)
+    return;
+  for (ControlBase** tracked : {&focus_, &mouse_, &hover_, &pressed_}) {
+    if (*tracked == control)
+      *tracked = nullptr;
+  }
+  // Only the entry that names this control: another of the same name stays.
+  const auto it = names_.find(control->name());
+  if (it != names_.end() && it->second == control)
+    names_.erase(it);
+}
+
+void Window::AddDelayedCleanup(ControlBase* control) {
+  if (control == nullptr)
+    return;
+  ForgetSubtree(control);
+  control->SetManager(nullptr, nullptr, false);
+  cleanup_.push_back(control);
+}
+
+void Window::RunDelayedCleanup() {
+  while (!cleanup_.empty()) {
+    std::vector<ControlBase*> batch;
+    batch.swap(cleanup_);
+    for (ControlBase* control : batch)
+      delete control;
+  }
+}
+
+void Window::SetFocusControl(ControlBase* control) {
+  // Focus events and the native focus come with the window's input handling.
+  focus_ = control != nullptr && control->IsVisible() && control->IsEnabled() ? control : nullptr;
+}
+
+bool Window::SendNotify(ControlBase* control, int code, vq::win::WParam wparam, vq::win::LParam lparam) {
+  if (control == nullptr)
+    return false;
+  _Msg2 msg{};
+  msg.type = code;
+  msg.sender = dynamic_cast<IControl*>(control);
+  msg.timestamp = vq::win::get_tick_count();
+  msg.x = last_mouse_.x;
+  msg.y = last_mouse_.y;
+  msg.wparam = wparam;
+  msg.lparam = lparam;
+  msg.window = hwnd_;
+  msg.sender_name = control->GetName();
+  msg.sender_control = control;
+  control->HandleEvent(&msg);
+  return true;
+}
+
+int Window::DispatchToSink(_Msg2*) { return 0; }
+
+void Window::Invalidate(const Rect& rect) { invalid_ = bounds_union(invalid_, rect); }
+
+Rect Window::TakeInvalidRect() {
+  const Rect taken = invalid_;
+  invalid_ = Rect{};
+  return taken;
+}
+
+void Window::UpdateLayout(const Rect& client) {
+  if (!need_layout_)
+    return;
+  need_layout_ = false;
+  if (root_ == nullptr || client.empty())
+    return;
+  if (root_->IsArrangePending()) {
+    root_->SetPos(client);
+    return;
+  }
+  auto pending = [](ControlBase* control, void*) -> ControlBase* {
+    return control->IsArrangePending() ? control : nullptr;
+  };
+  for (int pass = 0; pass < kMaxArrangePasses; ++pass) {
+    ControlBase* next = root_->FindControl(pending, nullptr, kFindVisible | kFindMeFirst, Point{});
+    if (next == nullptr)
+      return;
+    next->SetPos(next->GetPos());
+  }
+}
+
+void Window::PaintTree(const Rect& update) {
+  if (root_ == nullptr || !render_)
+    return;
+  AutoClip clip(render_.get(), update);
+  const Point origin = render_->GetWindowOrg();
+  root_->Paint(render_.get(), update);
+  root_->PaintChildren(render_.get(), update);
+  render_->SetWindowOrg(origin.x, origin.y);
+}
+
+void Window::LayoutAndPaint(Size client) {
+  if (!render_)
+    InitRender();
+  const Rect area{0, 0, client.cx, client.cy};
+  // Placing can ask for another pass (a control that learns its size from
+  // its image); without a message loop to come back, run those now.
+  for (int round = 0; round < 8 && need_layout_; ++round)
+    UpdateLayout(area);
+  Rect update = TakeInvalidRect();
+  if (render_->Resize(client.cx, client.cy, true))
+    update = area;
+  update = intersect(update, area);
+  if (update.empty())
+    return;
+  PaintTree(update);
+}
+
+}  // namespace zuruva

@@ -1,0 +1,316 @@
+// The public face of zuruva's controls: what application code drives them
+// through. Every control class derives first from its interface and then
+// from its implementation base; dynamic_cast converts between the faces and
+// narrows an interface (a failed narrowing gives null). Pointer arguments
+// that are null are ignored (or give false, -1 or null). Holding an
+// interface pointer does not keep a control alive. UI thread only.
+//
+// Returned texts stay owned by the control, except GetDataId and the labels'
+// GetText, which copy into one buffer per control class that the next call
+// on any control of that class overwrites.
+#pragma once
+
+#include <string>
+
+#include "zuruva/core/basics.h"
+
+namespace zuruva {
+
+class IBox;
+class ILabel;
+class IButton;
+class ITabBox;
+class IListBox;
+class IProgress;
+class ISlider;
+class ICheckBox;
+class IRichEdit;
+class IOptionBox;
+
+class IControl {
+ public:
+  virtual const char16_t* GetName() = 0;
+  virtual void SetName(const char16_t* name) = 0;
+  // Scrolled: window client coordinates; else layout coordinates.
+  virtual void GetPos(Rect* out, bool scrolled) = 0;
+  virtual void GetMargin(Rect* out) = 0;
+  virtual void SetMargin(const Rect* margin) = 0;
+  // Sizes as set: design pixels, -1 stretch, -2 auto.
+  virtual int GetWidth() = 0;
+  virtual void SetWidth(int width) = 0;
+  virtual int GetHeight() = 0;
+  virtual void SetHeight(int height) = 0;
+  virtual int GetMaxWidth() = 0;
+  virtual void SetMaxWidth(int value) = 0;
+  virtual int GetMaxHeight() = 0;
+  virtual void SetMaxHeight(int value) = 0;
+  virtual int GetMinWidth() = 0;
+  virtual void SetMinWidth(int value) = 0;
+  virtual int GetMinHeight() = 0;
+  virtual void SetMinHeight(int value) = 0;
+  virtual void GetScrollOffset(Point* out) = 0;
+  virtual void NeedUpdate() = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual bool IsVisible() const = 0;
+  virtual IBox* GetParent() = 0;
+  virtual int GetState() = 0;
+  virtual void SetState(int state) = 0;
+  virtual const char16_t* GetStateImage(int state) = 0;
+  virtual const char16_t* GetBkImage() = 0;
+  virtual void SetStateImage(int state, const char16_t* image) = 0;
+  virtual void SetBkImage(const char16_t* image) = 0;
+  virtual void GetBorderRound(Rect* out) = 0;
+  virtual void SetBorderRound(const Rect* round) = 0;
+  virtual const char16_t* GetForeStateImage(int state) = 0;
+  virtual void SetForeStateImage(int state, const char16_t* image) = 0;
+  virtual void SetFocus() = 0;
+  virtual const char16_t* GetDataId() = 0;
+  virtual void SetDataId(const char16_t* id) = 0;
+  virtual bool IsEnabled() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual int GetHAlign() = 0;
+  virtual void SetHAlign(int align) = 0;
+  virtual int GetVAlign() = 0;
+  virtual void SetVAlign(int align) = 0;
+  virtual const char16_t* GetToolTip() const = 0;
+  virtual void SetToolTipText(const char16_t* text) = 0;
+  virtual void SetToolTipTextId(const char16_t* id) = 0;
+  virtual const char16_t* GetToolTipTextId() = 0;
+  virtual int GetToolTipWidth() = 0;
+  virtual void SetToolTipWidth(int width) = 0;
+  virtual bool GetFloat() = 0;
+  virtual void SetFloat(bool value) = 0;
+  virtual int GetDpiScale() = 0;
+  virtual void DpiScaleRect(Rect* rect, bool to_device) = 0;
+  virtual void DpiScalePoint(Point* point, bool to_device) = 0;
+  virtual void DpiScaleSize(Size* size, bool to_device) = 0;
+  virtual void DpiScale(int* value, bool to_device) = 0;
+  virtual const char16_t* GetBkColor() = 0;
+  virtual void SetBkColor(const char16_t* color) = 0;
+  virtual const char16_t* GetStateColor(int state) = 0;
+  virtual int SetStateColor(int state, const char16_t* color) = 0;
+  virtual const char16_t* GetStateBorderColor(int state) = 0;
+  virtual const char16_t* GetBorderColor() = 0;
+  virtual int SetStateBorderColor(int state, const char16_t* color) = 0;
+  virtual void SetBorderColor(const char16_t* color) = 0;
+  virtual int GetBorderSize() = 0;
+  virtual void SetBorderSize(int size) = 0;
+  virtual int GetCursorType() = 0;
+  virtual void SetCursorType(int type) = 0;
+  virtual void GetShadowRound(Rect* out) = 0;
+  virtual void SetShadowRound(const Rect* round) = 0;
+  virtual void SetCache(bool cache) = 0;
+  virtual bool GetCache() = 0;
+  // Blank-separated theme names of "global.xml".
+  virtual int ApplyTheme(const char16_t* themes) = 0;
+  virtual void Redraw() = 0;
+  virtual void RedrawAlways() = 0;
+  // Raises an event of this control; false when it has no window.
+  virtual bool SendNotify(int code, vq::win::WParam wparam, vq::win::LParam lparam) = 0;
+
+ protected:
+  ~IControl() = default;
+};
+
+class IBox : public IControl {
+ public:
+  virtual void GetPadding(Rect* out) = 0;
+  virtual void SetPadding(const Rect* padding) = 0;
+  virtual void GetScaledPadding(Rect* out) = 0;
+  virtual void SetScaledPadding(const Rect* padding) = 0;
+  virtual int GetChildMargin() = 0;
+  virtual void SetChildMargin(int margin) = 0;
+  virtual int GetScaledChildMargin() = 0;
+  virtual void SetScaledChildMargin(int margin) = 0;
+  virtual bool AddAt(IControl* control, int index) = 0;
+  virtual bool Add(IControl* control) = 0;
+  virtual bool RemoveAt(int index) = 0;
+  virtual bool Remove(IControl* control) = 0;
+  virtual void RemoveAll() = 0;
+  // Depth first through this box's subtree, names ignoring case.
+  virtual IControl* FindControl(const char16_t* name) = 0;
+  virtual int GetItemIndex(IControl* control) = 0;
+  virtual int GetCount() const = 0;
+  virtual IControl* GetItemAt(int index) = 0;
+  virtual void SetAutoDestroy(bool value) = 0;
+  virtual ILabel* FindLabel(const char16_t* name) = 0;
+  virtual IButton* FindButton(const char16_t* name) = 0;
+  virtual IBox* FindBox(const char16_t* name) = 0;
+  virtual ITabBox* FindTabBox(const char16_t* name) = 0;
+  virtual IListBox* FindListBox(const char16_t* name) = 0;
+  virtual IProgress* FindProgress(const char16_t* name) = 0;
+  virtual ISlider* FindSlider(const char16_t* name) = 0;
+  virtual ICheckBox* FindCheckBox(const char16_t* name) = 0;
+  virtual IRichEdit* FindRichEdit(const char16_t* name) = 0;
+  virtual IOptionBox* FindOptionBox(const char16_t* name) = 0;
+
+ protected:
+  ~IBox() = default;
+};
+
+// The label family.
+
+class ILabel : public IControl {
+ public:
+  virtual const char16_t* GetText() = 0;
+  virtual void SetText(const char16_t* text) = 0;
+  virtual void SetTextId(const char16_t* id) = 0;
+  // The text colour of a state 0-3 (a colour name of "global.xml").
+  virtual void SetTextColor(int state, const char16_t* color) = 0;
+  virtual void SetFont(const char16_t* font_id) = 0;
+
+ protected:
+  ~ILabel() = default;
+};
+
+class IButton : public ILabel {
+ public:
+  virtual void Reserved() = 0;
+
+ protected:
+  ~IButton() = default;
+};
+
+class ICheckBox : public IButton {
+ public:
+  virtual void SetSelected(bool selected, bool notify) = 0;
+  virtual bool IsSelected() = 0;
+
+ protected:
+  ~ICheckBox() = default;
+};
+
+class IOption : public IButton {
+ public:
+  virtual void SetGroup(const char16_t* group) = 0;
+  virtual const char16_t* GetGroup() = 0;
+
+ protected:
+  ~IOption() = default;
+};
+
+class IProgress : public ILabel {
+ public:
+  virtual double GetValue() = 0;
+  virtual void SetValue(double value) = 0;
+  virtual void SetMax(double value) = 0;
+
+ protected:
+  ~IProgress() = default;
+};
+
+class IRingChart : public IControl {
+ public:
+  virtual void Reserved() = 0;
+  virtual void SetItem(int id, int64_t value) = 0;
+  virtual void RemoveItem(int id) = 0;
+  virtual void SetHotToolTipText(const char16_t* text) = 0;
+  virtual void SetHotToolTipTextId(const char16_t* id) = 0;
+  virtual void SelectItem(int id, bool notify) = 0;
+
+ protected:
+  ~IRingChart() = default;
+};
+
+class ILabelBox : public IBox {
+ public:
+  virtual const char16_t* GetText() = 0;
+  virtual void SetText(const char16_t* text) = 0;
+
+ protected:
+  ~ILabelBox() = default;
+};
+
+class IButtonBox : public ILabelBox {
+ public:
+  virtual void Reserved() = 0;
+
+ protected:
+  ~IButtonBox() = default;
+};
+
+class ICheckBoxBox : public IButtonBox {
+ public:
+  virtual void SetSelected(bool selected, bool notify) = 0;
+  virtual bool IsSelected() = 0;
+
+ protected:
+  ~ICheckBoxBox() = default;
+};
+
+class IOptionBox : public ICheckBoxBox {
+ public:
+  virtual void SetGroup(const char16_t* group) = 0;
+  virtual const char16_t* GetGroup() = 0;
+
+ protected:
+  ~IOptionBox() = default;
+};
+
+class IRingChartBox : public IBox {
+ public:
+  virtual void Reserved() = 0;
+  virtual void SetItem(int id, int64_t value) = 0;
+  virtual void RemoveItem(int id) = 0;
+  virtual void SetHotToolTipText(const char16_t* text) = 0;
+  virtual void SetHotToolTipTextId(const char16_t* id) = 0;
+  virtual void SelectItem(int id, bool notify) = 0;
+
+ protected:
+  ~IRingChartBox() = default;
+};
+
+// Interfaces of the container and input controls. Their operations arrive
+// with those controls; the typed finders above already narrow to them.
+class ICircleProgress : public IProgress {
+ protected:
+  ~ICircleProgress() = default;
+};
+class ISlider : public IProgress {
+ protected:
+  ~ISlider() = default;
+};
+class IHotKey : public IControl {
+ protected:
+  ~IHotKey() = default;
+};
+class IScrollBar : public IControl {
+ protected:
+  ~IScrollBar() = default;
+};
+class IItem : public IOptionBox {
+ protected:
+  ~IItem() = default;
+};
+class ITabBox : public IBox {
+ protected:
+  ~ITabBox() = default;
+};
+class IComboBox : public IBox {
+ protected:
+  ~IComboBox() = default;
+};
+class IScrollBox : public IBox {
+ protected:
+  ~IScrollBox() = default;
+};
+class IListBox : public IScrollBox {
+ protected:
+  ~IListBox() = default;
+};
+class IRichEdit : public IScrollBox {
+ protected:
+  ~IRichEdit() = default;
+};
+
+// A detached control tree from a layout: XML text (starting with "<") or a
+// file relative to the theme folder (the skin archive first, then the
+// disk). Null for null, a document that does not load, or a root that is
+// not a box. The caller owns the tree until it adds it to a box.
+IBox* LoadXml(const char16_t* layout);
+// A new control made from the tag and attributes the source was built
+// from, with clones of its children; no window, no parent. Null for null or
+// a control made in code without a tag.
+IControl* CloneControl(IControl* source);
+
+}  // namespace zuruva
