@@ -122,9 +122,7 @@ class ControlT : public I, public Base {
   int SetStateColor(int state, const char16_t* color) override { return Base::SetStateColor(state, color); }
   const char16_t* GetStateBorderColor(int state) override { return Base::GetStateBorderColor(state).c_str(); }
   const char16_t* GetBorderColor() override { return Base::GetBorderColor().c_str(); }
-  int SetStateBorderColor(int state, const char16_t* color) override {
-    return Base::SetStateBorderColor(state, color);
-  }
+  int SetStateBorderColor(int state, const char16_t* color) override { return Base::SetStateBorderColor(state, color); }
   void SetBorderColor(const char16_t* color) override { Base::SetBorderColor(color); }
   int GetBorderSize() override { return Base::GetBorderSize(); }
   void SetBorderSize(int size) override { Base::SetBorderSize(size); }
@@ -201,9 +199,7 @@ class BoxT : public ControlT<T, I, Base> {
       return nullptr;
     return dynamic_cast<IControl*>(Base::FindChildByName(name));
   }
-  int GetItemIndex(IControl* control) override {
-    return control == nullptr ? -1 : Base::GetItemIndex(ImplOf(control));
-  }
+  int GetItemIndex(IControl* control) override { return control == nullptr ? -1 : Base::GetItemIndex(ImplOf(control)); }
   int GetCount() const override { return Base::GetCount(); }
   IControl* GetItemAt(int index) override { return dynamic_cast<IControl*>(Base::GetItemAt(index)); }
   void SetAutoDestroy(bool value) override { Base::SetAutoDestroy(value); }
@@ -216,9 +212,7 @@ class BoxT : public ControlT<T, I, Base> {
   ISlider* FindSlider(const char16_t* name) override { return dynamic_cast<ISlider*>(FindControl(name)); }
   ICheckBox* FindCheckBox(const char16_t* name) override { return dynamic_cast<ICheckBox*>(FindControl(name)); }
   IRichEdit* FindRichEdit(const char16_t* name) override { return dynamic_cast<IRichEdit*>(FindControl(name)); }
-  IOptionBox* FindOptionBox(const char16_t* name) override {
-    return dynamic_cast<IOptionBox*>(FindControl(name));
-  }
+  IOptionBox* FindOptionBox(const char16_t* name) override { return dynamic_cast<IOptionBox*>(FindControl(name)); }
 };
 
 }  // namespace zuruva

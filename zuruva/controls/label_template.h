@@ -73,7 +73,9 @@ class LabelTemplateTemplate : public LabelTemplate<X> {
     if (id != nullptr)
       this->SetTextIdString(id);
   }
-  virtual void SetTextColor(int state, const char16_t* color) { this->label().SetTextColor(this->Self(), state, color); }
+  virtual void SetTextColor(int state, const char16_t* color) {
+    this->label().SetTextColor(this->Self(), state, color);
+  }
   virtual void SetFont(const char16_t* font_id) { this->label().SetFont(this->Self(), font_id); }
 };
 

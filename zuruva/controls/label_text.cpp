@@ -175,7 +175,7 @@ Size LabelText::EstimateTextSize(ControlBase& control, Size available) {
   control.SetWidthDependent(false);
   const bool auto_width = control.GetWidth() == kSizeAuto;
   int limit = std::max(control.GetScaledWidth(), 0);
-  if (auto_width && control.GetMaxWidth() >= 0) {
+  if (auto_width && control.GetMaxWidth() >= 0 && control.GetMaxWidth() != kNoMaximum) {
     const Rect m = control.GetScaledMargin();
     limit = control.GetScaledMaxWidth() - m.left - m.right;
   }

@@ -132,7 +132,7 @@ bool ControlBase::SetLookAttribute(std::u16string_view name, const char16_t* val
 }
 
 bool ControlBase::SetFlagAttribute(std::u16string_view name, const char16_t* value) {
-  static constexpr std::array<std::u16string_view, 8> kCursors = {u"arrow",    u"hand",     u"ibeam",  u"sizenwse",
+  static constexpr std::array<std::u16string_view, 8> kCursors = {u"arrow",    u"hand",   u"ibeam",  u"sizenwse",
                                                                   u"sizenesw", u"sizewe", u"sizens", u"sizeall"};
   if (name == u"cursortype") {
     if (const int c = IndexOf(kCursors, value); c >= 0)

@@ -181,9 +181,8 @@ TEST(ControlBaseTest, AHiddenControlRepaintsOnlyWhenForced) {
 }
 
 TEST(ControlBaseTest, AnImageSourceRectFixesAnAutomaticSize) {
-  auto control = MakeControl({{u"width", u"auto"},
-                              {u"height", u"auto"},
-                              {u"normalimage", u"file='no_such.png' source='0,0,40,20'"}});
+  auto control = MakeControl(
+      {{u"width", u"auto"}, {u"height", u"auto"}, {u"normalimage", u"file='no_such.png' source='0,0,40,20'"}});
   EXPECT_EQ(control->EstimateSize(Size{500, 500}), (Size{40, 20}));
   EXPECT_EQ(control->GetWidth(), 40) << "the size is now fixed";
   EXPECT_EQ(control->GetHeight(), 20);

@@ -221,8 +221,8 @@ void ControlBase::PaintBorder(IRender* render) {
   PaintStateBorder(render, state_border_colors_, pos_, GetScaledBorderRound(), GetScaledBorderSize(), state_);
 }
 
-void ControlBase::PaintStateBorder(IRender* render, StateColors& colors, const Rect& rect, const Rect& radii,
-                                   int width, int state) {
+void ControlBase::PaintStateBorder(IRender* render, StateColors& colors, const Rect& rect, const Rect& radii, int width,
+                                   int state) {
   if (width < 1)
     return;
   const ColorInfo* entry = PickStateColor(colors, state);

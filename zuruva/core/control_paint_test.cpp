@@ -75,8 +75,7 @@ TEST(ControlPaintTest, BordersOfASquareWithHalfItsSideAsRadiusAreCircles) {
 TEST(ControlPaintTest, AControlAsThickAsItsBorderIsASeparatorLine) {
   for (const Rect pos : {Rect{0, 10, 50, 11}, Rect{10, 0, 11, 50}}) {
     SCOPED_TRACE(pos.width());
-    auto line = Make(pos, {{u"bordersize", u"1"}, {u"bordercolor", u"tc_red"},
-                           {u"borderdashstyle", u"style='1'"}});
+    auto line = Make(pos, {{u"bordersize", u"1"}, {u"bordercolor", u"tc_red"}, {u"borderdashstyle", u"style='1'"}});
     const RecordingRender r = Record(*line);
     ASSERT_EQ(r.Ops(), (std::vector<std::string>{"DrawStyledLine"}));
     EXPECT_EQ(r.calls[0].rect, pos);
@@ -85,8 +84,8 @@ TEST(ControlPaintTest, AControlAsThickAsItsBorderIsASeparatorLine) {
   auto window = testing::NewWindow();
   auto* root = new Box();
   auto* rule = new Control();
-  for (const auto& [name, value] : {std::pair{u"height", u"1"}, {u"bordersize", u"1"}, {u"bordercolor", u"tc_red"},
-                                    {u"valign", u"center"}})
+  for (const auto& [name, value] :
+       {std::pair{u"height", u"1"}, {u"bordersize", u"1"}, {u"bordercolor", u"tc_red"}, {u"valign", u"center"}})
     rule->SetAttribute(name, value);
   root->Add(rule);
   window->AttachRoot(root);
@@ -106,7 +105,9 @@ TEST(ControlPaintTest, BackgroundColourForms) {
       {"a known name", u"tc_red", {"FillRect"}, Rect{10, 10, 60, 40}},
       {"an unknown name paints nothing", u"no_such_colour", {}, Rect{}},
       {"a gradient", u"color1='tc_red' color2='tc_blue' mode='1'", {"FillGradientByName"}, Rect{10, 10, 60, 40}},
-      {"padding wins over dest", u"color='tc_red' dest='0,0,5,5' padding='2,3,4,5'", {"FillRect"},
+      {"padding wins over dest",
+       u"color='tc_red' dest='0,0,5,5' padding='2,3,4,5'",
+       {"FillRect"},
        Rect{12, 13, 56, 35}},
       {"dest moves with the control", u"color='tc_red' dest='1,2,6,8'", {"FillRect"}, Rect{11, 12, 16, 18}},
   };
@@ -139,12 +140,12 @@ TEST(ControlPaintTest, StatesFallBackToTheEntriesThatAreSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state[0] - u'0');
-    auto control = Make(Rect{0, 0, 40, 40},
-                        {{u"normalcolor", u"tc_red"},
-                         {u"hotcolor", u"tc_green"},
-                         {u"normalimage", u"file='../../image/default/button.png' dest='0,0,10,10'"},
-                         {u"hotimage", u"file='../../image/default/button.png' dest='0,0,20,20' fade='100'"},
-                         {u"state", c.state}});
+    auto control =
+        Make(Rect{0, 0, 40, 40}, {{u"normalcolor", u"tc_red"},
+                                  {u"hotcolor", u"tc_green"},
+                                  {u"normalimage", u"file='../../image/default/button.png' dest='0,0,10,10'"},
+                                  {u"hotimage", u"file='../../image/default/button.png' dest='0,0,20,20' fade='100'"},
+                                  {u"state", c.state}});
     const RecordingRender r = Record(*control);
     ASSERT_EQ(r.Ops(), (std::vector<std::string>{"FillRectByName", "DrawImage"}));
     EXPECT_EQ(r.calls[0].name, c.colour);
@@ -226,6 +227,26 @@ TEST(ControlPaintTest, ACachedControlKeepsItsOwnPaintingUntilRedrawn) {
   EXPECT_EQ(ColorAt(*control->GetCacheRender(), 5, 5), kBlue);
   control->Redraw(false);
   EXPECT_TRUE(control->IsCacheDirty());
+}
+
+TEST(ControlPaintTest, AnAnimatedBackgroundPlaysFromItsFirstPaintUntilHidden) {
+  auto control = Make(Rect{0, 0, 8, 8}, {{u"bkimage", u"../../image/default/spinner.gif"}});
+  EXPECT_EQ(Record(*control).Ops(), (std::vector<std::string>{"DrawImage"})) << "the first frame shows at once";
+  const ImageAttribute& image = control->bk_image();
+  ASSERT_TRUE(image.IsAnimated());
+  EXPECT_EQ(image.animating, 1);
+  const int delay = image.GetCurrentFrameDelay();
+  ASSERT_GT(delay, 0);
+  testing::RunFor(delay + 20);
+  EXPECT_EQ(image.current_frame, 1) << "one frame on after one delay";
+  control->SetVisible(false);
+  EXPECT_EQ(image.animating, 0);
+  testing::RunFor(delay * 3);
+  EXPECT_EQ(image.current_frame, 1) << "hiding stops it";
+  control->SetVisible(true);
+  Record(*control);
+  control.reset();
+  testing::RunFor(delay * 2);  // a tick due after the control is gone does nothing
 }
 
 }  // namespace

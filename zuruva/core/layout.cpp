@@ -79,8 +79,8 @@ Size Layout::PlaceChild(ControlBase* child, const Rect& rect) {
     y = bottom - size.cy;
   else if (child->GetVAlign() == 1)
     y = top + (bottom - size.cy - top) / 2;
-  child->SetPos(Rect{ClampCoordinate(x), ClampCoordinate(y), ClampCoordinate(x + size.cx),
-                     ClampCoordinate(y + size.cy)});
+  child->SetPos(
+      Rect{ClampCoordinate(x), ClampCoordinate(y), ClampCoordinate(x + size.cx), ClampCoordinate(y + size.cy)});
   return size;
 }
 

@@ -16,9 +16,7 @@ struct Build {
   std::u16string source;
   bool reported_depth = false;
 
-  void Report(const std::u16string& what) const {
-    ReportSkinError(u"layout \"" + source + u"\": " + what);
-  }
+  void Report(const std::u16string& what) const { ReportSkinError(u"layout \"" + source + u"\": " + what); }
 };
 
 ControlBase* BuildLevel(Build& build, const XmlElement& element, ControlBase* parent, int depth);

@@ -115,7 +115,8 @@ Size ArrangeLinear(Layout& layout, const Axis& axis, const std::vector<ControlBa
     if (axis.CrossAlign(*child) == 2)
       at = axis.CrossEnd(rect) - cross_after - cross;
     else if (axis.CrossAlign(*child) == 1)
-      at = axis.CrossStart(rect) + (cross_before + axis.CrossEnd(rect) - cross_after - cross - axis.CrossStart(rect)) / 2;
+      at = axis.CrossStart(rect) +
+           (cross_before + axis.CrossEnd(rect) - cross_after - cross - axis.CrossStart(rect)) / 2;
     const int64_t start = cursor + before;
     child->SetPos(axis.MakeRect(start, start + main, at, at + cross));
     cursor += before + main + after + child_margin;
@@ -126,8 +127,7 @@ Size ArrangeLinear(Layout& layout, const Axis& axis, const std::vector<ControlBa
   return axis.Make(gaps + used, widest);
 }
 
-Size EstimateLinear(const Layout& layout, const Axis& axis, const std::vector<ControlBase*>& children,
-                    Size available) {
+Size EstimateLinear(const Layout& layout, const Axis& axis, const std::vector<ControlBase*>& children, Size available) {
   int64_t main = 0;
   int64_t cross = 0;
   int64_t count = 0;

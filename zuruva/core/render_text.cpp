@@ -8,6 +8,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -129,13 +130,20 @@ LayoutPtr BuildLayout(PangoContext* context, std::u16string_view text, HFONT fon
   pango_layout_set_single_paragraph_mode(layout.get(), (format & DT_SINGLELINE) != 0);
   const bool wraps = Wraps(format, use_gdi);
   const PangoEllipsizeMode ellipsis = Ellipsis(format, use_gdi);
+  // Pango counts in 1/1024 pixel in an int: wider boxes are as good as unlimited.
+  width = std::min(width, INT_MAX / PANGO_SCALE);
+  height = std::min(height, INT_MAX / PANGO_SCALE);
   if (width > 0 && (wraps || ellipsis != PANGO_ELLIPSIZE_NONE)) {
     pango_layout_set_width(layout.get(), width * PANGO_SCALE);
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     pango_layout_set_ellipsize(layout.get(), ellipsis);
-    // Wrapped text is cut (with its ellipsis) at the last line that fits;
-    // unwrapped text stays one line per paragraph.
-    pango_layout_set_height(layout.get(), wraps && height > 0 ? height * PANGO_SCALE : -1);
+    // Wrapped text is cut (with its ellipsis) at the last line that fits a
+    // height, and keeps every line without one; unwrapped text stays one
+    // line per paragraph.
+    int limit = -1;
+    if (wraps)
+      limit = height > 0 ? height * PANGO_SCALE : INT_MAX;
+    pango_layout_set_height(layout.get(), limit);
   }
   if (format & DT_CENTER)
     pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);

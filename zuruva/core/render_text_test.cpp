@@ -164,6 +164,9 @@ TEST_F(RenderTextTest, MeasuringFollowsEachPath) {
   const Rect wrapped = render_->MeasureText(kLong[0], u"rt_13", DT_WORDBREAK, 100, 120, true);
   EXPECT_LE(wrapped.right, 120);
   EXPECT_GT(wrapped.bottom, gdi.bottom * 3);
+  const Rect wrapped_with_ellipsis = render_->MeasureText(kLong[0], u"rt_13", DT_END_ELLIPSIS, 100, 120, false);
+  EXPECT_LE(wrapped_with_ellipsis.right, 121);
+  EXPECT_GT(wrapped_with_ellipsis.bottom, gdi.bottom * 3) << "measuring has no height to cut at";
 
   const Rect prefixed = render_->MeasureText(u"&File", u"rt_13", DT_SINGLELINE, 100, 0, true);
   const Rect plain = render_->MeasureText(u"File", u"rt_13", DT_SINGLELINE, 100, 0, true);

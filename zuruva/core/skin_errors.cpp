@@ -61,6 +61,7 @@ void ReportSkinError(std::u16string_view what) {
   }
   std::u16string line = u"zuruva: ";
   line.append(what);
+  line += u'\n';
   vq::platform::write_debug_output(line);
 }
 

@@ -88,8 +88,7 @@ Size TileLayout::Arrange(const std::vector<ControlBase*>& children, const Rect& 
         const Rect m = row[k]->GetScaledMargin();
         const bool edge = k == 0 || static_cast<int64_t>(k) == columns - 1;
         const int64_t w = cell_right - x - m.left - m.right - (edge ? half : gap);
-        const int limited =
-            ClampToLimits(ClampCoordinate(w), row[k]->GetScaledMinWidth(), row[k]->GetScaledMaxWidth());
+        const int limited = ClampToLimits(ClampCoordinate(w), row[k]->GetScaledMinWidth(), row[k]->GetScaledMaxWidth());
         const Size e = row[k]->EstimateSize(Size{limited, 9999});
         const int h = ClampToLimits(e.cy, row[k]->GetScaledMinHeight(), row[k]->GetScaledMaxHeight());
         row_height = std::max(row_height, int64_t{m.top} + m.bottom + h);
@@ -106,8 +105,8 @@ Size TileLayout::Arrange(const std::vector<ControlBase*>& children, const Rect& 
     e = ClampSizeToLimits(*tile, e);
     const int64_t x0 = (left + right - e.cx) / 2;
     const int64_t y0 = (top + bottom - e.cy) / 2;
-    tile->SetPos(Rect{ClampCoordinate(x0), ClampCoordinate(y0), ClampCoordinate(x0 + e.cx),
-                      ClampCoordinate(y0 + e.cy)});
+    tile->SetPos(
+        Rect{ClampCoordinate(x0), ClampCoordinate(y0), ClampCoordinate(x0 + e.cx), ClampCoordinate(y0 + e.cy)});
     last_bottom = row_top + row_height;
     ++placed;
     if (placed % columns == 0) {
@@ -142,8 +141,8 @@ Size TileLayout::EstimateSize(const std::vector<ControlBase*>& children, Size av
     return Size{width, 0};
   const int64_t rows = (count + columns - 1) / columns;
   const Rect pad = GetScaledPadding();
-  const int64_t height = (rows - 1) * GetScaledChildMargin() + rows * children.front()->GetScaledHeight() +
-                         pad.top + pad.bottom;
+  const int64_t height =
+      (rows - 1) * GetScaledChildMargin() + rows * children.front()->GetScaledHeight() + pad.top + pad.bottom;
   return Size{width, ClampCoordinate(height)};
 }
 

@@ -12,7 +12,6 @@ class SkinEnvironment : public ::testing::Environment {
   void TearDown() override { zuruva::testing::StopTestSkin(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new SkinEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SkinEnvironment);
 
 }  // namespace

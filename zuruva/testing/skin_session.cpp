@@ -1,9 +1,9 @@
 #include "zuruva/testing/skin_session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/window/headless_desktop.h"
 #include "zuruva/core/framework.h"
 #include "zuruva/core/global_styles.h"
 #include "zuruva/core/layout_builder.h"
@@ -57,6 +57,15 @@ void StartTestSkin() {
 void StopTestSkin() {
   Shutdown();
   Desktop().reset();
+}
+
+vq::win::HeadlessDesktop& TestDesktop() { return *Desktop(); }
+
+void RunFor(int ms) {
+  for (int i = 0; i < ms; ++i) {
+    Desktop()->advance(std::chrono::milliseconds(1));
+    Desktop()->pump_until_idle();
+  }
 }
 
 std::unique_ptr<Window> NewWindow(int dpi_scale) {

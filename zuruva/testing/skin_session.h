@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/headless_desktop.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva/core/window.h"
 
@@ -22,6 +23,11 @@ inline constexpr ARGB kBlue = 0xFF0000FF;
 
 void StartTestSkin();
 void StopTestSkin();
+// The session's desktop, to move its manual clock and pump the UI thread.
+vq::win::HeadlessDesktop& TestDesktop();
+// Runs the UI thread for `ms` milliseconds of the manual clock, one at a
+// time, as a running program would (timers included).
+void RunFor(int ms);
 
 // A window without a native one, with its renderer, at a DPI scale.
 std::unique_ptr<Window> NewWindow(int dpi_scale = 100);
