@@ -22,6 +22,35 @@ std::vector<ControlBase*> NextTiles(const std::vector<ControlBase*>& children, s
   return tiles;
 }
 
+// The height of a row: its highest tile with margins, every tile measured
+// with the width of the row's first cell.
+int64_t RowHeight(const std::vector<ControlBase*>& row, int64_t cell_width, int64_t columns, int64_t gap) {
+  int64_t height = 0;
+  for (size_t k = 0; k < row.size(); ++k) {
+    const Rect m = row[k]->GetScaledMargin();
+    const bool edge = k == 0 || static_cast<int64_t>(k) == columns - 1;
+    const int64_t w = cell_width - m.left - m.right - (edge ? gap / 2 : gap);
+    const int limited = ClampToLimits(ClampCoordinate(w), row[k]->GetScaledMinWidth(), row[k]->GetScaledMaxWidth());
+    const Size e = row[k]->EstimateSize(Size{limited, 9999});
+    const int h = ClampToLimits(e.cy, row[k]->GetScaledMinHeight(), row[k]->GetScaledMaxHeight());
+    height = std::max(height, int64_t{m.top} + m.bottom + h);
+  }
+  return height;
+}
+
+// Centres a tile in its area; a stretch size takes the whole area.
+void PlaceTile(ControlBase* tile, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  Size e = tile->EstimateSize(Size{ClampCoordinate(right - left), ClampCoordinate(bottom - top)});
+  if (e.cx == kSizeStretch)
+    e.cx = ClampCoordinate(right - left);
+  if (e.cy == kSizeStretch)
+    e.cy = ClampCoordinate(bottom - top);
+  e = ClampSizeToLimits(*tile, e);
+  const int64_t x0 = (left + right - e.cx) / 2;
+  const int64_t y0 = (top + bottom - e.cy) / 2;
+  tile->SetPos(Rect{ClampCoordinate(x0), ClampCoordinate(y0), ClampCoordinate(x0 + e.cx), ClampCoordinate(y0 + e.cy)});
+}
+
 }  // namespace
 
 bool TileLayout::SetAttribute(std::u16string_view name, const char16_t* value) {
@@ -81,32 +110,10 @@ Size TileLayout::Arrange(const std::vector<ControlBase*>& children, const Rect& 
       ++cell_right;
       --extra_left;
     }
-    if (placed % columns == 0) {
-      // Every tile of the row is measured with the first cell's width.
-      const std::vector<ControlBase*> row = NextTiles(children, index, columns);
-      for (size_t k = 0; k < row.size(); ++k) {
-        const Rect m = row[k]->GetScaledMargin();
-        const bool edge = k == 0 || static_cast<int64_t>(k) == columns - 1;
-        const int64_t w = cell_right - x - m.left - m.right - (edge ? half : gap);
-        const int limited = ClampToLimits(ClampCoordinate(w), row[k]->GetScaledMinWidth(), row[k]->GetScaledMaxWidth());
-        const Size e = row[k]->EstimateSize(Size{limited, 9999});
-        const int h = ClampToLimits(e.cy, row[k]->GetScaledMinHeight(), row[k]->GetScaledMaxHeight());
-        row_height = std::max(row_height, int64_t{m.top} + m.bottom + h);
-      }
-    }
+    if (placed % columns == 0)
+      row_height = RowHeight(NextTiles(children, index, columns), cell_right - x, columns, gap);
     const Rect m = tile->GetScaledMargin();
-    const int64_t left = x + half + m.left, right = cell_right - m.right - half;
-    const int64_t top = row_top + m.top, bottom = row_top + row_height;
-    Size e = tile->EstimateSize(Size{ClampCoordinate(right - left), ClampCoordinate(bottom - top)});
-    if (e.cx == kSizeStretch)
-      e.cx = ClampCoordinate(right - left);
-    if (e.cy == kSizeStretch)
-      e.cy = ClampCoordinate(bottom - top);
-    e = ClampSizeToLimits(*tile, e);
-    const int64_t x0 = (left + right - e.cx) / 2;
-    const int64_t y0 = (top + bottom - e.cy) / 2;
-    tile->SetPos(
-        Rect{ClampCoordinate(x0), ClampCoordinate(y0), ClampCoordinate(x0 + e.cx), ClampCoordinate(y0 + e.cy)});
+    PlaceTile(tile, x + half + m.left, row_top + m.top, cell_right - m.right - half, row_top + row_height);
     last_bottom = row_top + row_height;
     ++placed;
     if (placed % columns == 0) {
