@@ -1,4 +1,4 @@
-#include "mainapp/foundation/md5.h"
+#include "platform/md5/md5.h"
 
 #include <gtest/gtest.h>
 

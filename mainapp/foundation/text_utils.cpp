@@ -3,7 +3,7 @@
 #include <ctime>
 #include <random>
 
-#include "mainapp/foundation/md5.h"
+#include "platform/md5/md5.h"
 #include "platform/text/codepage.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "mainapp/foundation/md5.h"
+#include "platform/md5/md5.h"
 #include "platform/zel/zel_library.h"
 
 namespace {
