@@ -1,7 +1,5 @@
 #include "engine/core/copy.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/le.h"
 #include "platform/device/device_io.h"
+#include "platform/fd/fd_io.h"
 #include "platform/folders/beneath.h"
 #include "platform/text/utf.h"
 
@@ -59,20 +58,10 @@ bool append_sink(const uint8_t* data, uint32_t count, void* context, int, int* e
 bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int, int* error_slot) {
   if (!context)
     return false;
-  int fd = *static_cast<int*>(context);
-  uint32_t done = 0;
-  while (done < count) {
-    ssize_t w = ::write(fd, data + done, count - done);
-    if (w < 0 && errno == EINTR)
-      continue;
-    if (w <= 0) {
-      if (error_slot)
-        *error_slot = w < 0 ? errno : ENOSPC;
-      return false;
-    }
-    done += static_cast<uint32_t>(w);
-  }
-  return true;
+  int error = vq::platform::write_all(*static_cast<int*>(context), data, count);
+  if (error != 0 && error_slot)
+    *error_slot = error;
+  return error == 0;
 }
 
 uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, uint32_t buffer_size, data_sink sink,
@@ -108,7 +97,7 @@ uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, u
   return length - remaining;
 }
 
-int create_destination(const char16_t* destination, int* error) {
+vq::platform::UniqueFd create_destination(const char16_t* destination, int* error) {
   if (error)
     *error = 0;
   int e = 0;
@@ -119,9 +108,9 @@ int create_destination(const char16_t* destination, int* error) {
       *error = e;
     if (e == EEXIST)
       report_host_error(host_error_destination_exists);
-    return -1;
+    return vq::platform::UniqueFd();
   }
-  return fd.release();
+  return fd;
 }
 
 uint64_t deliver_zeros(uint64_t count, data_sink sink, void* context, int* error_slot) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/kr_api.h"
+#include "platform/fd/unique_fd.h"
 
 namespace kr {
 
@@ -48,9 +49,9 @@ uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, u
 // Creates the recovery destination exclusively: never replacing a file and
 // never through a symbolic link in its last place (a link there counts as an
 // existing destination). Its folders are the host's. Returns the descriptor,
-// or -1 with the error number in *error; an existing destination also raises
-// host_error 7.
-int create_destination(const char16_t* destination, int* error);
+// or an empty one with the error number in *error; an existing destination
+// also raises host_error 7.
+[[nodiscard]] vq::platform::UniqueFd create_destination(const char16_t* destination, int* error);
 
 // Delivers `count` zero bytes to a sink (holes of sparse data).
 uint64_t deliver_zeros(uint64_t count, data_sink sink, void* context, int* error_slot);

@@ -129,7 +129,7 @@ TEST(Destination, IsCreatedExclusivelyAndAnExistingFileIsLeftAlone) {
     host.clear();
     const std::string path = dir + "/" + name;
     std::u16string wpath(path.begin(), path.end());
-    EXPECT_EQ(create_destination(wpath.c_str(), &error), -1);
+    EXPECT_FALSE(create_destination(wpath.c_str(), &error).valid());
     EXPECT_EQ(error, EEXIST);
     EXPECT_EQ(host.host_errors(), std::vector<int>{host_error_destination_exists});
   }
@@ -139,7 +139,7 @@ TEST(Destination, IsCreatedExclusivelyAndAnExistingFileIsLeftAlone) {
   struct stat st {};
   EXPECT_NE(lstat((dir + "/new.txt").c_str(), &st), 0);
   const std::string missing = dir + "/existing.txt.d/x";
-  EXPECT_EQ(create_destination(std::u16string(missing.begin(), missing.end()).c_str(), &error), -1);
+  EXPECT_FALSE(create_destination(std::u16string(missing.begin(), missing.end()).c_str(), &error).valid());
   EXPECT_EQ(error, ENOENT);
 }
 
@@ -155,10 +155,11 @@ TEST(Destination, APathThroughTheHostsFolderDescriptorIsCreated) {
   const std::string through = "/proc/self/fd/" + std::to_string(folder) + "/fresh.bin";
   std::u16string wthrough(through.begin(), through.end());
   int error = 0;
-  int fd = create_destination(wthrough.c_str(), &error);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(error, 0);
-  close(fd);
+  {
+    vq::platform::UniqueFd file = create_destination(wthrough.c_str(), &error);
+    EXPECT_TRUE(file.valid());
+    EXPECT_EQ(error, 0);
+  }
   close(folder);
   ASSERT_EQ(lstat((dir + "/fresh.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -11,6 +11,7 @@
 #include "engine/core/volume_handle.h"
 #include "engine/core/volume_io.h"
 #include "platform/device/device_io.h"
+#include "platform/fd/fd_io.h"
 
 namespace kr {
 
@@ -313,14 +314,14 @@ volume_handle* find_boot_sector(int scan_fd, int recovery_fd, int preview_fd, ui
   }
   log_msg(u"<<<<<<parse dbr - start sector: %I64d, end sector:%I64d\n", *start / ss, end / ss);
   if (result && result->volume) {
-    int r = dup_descriptor(recovery_fd);
-    if (r < 1)
+    UniqueFd r = vq::platform::duplicate_fd(recovery_fd);
+    if (!r.valid())
       log_msg(u"dup recovery file err, orign file:%d\n", recovery_fd);
-    result->volume->adopt_recovery_fd(r);
-    int p = dup_descriptor(preview_fd);
-    if (p < 1)
+    result->volume->adopt_recovery_fd(std::move(r));
+    UniqueFd p = vq::platform::duplicate_fd(preview_fd);
+    if (!p.valid())
       log_msg(u"dup preview file err, orign file:%d\n", preview_fd);
-    result->volume->adopt_preview_fd(p);
+    result->volume->adopt_preview_fd(std::move(p));
   }
   return result;
 }

@@ -2,6 +2,7 @@
 // Nothing throws across this boundary: every failure is a null handle, false,
 // 0 or -1, a host_error code or an abort event.
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -36,18 +37,13 @@ volume_handle* open_descriptor(int fd_scan, int fd_recovery, int fd_preview, uin
 }
 
 volume_handle* open_device_path(const std::u16string& path, uint64_t* start, uint64_t end, controllerimpl* ctl) {
-  int recovery = 0, preview = 0;
-  int scan = open_volume_fds(path.c_str(), &recovery, &preview);
-  volume_handle* handle = nullptr;
-  if (scan <= 0 || recovery <= 0 || preview <= 0)
+  Result<device_descriptors> fds = open_volume_fds(path.c_str());
+  if (!fds) {
     log_msg(u"%s 打开失败\n", path);
-  else
-    handle = open_descriptor(scan, recovery, preview, start, end, ctl);
-  // The volume holds duplicates of its own.
-  close_descriptor(&scan);
-  close_descriptor(&recovery);
-  close_descriptor(&preview);
-  return handle;
+    return nullptr;
+  }
+  // The volume holds duplicates of its own; these close on return.
+  return open_descriptor(fds->scan.get(), fds->recovery.get(), fds->preview.get(), start, end, ctl);
 }
 
 volume_handle* open_volume(char16_t drive_letter, controllerimpl* ctl) noexcept {
@@ -132,11 +128,12 @@ int fs_kind(volume_handle* h) noexcept { return h && h->volume ? h->volume->fs_t
 int volume_descriptors(volume_handle* h, int* fd_recovery, int* fd_preview) noexcept {
   if (!h || !h->volume)
     return 0;
+  // The interface's "none" is 0.
   if (fd_recovery)
-    *fd_recovery = h->volume->recovery_fd();
+    *fd_recovery = std::max(h->volume->recovery_fd(), 0);
   if (fd_preview)
-    *fd_preview = h->volume->preview_fd();
-  return h->volume->scan_fd();
+    *fd_preview = std::max(h->volume->preview_fd(), 0);
+  return std::max(h->volume->scan_fd(), 0);
 }
 
 uint64_t volume_start(volume_handle* h) noexcept { return h && h->volume ? h->volume->start() : 0; }

@@ -1,7 +1,5 @@
 #include "engine/core/recover_impl.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
@@ -12,6 +10,7 @@
 #include "engine/core/recycle_bin.h"
 #include "engine/core/sector_bitmap.h"
 #include "engine/core/volume_io.h"
+#include "platform/fd/fd_io.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 
@@ -20,27 +19,26 @@ namespace kr {
 recover_impl::recover_impl(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep)
     : deep_(deep), boot_(std::move(boot)), start_(start) {
   if (fd != 0) {
-    scan_fd_ = dup_descriptor(fd);
-    if (scan_fd_ < 1) {
+    scan_fd_ = vq::platform::duplicate_fd(fd);
+    if (!scan_fd_.valid())
       log_msg(u"dup file err, orign file:%d\n", fd);
-      scan_fd_ = 0;
-    }
   }
 }
 
 recover_impl::~recover_impl() {
-  if (scan_fd_ || recovery_fd_ || preview_fd_)
+  if (scan_fd_.valid() || recovery_fd_.valid() || preview_fd_.valid())
     log_msg(u"close\n");
-  close_descriptor(&scan_fd_);
-  close_descriptor(&recovery_fd_);
-  close_descriptor(&preview_fd_);
 }
 
 void recover_impl::close() {
   log_msg(u"close\n");
-  close_descriptor(&scan_fd_);
-  close_descriptor(&recovery_fd_);
-  close_descriptor(&preview_fd_);
+  close_descriptors();
+}
+
+void recover_impl::close_descriptors() {
+  scan_fd_.reset();
+  recovery_fd_.reset();
+  preview_fd_.reset();
 }
 
 void recover_impl::set_scan_path(const char16_t* path) { scan_path_ = vq::text::u16_from(path); }
@@ -58,7 +56,7 @@ void recover_impl::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count
   if (!boot_)
     return;
   if (fd)
-    *fd = scan_fd_;
+    *fd = scan_fd_.get();
   if (start)
     *start = start_;
   if (sector_count)
@@ -261,19 +259,20 @@ bool recover_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* de
   int* err = error ? error : &local_error;
   *err = 0;
   errno = 0;
-  int fd = create_destination(destination, err);
+  UniqueFd file = create_destination(destination, err);
   if (create_log)
     log_msg(create_log, *err);
   controllerimpl* ctl = volume.recovery_controller();
-  bool ok = fd >= 0;
+  bool ok = file.valid();
   if (ok && item.size != 0) {
+    int fd = file.get();
     uint64_t done = volume.stream_item_data(volume.recovery_fd(), item, descriptor_sink, &fd, ctl, err);
     ok = done == item.size;
     if (!ok && *err == 0)
       *err = EIO;
   }
-  if (fd >= 0 && ::close(fd) != 0 && ok) {
-    *err = errno;
+  if (int close_error = file.close(); close_error != 0 && ok) {
+    *err = close_error;
     ok = false;
   }
   if (ctl && ctl->is_cancelled())

@@ -23,6 +23,7 @@
 #include "engine/core/copy.h"
 #include "engine/core/path_lock.h"
 #include "engine/core/records.h"
+#include "engine/core/volume_io.h"
 #include "engine/kr_api.h"
 
 namespace kr {
@@ -32,7 +33,7 @@ class scan_sector;  // the deep-scan driver
 
 class recover_impl {
  public:
-  // Duplicates `fd` as the scan descriptor (0 stays 0).
+  // Duplicates the borrowed `fd` as the scan descriptor (none stays none).
   recover_impl(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
   recover_impl(const recover_impl&) = delete;
   recover_impl& operator=(const recover_impl&) = delete;
@@ -61,8 +62,8 @@ class recover_impl {
   // Reads a whole item into memory. The caller owns *out whenever one was made.
   virtual bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out);
   virtual uint64_t volume_bytes() const = 0;
-  // The scan descriptor, the start and total_sectors(), each through its
-  // pointer when given; nothing without a boot sector.
+  // The scan descriptor (-1 for none), the start and total_sectors(), each
+  // through its pointer when given; nothing without a boot sector.
   virtual void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const;
   virtual uint64_t total_sectors() const = 0;
   virtual uint32_t cluster_bytes() const = 0;
@@ -97,11 +98,12 @@ class recover_impl {
   // volume; returns the bytes read.
   int64_t read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const;
 
-  int scan_fd() const { return scan_fd_; }
-  int recovery_fd() const { return recovery_fd_; }
-  int preview_fd() const { return preview_fd_; }
-  void adopt_recovery_fd(int fd) { recovery_fd_ = fd; }
-  void adopt_preview_fd(int fd) { preview_fd_ = fd; }
+  // The volume's own descriptors; -1 for none.
+  int scan_fd() const { return scan_fd_.get(); }
+  int recovery_fd() const { return recovery_fd_.get(); }
+  int preview_fd() const { return preview_fd_.get(); }
+  void adopt_recovery_fd(UniqueFd fd) { recovery_fd_ = std::move(fd); }
+  void adopt_preview_fd(UniqueFd fd) { preview_fd_ = std::move(fd); }
   bool deep() const { return deep_; }
   void set_deep(bool deep) { deep_ = deep; }
   const std::shared_ptr<_boot_sector>& boot() const { return boot_; }
@@ -125,9 +127,6 @@ class recover_impl {
   bool begin_quick_scan(const char16_t* path, std::deque<std::u16string>* components);
 
  protected:
-  int scan_fd_ = 0;
-  int recovery_fd_ = 0;
-  int preview_fd_ = 0;
   bool deep_ = false;
   std::shared_ptr<_boot_sector> boot_;
   uint64_t start_ = 0;
@@ -139,6 +138,11 @@ class recover_impl {
 
  private:
   std::shared_ptr<std::u16string> lookup_item_locked(const void* context) const;
+  void close_descriptors();
+
+  UniqueFd scan_fd_;
+  UniqueFd recovery_fd_;
+  UniqueFd preview_fd_;
 
   std::map<const void*, std::shared_ptr<std::u16string>> restored_paths_;
   std::vector<name_ptr> retired_names_;

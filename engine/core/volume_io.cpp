@@ -1,8 +1,5 @@
 #include "engine/core/volume_io.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "platform/device/device_io.h"
@@ -10,30 +7,15 @@
 
 namespace kr {
 
-int open_volume_fds(const char16_t* device_path, int* recovery_out, int* preview_out) {
+Result<device_descriptors> open_volume_fds(const char16_t* device_path) {
   std::u16string path = vq::text::u16_from(device_path);
-  int scan = vq::device::open_device(path, true);
-  if (scan <= 0)
-    return 0;
-  int opened[2] = {0, 0};
-  int* outs[2] = {recovery_out, preview_out};
-  for (int i = 0; i < 2; ++i) {
-    if (!outs[i])
-      continue;
-    int fd = vq::device::open_device(path, false);
-    if (fd <= 0) {
-      ::close(scan);
-      for (int k = 0; k < i; ++k)
-        if (opened[k] > 0)
-          ::close(opened[k]);
-      return 0;
-    }
-    opened[i] = fd;
-  }
-  for (int i = 0; i < 2; ++i)
-    if (outs[i])
-      *outs[i] = opened[i];
-  return scan;
+  device_descriptors fds;
+  fds.scan = vq::device::open_device(path, true);
+  fds.recovery = vq::device::open_device(path, false);
+  fds.preview = vq::device::open_device(path, false);
+  if (fds.scan.get() <= 0 || fds.recovery.get() <= 0 || fds.preview.get() <= 0)
+    return make_error(ErrorKind::io, "cannot open " + vq::text::to_utf8(path));
+  return fds;
 }
 
 uint16_t probe_sector_size(int fd) {
@@ -87,20 +69,6 @@ bool exfat_read_fat(int fd, const _boot_sector* boot, uint64_t volume_start, voi
       add_overflows(offset, volume_start, &offset))
     return false;
   return read_at(fd, buffer, offset, length) > 0;
-}
-
-int dup_descriptor(int fd) {
-  if (fd <= 0)
-    return 0;
-  int d = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
-  return d < 1 ? 0 : d;
-}
-
-void close_descriptor(int* fd) {
-  if (fd && *fd > 0) {
-    ::close(*fd);
-    *fd = 0;
-  }
 }
 
 }  // namespace kr

@@ -74,12 +74,12 @@ entry_set_geometry exfat_recover::set_geometry() const { return {cluster_bytes()
 bool exfat_recover::read_root_sector(std::vector<uint8_t>* sector) {
   sector->assign(sector_bytes(), 0);
   uint64_t offset = cluster_offset(root_cluster_);
-  return offset != 0 && read_in_volume(scan_fd_, sector->data(), offset, static_cast<uint32_t>(sector->size())) ==
+  return offset != 0 && read_in_volume(scan_fd(), sector->data(), offset, static_cast<uint32_t>(sector->size())) ==
                             static_cast<int64_t>(sector->size());
 }
 
 bool exfat_recover::verify_root(uint16_t sector_size) {
-  if (scan_fd_ <= 0 || !geometry_ok_ || sector_bytes() != sector_size)
+  if (scan_fd() <= 0 || !geometry_ok_ || sector_bytes() != sector_size)
     return false;
   std::vector<uint8_t> sector;
   if (!read_root_sector(&sector))
@@ -117,7 +117,7 @@ exfat_recover::FatLoad exfat_recover::load_fat() {
   uint64_t done = 0;
   while (done < table_bytes) {
     uint32_t piece = static_cast<uint32_t>(std::min(table_bytes - done, kFatPieceBytes));
-    int64_t got = read_in_volume(scan_fd_, fat_->data() + done, offset + done, piece);
+    int64_t got = read_in_volume(scan_fd(), fat_->data() + done, offset + done, piece);
     if (got <= 0)
       break;
     done += static_cast<uint64_t>(got);
@@ -152,7 +152,7 @@ void exfat_recover::read_allocation_bitmap() {
   auto bytes = std::make_unique<write_buffer_info>(read_length);
   if (!bytes->data)
     return;
-  if (read_in_volume(scan_fd_, bytes->data.get(), cluster_offset(first), static_cast<uint32_t>(read_length)) !=
+  if (read_in_volume(scan_fd(), bytes->data.get(), cluster_offset(first), static_cast<uint32_t>(read_length)) !=
       static_cast<int64_t>(read_length))
     return;
   allocation_bitmap_ = std::make_shared<allocation_bitmap>(std::move(bytes));
@@ -196,7 +196,8 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
         break;
       const uint64_t chunk = std::min(bytes, buffer_bytes);
       std::memset(buffer.get(), 0, chunk);
-      if (read_in_volume(scan_fd_, buffer.get(), offset, static_cast<uint32_t>(chunk)) != static_cast<int64_t>(chunk)) {
+      if (read_in_volume(scan_fd(), buffer.get(), offset, static_cast<uint32_t>(chunk)) !=
+          static_cast<int64_t>(chunk)) {
         if (options.short_read_ends_run)
           break;
         return ReadEnd::short_read;

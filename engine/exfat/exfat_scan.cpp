@@ -20,7 +20,7 @@ int64_t walk_size(uint64_t size) { return size > INT64_MAX ? -1 : static_cast<in
 }  // namespace
 
 bool exfat_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
-  if (scan_fd_ <= 0 || !boot_ || !geometry_ok_)
+  if (scan_fd() <= 0 || !boot_ || !geometry_ok_)
     return false;
   exfat_scan scan(*this);
   return scan.execute(root_out, path);

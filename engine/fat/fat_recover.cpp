@@ -54,14 +54,14 @@ uint64_t fat_recover::cluster_offset(uint64_t cluster) const {
 uint16_t fat_recover::sector_bytes() const { return boot_ ? boot_->fat().bytes_per_sector.get() : 512; }
 
 bool fat_recover::verify_root(uint16_t sector_size) {
-  if (!boot_ || scan_fd_ <= 0 || !geometry_)
+  if (!boot_ || scan_fd() <= 0 || !geometry_)
     return false;
   const fat_geometry& g = *geometry_;
   uint64_t location = kind_ == fs_kind_fat32 ? cluster_offset(g.root_cluster) : start_ + g.root_region_offset;
   if (sector_size != g.bytes_per_sector || location == 0)
     return false;
   std::unique_ptr<uint8_t[]> sector(new (std::nothrow) uint8_t[g.bytes_per_sector]);
-  if (!sector || read_at(scan_fd_, sector.get(), location, g.bytes_per_sector) < g.bytes_per_sector)
+  if (!sector || read_at(scan_fd(), sector.get(), location, g.bytes_per_sector) < g.bytes_per_sector)
     return false;
   const auto& first = *reinterpret_cast<const fat_dir_entry*>(sector.get());
   if (first.attributes == kFatAttrVolumeLabel)
@@ -72,7 +72,7 @@ bool fat_recover::verify_root(uint16_t sector_size) {
 namespace {}  // namespace
 
 bool fat_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
-  if (scan_fd_ <= 0 || !boot_)
+  if (scan_fd() <= 0 || !boot_)
     return false;
   std::deque<std::u16string> components;
   if (!begin_quick_scan(path, &components))
@@ -93,7 +93,7 @@ void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16st
   // A geometry that cannot be trusted leaves no FAT to read.
   std::unique_ptr<fat_chain_table> fat;
   if (geometry_)
-    fat = fat_chain_table::read(scan_fd_, *geometry_, start_);
+    fat = fat_chain_table::read(scan_fd(), *geometry_, start_);
   if (!fat) {
     abort_quick_scan(host_error_exfat_fat);
     return;
@@ -114,7 +114,7 @@ void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16st
   if (root_out)
     *root_out = root;
 
-  fat_walk_context context{this, scan_fd_, &g, fat.get(), bitmap_.get(), scan_controller_};
+  fat_walk_context context{this, scan_fd(), &g, fat.get(), bitmap_.get(), scan_controller_};
   fat_dir_reader reader(context);
   if (!reader.ok()) {
     abort_quick_scan(host_error_no_memory);

@@ -13,6 +13,7 @@
 #include "engine/core/fs_factory.h"
 #include "engine/core/volume_io.h"
 #include "engine/testing/fake_host.h"
+#include "platform/fd/fd_io.h"
 
 namespace kr::testing {
 
@@ -28,7 +29,7 @@ inline std::unique_ptr<recover_impl> open_fat_image(const std::string& path, int
     return nullptr;
   }
   std::unique_ptr<recover_impl> volume = make_fat_volume(kind, fd, boot, 0, deep);
-  volume->adopt_recovery_fd(dup_descriptor(fd));
+  volume->adopt_recovery_fd(vq::platform::duplicate_fd(fd));
   ::close(fd);
   return volume;
 }

@@ -127,13 +127,13 @@ void ntfs_recover::extents_json(const std::shared_ptr<tagFileInfo>& item, std::s
   }
   if (!n)
     return out->push_back(']');
-  volume_io v = io(preview_fd_, nullptr);
+  volume_io v = io(preview_fd(), nullptr);
   std::vector<uint64_t> candidates{n->own};
   std::vector<uint64_t> data_records;
   for (size_t i = 0; i < candidates.size() && i < 64; ++i) {
     std::vector<uint8_t> record;
     uint64_t record_offset = 0;
-    if (!read_record(preview_fd_, candidates[i], &record, &record_offset, nullptr))
+    if (!read_record(preview_fd(), candidates[i], &record, &record_offset, nullptr))
       continue;
     uint32_t offset = 0, length = 0;
     int u = 0;
@@ -201,12 +201,12 @@ int ntfs_recover::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
 }
 
 bool ntfs_recover::verify_root(uint16_t sector_size) {
-  if (scan_fd_ <= 0 || !boot_ || !geometry_ok_ || boot_->ntfs().bytes_per_sector.get() != sector_size)
+  if (scan_fd() <= 0 || !boot_ || !geometry_ok_ || boot_->ntfs().bytes_per_sector.get() != sector_size)
     return false;
   uint32_t length = std::max<uint32_t>(record_size_, sector_size);
   std::vector<uint8_t> record(length);
   uint64_t offset = cluster_offset(boot_->ntfs().mft_cluster.get());
-  if (read_at(scan_fd_, record.data(), offset, length) != static_cast<int64_t>(length))
+  if (read_at(scan_fd(), record.data(), offset, length) != static_cast<int64_t>(length))
     return false;
   record.resize(record_size_);
   record_header header;

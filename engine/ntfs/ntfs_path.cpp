@@ -104,13 +104,13 @@ uint64_t ntfs_recover::find_in_directory(uint64_t directory, const std::u16strin
   if (visited->size() >= kMaxRecordsFollowed || !visited->insert(directory).second)
     return 0;
   std::vector<uint8_t> record;
-  if (!read_record(scan_fd_, directory, &record, nullptr, nullptr))
+  if (!read_record(scan_fd(), directory, &record, nullptr, nullptr))
     return 0;
   record_header header;
   if (!read_record_header(record, &header))
     return 0;
   fixup_result fixups = apply_fixups(record);
-  volume_io v = io(scan_fd_, scan_controller_);
+  volume_io v = io(scan_fd(), scan_controller_);
   std::vector<uint64_t> index_records;
   attribute_walk walk(record, header.first_attribute, fixups.intact);
   attribute_view a;

@@ -90,7 +90,7 @@ void apply_journal(file_node_info&) {}
 }  // namespace
 
 bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
-  if (scan_fd_ <= 0 || !boot_ || !scan_controller_ || !geometry_ok_)
+  if (scan_fd() <= 0 || !boot_ || !scan_controller_ || !geometry_ok_)
     return false;
   std::deque<std::u16string> components;
   if (!begin_quick_scan(path, &components))
@@ -99,7 +99,7 @@ bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t
     set_scan_path(u"");
   std::u16string root_name = components.empty() ? std::u16string() : components.front();
   const bool folder_scan = components.size() > 1;
-  volume_io scan_io = io(scan_fd_, scan_controller_);
+  volume_io scan_io = io(scan_fd(), scan_controller_);
   mft_layout mft = read_mft_layout(scan_io, boot_->ntfs().mft_cluster.get());
   if (mft.root == 0)
     mft.root = kRootRecord;

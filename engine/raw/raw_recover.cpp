@@ -46,7 +46,7 @@ uint64_t raw_recover::volume_bytes() const {
 
 void raw_recover::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const {
   if (fd)
-    *fd = scan_fd_;
+    *fd = scan_fd();
   if (start)
     *start = start_;
   if (sector_count)

@@ -4,6 +4,7 @@
 
 #include "engine/core/volume_io.h"
 #include "engine/testing/fixtures.h"
+#include "platform/fd/fd_io.h"
 
 namespace kr::testing {
 
@@ -39,13 +40,13 @@ TestVolume::TestVolume(int fd, uint64_t start, uint32_t cluster_bytes, uint16_t 
       sector_bytes_(sector_bytes),
       volume_bytes_(volume_bytes),
       kind_(kind) {
-  recovery_fd_ = dup_descriptor(fd);
-  preview_fd_ = dup_descriptor(fd);
+  adopt_recovery_fd(vq::platform::duplicate_fd(fd));
+  adopt_preview_fd(vq::platform::duplicate_fd(fd));
 }
 
 void TestVolume::get_geometry(int* fd, uint64_t* start, uint64_t* count) const {
   if (fd)
-    *fd = scan_fd_;
+    *fd = scan_fd();
   if (start)
     *start = start_;
   if (count)

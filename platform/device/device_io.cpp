@@ -14,18 +14,18 @@
 
 namespace vq::device {
 
-int open_path(const std::string& path, bool sequential) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0 && sequential)
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+vq::platform::UniqueFd open_path(const std::string& path, bool sequential) {
+  vq::platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.valid() && sequential)
+    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
 }
 
-int open_device(std::u16string_view windows_path, bool sequential) {
+vq::platform::UniqueFd open_device(std::u16string_view windows_path, bool sequential) {
   std::optional<DeviceTarget> target = resolve_device(windows_path);
   if (!target) {
     errno = ENOENT;
-    return -1;
+    return vq::platform::UniqueFd();
   }
   return open_path(target->path, sequential);
 }

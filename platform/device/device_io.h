@@ -10,14 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fd/unique_fd.h"
+
 namespace vq::device {
 
 // Opens a device name ("\\.\C:", "\\.\PhysicalDrive0") through the device map.
-// `sequential` adds the sequential-access hint. Returns -1 on failure.
-int open_device(std::u16string_view windows_path, bool sequential);
+// `sequential` adds the sequential-access hint. Empty on failure.
+vq::platform::UniqueFd open_device(std::u16string_view windows_path, bool sequential);
 
-// Opens a file or block device by Linux path; -1 on failure.
-int open_path(const std::string& path, bool sequential);
+// Opens a file or block device by Linux path; empty on failure.
+vq::platform::UniqueFd open_path(const std::string& path, bool sequential);
 
 // Reads up to `count` bytes at `offset`, retrying short reads until EOF.
 // Returns the bytes read (0 at EOF) or -1 with errno set.

@@ -30,7 +30,8 @@ class DeviceIo : public ::testing::Test {
 };
 
 TEST_F(DeviceIo, ReadsAtOffsetsIncludingZeroAndShortAtTheEnd) {
-  int fd = open_path(path_, true);
+  vq::platform::UniqueFd file = open_path(path_, true);
+  int fd = file.get();
   ASSERT_GE(fd, 0);
   std::vector<unsigned char> buf(512);
   EXPECT_EQ(read_at(fd, buf.data(), 0, 512), 512);
@@ -41,11 +42,11 @@ TEST_F(DeviceIo, ReadsAtOffsetsIncludingZeroAndShortAtTheEnd) {
   EXPECT_EQ(read_at(fd, buf.data(), 5000, 512), 0);
   EXPECT_EQ(read_at(fd, buf.data(), uint64_t{1} << 63, 512), -1);
   EXPECT_EQ(device_bytes(fd), 3000u);
-  close(fd);
 }
 
 TEST_F(DeviceIo, SectorSizeComesFromTheMapOverride) {
-  int fd = open_path(path_, false);
+  vq::platform::UniqueFd file = open_path(path_, false);
+  int fd = file.get();
   ASSERT_GE(fd, 0);
   EXPECT_EQ(sector_size(fd), 512);
   setenv("VQ_DEVICE_MAP", ("PhysicalDrive0=" + path_ + ",sector=4096").c_str(), 1);
@@ -53,15 +54,12 @@ TEST_F(DeviceIo, SectorSizeComesFromTheMapOverride) {
   int dup_fd = dup(fd);  // duplicates name the same file
   EXPECT_EQ(sector_size(dup_fd), 4096);
   close(dup_fd);
-  close(fd);
 }
 
 TEST_F(DeviceIo, OpensMappedDeviceNames) {
   setenv("VQ_DEVICE_MAP", ("E=" + path_).c_str(), 1);
-  int fd = open_device(u"\\\\.\\E:", true);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  EXPECT_EQ(open_device(u"\\\\.\\F:", true), -1);
+  EXPECT_TRUE(open_device(u"\\\\.\\E:", true).valid());
+  EXPECT_FALSE(open_device(u"\\\\.\\F:", true).valid());
 }
 
 }  // namespace

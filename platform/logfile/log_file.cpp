@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 #include "platform/text/utf.h"
 
 namespace vq::platform {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 #include "platform/text/utf.h"
 
 namespace vq::platform::settings_file {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 #include "platform/settings/settings_store.h"
 
 namespace vq::platform::settings_file {

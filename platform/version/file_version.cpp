@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 #include "platform/version/version_note.h"
 
 namespace vq::platform {

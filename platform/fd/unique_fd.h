@@ -1,8 +1,11 @@
 // Owns one Linux file descriptor and closes it when it goes out of scope.
+// An empty UniqueFd holds -1. Not thread-safe: one owner at a time; the
+// descriptor it holds may be used from any thread through get().
 #pragma once
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace vq::platform {
@@ -31,6 +34,14 @@ class UniqueFd {
     if (fd_ >= 0)
       ::close(fd_);
     fd_ = -1;
+  }
+  // Closes now and says how it went: 0, or the error number of a close that
+  // failed (a written file whose last data did not reach the disk).
+  int close() {
+    if (fd_ < 0)
+      return 0;
+    int result = ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+    return result;
   }
 
  private:

@@ -1,0 +1,72 @@
+#include "platform/fd/fd_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace vq::platform {
+namespace {
+
+TEST(DuplicateFd, GivesAnOwnedDescriptorAboveZero) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  UniqueFd read_end(fds[0]);
+  UniqueFd write_end(fds[1]);
+  UniqueFd copy = duplicate_fd(write_end.get());
+  ASSERT_TRUE(copy.valid());
+  EXPECT_GE(copy.get(), 1);
+  EXPECT_NE(copy.get(), write_end.get());
+  EXPECT_NE(fcntl(copy.get(), F_GETFD) & FD_CLOEXEC, 0);
+  // The duplicate reaches the same pipe and outlives the original.
+  write_end.reset();
+  ASSERT_EQ(write_all(copy.get(), "ab", 2), 0);
+  char got[2] = {};
+  ASSERT_EQ(read(read_end.get(), got, 2), 2);
+  EXPECT_EQ(std::string(got, 2), "ab");
+
+  struct Case {
+    const char* name;
+    int fd;
+  } refused[] = {{"descriptor 0 means none", 0}, {"negative", -1}, {"not open", 1 << 20}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(duplicate_fd(c.fd).valid());
+  }
+}
+
+TEST(WriteAll, WritesEverythingOrNamesTheError) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  UniqueFd read_end(fds[0]);
+  UniqueFd write_end(fds[1]);
+  std::string data(3000, 'x');
+  EXPECT_EQ(write_all(write_end.get(), data.data(), data.size()), 0);
+  EXPECT_EQ(write_all(write_end.get(), "", 0), 0);
+  std::string got(data.size(), '\0');
+  ASSERT_EQ(read(read_end.get(), got.data(), got.size()), static_cast<ssize_t>(got.size()));
+  EXPECT_EQ(got, data);
+
+  UniqueFd full(open("/dev/full", O_WRONLY | O_CLOEXEC));
+  if (full.valid()) {
+    EXPECT_EQ(write_all(full.get(), "x", 1), ENOSPC);
+  }
+  EXPECT_EQ(write_all(read_end.get(), "x", 1), EBADF);  // a read-only end
+}
+
+TEST(UniqueFd, CloseReportsOnceAndEmpties) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  UniqueFd a(fds[0]);
+  UniqueFd b(fds[1]);
+  EXPECT_EQ(a.close(), 0);
+  EXPECT_FALSE(a.valid());
+  EXPECT_EQ(a.close(), 0);  // nothing left to close
+  UniqueFd moved(std::move(b));
+  EXPECT_TRUE(moved.valid());
+}
+
+}  // namespace
+}  // namespace vq::platform
