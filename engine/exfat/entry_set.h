@@ -16,7 +16,7 @@
 
 #include "engine/exfat/exfat_raw.h"
 #include "engine/exfat/exfat_records.h"
-#include "engine/exfat/fat_table.h"
+#include "engine/core/fat_table.h"
 #include "engine/kr_api.h"
 
 namespace kr {

@@ -180,7 +180,7 @@ Runs runs_of(const tagFileInfo& record) {
 }
 
 TEST(ParseEntrySet, SizesAndRuns) {
-  fat_table fat(4 * 64, 50);
+  fat_table fat(kExfatEntries, 48, 4 * 64);
   fat.set_entry(20, 21);
   fat.set_entry(21, 30);
   fat.set_entry(30, 0xFFFFFFFF);

@@ -101,7 +101,7 @@ exfat_recover::FatLoad exfat_recover::load_fat() {
   uint64_t table_bytes = std::min(fat_bytes, cluster_end() * 4);
   fat_.reset();
   try {
-    fat_ = std::make_shared<fat_table>(table_bytes, cluster_end());
+    fat_ = std::make_shared<fat_table>(kExfatEntries, cluster_count_, table_bytes);
   } catch (const std::bad_alloc&) {
   }
   if (!fat_ || !fat_->valid()) {
@@ -162,7 +162,7 @@ std::vector<run> exfat_recover::root_cluster_runs(uint32_t cluster) const {
   std::vector<run> runs;
   if (cluster == 0 || !fat_ || !allocation_bitmap_)
     return runs;
-  if (fat32_entry_kind(fat_->entry(cluster)) == fat_entry_next)
+  if (fat_->classify(fat_->entry(cluster)) == fat_link::next)
     follow_cluster_chain(cluster, &runs, fat_.get());
   else
     // Also for a free entry: the root's first cluster is known from the boot

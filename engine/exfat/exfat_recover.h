@@ -27,7 +27,7 @@
 #include "engine/exfat/allocation_bitmap.h"
 #include "engine/exfat/entry_set.h"
 #include "engine/exfat/exfat_records.h"
-#include "engine/exfat/fat_table.h"
+#include "engine/core/fat_table.h"
 
 namespace kr {
 

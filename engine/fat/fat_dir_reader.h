@@ -14,7 +14,7 @@
 #include "engine/core/recover_impl.h"
 #include "engine/core/sector_bitmap.h"
 #include "engine/fat/fat_geometry.h"
-#include "engine/fat/fat_table.h"
+#include "engine/core/fat_table.h"
 
 namespace kr {
 
@@ -27,7 +27,7 @@ struct fat_walk_context {
   const recover_impl* volume = nullptr;  // cluster offsets, reads confined to the volume
   int fd = 0;                            // the scan descriptor
   const fat_geometry* geometry = nullptr;
-  const fat_chain_table* fat = nullptr;
+  const fat_table* fat = nullptr;
   sector_bitmap* bitmap = nullptr;       // marks accounted sectors, tells visited folders; may be null
   controllerimpl* controller = nullptr;  // polled; may be null
   uint32_t max_depth = kFatMaxFolderDepth;

@@ -284,9 +284,9 @@ TEST(FatDirWalk, DeepTreesAreWalkedWithoutRecursionUpToTheDepthLimit) {
   auto parsed = parse_fat_geometry(fs_kind_fat16, *volume->boot());
   ASSERT_TRUE(parsed.ok());
   int fd = volume->scan_fd();
-  auto fat = fat_chain_table::read(fd, *parsed, 0);
-  ASSERT_TRUE(fat);
-  fat_walk_context context{volume.get(), fd, &*parsed, fat.get(), nullptr, nullptr};
+  auto fat = read_first_fat(fd, *parsed, 0);
+  ASSERT_TRUE(fat.ok());
+  fat_walk_context context{volume.get(), fd, &*parsed, fat->get(), nullptr, nullptr};
   context.max_depth = 3;
   fat_dir_reader reader(context);
   auto top = std::make_shared<tagFatFolderInfoEx>();

@@ -11,7 +11,6 @@
 #include "engine/core/sector_bitmap.h"
 #include "engine/core/volume_io.h"
 #include "engine/fat/fat_dir_walk.h"
-#include "engine/fat/fat_table.h"
 #include "platform/text/utf.h"
 
 namespace kr {
@@ -91,9 +90,11 @@ bool fat_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t*
 void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16string root_name,
                             std::deque<std::u16string> components) {
   // A geometry that cannot be trusted leaves no FAT to read.
-  std::unique_ptr<fat_chain_table> fat;
-  if (geometry_)
-    fat = fat_chain_table::read(scan_fd(), *geometry_, start_);
+  std::unique_ptr<fat_table> fat;
+  if (geometry_) {
+    if (auto read = read_first_fat(scan_fd(), *geometry_, start_))
+      fat = std::move(*read);
+  }
   if (!fat) {
     abort_quick_scan(host_error_exfat_fat);
     return;
@@ -165,6 +166,18 @@ bool fat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t
   if (item->origin != 0)
     return false;
   return recover_to_file(*this, *item, destination, error);
+}
+
+Result<std::unique_ptr<fat_table>> read_first_fat(int fd, const fat_geometry& geometry, uint64_t volume_start) {
+  const fat_entry_format& format = geometry.kind == fs_kind_fat32 ? kFat32Entries : kFat16Entries;
+  auto table = std::make_unique<fat_table>(format, geometry.cluster_count, geometry.fat_bytes);
+  if (!table->valid())
+    return make_error(ErrorKind::no_memory, "FAT of " + std::to_string(geometry.fat_bytes) + " bytes");
+  if (!read_fat_table(fd, static_cast<uint32_t>(geometry.fat_sectors), static_cast<uint16_t>(geometry.bytes_per_sector),
+                      static_cast<uint16_t>(geometry.reserved_sectors), volume_start, table->data(),
+                      geometry.fat_bytes))
+    return make_error(ErrorKind::fat_unusable, "FAT of " + std::to_string(geometry.fat_bytes) + " bytes unreadable");
+  return table;
 }
 
 std::unique_ptr<recover_impl> make_fat_volume(int kind, int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,
