@@ -51,9 +51,7 @@ bool fat_plausible(int kind, const _boot_sector& boot) {
   uint64_t spc = sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster));
   if (!sector_size_ok(bps) || spc == 0 || spc > 128 || b.fat_count == 0 || b.reserved_sectors.get() == 0)
     return false;
-  uint64_t total = b.total_sectors32.get();
-  if (kind == fs_kind_fat16 && total == 0)
-    total = b.total_sectors16.get();
+  uint64_t total = boot_total_sectors(kind, boot);
   uint64_t fat_sectors = kind == fs_kind_fat32 ? boot.fat32().sectors_per_fat32.get() : b.sectors_per_fat16.get();
   uint64_t root_sectors = kind == fs_kind_fat32 ? 0 : (uint64_t{b.root_entries.get()} * 32 + bps - 1) / bps;
   uint64_t data_start = b.reserved_sectors.get() + b.fat_count * fat_sectors + root_sectors;
@@ -95,33 +93,34 @@ bool geometry_plausible(int kind, const _boot_sector& boot) {
   }
 }
 
-uint64_t boot_volume_bytes(int kind, const _boot_sector& boot) {
-  uint64_t bps = 0, sectors = 0;
+uint64_t boot_total_sectors(int kind, const _boot_sector& boot) {
   switch (kind) {
-    case fs_kind_ntfs:
-      bps = boot.ntfs().bytes_per_sector.get();
-      sectors = boot.ntfs().total_sectors.get();
-      break;
-    case fs_kind_fat32:
-      bps = boot.fat().bytes_per_sector.get();
-      sectors = boot.fat().total_sectors32.get();
-      break;
+    case fs_kind_ntfs: return boot.ntfs().total_sectors.get();
+    case fs_kind_exfat: return boot.exfat().volume_length.get();
+    case fs_kind_fat32: return boot.fat().total_sectors32.get();
+    case fs_kind_fat16: {
+      uint64_t total = boot.fat().total_sectors32.get();
+      return total ? total : boot.fat().total_sectors16.get();
+    }
+    default: return 0;
+  }
+}
+
+uint64_t boot_volume_bytes(int kind, const _boot_sector& boot) {
+  uint64_t bps = 0;
+  switch (kind) {
+    case fs_kind_ntfs: bps = boot.ntfs().bytes_per_sector.get(); break;
     case fs_kind_fat16:
-      bps = boot.fat().bytes_per_sector.get();
-      sectors = boot.fat().total_sectors32.get();
-      if (sectors == 0)
-        sectors = boot.fat().total_sectors16.get();
-      break;
+    case fs_kind_fat32: bps = boot.fat().bytes_per_sector.get(); break;
     case fs_kind_exfat:
       if (boot.exfat().bytes_per_sector_shift > 32)
         return 0;
       bps = uint64_t{1} << boot.exfat().bytes_per_sector_shift;
-      sectors = boot.exfat().volume_length.get();
       break;
     default: return 0;
   }
   uint64_t bytes = 0;
-  return mul_overflows(bps, sectors, &bytes) ? 0 : bytes;
+  return mul_overflows(bps, boot_total_sectors(kind, boot), &bytes) ? 0 : bytes;
 }
 
 }  // namespace kr

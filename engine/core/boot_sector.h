@@ -1,5 +1,9 @@
 // Boot-sector layouts of NTFS, FAT16, FAT32 and exFAT, and the 512-byte block
 // a volume keeps of the sector it was recognised by.
+//
+// Each layout also declares where the boot code of the systems that write
+// such volumes names its loader ("BOOTMGR"): a sector whose name fields are
+// damaged is still recognised by it.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +34,10 @@ struct ntfs_boot_sector {
   uint8_t unused5[3];           // 0x45
   Le64 serial;                  // 0x48
   Le32 checksum;                // 0x50
-  uint8_t code[426];            // 0x54
-  Le16 signature;               // 0x1FE
+  uint8_t code[341];            // 0x54
+  char loader_name[8];          // 0x1A9 "BOOTMGR "
+  uint8_t code_tail[77];        // 0x1B1
+  Le16 signature;               // 0x1FE 0xAA55
 };
 static_assert(sizeof(ntfs_boot_sector) == 512);
 
@@ -62,8 +68,10 @@ struct fat16_boot_sector {
   Le32 serial;             // 0x27
   char label[11];          // 0x2B
   char fs_type[8];         // 0x36 "FAT16   "
-  uint8_t code[448];       // 0x3E
-  Le16 signature;          // 0x1FE
+  uint8_t code[355];       // 0x3E
+  char loader_name[8];     // 0x1A1 "BOOTMGR "
+  uint8_t code_tail[85];   // 0x1A9
+  Le16 signature;          // 0x1FE 0xAA55
 };
 static_assert(sizeof(fat16_boot_sector) == 512);
 
@@ -82,8 +90,10 @@ struct fat32_boot_sector {
   Le32 serial;              // 0x43
   char label[11];           // 0x47
   char fs_type[8];          // 0x52 "FAT32   "
-  uint8_t code[420];        // 0x5A
-  Le16 signature;           // 0x1FE
+  uint8_t code[275];        // 0x5A
+  char loader_name[8];      // 0x16D "BOOTMGR "
+  uint8_t code_tail[137];   // 0x175
+  Le16 signature;           // 0x1FE 0xAA55
 };
 static_assert(sizeof(fat32_boot_sector) == 512);
 
@@ -107,8 +117,10 @@ struct exfat_boot_sector {
   uint8_t drive;                      // 0x6F
   uint8_t percent_in_use;             // 0x70
   uint8_t reserved[7];                // 0x71
-  uint8_t code[390];                  // 0x78
-  Le16 signature;                     // 0x1FE
+  uint8_t code[230];                  // 0x78
+  uint8_t loader_name[16];            // 0x15E "BOOTMGR" in UTF-16, then CR LF
+  uint8_t code_tail[144];             // 0x16E
+  Le16 signature;                     // 0x1FE 0xAA55
 };
 static_assert(sizeof(exfat_boot_sector) == 512);
 
@@ -116,6 +128,9 @@ static_assert(sizeof(exfat_boot_sector) == 512);
 // layout of its kind.
 struct _boot_sector {
   uint8_t bytes[512];
+
+  // The 0xAA55 that ends every boot sector (the same place in every layout).
+  uint16_t signature() const { return ntfs().signature.get(); }
 
   const ntfs_boot_sector& ntfs() const { return *reinterpret_cast<const ntfs_boot_sector*>(bytes); }
   const fat16_boot_sector& fat16() const { return *reinterpret_cast<const fat16_boot_sector*>(bytes); }
@@ -133,6 +148,11 @@ uint32_t sectors_per_cluster(int8_t code);
 // Size in bytes of an NTFS FILE record or index block from its signed code:
 // negative v is 2^-v bytes, positive v clusters. 0 when it would not fit.
 uint64_t ntfs_record_bytes(int8_t code, uint64_t cluster_bytes);
+
+// The kind's own total-sector field: NTFS and exFAT their 64-bit one, FAT32
+// the 32-bit one, FAT16 the 32-bit one unless it is 0, then the 16-bit one.
+// 0 for any other kind.
+uint64_t boot_total_sectors(int kind, const _boot_sector& boot);
 
 // Whether the geometry of a recognised boot sector can be trusted: sector
 // sizes, cluster sizes and table sizes that every later division, shift and

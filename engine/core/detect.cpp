@@ -19,63 +19,51 @@ namespace {
 
 constexpr uint64_t kChunkBytes = 16u << 20;
 
-bool bytes_at(const uint8_t* s, size_t offset, const char* text, size_t n) {
-  return std::memcmp(s + offset, text, n) == 0;
-}
+constexpr uint16_t kBootSignature = 0xAA55;
+constexpr char kLoaderName[8] = {'B', 'O', 'O', 'T', 'M', 'G', 'R', ' '};
+constexpr uint8_t kLoaderNameUtf16[16] = {'B', 0, 'O', 0, 'O', 0, 'T', 0, 'M', 0, 'G', 0, 'R', 0, 0x0D, 0x0A};
 
-const uint8_t kBootManager[8] = {'B', 'O', 'O', 'T', 'M', 'G', 'R', ' '};
-const uint8_t kBootManagerExfat[16] = {'B', 0, 'O', 0, 'O', 0, 'T', 0, 'M', 0, 'G', 0, 'R', 0, 0x0D, 0x0A};
+// Whether a field starts with `text` (its length without the terminator).
+template <size_t N, typename Field>
+bool starts_with(const Field& field, const char (&text)[N]) {
+  static_assert(N - 1 <= sizeof(Field));
+  return std::memcmp(&field, text, N - 1) == 0;
+}
 
 }  // namespace
 
-int detect_fs(const uint8_t* s) {
-  if (!s || load_le16(s + 510) != 0xAA55)
+int detect_fs(const uint8_t* sector) {
+  if (!sector)
     return 0;
-  if (bytes_at(s, 3, "NTFS", 4))
+  const auto& boot = *reinterpret_cast<const _boot_sector*>(sector);
+  if (boot.signature() != kBootSignature)
+    return 0;
+  if (starts_with(boot.ntfs().oem, "NTFS"))
     return fs_kind_ntfs;
-  if (bytes_at(s, 82, "FAT32", 5))
+  if (starts_with(boot.fat32().fs_type, "FAT32"))
     return fs_kind_fat32;
-  if (bytes_at(s, 54, "FAT16", 5))
+  if (starts_with(boot.fat16().fs_type, "FAT16"))
     return fs_kind_fat16;
-  if (bytes_at(s, 3, "EXFAT", 5))
+  if (starts_with(boot.exfat().name, "EXFAT"))
     return fs_kind_exfat;
-  // Boot code names the boot manager at a fixed place: a sector whose name
-  // fields are damaged is still recognised by it.
-  if (std::memcmp(s + 425, kBootManager, 8) == 0)
+  if (std::memcmp(boot.ntfs().loader_name, kLoaderName, sizeof kLoaderName) == 0)
     return fs_kind_ntfs;
-  if (std::memcmp(s + 365, kBootManager, 8) == 0)
+  if (std::memcmp(boot.fat32().loader_name, kLoaderName, sizeof kLoaderName) == 0)
     return fs_kind_fat32;
-  if (std::memcmp(s + 417, kBootManager, 8) == 0)
+  if (std::memcmp(boot.fat16().loader_name, kLoaderName, sizeof kLoaderName) == 0)
     return fs_kind_fat16;
-  if (std::memcmp(s + 350, kBootManagerExfat, 16) == 0)
+  if (std::memcmp(boot.exfat().loader_name, kLoaderNameUtf16, sizeof kLoaderNameUtf16) == 0)
     return fs_kind_exfat;
   return 0;
 }
-
-namespace {
-
-// Total sectors by the kind's own field, counted in the probed sector size.
-uint64_t candidate_sectors(int kind, const _boot_sector& boot) {
-  switch (kind) {
-    case fs_kind_ntfs: return boot.ntfs().total_sectors.get();
-    case fs_kind_exfat: return boot.exfat().volume_length.get();
-    case fs_kind_fat32: return boot.fat().total_sectors32.get();
-    case fs_kind_fat16: {
-      uint64_t total = boot.fat().total_sectors32.get();
-      return total ? total : boot.fat().total_sectors16.get();
-    }
-    default: return 0;
-  }
-}
-
-}  // namespace
 
 bool verify_candidate(int fd, int kind, std::shared_ptr<_boot_sector> boot, uint64_t start, uint64_t end,
                       uint16_t sector_size) {
   if (!boot || kind < fs_kind_fat16 || kind > fs_kind_exfat)
     return false;
   uint64_t bytes = 0, volume_end = 0;
-  if (mul_overflows(candidate_sectors(kind, *boot), sector_size, &bytes) || add_overflows(start, bytes, &volume_end))
+  // The kind's own sector count, counted in the probed sector size.
+  if (mul_overflows(boot_total_sectors(kind, *boot), sector_size, &bytes) || add_overflows(start, bytes, &volume_end))
     return false;
   if (end != 0 && volume_end > end)
     return false;

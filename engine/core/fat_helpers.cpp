@@ -5,78 +5,11 @@
 #include <ctime>
 #include <string_view>
 
-#include "engine/core/volume_io.h"
+#include "engine/core/le.h"
 #include "platform/text/codepage.h"
 #include "platform/text/natural_compare.h"
 
 namespace kr {
-
-namespace {
-
-bool checked_offset(uint64_t sector, uint64_t bytes_per_sector, uint64_t volume_start, uint64_t* out) {
-  uint64_t bytes = 0;
-  return !mul_overflows(sector, bytes_per_sector, &bytes) && !add_overflows(bytes, volume_start, out);
-}
-
-}  // namespace
-
-uint64_t fat16_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64_t volume_start) {
-  if (!boot || cluster < 2)
-    return 0;
-  const fat_bpb& b = boot->fat();
-  uint64_t bps = b.bytes_per_sector.get();
-  if (bps == 0)
-    return 0;
-  uint64_t spc = sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster));
-  // The root region follows the FATs; its size comes from the entry count.
-  uint64_t root_sectors = (uint64_t{b.root_entries.get()} * 32 + bps - 1) / bps;
-  uint64_t sector = uint64_t{b.sectors_per_fat16.get()} * b.fat_count + b.reserved_sectors.get() + root_sectors;
-  uint64_t in_heap = 0;
-  if (mul_overflows(spc, cluster - 2, &in_heap) || add_overflows(sector, in_heap, &sector))
-    return 0;
-  uint64_t result = 0;
-  return checked_offset(sector, bps, volume_start, &result) ? result : 0;
-}
-
-uint64_t fat32_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64_t volume_start) {
-  if (!boot || cluster < 2)
-    return 0;
-  const fat_bpb& b = boot->fat();
-  uint64_t spc = sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster));
-  uint64_t sector = uint64_t{b.fat_count} * boot->fat32().sectors_per_fat32.get() + b.reserved_sectors.get();
-  uint64_t in_heap = 0;
-  if (mul_overflows(spc, cluster - 2, &in_heap) || add_overflows(sector, in_heap, &sector))
-    return 0;
-  uint64_t result = 0;
-  return checked_offset(sector, b.bytes_per_sector.get(), volume_start, &result) ? result : 0;
-}
-
-bool read_fat_table(int fd, uint32_t fat_sectors, uint16_t bytes_per_sector, uint16_t reserved_sectors,
-                    uint64_t volume_start, void* buffer, uint64_t capacity) {
-  uint64_t bytes = uint64_t{fat_sectors} * bytes_per_sector;
-  if (fd <= 0 || !buffer || capacity < bytes || bytes == 0 || bytes > UINT32_MAX)
-    return false;
-  uint64_t offset = 0;
-  if (!checked_offset(reserved_sectors, bytes_per_sector, volume_start, &offset))
-    return false;
-  return read_at(fd, buffer, offset, static_cast<uint32_t>(bytes)) == static_cast<int64_t>(bytes);
-}
-
-bool read_fat16_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint64_t capacity) {
-  if (!boot)
-    return false;
-  const fat_bpb& b = boot->fat();
-  return read_fat_table(fd, b.sectors_per_fat16.get(), b.bytes_per_sector.get(), b.reserved_sectors.get(), volume_start,
-                        buffer, capacity);
-}
-
-bool read_fat32_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint64_t capacity) {
-  if (!boot)
-    return false;
-  const fat_bpb& b = boot->fat();
-  return read_fat_table(fd, boot->fat32().sectors_per_fat32.get(), b.bytes_per_sector.get(), b.reserved_sectors.get(),
-                        volume_start, buffer, capacity);
-}
 
 bool is_forbidden_name_char(uint32_t c) {
   switch (c) {

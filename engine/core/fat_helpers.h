@@ -1,8 +1,7 @@
-// Small stateless helpers several scanners share: FAT cluster arithmetic,
-// reading a FAT, the decoders of FAT directory entries, the plausibility test
-// of a block of directory entries, and the time-text formatters of the result
-// records. None keeps state; the name decoders leave their output unchanged
-// on a rejected character, the offset functions answer 0 for "no location".
+// Small stateless helpers several scanners share: the decoders of FAT
+// directory entries, the plausibility test of a block of directory entries,
+// and the time-text formatters of the result records. None keeps state; the
+// name decoders leave their output unchanged on a rejected character.
 #pragma once
 
 #include <cstdint>
@@ -11,19 +10,6 @@
 #include "engine/core/boot_sector.h"
 
 namespace kr {
-
-// Absolute byte offset of a cluster; 0 for a missing boot sector, a cluster
-// below 2, or arithmetic that does not fit 64 bits. The FAT16 root region is
-// sized from the boot sector's root-entry count.
-uint64_t fat16_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64_t volume_start);
-uint64_t fat32_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64_t volume_start);
-
-// Reads the first FAT (fat_sectors x bytes_per_sector bytes) into the buffer;
-// true only when all of it was read.
-bool read_fat_table(int fd, uint32_t fat_sectors, uint16_t bytes_per_sector, uint16_t reserved_sectors,
-                    uint64_t volume_start, void* buffer, uint64_t capacity);
-bool read_fat16_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint64_t capacity);
-bool read_fat32_table(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint64_t capacity);
 
 // Puts the 13 characters of one long-name entry in front of `name`.
 void prepend_lfn_entry(std::u16string& name, const uint8_t* entry);

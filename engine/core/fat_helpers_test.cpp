@@ -25,61 +25,6 @@ TEST(FatHelpers, SectorsPerClusterCodes) {
   }
 }
 
-_boot_sector fat16_boot(uint16_t bps, uint16_t root_entries) {
-  _boot_sector b{};
-  store_le16(b.bytes + 11, bps);
-  b.bytes[13] = 4;
-  store_le16(b.bytes + 14, 1);
-  b.bytes[16] = 2;
-  store_le16(b.bytes + 17, root_entries);
-  store_le16(b.bytes + 22, 200);
-  return b;
-}
-
-TEST(FatHelpers, Fat16ClusterOffsetsSizeTheRootRegionFromItsEntries) {
-  struct Case {
-    const char* name;
-    uint16_t bps, root_entries;
-    uint64_t cluster, expected;
-  } cases[] = {
-      {"512-byte sectors", 512, 512, 2, (401 + 32) * 512 + 1048576},
-      {"4096-byte sectors", 4096, 512, 2, (401 + 4) * 4096ull + 1048576},
-      {"1024 root entries", 512, 1024, 2, (401 + 64) * 512 + 1048576},
-      {"later cluster", 512, 512, 5, (401 + 32 + 12) * 512 + 1048576},
-      {"cluster 1", 512, 512, 1, 0},
-      {"cluster 0", 512, 512, 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    _boot_sector b = fat16_boot(c.bps, c.root_entries);
-    EXPECT_EQ(fat16_cluster_offset(&b, c.cluster, 1048576), c.expected);
-  }
-  EXPECT_EQ(fat16_cluster_offset(nullptr, 2, 0), 0u);
-  _boot_sector b = fat16_boot(512, 512);
-  EXPECT_EQ(fat16_cluster_offset(&b, UINT64_MAX, 0), 0u);  // does not wrap
-}
-
-TEST(FatHelpers, Fat32ClusterOffsetAndTableReads) {
-  _boot_sector b{};
-  store_le16(b.bytes + 11, 512);
-  b.bytes[13] = 8;
-  store_le16(b.bytes + 14, 32);
-  b.bytes[16] = 2;
-  store_le32(b.bytes + 36, 3);
-  EXPECT_EQ(fat32_cluster_offset(&b, 3, 4096), (2 * 3 + 32 + 8) * 512 + 4096);
-  std::string image(32 * 512, '\0');
-  image += std::string(3 * 512, 'F');
-  std::string path = testing::write_temp_file("fat.img", image);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string table(3 * 512, '\0');
-  EXPECT_FALSE(read_fat32_table(fd, &b, 0, table.data(), table.size() - 1));  // one byte short
-  EXPECT_EQ(table[0], '\0');
-  EXPECT_TRUE(read_fat32_table(fd, &b, 0, table.data(), table.size()));
-  EXPECT_EQ(table, std::string(3 * 512, 'F'));
-  EXPECT_FALSE(read_fat32_table(fd, &b, 512, table.data(), table.size()));  // runs past the end
-  close(fd);
-}
-
 // A long-name entry holding up to 13 characters of `text` (0-terminated and
 // 0xFFFF-padded like a real one).
 std::vector<uint8_t> lfn_entry(std::u16string text) {

@@ -67,7 +67,11 @@ class recover_impl {
   virtual void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const;
   virtual uint64_t total_sectors() const = 0;
   virtual uint32_t cluster_bytes() const = 0;
+  // Absolute byte offset of a cluster on the device; 0 when it has none.
   virtual uint64_t cluster_offset(uint64_t cluster) const = 0;
+  // Whether a run of a record's data has no clusters on the device (the
+  // holes of sparse data).
+  virtual bool is_hole(const run&) const { return false; }
   virtual uint16_t sector_bytes() const = 0;
   // Logs "close" and closes the three descriptors; harmless twice.
   virtual void close();

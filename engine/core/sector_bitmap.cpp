@@ -1,18 +1,28 @@
 #include "engine/core/sector_bitmap.h"
 
+#include <algorithm>
 #include <new>
 
-#include "engine/core/fat_helpers.h"
-#include "engine/core/volume_io.h"
-#include "engine/kr_api.h"
+#include "engine/core/le.h"
+#include "engine/core/recover_impl.h"
 
 namespace kr {
 
-sector_bitmap::sector_bitmap(uint64_t start, uint32_t cluster_bytes, uint16_t unit_bytes, uint64_t unit_count, int kind,
-                             std::shared_ptr<_boot_sector> boot)
-    : start_(start), cluster_bytes_(cluster_bytes), unit_bytes_(unit_bytes), kind_(kind), boot_(std::move(boot)) {
+namespace {
+
+// A byte count too large for one allocation counts as a failed allocation.
+constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 40;
+
+}  // namespace
+
+sector_bitmap::sector_bitmap(const recover_impl& volume)
+    : volume_(volume),
+      start_(volume.start()),
+      cluster_bytes_(volume.cluster_bytes()),
+      unit_bytes_(volume.sector_bytes()) {
+  uint64_t unit_count = volume.total_sectors();
   uint64_t bytes = unit_count / 8 + (unit_count % 8 ? 1 : 0);
-  if (bytes == 0 || bytes > (uint64_t{1} << 40))
+  if (bytes == 0 || bytes > kMaxBitmapBytes)
     return;
   bits_.reset(new (std::nothrow) uint8_t[bytes]());
   if (bits_)
@@ -28,26 +38,10 @@ bool sector_bitmap::test(uint64_t unit) const {
   return bits_ && unit / 8 < byte_count_ && (bits_[unit / 8] >> (unit % 8)) & 1;
 }
 
-uint64_t sector_bitmap::cluster_position(uint64_t cluster) const {
-  if (!boot_)
-    return 0;
-  switch (kind_) {
-    case fs_kind_fat16: return fat16_cluster_offset(boot_.get(), cluster, start_);
-    case fs_kind_fat32: return fat32_cluster_offset(boot_.get(), cluster, start_);
-    case fs_kind_exfat: return exfat_cluster_offset(boot_.get(), cluster, start_);
-    default: {
-      uint64_t bytes = 0;
-      if (mul_overflows(cluster, cluster_bytes_, &bytes) || add_overflows(bytes, start_, &bytes))
-        return 0;
-      return bytes;
-    }
-  }
-}
-
 bool sector_bitmap::test_offset(uint64_t cluster) const {
   if (unit_bytes_ == 0)
     return false;
-  return test((cluster_position(cluster) - start_) / unit_bytes_);
+  return test((volume_.cluster_offset(cluster) - start_) / unit_bytes_);
 }
 
 void sector_bitmap::mark_runs(const std::vector<run>* runs, int64_t size) {
@@ -57,9 +51,9 @@ void sector_bitmap::mark_runs(const std::vector<run>* runs, int64_t size) {
   for (const run& r : *runs) {
     if (remaining == 0)
       break;
-    if (kind_ == fs_kind_ntfs && r.start == 0)
+    if (volume_.is_hole(r))
       continue;  // sparse: no clusters on disk
-    uint64_t position = cluster_position(r.start);
+    uint64_t position = volume_.cluster_offset(r.start);
     if (position < start_)
       continue;  // no place on the disk (cluster below 2 on FAT/exFAT)
     uint64_t unit = (position - start_) / unit_bytes_;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/fs_factory.h"
+#include "engine/core/le.h"
 #include "engine/kr_api.h"
+#include "engine/testing/test_volume.h"
 
 namespace kr {
 namespace {
@@ -26,7 +29,8 @@ TEST(SectorBitmap, MarksRecordsUpToTheirSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // 16 units of 512 bytes, clusters of 1024 bytes, counted from `start`.
-    sector_bitmap bm(c.start, 1024, 512, 16, c.kind, std::make_shared<_boot_sector>());
+    testing::TestVolume volume(0, c.start, 1024, 512, 16 * 512, c.kind);
+    sector_bitmap bm(volume);
     ASSERT_TRUE(bm.valid());
     bm.mark_runs(&c.runs, c.size);
     std::vector<uint64_t> got;
@@ -38,40 +42,44 @@ TEST(SectorBitmap, MarksRecordsUpToTheirSize) {
 }
 
 TEST(SectorBitmap, BoundsAndMissingArrays) {
-  sector_bitmap bm(0, 512, 512, 10, fs_kind_ntfs, nullptr);
+  testing::TestVolume volume(0, 0, 512, 512, 10 * 512, fs_kind_ntfs);
+  sector_bitmap bm(volume);
   bm.set(9);
   bm.set(16);  // beyond the array: ignored
   EXPECT_TRUE(bm.test(9));
   EXPECT_FALSE(bm.test(16));
   EXPECT_FALSE(bm.test(UINT64_MAX));
-  sector_bitmap none(0, 512, 512, 0, fs_kind_ntfs, nullptr);
+  testing::TestVolume empty(0, 0, 512, 512, 0, fs_kind_ntfs);
+  sector_bitmap none(empty);
   none.set(0);
   EXPECT_FALSE(none.test(0));
-  // Without a boot sector no cluster has a place on the disk.
-  EXPECT_EQ(bm.cluster_position(3), 0u);
 }
 
 TEST(SectorBitmap, FatClustersBelowTwoHaveNoPlace) {
   auto boot = std::make_shared<_boot_sector>();
-  // FAT32: 512-byte sectors, 1 sector per cluster, 32 reserved, 2 FATs of 8.
-  boot->bytes[11] = 0x00;
-  boot->bytes[12] = 0x02;
+  // FAT32: 512-byte sectors, 1 sector per cluster, 32 reserved, 2 FATs of 8,
+  // 64 sectors, root at cluster 2.
+  store_le16(boot->bytes + 11, 512);
   boot->bytes[13] = 1;
-  boot->bytes[14] = 32;
+  store_le16(boot->bytes + 14, 32);
   boot->bytes[16] = 2;
-  boot->bytes[36] = 8;
+  store_le32(boot->bytes + 32, 64);
+  store_le32(boot->bytes + 36, 8);
+  store_le32(boot->bytes + 44, 2);
   std::vector<run> runs{{0, 1}};
-  sector_bitmap at_zero(0, 512, 512, 64, fs_kind_fat32, boot);
-  at_zero.mark_runs(&runs, 512);
-  EXPECT_TRUE(at_zero.test(0));  // position 0 with a volume start of 0
-  sector_bitmap later(1 << 20, 512, 512, 64, fs_kind_fat32, boot);
-  later.mark_runs(&runs, 512);
+  auto at_zero = make_fat_volume(fs_kind_fat32, 0, boot, 0, false);
+  sector_bitmap at_zero_bits(*at_zero);
+  at_zero_bits.mark_runs(&runs, 512);
+  EXPECT_TRUE(at_zero_bits.test(0));  // position 0 with a volume start of 0
+  auto later = make_fat_volume(fs_kind_fat32, 0, boot, 1 << 20, false);
+  sector_bitmap later_bits(*later);
+  later_bits.mark_runs(&runs, 512);
   for (uint64_t u = 0; u < 64; ++u)
-    EXPECT_FALSE(later.test(u));
+    EXPECT_FALSE(later_bits.test(u));
   std::vector<run> cluster2{{2, 1}};
-  later.mark_runs(&cluster2, 512);
-  EXPECT_TRUE(later.test(48));  // 32 reserved + 2 x 8 FAT sectors
-  EXPECT_TRUE(later.test_offset(2));
+  later_bits.mark_runs(&cluster2, 512);
+  EXPECT_TRUE(later_bits.test(48));  // 32 reserved + 2 x 8 FAT sectors
+  EXPECT_TRUE(later_bits.test_offset(2));
 }
 
 }  // namespace

@@ -43,32 +43,4 @@ bool read_sector_at(int fd, uint8_t* destination, uint64_t offset, uint16_t sect
   return true;
 }
 
-uint64_t exfat_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64_t volume_start) {
-  if (!boot || cluster < 2)
-    return 0;
-  const exfat_boot_sector& b = boot->exfat();
-  unsigned spc_shift = b.sectors_per_cluster_shift, bps_shift = b.bytes_per_sector_shift;
-  if (spc_shift > 32 || bps_shift > 32)
-    return 0;
-  uint64_t sectors = 0, bytes = 0, result = 0;
-  if (mul_overflows(cluster - 2, uint64_t{1} << spc_shift, &sectors) ||
-      add_overflows(sectors, b.cluster_heap_offset.get(), &sectors) ||
-      mul_overflows(sectors, uint64_t{1} << bps_shift, &bytes) || add_overflows(bytes, volume_start, &result))
-    return 0;
-  return result;
-}
-
-bool exfat_read_fat(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint32_t length) {
-  if (fd <= 0 || !boot || !buffer || length == 0)
-    return false;
-  const exfat_boot_sector& b = boot->exfat();
-  if (b.bytes_per_sector_shift > 32)
-    return false;
-  uint64_t offset = 0;
-  if (mul_overflows(b.fat_offset.get(), uint64_t{1} << b.bytes_per_sector_shift, &offset) ||
-      add_overflows(offset, volume_start, &offset))
-    return false;
-  return read_at(fd, buffer, offset, length) > 0;
-}
-
 }  // namespace kr

@@ -40,11 +40,4 @@ uint16_t probe_sector_size(int fd);
 // bytes; true only when the whole sector was read.
 [[nodiscard]] bool read_sector_at(int fd, uint8_t* destination, uint64_t offset, uint16_t sector_size);
 
-// Absolute byte offset of an exFAT cluster; 0 for a missing boot sector or a
-// cluster below 2, or when the arithmetic would overflow.
-uint64_t exfat_cluster_offset(const _boot_sector* boot, uint64_t cluster, uint64_t volume_start);
-
-// Reads `length` bytes of the exFAT FAT.
-bool exfat_read_fat(int fd, const _boot_sector* boot, uint64_t volume_start, void* buffer, uint32_t length);
-
 }  // namespace kr

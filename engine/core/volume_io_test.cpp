@@ -47,17 +47,5 @@ TEST(VolumeIo, SectorReadsHappenAtTheOffsetAndNeedTheWholeSector) {
   close(fd);
 }
 
-TEST(VolumeIo, ExfatClusterOffsetsNeverWrap) {
-  _boot_sector b{};
-  b.bytes[108] = 9;                // 512-byte sectors
-  b.bytes[109] = 3;                // 8 sectors per cluster
-  store_le32(b.bytes + 88, 2048);  // cluster heap at sector 2048
-  EXPECT_EQ(exfat_cluster_offset(&b, 2, 4096), 2048u * 512 + 4096);
-  EXPECT_EQ(exfat_cluster_offset(&b, 5, 0), (2048u + 24) * 512);
-  EXPECT_EQ(exfat_cluster_offset(&b, 1, 0), 0u);
-  EXPECT_EQ(exfat_cluster_offset(nullptr, 5, 0), 0u);
-  EXPECT_EQ(exfat_cluster_offset(&b, UINT64_MAX, 0), 0u);
-}
-
 }  // namespace
 }  // namespace kr

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "engine/core/fs_factory.h"
 #include "engine/core/sector_bitmap.h"
 #include "engine/testing/fake_host.h"
 
@@ -263,11 +264,17 @@ TEST(ParseEntryBlock, SetsSplitAcrossBlocksParseLikeWholeOnes) {
 TEST(ParseEntryBlock, ReportsFilesMarksLiveDataAndQueuesDirectories) {
   testing::FakeHost host;
   host.initialize();
-  _boot_sector boot{};
-  boot.bytes[108] = 9;              // 512-byte sectors
-  boot.bytes[109] = 3;              // 4096-byte clusters
-  store_le32(boot.bytes + 88, 64);  // heap at sector 64
-  sector_bitmap marks(0, 4096, 512, 4096, fs_kind_exfat, std::make_shared<_boot_sector>(boot));
+  auto boot = std::make_shared<_boot_sector>();
+  store_le64(boot->bytes + 72, 4096);  // sectors
+  store_le32(boot->bytes + 80, 24);    // FAT at sector 24
+  store_le32(boot->bytes + 84, 8);     // of 8 sectors
+  store_le32(boot->bytes + 88, 64);    // heap at sector 64
+  store_le32(boot->bytes + 92, 500);   // clusters
+  store_le32(boot->bytes + 96, 2);     // root cluster
+  boot->bytes[108] = 9;                // 512-byte sectors
+  boot->bytes[109] = 3;                // 4096-byte clusters
+  std::unique_ptr<recover_impl> volume = make_exfat_volume(0, boot, 0, false);
+  sector_bitmap marks(*volume);
   auto folder = std::make_shared<tagExFatFolderInfoEx>();
   std::shared_ptr<tagExFatFileInfoEx> pending;
   std::deque<std::shared_ptr<tagExFatFileInfoEx>> queue;

@@ -31,49 +31,43 @@ uint64_t round_up(uint64_t value, uint64_t unit) { return (value + unit - 1) / u
 exfat_recover::exfat_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep)
     : recover_impl(fd, std::move(boot), start, deep) {
   if (boot_) {
-    const exfat_boot_sector& b = boot_->exfat();
     // The shifts and lengths drive every division, shift and allocation of
     // the scan: a volume whose geometry does not hold together is not
     // scanned at all.
-    geometry_ok_ = geometry_plausible(fs_kind_exfat, *boot_);
-    if (geometry_ok_) {
-      bytes_per_sector_shift_ = b.bytes_per_sector_shift;
-      sectors_per_cluster_shift_ = b.sectors_per_cluster_shift;
+    if (auto parsed = parse_exfat_geometry(*boot_)) {
+      geometry_ = *parsed;
+      geometry_ok_ = true;
     }
-    volume_length_ = b.volume_length.get();
-    cluster_count_ = b.cluster_count.get();
-    root_cluster_ = b.root_cluster.get();
   }
   uint64_t first = start / sector_bytes();
-  log_msg(u"volume: exfat, sectors: %I64d - %I64d, count: %I64d\n", first, first + volume_length_, volume_length_);
+  uint64_t count = total_sectors();
+  log_msg(u"volume: exfat, sectors: %I64d - %I64d, count: %I64d\n", first, first + count, count);
 }
+
+uint64_t exfat_recover::total_sectors() const { return boot_ ? boot_total_sectors(fs_kind_exfat, *boot_) : 0; }
 
 uint64_t exfat_recover::volume_bytes() const {
   if (!boot_)
     return 0;
   uint64_t bytes = 0;
-  return mul_overflows(volume_length_, uint64_t{sector_bytes()}, &bytes) ? UINT64_MAX : bytes;
+  return mul_overflows(total_sectors(), uint64_t{sector_bytes()}, &bytes) ? UINT64_MAX : bytes;
 }
 
-uint32_t exfat_recover::cluster_bytes() const {
-  if (!boot_)
-    return 0;
-  return uint32_t{1} << (bytes_per_sector_shift_ + sectors_per_cluster_shift_);
-}
+uint32_t exfat_recover::cluster_bytes() const { return boot_ ? geometry_.cluster_bytes : 0; }
 
 uint64_t exfat_recover::cluster_offset(uint64_t cluster) const {
-  return boot_ ? exfat_cluster_offset(boot_.get(), cluster, start_) : 0;
+  std::optional<uint64_t> offset = geometry_ok_ ? geometry_.cluster_offset(cluster) : std::nullopt;
+  uint64_t absolute = 0;
+  return offset && !add_overflows(start_, *offset, &absolute) ? absolute : 0;
 }
 
-uint16_t exfat_recover::sector_bytes() const {
-  return boot_ ? static_cast<uint16_t>(1u << bytes_per_sector_shift_) : 512;
-}
+uint16_t exfat_recover::sector_bytes() const { return boot_ ? static_cast<uint16_t>(geometry_.sector_bytes) : 512; }
 
 entry_set_geometry exfat_recover::set_geometry() const { return {cluster_bytes(), cluster_end(), fat_.get()}; }
 
 bool exfat_recover::read_root_sector(std::vector<uint8_t>* sector) {
   sector->assign(sector_bytes(), 0);
-  uint64_t offset = cluster_offset(root_cluster_);
+  uint64_t offset = cluster_offset(root_cluster());
   return offset != 0 && read_in_volume(scan_fd(), sector->data(), offset, static_cast<uint32_t>(sector->size())) ==
                             static_cast<int64_t>(sector->size());
 }
@@ -97,11 +91,10 @@ bool exfat_recover::verify_root(uint16_t sector_size) {
 exfat_recover::FatLoad exfat_recover::load_fat() {
   // Only the entries of the volume's clusters are kept: the boot sector's
   // FAT length may be larger, never smaller (checked with the geometry).
-  uint64_t fat_bytes = uint64_t{boot_->exfat().fat_length.get()} << bytes_per_sector_shift_;
-  uint64_t table_bytes = std::min(fat_bytes, cluster_end() * 4);
+  uint64_t table_bytes = std::min(geometry_.fat_bytes, cluster_end() * 4);
   fat_.reset();
   try {
-    fat_ = std::make_shared<fat_table>(kExfatEntries, cluster_count_, table_bytes);
+    fat_ = std::make_shared<fat_table>(kExfatEntries, geometry_.cluster_count, table_bytes);
   } catch (const std::bad_alloc&) {
   }
   if (!fat_ || !fat_->valid()) {
@@ -109,8 +102,7 @@ exfat_recover::FatLoad exfat_recover::load_fat() {
     return FatLoad::no_memory;
   }
   uint64_t offset = 0;
-  if (mul_overflows(boot_->exfat().fat_offset.get(), uint64_t{sector_bytes()}, &offset) ||
-      add_overflows(offset, start_, &offset))
+  if (add_overflows(start_, geometry_.fat_offset, &offset))
     return FatLoad::unreadable;
   // A table cut short by the end of the device keeps what could be read; the
   // rest reads as free clusters, which end every chain.
@@ -142,7 +134,7 @@ void exfat_recover::read_allocation_bitmap() {
     return;
   // One bit per cluster: a length that does not match the cluster count, or
   // clusters outside the heap, belong to a damaged entry.
-  const uint64_t needed = (uint64_t{cluster_count_} + 7) / 8;
+  const uint64_t needed = (uint64_t{geometry_.cluster_count} + 7) / 8;
   const uint64_t length = found->data_length.get();
   const uint64_t first = found->first_cluster.get();
   if (length < needed || length > round_up(needed, cluster_bytes()) || first < 2 || first >= cluster_end() ||
@@ -227,7 +219,7 @@ void exfat_recover::mark_valid_root_sectors(const std::vector<run>& runs) {
   ReadOptions options{.poll_cancel = false, .short_read_ends_run = true};
   read_directory(runs, -1, options, [&](std::span<const uint8_t> part, uint64_t offset) {
     for (uint64_t at = 0; at + sb <= part.size(); at += sb) {
-      if (validate_entry_set(part.subspan(at, sb), cluster_end(), volume_bytes(), root_cluster_))
+      if (validate_entry_set(part.subspan(at, sb), cluster_end(), volume_bytes(), root_cluster()))
         bitmap_->set((offset + at - start_) / sb);
     }
     return false;

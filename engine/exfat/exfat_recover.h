@@ -23,11 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/fat_table.h"
 #include "engine/core/recover_impl.h"
 #include "engine/exfat/allocation_bitmap.h"
 #include "engine/exfat/entry_set.h"
+#include "engine/exfat/exfat_geometry.h"
 #include "engine/exfat/exfat_records.h"
-#include "engine/core/fat_table.h"
 
 namespace kr {
 
@@ -39,7 +40,7 @@ class exfat_recover : public recover_impl {
   bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override;
   int fs_type() const override { return fs_kind_exfat; }
   uint64_t volume_bytes() const override;
-  uint64_t total_sectors() const override { return boot_ ? volume_length_ : 0; }
+  uint64_t total_sectors() const override;
   uint32_t cluster_bytes() const override;
   uint64_t cluster_offset(uint64_t cluster) const override;
   uint16_t sector_bytes() const override;
@@ -48,8 +49,8 @@ class exfat_recover : public recover_impl {
   const std::shared_ptr<fat_table>& fat() const { return fat_; }
   const std::shared_ptr<allocation_bitmap>& allocation() const { return allocation_bitmap_; }
   // One past the highest cluster number.
-  uint64_t cluster_end() const { return uint64_t{cluster_count_} + 2; }
-  uint32_t root_cluster() const { return root_cluster_; }
+  uint64_t cluster_end() const { return geometry_.cluster_end(); }
+  uint32_t root_cluster() const { return geometry_.root_cluster; }
 
   // An item's valid bytes from its runs, then zeros up to its size.
   uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context, controllerimpl* controller,
@@ -82,12 +83,10 @@ class exfat_recover : public recover_impl {
   // Reads the root directory's first sector.
   bool read_root_sector(std::vector<uint8_t>* sector);
 
+  // Whether the boot sector gave a geometry; without one the defaults stand
+  // (512-byte sectors and clusters, no clusters) and nothing is scanned.
   bool geometry_ok_ = false;
-  unsigned bytes_per_sector_shift_ = 9;
-  unsigned sectors_per_cluster_shift_ = 0;
-  uint64_t volume_length_ = 0;
-  uint32_t cluster_count_ = 0;
-  uint32_t root_cluster_ = 0;
+  exfat_geometry geometry_;
   std::shared_ptr<fat_table> fat_;
   std::shared_ptr<allocation_bitmap> allocation_bitmap_;
 };

@@ -37,7 +37,7 @@ bool exfat_scan::execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_
   }
   if (!load_tables())
     return false;
-  const std::vector<run> root_runs = v.root_cluster_runs(v.root_cluster_);
+  const std::vector<run> root_runs = v.root_cluster_runs(v.root_cluster());
   v.mark_valid_root_sectors(root_runs);
   auto root = new_record<tagExFatFolderInfoEx>();
   if (!root)
@@ -77,8 +77,7 @@ bool exfat_scan::load_tables() {
   if (!v.allocation_bitmap_)
     return abort_quick_scan(host_error_exfat_bitmap);
   try {
-    v.bitmap() = std::make_shared<sector_bitmap>(v.start(), v.cluster_bytes(), v.sector_bytes(), v.volume_length_,
-                                                 fs_kind_exfat, v.boot());
+    v.bitmap() = std::make_shared<sector_bitmap>(v);
   } catch (const std::bad_alloc&) {
     return abort_quick_scan(host_error_no_memory);
   }

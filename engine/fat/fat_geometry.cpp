@@ -2,16 +2,18 @@
 
 #include <string>
 
+#include "engine/core/volume_io.h"
 #include "engine/fat/fat_raw.h"
 #include "engine/kr_api.h"
 
 namespace kr {
 
-uint64_t fat_total_sectors(int kind, const _boot_sector& boot) {
-  uint64_t total = boot.fat().total_sectors32.get();
-  if (kind == fs_kind_fat16 && total == 0)
-    total = boot.fat().total_sectors16.get();
-  return total;
+std::optional<uint64_t> fat_geometry::cluster_offset(uint64_t cluster) const {
+  uint64_t in_heap = 0, offset = 0;
+  if (cluster < 2 || mul_overflows(cluster - 2, cluster_bytes, &in_heap) ||
+      add_overflows(data_offset, in_heap, &offset))
+    return std::nullopt;
+  return offset;
 }
 
 namespace {
@@ -39,14 +41,17 @@ Result<fat_geometry> parse_fat_geometry(int kind, const _boot_sector& boot) {
   g.fat_count = b.fat_count;
   g.fat_sectors = kind == fs_kind_fat32 ? boot.fat32().sectors_per_fat32.get() : b.sectors_per_fat16.get();
   g.fat_bytes = g.fat_sectors * g.bytes_per_sector;
-  g.total_sectors = fat_total_sectors(kind, boot);
+  g.total_sectors = boot_total_sectors(kind, boot);
   uint64_t root_sectors = 0;
   if (kind == fs_kind_fat16) {
     root_sectors = (uint64_t{b.root_entries.get()} * kFatDirEntryBytes + g.bytes_per_sector - 1) / g.bytes_per_sector;
     g.root_region_offset = (g.reserved_sectors + g.fat_sectors * g.fat_count) * g.bytes_per_sector;
     g.root_region_bytes = root_sectors * g.bytes_per_sector;
   }
+  // The FAT16 root region follows the FATs; its size comes from its entry
+  // count. Clusters follow the root region (FAT32: the FATs).
   uint64_t data_start = g.reserved_sectors + g.fat_sectors * g.fat_count + root_sectors;
+  g.data_offset = data_start * g.bytes_per_sector;
   g.cluster_count = (g.total_sectors - data_start) / g.sectors_per_cluster;
   uint64_t limit = g.total_sectors / g.sectors_per_cluster;
   g.cluster_limit = limit > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(limit);
@@ -59,6 +64,19 @@ Result<fat_geometry> parse_fat_geometry(int kind, const _boot_sector& boot) {
       return corrupt("root cluster", g.root_cluster);
   }
   return g;
+}
+
+Result<std::unique_ptr<fat_table>> read_first_fat(int fd, const fat_geometry& geometry, uint64_t volume_start) {
+  const fat_entry_format& format = geometry.kind == fs_kind_fat32 ? kFat32Entries : kFat16Entries;
+  auto table = std::make_unique<fat_table>(format, geometry.cluster_count, geometry.fat_bytes);
+  if (!table->valid())
+    return make_error(ErrorKind::no_memory, "FAT of " + std::to_string(geometry.fat_bytes) + " bytes");
+  uint64_t offset = 0;
+  if (add_overflows(volume_start, geometry.fat_offset(), &offset) ||
+      read_at(fd, table->data(), offset, static_cast<uint32_t>(geometry.fat_bytes)) !=
+          static_cast<int64_t>(geometry.fat_bytes))
+    return make_error(ErrorKind::fat_unusable, "FAT of " + std::to_string(geometry.fat_bytes) + " bytes unreadable");
+  return table;
 }
 
 }  // namespace kr

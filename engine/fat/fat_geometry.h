@@ -1,11 +1,13 @@
 // The geometry of a FAT16 or FAT32 volume, parsed once from its boot sector
 // and validated, so the scan can trust every divisor, offset and cluster
-// number it derives from it.
+// number it derives from it; and the reading of the first FAT it locates.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/boot_sector.h"
+#include "engine/core/fat_table.h"
 #include "engine/core/result.h"
 
 namespace kr {
@@ -23,18 +25,24 @@ struct fat_geometry {
   uint32_t root_cluster = 0;        // FAT32: first cluster of the root directory
   uint64_t root_region_offset = 0;  // FAT16: root region, bytes from the volume start
   uint64_t root_region_bytes = 0;   // FAT16: root entries x 32, rounded up to whole sectors
+  uint64_t data_offset = 0;         // cluster 2, bytes from the volume start
   uint64_t cluster_count = 0;       // data clusters; valid numbers are [2, cluster_count + 2)
   uint32_t cluster_limit = 0;       // total sectors / sectors per cluster (directory-entry test)
 
   bool valid_cluster(uint64_t cluster) const { return cluster >= 2 && cluster < cluster_count + 2; }
   uint64_t volume_bytes() const { return total_sectors * bytes_per_sector; }
+  // Bytes from the volume start to the first FAT.
+  uint64_t fat_offset() const { return uint64_t{reserved_sectors} * bytes_per_sector; }
+  // Bytes from the volume start to a cluster; none below cluster 2 or when
+  // the sum would not fit 64 bits.
+  std::optional<uint64_t> cluster_offset(uint64_t cluster) const;
 };
-
-// The total sectors of a FAT volume: FAT32 the 32-bit field; FAT16 the 32-bit
-// field unless it is 0, then the 16-bit field.
-uint64_t fat_total_sectors(int kind, const _boot_sector& boot);
 
 // Parses and validates; the error names the field at fault.
 Result<fat_geometry> parse_fat_geometry(int kind, const _boot_sector& boot);
+
+// The first FAT of a volume, read whole in one read. Errors: no_memory, or
+// fat_unusable when the read comes back short.
+Result<std::unique_ptr<fat_table>> read_first_fat(int fd, const fat_geometry& geometry, uint64_t volume_start);
 
 }  // namespace kr

@@ -1,13 +1,17 @@
 // Parsing a FAT boot sector into a trusted geometry.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include "engine/core/le.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/fat_test_image.h"
 #include "engine/kr_api.h"
+#include "engine/testing/test_volume.h"
 
 namespace kr {
 namespace {
@@ -74,6 +78,73 @@ TEST(FatGeometry, RejectsFieldsTheScanCannotTrust) {
       EXPECT_EQ(parsed.error().kind, ErrorKind::corrupt);
     }
   }
+}
+
+// A hand-built FAT boot sector: 2 FATs, the rest as given.
+_boot_sector fat_boot(int kind, uint16_t bps, uint8_t spc, uint16_t reserved, uint32_t fat_sectors,
+                      uint16_t root_entries, uint32_t total_sectors) {
+  _boot_sector b{};
+  store_le16(b.bytes + 11, bps);
+  b.bytes[13] = spc;
+  store_le16(b.bytes + 14, reserved);
+  b.bytes[16] = 2;
+  store_le16(b.bytes + 17, root_entries);
+  store_le32(b.bytes + 32, total_sectors);
+  if (kind == fs_kind_fat32) {
+    store_le32(b.bytes + 36, fat_sectors);
+    store_le32(b.bytes + 44, 2);  // root cluster
+  } else {
+    store_le16(b.bytes + 22, static_cast<uint16_t>(fat_sectors));
+  }
+  return b;
+}
+
+TEST(FatGeometry, ClusterOffsetsFollowTheFatsAndTheRootRegion) {
+  struct Case {
+    const char* name;
+    int kind;
+    uint16_t bps, root_entries;
+    uint64_t cluster;
+    std::optional<uint64_t> expected;  // bytes from the volume start
+  } cases[] = {
+      // FAT16: 1 reserved sector and 2 FATs of 200 sectors come first, then
+      // the root region, sized from its entry count.
+      {"FAT16 512-byte sectors", fs_kind_fat16, 512, 512, 2, (401 + 32) * 512},
+      {"FAT16 4096-byte sectors", fs_kind_fat16, 4096, 512, 2, (401 + 4) * 4096ull},
+      {"FAT16 1024 root entries", fs_kind_fat16, 512, 1024, 2, (401 + 64) * 512},
+      {"FAT16 later cluster", fs_kind_fat16, 512, 512, 5, (401 + 32 + 12) * 512},
+      {"FAT16 cluster 1 has no place", fs_kind_fat16, 512, 512, 1, std::nullopt},
+      {"FAT16 cluster 0 has no place", fs_kind_fat16, 512, 512, 0, std::nullopt},
+      {"FAT16 offsets do not wrap", fs_kind_fat16, 512, 512, UINT64_MAX, std::nullopt},
+      // FAT32: the clusters follow the 2 FATs of 200 sectors directly.
+      {"FAT32 cluster 3", fs_kind_fat32, 512, 0, 3, (1 + 400 + 4) * 512},
+      {"FAT32 cluster 1 has no place", fs_kind_fat32, 512, 0, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _boot_sector b = fat_boot(c.kind, c.bps, 4, 1, 200, c.root_entries, 60000);
+    auto g = parse_fat_geometry(c.kind, b);
+    ASSERT_TRUE(g.ok()) << g.error().message;
+    EXPECT_EQ(g->cluster_offset(c.cluster), c.expected);
+  }
+}
+
+TEST(FatGeometry, TheFirstFatIsReadWhole) {
+  // FAT32, 8 sectors per cluster, 32 reserved sectors, FATs of 3 sectors.
+  _boot_sector b = fat_boot(fs_kind_fat32, 512, 8, 32, 3, 0, 3000);
+  auto g = parse_fat_geometry(fs_kind_fat32, b);
+  ASSERT_TRUE(g.ok()) << g.error().message;
+  std::string image(32 * 512, '\0');
+  image += std::string(3 * 512, 'F');
+  int fd = open(testing::write_temp_file("fat.img", image).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto fat = read_first_fat(fd, *g, 0);
+  ASSERT_TRUE(fat.ok()) << fat.error().message;
+  EXPECT_EQ((*fat)->entry(2), 0x46464646u & 0x0FFFFFFF);  // masked to 28 bits
+  auto past_the_end = read_first_fat(fd, *g, 512);
+  ASSERT_FALSE(past_the_end.ok());
+  EXPECT_EQ(past_the_end.error().kind, ErrorKind::fat_unusable);
+  close(fd);
 }
 
 }  // namespace

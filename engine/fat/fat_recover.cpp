@@ -29,7 +29,7 @@ fat_recover::fat_recover(int fd, int kind, std::shared_ptr<_boot_sector> boot, u
           first, first + count, count);
 }
 
-uint64_t fat_recover::total_sectors() const { return boot_ ? fat_total_sectors(kind_, *boot_) : 0; }
+uint64_t fat_recover::total_sectors() const { return boot_ ? boot_total_sectors(kind_, *boot_) : 0; }
 
 uint64_t fat_recover::volume_bytes() const {
   uint64_t bytes = 0;
@@ -44,10 +44,9 @@ uint32_t fat_recover::cluster_bytes() const {
 }
 
 uint64_t fat_recover::cluster_offset(uint64_t cluster) const {
-  if (!boot_)
-    return 0;
-  return kind_ == fs_kind_fat32 ? fat32_cluster_offset(boot_.get(), cluster, start_)
-                                : fat16_cluster_offset(boot_.get(), cluster, start_);
+  std::optional<uint64_t> offset = geometry_ ? geometry_->cluster_offset(cluster) : std::nullopt;
+  uint64_t absolute = 0;
+  return offset && !add_overflows(start_, *offset, &absolute) ? absolute : 0;
 }
 
 uint16_t fat_recover::sector_bytes() const { return boot_ ? boot_->fat().bytes_per_sector.get() : 512; }
@@ -100,8 +99,7 @@ void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16st
     return;
   }
   const fat_geometry& g = *geometry_;
-  bitmap_.reset(new (std::nothrow) sector_bitmap(start_, g.cluster_bytes, static_cast<uint16_t>(g.bytes_per_sector),
-                                                 g.total_sectors, kind_, boot_));
+  bitmap_.reset(new (std::nothrow) sector_bitmap(*this));
   auto root = std::shared_ptr<tagFatFolderInfoEx>(new (std::nothrow) tagFatFolderInfoEx());
   if (!bitmap_ || !root) {
     abort_quick_scan(host_error_no_memory);
@@ -166,18 +164,6 @@ bool fat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t
   if (item->origin != 0)
     return false;
   return recover_to_file(*this, *item, destination, error);
-}
-
-Result<std::unique_ptr<fat_table>> read_first_fat(int fd, const fat_geometry& geometry, uint64_t volume_start) {
-  const fat_entry_format& format = geometry.kind == fs_kind_fat32 ? kFat32Entries : kFat16Entries;
-  auto table = std::make_unique<fat_table>(format, geometry.cluster_count, geometry.fat_bytes);
-  if (!table->valid())
-    return make_error(ErrorKind::no_memory, "FAT of " + std::to_string(geometry.fat_bytes) + " bytes");
-  if (!read_fat_table(fd, static_cast<uint32_t>(geometry.fat_sectors), static_cast<uint16_t>(geometry.bytes_per_sector),
-                      static_cast<uint16_t>(geometry.reserved_sectors), volume_start, table->data(),
-                      geometry.fat_bytes))
-    return make_error(ErrorKind::fat_unusable, "FAT of " + std::to_string(geometry.fat_bytes) + " bytes unreadable");
-  return table;
 }
 
 std::unique_ptr<recover_impl> make_fat_volume(int kind, int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,

@@ -13,9 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/fat_table.h"
 #include "engine/core/recover_impl.h"
-#include "engine/core/result.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/fat_records.h"
 
@@ -45,9 +43,5 @@ class fat_recover : public recover_impl {
   int kind_;
   std::optional<fat_geometry> geometry_;  // empty when the boot sector cannot be trusted
 };
-
-// The first FAT of a volume, read whole in one read. Errors: no_memory, or
-// fat_unusable when the read comes back short.
-Result<std::unique_ptr<fat_table>> read_first_fat(int fd, const fat_geometry& geometry, uint64_t volume_start);
 
 }  // namespace kr

@@ -209,7 +209,7 @@ void load_attribute_list(const volume_io& io, const attribute_view& a, attribute
   if (auto* nr = a.nonresident()) {
     uint64_t size = effective_size(*nr);
     std::vector<run> runs;
-    decode_runs(a.run_list(), piece_clusters(*nr, size, io.cluster_bytes), io.total_clusters, &runs);
+    decode_runs(a.run_list(), piece_clusters(*nr, size, io.geometry.cluster_bytes), io.geometry.total_clusters, &runs);
     read_attribute_list(io, runs, size, aggregator);
   } else {
     parse_attribute_list(a.value(), aggregator);

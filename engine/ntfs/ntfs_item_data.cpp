@@ -38,7 +38,7 @@ bool locate_resident_data(std::span<uint8_t> record, uint32_t* offset_out, uint3
   attribute_view a;
   while (walk.next(&a)) {
     if (a.type() == kAttributeList && data_records && a.unnamed()) {
-      attribute_list list(header.own, 0, 0, true, io.cluster_bytes);
+      attribute_list list(header.own, 0, 0, true, io.geometry.cluster_bytes);
       load_attribute_list(io, a, &list);
       list.records_with_data(data_records);
     } else if (a.type() == kData && a.unnamed()) {
@@ -111,7 +111,7 @@ void ntfs_recover::extents_json(const std::shared_ptr<tagFileInfo>& item, std::s
       if (remaining == 0)
         break;
       uint64_t length = 0;
-      if (mul_overflows(r.count, cluster_bytes_, &length) || length > remaining)
+      if (mul_overflows(r.count, geometry_.cluster_bytes, &length) || length > remaining)
         length = remaining;
       remaining -= length;
       if (out->size() > 1)
@@ -203,12 +203,12 @@ int ntfs_recover::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
 bool ntfs_recover::verify_root(uint16_t sector_size) {
   if (scan_fd() <= 0 || !boot_ || !geometry_ok_ || boot_->ntfs().bytes_per_sector.get() != sector_size)
     return false;
-  uint32_t length = std::max<uint32_t>(record_size_, sector_size);
+  uint32_t length = std::max<uint32_t>(geometry_.record_size, sector_size);
   std::vector<uint8_t> record(length);
-  uint64_t offset = cluster_offset(boot_->ntfs().mft_cluster.get());
+  uint64_t offset = cluster_offset(geometry_.mft_cluster);
   if (read_at(scan_fd(), record.data(), offset, length) != static_cast<int64_t>(length))
     return false;
-  record.resize(record_size_);
+  record.resize(geometry_.record_size);
   record_header header;
   if (!read_record_header(record, &header))
     return false;

@@ -44,7 +44,8 @@ void collect_mft_pieces(const volume_io& io, std::span<const uint8_t> record, ui
       if (vcn == 0 && size)
         *size = piece_size;
       std::vector<run> runs;
-      decode_runs(a.run_list(), piece_clusters(*nr, piece_size, io.cluster_bytes), io.total_clusters, &runs);
+      decode_runs(a.run_list(), piece_clusters(*nr, piece_size, io.geometry.cluster_bytes), io.geometry.total_clusters,
+                  &runs);
       pieces->emplace(vcn, std::move(runs));
     }
   }
@@ -77,16 +78,16 @@ uint64_t run_bytes(const std::vector<run>& runs, uint32_t cluster_bytes) {
 mft_layout read_mft_layout(const volume_io& io, uint64_t mft_cluster) {
   mft_layout mft;
   uint64_t offset = 0;
-  uint32_t length = std::max<uint32_t>(io.record_size, io.sector_bytes);
-  if (io.record_size == 0 || !cluster_position(io, mft_cluster, &offset))
+  uint32_t length = std::max<uint32_t>(io.geometry.record_size, io.geometry.bytes_per_sector);
+  if (io.geometry.record_size == 0 || !cluster_position(io, mft_cluster, &offset))
     return mft;
   std::vector<uint8_t> record(length);
   if (read_at(io.fd, record.data(), offset, length) <= 0 || load_le32(record.data()) != kFileMagic)
     return mft;
-  record.resize(io.record_size);
+  record.resize(io.geometry.record_size);
   fixup_result fixups = apply_fixups(record);
   std::map<uint64_t, std::vector<run>> pieces;
-  attribute_list list(0, 0, 0, true, io.cluster_bytes);
+  attribute_list list(0, 0, 0, true, io.geometry.cluster_bytes);
   collect_mft_pieces(io, record, fixups.intact, &pieces, &mft.size, &mft.root, &list);
   mft.runs = join_pieces(pieces);
   // The MFT's own extension records hold the rest of its runs; they lie in
@@ -111,7 +112,7 @@ mft_layout read_mft_layout(const volume_io& io, uint64_t mft_cluster) {
       progress = true;
     }
   }
-  uint64_t covered = run_bytes(mft.runs, io.cluster_bytes);
+  uint64_t covered = run_bytes(mft.runs, io.geometry.cluster_bytes);
   if (covered < mft.size) {
     log_msg(u"mft runs cover %I64u of %I64u bytes\n", covered, mft.size);
     mft.size = covered;
@@ -120,8 +121,8 @@ mft_layout read_mft_layout(const volume_io& io, uint64_t mft_cluster) {
 }
 
 void read_mft_records(const volume_io& io, const mft_layout& mft, const parse_context& context) {
-  const uint64_t rs = io.record_size;
-  const uint64_t cb = io.cluster_bytes;
+  const uint64_t rs = io.geometry.record_size;
+  const uint64_t cb = io.geometry.cluster_bytes;
   if (rs == 0 || cb == 0 || !context.collector)
     return;
   uint64_t chunk = std::max<uint64_t>(std::min<uint64_t>(64 * cb, kMaxChunkBytes) / rs, 1) * rs;

@@ -117,7 +117,7 @@ uint64_t ntfs_recover::find_in_directory(uint64_t directory, const std::u16strin
   while (walk.next(&a)) {
     uint64_t hit = 0;
     if (a.type() == kAttributeList && a.unnamed()) {
-      attribute_list list(directory, 0, 0, true, cluster_bytes_);
+      attribute_list list(directory, 0, 0, true, geometry_.cluster_bytes);
       load_attribute_list(v, a, &list);
       list.records_with_index(&index_records);
     } else if (a.type() == kIndexRoot && !a.non_resident()) {
@@ -128,12 +128,12 @@ uint64_t ntfs_recover::find_in_directory(uint64_t directory, const std::u16strin
         continue;
       uint64_t size = effective_size(*nr);
       std::vector<run> runs;
-      decode_runs(a.run_list(), piece_clusters(*nr, size, cluster_bytes_), total_clusters_, &runs);
+      decode_runs(a.run_list(), piece_clusters(*nr, size, geometry_.cluster_bytes), geometry_.total_clusters, &runs);
       for (const run& r : runs) {
         uint64_t offset = 0;
         if (r.start == 0 || !cluster_position(v, r.start, &offset))
           continue;
-        if ((hit = search_index_blocks(v, name, offset, r.count * cluster_bytes_, index_block_size_)))
+        if ((hit = search_index_blocks(v, name, offset, r.count * geometry_.cluster_bytes, geometry_.index_block_size)))
           break;
       }
     }

@@ -27,16 +27,11 @@ ntfs_recover::ntfs_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t 
   const ntfs_boot_sector& b = boot_->ntfs();
   // Every later division, shift and allocation relies on these: a boot sector
   // whose geometry is implausible leaves the volume unusable instead.
-  geometry_ok_ = geometry_plausible(fs_kind_ntfs, *boot_);
-  uint64_t bps = b.bytes_per_sector.get();
-  sectors_per_cluster_ = sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster));
-  if (geometry_ok_) {
-    cluster_bytes_ = static_cast<uint32_t>(bps * sectors_per_cluster_);
-    record_size_ = static_cast<uint32_t>(ntfs_record_bytes(b.clusters_per_record, cluster_bytes_));
-    index_block_size_ = static_cast<uint32_t>(ntfs_record_bytes(b.clusters_per_index, cluster_bytes_));
-    total_clusters_ = b.total_sectors.get() / sectors_per_cluster_;
-    volume_bytes_ = boot_volume_bytes(fs_kind_ntfs, *boot_);
+  if (auto parsed = parse_ntfs_geometry(*boot_)) {
+    geometry_ = *parsed;
+    geometry_ok_ = true;
   }
+  uint64_t bps = b.bytes_per_sector.get();
   int64_t first = bps ? static_cast<int64_t>(start / bps) : 0;
   log_msg(u"volume: ntfs, sectors: %I64d - %I64d, count: %I64d\n", first,
           first + static_cast<int64_t>(b.total_sectors.get()), static_cast<int64_t>(b.total_sectors.get()));
@@ -45,11 +40,15 @@ ntfs_recover::ntfs_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t 
 uint64_t ntfs_recover::total_sectors() const { return boot_ ? boot_->ntfs().total_sectors.get() : 0; }
 
 uint64_t ntfs_recover::cluster_offset(uint64_t cluster) const {
-  uint64_t bytes = 0;
-  if (!boot_ || mul_overflows(cluster, cluster_bytes_, &bytes) || add_overflows(bytes, start_, &bytes))
-    return boot_ ? UINT64_MAX : 0;
-  return bytes;
+  if (!geometry_ok_)
+    return 0;
+  // An offset that does not fit lies beyond every volume: reads of it fail.
+  std::optional<uint64_t> offset = geometry_.cluster_offset(cluster);
+  uint64_t absolute = 0;
+  return offset && !add_overflows(*offset, start_, &absolute) ? absolute : UINT64_MAX;
 }
+
+bool ntfs_recover::is_hole(const run& r) const { return r.start == 0; }
 
 uint16_t ntfs_recover::sector_bytes() const { return boot_ ? boot_->ntfs().bytes_per_sector.get() : 512; }
 
@@ -57,11 +56,7 @@ volume_io ntfs_recover::io(int fd, controllerimpl* controller) const {
   volume_io v;
   v.fd = fd;
   v.start = start_;
-  v.bytes = volume_bytes_;
-  v.cluster_bytes = cluster_bytes_;
-  v.sector_bytes = sector_bytes();
-  v.total_clusters = total_clusters_;
-  v.record_size = record_size_;
+  v.geometry = geometry_;
   v.controller = controller;
   return v;
 }
@@ -69,7 +64,7 @@ volume_io ntfs_recover::io(int fd, controllerimpl* controller) const {
 bool ntfs_recover::read_record(int fd, uint64_t record, std::vector<uint8_t>* out, uint64_t* offset_out,
                                int* error) const {
   auto runs = mft_runs();
-  return runs && record_size_ && read_mft_record(io(fd, nullptr), *runs, record, out, offset_out, error);
+  return runs && geometry_.record_size && read_mft_record(io(fd, nullptr), *runs, record, out, offset_out, error);
 }
 
 uint64_t ntfs_recover::read_record_data(int fd, uint64_t record, data_sink sink, void* context, uint64_t limit,
@@ -100,7 +95,7 @@ bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t
   std::u16string root_name = components.empty() ? std::u16string() : components.front();
   const bool folder_scan = components.size() > 1;
   volume_io scan_io = io(scan_fd(), scan_controller_);
-  mft_layout mft = read_mft_layout(scan_io, boot_->ntfs().mft_cluster.get());
+  mft_layout mft = read_mft_layout(scan_io, geometry_.mft_cluster);
   if (mft.root == 0)
     mft.root = kRootRecord;
   mft_runs_.store(std::make_shared<const std::vector<run>>(mft.runs));
@@ -132,8 +127,7 @@ bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t
     }
     publish_folder_tree(root);
   } else {
-    bitmap_ =
-        std::make_shared<sector_bitmap>(start_, cluster_bytes_, sector_bytes(), total_sectors(), fs_kind_ntfs, boot_);
+    bitmap_ = std::make_shared<sector_bitmap>(*this);
     bitmap_->mark_runs(&mft.runs, static_cast<int64_t>(std::min<uint64_t>(mft.size, INT64_MAX)));
   }
 

@@ -19,6 +19,7 @@
 
 #include "engine/core/recover_impl.h"
 #include "engine/ntfs/file_node_info.h"
+#include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/ntfs_stream.h"
 #include "engine/ntfs/parse_record.h"
 
@@ -42,18 +43,20 @@ class ntfs_recover : public recover_impl {
                      controllerimpl* controller, int* error, bool clip_each_run) override;
   uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context, controllerimpl* controller,
                             int* error) override;
-  uint64_t volume_bytes() const override { return volume_bytes_; }
+  uint64_t volume_bytes() const override { return geometry_.volume_bytes; }
   uint64_t total_sectors() const override;
-  uint32_t cluster_bytes() const override { return cluster_bytes_; }
+  uint32_t cluster_bytes() const override { return geometry_.cluster_bytes; }
   uint64_t cluster_offset(uint64_t cluster) const override;
+  // Runs at cluster 0 are the holes of sparse data.
+  bool is_hole(const run& r) const override;
   uint16_t sector_bytes() const override;
   void extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out) override;
   int full_path(tagFileInfo* item, char16_t* buffer, uint32_t count) override;
   bool verify_root(uint16_t sector_size) override;
 
-  uint32_t record_size() const { return record_size_; }
-  uint32_t index_block_size() const { return index_block_size_; }
-  uint64_t total_clusters() const { return total_clusters_; }
+  uint32_t record_size() const { return geometry_.record_size; }
+  uint32_t index_block_size() const { return geometry_.index_block_size; }
+  uint64_t total_clusters() const { return geometry_.total_clusters; }
   bool geometry_ok() const { return geometry_ok_; }
   std::shared_ptr<file_node_info> collector() const { return std::atomic_load(&collector_); }
   std::shared_ptr<void> records_owner() override { return collector(); }
@@ -79,13 +82,10 @@ class ntfs_recover : public recover_impl {
   uint64_t find_in_directory(uint64_t directory, const std::u16string& name, std::set<uint64_t>* visited);
   std::u16string drive_prefix(tagFileInfo* item);
 
+  // Whether the boot sector gave a geometry; without one the defaults stand
+  // (1024-byte records, no clusters) and nothing is scanned.
   bool geometry_ok_ = false;
-  uint32_t record_size_ = 1024;
-  uint32_t index_block_size_ = 4096;
-  uint32_t cluster_bytes_ = 0;
-  uint32_t sectors_per_cluster_ = 0;
-  uint64_t total_clusters_ = 0;
-  uint64_t volume_bytes_ = 0;
+  ntfs_geometry geometry_;
   std::atomic<std::shared_ptr<const std::vector<run>>> mft_runs_;
   std::shared_ptr<file_node_info> collector_;
 };

@@ -42,7 +42,7 @@ bool read_exact(const volume_io& io, uint8_t* buffer, uint64_t offset, uint64_t 
 }
 
 bool range_in_volume(const volume_io& io, uint64_t offset, uint64_t length) {
-  return offset >= io.start && range_fits(offset - io.start, length, io.bytes);
+  return offset >= io.start && range_fits(offset - io.start, length, io.geometry.volume_bytes);
 }
 
 // Walks a run list cluster range by cluster range, in VCN order.
@@ -74,8 +74,8 @@ class run_cursor {
 
 uint64_t stream_plain(const volume_io& io, const std::vector<run>& runs, uint64_t length, data_sink sink, void* context,
                       int* error_slot, uint32_t buffer_clusters) {
-  uint64_t cb = io.cluster_bytes;
-  uint16_t sb = io.sector_bytes ? io.sector_bytes : 512;
+  uint64_t cb = io.geometry.cluster_bytes;
+  uint16_t sb = io.geometry.bytes_per_sector ? io.geometry.bytes_per_sector : 512;
   uint64_t buffer_size = std::min<uint64_t>(cb * buffer_clusters, kMaxChunkBytes);
   if (length < buffer_size)
     buffer_size = (length + sb - 1) / sb * sb;
@@ -128,12 +128,12 @@ bool read_unit(const volume_io& io, run_cursor& cursor, uint64_t unit_clusters, 
       if (*real != *covered)
         return false;
       uint64_t offset = 0;
-      uint64_t bytes = count * io.cluster_bytes;
+      uint64_t bytes = count * io.geometry.cluster_bytes;
       if (!cluster_position(io, lcn, &offset) || !range_in_volume(io, offset, bytes)) {
         set_error(error_slot, EIO);
         return false;
       }
-      if (!read_exact(io, buffer + *real * io.cluster_bytes, offset, bytes, error_slot))
+      if (!read_exact(io, buffer + *real * io.geometry.cluster_bytes, offset, bytes, error_slot))
         return false;
       *real += count;
     }
@@ -144,7 +144,7 @@ bool read_unit(const volume_io& io, run_cursor& cursor, uint64_t unit_clusters, 
 
 uint64_t stream_compressed(const volume_io& io, const std::vector<run>& runs, uint64_t length, uint8_t unit_shift,
                            data_sink sink, void* context, int* error_slot) {
-  uint64_t cb = io.cluster_bytes;
+  uint64_t cb = io.geometry.cluster_bytes;
   if (unit_shift == 0 || unit_shift > 16 || (cb << unit_shift) > kMaxUnitBytes) {
     set_error(error_slot, EIO);
     log_msg(u"unsupported compression unit: %d\n", unit_shift);
@@ -190,15 +190,13 @@ uint64_t stream_compressed(const volume_io& io, const std::vector<run>& runs, ui
 }  // namespace
 
 bool cluster_position(const volume_io& io, uint64_t cluster, uint64_t* offset) {
-  uint64_t bytes = 0;
-  if (mul_overflows(cluster, io.cluster_bytes, &bytes) || bytes >= io.bytes || add_overflows(bytes, io.start, offset))
-    return false;
-  return true;
+  std::optional<uint64_t> in_volume = io.geometry.cluster_offset(cluster);
+  return in_volume && *in_volume < io.geometry.volume_bytes && !add_overflows(*in_volume, io.start, offset);
 }
 
 uint64_t stream_runs(const volume_io& io, const std::vector<run>& runs, uint64_t length, stream_form form,
                      data_sink sink, void* context, int* error_slot, uint32_t buffer_clusters) {
-  if (length == 0 || !sink || io.cluster_bytes == 0)
+  if (length == 0 || !sink || io.geometry.cluster_bytes == 0)
     return 0;
   if (form.flags & kAttributeEncrypted) {
     // The clusters hold ciphertext; handing it out as the file would be wrong.
@@ -213,8 +211,8 @@ uint64_t stream_runs(const volume_io& io, const std::vector<run>& runs, uint64_t
 
 bool read_mft_record(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record, std::vector<uint8_t>* out,
                      uint64_t* offset_out, int* error_slot) {
-  uint64_t rs = io.record_size;
-  uint64_t cb = io.cluster_bytes;
+  uint64_t rs = io.geometry.record_size;
+  uint64_t cb = io.geometry.cluster_bytes;
   uint64_t position = 0;
   if (rs == 0 || cb == 0 || mft_runs.empty() || mul_overflows(record, rs, &position))
     return false;
@@ -263,7 +261,7 @@ uint64_t stream_record_data(const volume_io& io, std::span<const uint8_t> record
     if (cancelled(io))
       return 0;
     if (a.type() == kAttributeList && data_records && a.unnamed()) {
-      attribute_list list(header.own, 0, 0, true, io.cluster_bytes);
+      attribute_list list(header.own, 0, 0, true, io.geometry.cluster_bytes);
       load_attribute_list(io, a, &list);
       list.records_with_data(data_records);
       continue;
@@ -275,7 +273,8 @@ uint64_t stream_record_data(const volume_io& io, std::span<const uint8_t> record
       if (size == 0 || nr->lowest_vcn.get() != 0)
         continue;
       std::vector<run> runs;
-      decode_runs(a.run_list(), piece_clusters(*nr, size, io.cluster_bytes), io.total_clusters, &runs);
+      decode_runs(a.run_list(), piece_clusters(*nr, size, io.geometry.cluster_bytes), io.geometry.total_clusters,
+                  &runs);
       stream_form form{a.flags(), static_cast<uint8_t>(std::min<uint16_t>(nr->compression_unit.get(), 255))};
       return stream_runs(io, runs, limit ? std::min(limit, size) : size, form, sink, context, error_slot);
     }

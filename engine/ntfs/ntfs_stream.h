@@ -14,6 +14,7 @@
 #include "engine/core/copy.h"
 #include "engine/core/records.h"
 #include "engine/kr_api.h"
+#include "engine/ntfs/ntfs_geometry.h"
 
 namespace kr::ntfs {
 
@@ -21,11 +22,7 @@ namespace kr::ntfs {
 struct volume_io {
   int fd = 0;
   uint64_t start = 0;  // byte offset of the volume on the device
-  uint64_t bytes = 0;  // length of the volume
-  uint32_t cluster_bytes = 0;
-  uint16_t sector_bytes = 512;
-  uint64_t total_clusters = 0;
-  uint32_t record_size = 0;
+  ntfs_geometry geometry;
   controllerimpl* controller = nullptr;
 };
 

@@ -44,7 +44,7 @@ void choose_aggregator(record_state& s) {
   const int16_t links = s.header.link_count;
   const uint64_t own = s.header.own;
   const uint64_t base = s.header.base;
-  const uint32_t cb = s.context.io.cluster_bytes;
+  const uint32_t cb = s.context.io.geometry.cluster_bytes;
   if (base == 0) {
     // A base record joins the aggregator its extension records started,
     // whatever its link count (a deleted base record counts 0 links).
@@ -120,7 +120,7 @@ void on_standard_information(record_state& s, const attribute_view& a) {
 void start_aggregator_from_list(record_state& s) {
   attribute_list_mgr& mgr = s.context.collector->manager();
   s.aggregator = std::make_shared<attribute_list>(s.key, s.header.link_count, s.context.origin, s.header.base == 0,
-                                                  s.context.io.cluster_bytes);
+                                                  s.context.io.geometry.cluster_bytes);
   mgr.add(s.aggregator);
   if (s.standard_info.size() >= 8 && load_le64(s.standard_info.data()) != 0)
     s.aggregator->set_standard_information(s.standard_info);
@@ -161,8 +161,8 @@ void on_attribute_list(record_state& s, const attribute_view& a) {
   if (auto* nr = a.nonresident()) {
     uint64_t size = effective_size(*nr);
     std::vector<run> runs;
-    decode_runs(a.run_list(), piece_clusters(*nr, size, s.context.io.cluster_bytes), s.context.io.total_clusters,
-                &runs);
+    decode_runs(a.run_list(), piece_clusters(*nr, size, s.context.io.geometry.cluster_bytes),
+                s.context.io.geometry.total_clusters, &runs);
     read_attribute_list(s.context.io, runs, size, s.aggregator.get());
     if (!s.aggregator->has(attribute_list::flag_deleted))
       mark(s, runs, size);
@@ -211,11 +211,11 @@ void on_data(record_state& s, const attribute_view& a) {
     piece.size = piece.lowest_vcn == 0 ? effective_size(*nr) : 0;
     piece.form.flags = a.flags();
     piece.form.compression_unit = static_cast<uint8_t>(std::min<uint16_t>(nr->compression_unit.get(), 255));
-    uint64_t clusters = piece_clusters(*nr, piece.size, s.context.io.cluster_bytes);
-    decode_runs(a.run_list(), clusters, s.context.io.total_clusters, &piece.runs);
+    uint64_t clusters = piece_clusters(*nr, piece.size, s.context.io.geometry.cluster_bytes);
+    decode_runs(a.run_list(), clusters, s.context.io.geometry.total_clusters, &piece.runs);
     uint64_t marked_bytes = piece.size;
-    if (piece.lowest_vcn != 0 && s.context.io.cluster_bytes &&
-        mul_overflows(clusters, s.context.io.cluster_bytes, &marked_bytes))
+    if (piece.lowest_vcn != 0 && s.context.io.geometry.cluster_bytes &&
+        mul_overflows(clusters, s.context.io.geometry.cluster_bytes, &marked_bytes))
       marked_bytes = UINT64_MAX;
     if (s.file) {
       // Pieces past VCN 0 can only be placed by an aggregator.
@@ -255,7 +255,8 @@ void on_index_allocation(record_state& s, const attribute_view& a) {
     return;
   uint64_t size = effective_size(*nr);
   std::vector<run> runs;
-  decode_runs(a.run_list(), piece_clusters(*nr, size, s.context.io.cluster_bytes), s.context.io.total_clusters, &runs);
+  decode_runs(a.run_list(), piece_clusters(*nr, size, s.context.io.geometry.cluster_bytes),
+              s.context.io.geometry.total_clusters, &runs);
   mark(s, runs, size);
 }
 

@@ -23,8 +23,8 @@ class Collecting : public ::testing::Test {
     collector.register_folder(root);
     collector.set_keeper(root);
     context.collector = &collector;
-    context.io.cluster_bytes = 4096;
-    context.io.total_clusters = 1000;
+    context.io.geometry.cluster_bytes = 4096;
+    context.io.geometry.total_clusters = 1000;
   }
 
   void parse(const RecordBuilder& b) {

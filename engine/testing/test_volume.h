@@ -52,6 +52,8 @@ class TestVolume : public recover_impl {
   uint64_t total_sectors() const override { return volume_bytes_ / sector_bytes_; }
   uint32_t cluster_bytes() const override { return cluster_bytes_; }
   uint64_t cluster_offset(uint64_t cluster) const override { return start_ + cluster * cluster_bytes_; }
+  // As on NTFS, runs at cluster 0 of an NTFS-kind volume are holes.
+  bool is_hole(const run& r) const override { return kind_ == fs_kind_ntfs && r.start == 0; }
   uint16_t sector_bytes() const override { return sector_bytes_; }
   bool verify_root(uint16_t) override { return false; }
 
