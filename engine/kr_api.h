@@ -80,6 +80,13 @@ enum kr_host_error : int {
   host_error_destination_exists = 7,
 };
 
+// Answers of HostCallbacks::waitfor_deep_scan.
+enum kr_deep_scan_answer : int {
+  deep_scan_answer_finish = 0,  // and anything else not below
+  deep_scan_answer_run = 1,
+  deep_scan_answer_stop = 2,
+};
+
 // fs_kind values.
 enum kr_fs_kind : int {
   fs_kind_fat16 = 2,

@@ -228,6 +228,26 @@ TEST(CopyRuns, RecoveryWritesTheWholeItemOrFails) {
   EXPECT_NE(error, 0);
 }
 
+TEST(CopyRuns, ItemsOfTheDeepScanGoToItsDriver) {
+  // Without a deep scan there is no driver: such an item is refused before
+  // any destination is made, whatever the volume's file system.
+  testing::FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  VolumeFixture f;
+  auto found = testing::plain_file(u"found.bin", 100);
+  found->runs = {{1, 1}};
+  found->origin = 4;
+  std::string dest = testing::temp_dir() + "/found.bin";
+  std::u16string wdest(dest.begin(), dest.end());
+  int error = -1;
+  EXPECT_FALSE(f.volume.recover_file(found, wdest.c_str(), &error));
+  EXPECT_EQ(error, 0);
+  EXPECT_NE(access(dest.c_str(), F_OK), 0);
+  EXPECT_FALSE(f.volume.recover_file(nullptr, wdest.c_str(), &error));
+  found->origin = 0;
+  EXPECT_TRUE(f.volume.recover_file(found, wdest.c_str(), nullptr));
+}
+
 TEST(ItemQueries, ExtentsNeverPromiseMoreThanTheSize) {
   VolumeFixture f;
   struct Case {

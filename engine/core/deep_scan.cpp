@@ -2,7 +2,8 @@
 
 namespace kr {
 
-// Carving is not part of the engine yet: the stage runs and finds nothing.
-bool run_deep_scan(recover_impl&) { return true; }
+void scan_sector::run() { static_cast<void>(volume_); }
+
+bool scan_sector::recover_file(tagFileInfo&, const char16_t*, int*) { return false; }
 
 }  // namespace kr

@@ -83,68 +83,67 @@ volume_handle* open_raw_region(int fd, uint16_t sector_size, uint64_t start, uin
 
 namespace {
 
-void log_geometry(int kind, const _boot_sector& boot) {
-  switch (kind) {
-    case fs_kind_ntfs: {
-      const ntfs_boot_sector& b = boot.ntfs();
-      log_tagged(u"ntfs", u"bytes per secotr:%d\n", b.bytes_per_sector.get());
-      log_tagged(u"ntfs", u"sectors per cluster:%d\n", sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
-      log_tagged(u"ntfs", u"ClustersPerMftRecord:%d\n", b.clusters_per_record);
-      log_tagged(u"ntfs", u"ClustersPerIndexRecord:%d\n", b.clusters_per_index);
-      log_tagged(u"ntfs", u"sectors:%I64d\n", b.total_sectors.get());
-      break;
-    }
-    case fs_kind_exfat: {
-      const exfat_boot_sector& b = boot.exfat();
-      log_tagged(u"exfat", u"bytes per secotr:%d\n", b.bytes_per_sector_shift < 31 ? 1 << b.bytes_per_sector_shift : 0);
-      log_tagged(u"exfat", u"sectors per cluster:%.0f\n",
-                 static_cast<double>(uint64_t{1} << (b.sectors_per_cluster_shift & 63)));
-      log_tagged(u"exfat", u"hidden secotrs:%I64d\n", b.partition_offset.get());
-      log_tagged(u"exfat", u"sectors:%I64d\n", b.volume_length.get());
-      log_tagged(u"exfat", u"fat_first_sector:%d\n", b.fat_offset.get());
-      log_tagged(u"exfat", u"fat_sector_count:%d\n", b.fat_length.get());
-      log_tagged(u"exfat", u"sector_indexof_first_cluster:%d\n", b.cluster_heap_offset.get());
-      log_tagged(u"exfat", u"clusters:%d\n", b.cluster_count.get());
-      log_tagged(u"exfat", u"first_cluster_of_rootdir:%d\n", b.root_cluster.get());
-      log_tagged(u"exfat", u"usage:%d\n", b.percent_in_use);
-      break;
-    }
-    case fs_kind_fat32: {
-      const fat_bpb& b = boot.fat();
-      log_tagged(u"fat32", u"bytes per secotr:%d\n", b.bytes_per_sector.get());
-      log_tagged(u"fat32", u"sectors per cluster:%d\n",
-                 sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
-      log_tagged(u"fat32", u"reserved sectors:%d\n", b.reserved_sectors.get());
-      log_tagged(u"fat32", u"count of fat:%d\n", b.fat_count);
-      log_tagged(u"fat32", u"sectors per fat:%d\n", boot.fat32().sectors_per_fat32.get());
-      log_tagged(u"fat32", u"hidden secotrs:%d\n", b.hidden_sectors.get());
-      log_tagged(u"fat32", u"sectors:%d\n", b.total_sectors32.get());
-      break;
-    }
-    case fs_kind_fat16: {
-      const fat_bpb& b = boot.fat();
-      log_tagged(u"fat16", u"bytes per secotr:%d\n", b.bytes_per_sector.get());
-      log_tagged(u"fat16", u"sectors per cluster:%d\n",
-                 sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
-      log_tagged(u"fat16", u"reserved sectors:%d\n", b.reserved_sectors.get());
-      log_tagged(u"fat16", u"count of fattables:%d\n", b.fat_count);
-      log_tagged(u"fat16", u"sectors per fattable:%d\n", b.sectors_per_fat16.get());
-      log_tagged(u"fat16", u"hidden secotrs:%d\n", b.hidden_sectors.get());
-      log_tagged(u"fat16", u"root entries:%d\n", b.root_entries.get());
-      log_tagged(u"fat16", u"sectors_under_32mb:%d\n", b.total_sectors16.get());
-      log_tagged(u"fat16", u"sectors:%d\n", b.total_sectors32.get());
-      break;
-    }
-    default: break;
-  }
-}
-
 const char16_t* kind_word(int kind) {
   switch (kind) {
     case fs_kind_ntfs: return u"ntfs";
     case fs_kind_exfat: return u"exfat";
     case fs_kind_fat32: return u"fat32";
     default: return u"fat16";
+  }
+}
+
+void log_ntfs_geometry(const ntfs_boot_sector& b) {
+  const char16_t* tag = kind_word(fs_kind_ntfs);
+  log_tagged(tag, u"bytes per secotr:%d\n", b.bytes_per_sector.get());
+  log_tagged(tag, u"sectors per cluster:%d\n", sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
+  log_tagged(tag, u"ClustersPerMftRecord:%d\n", b.clusters_per_record);
+  log_tagged(tag, u"ClustersPerIndexRecord:%d\n", b.clusters_per_index);
+  log_tagged(tag, u"sectors:%I64d\n", b.total_sectors.get());
+}
+
+void log_exfat_geometry(const exfat_boot_sector& b) {
+  const char16_t* tag = kind_word(fs_kind_exfat);
+  log_tagged(tag, u"bytes per secotr:%d\n", b.bytes_per_sector_shift < 31 ? 1 << b.bytes_per_sector_shift : 0);
+  log_tagged(tag, u"sectors per cluster:%.0f\n",
+             static_cast<double>(uint64_t{1} << (b.sectors_per_cluster_shift & 63)));
+  log_tagged(tag, u"hidden secotrs:%I64d\n", b.partition_offset.get());
+  log_tagged(tag, u"sectors:%I64d\n", b.volume_length.get());
+  log_tagged(tag, u"fat_first_sector:%d\n", b.fat_offset.get());
+  log_tagged(tag, u"fat_sector_count:%d\n", b.fat_length.get());
+  log_tagged(tag, u"sector_indexof_first_cluster:%d\n", b.cluster_heap_offset.get());
+  log_tagged(tag, u"clusters:%d\n", b.cluster_count.get());
+  log_tagged(tag, u"first_cluster_of_rootdir:%d\n", b.root_cluster.get());
+  log_tagged(tag, u"usage:%d\n", b.percent_in_use);
+}
+
+void log_fat_geometry(int kind, const _boot_sector& boot) {
+  const fat_bpb& b = boot.fat();
+  const char16_t* tag = kind_word(kind);
+  log_tagged(tag, u"bytes per secotr:%d\n", b.bytes_per_sector.get());
+  log_tagged(tag, u"sectors per cluster:%d\n", sectors_per_cluster(static_cast<int8_t>(b.sectors_per_cluster)));
+  log_tagged(tag, u"reserved sectors:%d\n", b.reserved_sectors.get());
+  if (kind == fs_kind_fat32) {
+    log_tagged(tag, u"count of fat:%d\n", b.fat_count);
+    log_tagged(tag, u"sectors per fat:%d\n", boot.fat32().sectors_per_fat32.get());
+    log_tagged(tag, u"hidden secotrs:%d\n", b.hidden_sectors.get());
+    log_tagged(tag, u"sectors:%d\n", b.total_sectors32.get());
+    return;
+  }
+  log_tagged(tag, u"count of fattables:%d\n", b.fat_count);
+  log_tagged(tag, u"sectors per fattable:%d\n", b.sectors_per_fat16.get());
+  log_tagged(tag, u"hidden secotrs:%d\n", b.hidden_sectors.get());
+  log_tagged(tag, u"root entries:%d\n", b.root_entries.get());
+  log_tagged(tag, u"sectors_under_32mb:%d\n", b.total_sectors16.get());
+  log_tagged(tag, u"sectors:%d\n", b.total_sectors32.get());
+}
+
+void log_geometry(int kind, const _boot_sector& boot) {
+  switch (kind) {
+    case fs_kind_ntfs: return log_ntfs_geometry(boot.ntfs());
+    case fs_kind_exfat: return log_exfat_geometry(boot.exfat());
+    case fs_kind_fat16:
+    case fs_kind_fat32: return log_fat_geometry(kind, boot);
+    default: return;
   }
 }
 

@@ -24,8 +24,25 @@ void report_host_error(int code) {
     h->host_error(code);
 }
 
-bool abort_quick_scan(int host_error) {
-  report_host_error(host_error);
+int host_error_code(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::bad_path: return host_error_no_path_component;
+    case ErrorKind::path_not_found: return host_error_path_not_found;
+    case ErrorKind::no_memory: return host_error_no_memory;
+    case ErrorKind::fat_unusable: return host_error_exfat_fat;
+    case ErrorKind::bitmap_unusable: return host_error_exfat_bitmap;
+    case ErrorKind::io:
+    case ErrorKind::corrupt:
+    case ErrorKind::unsupported:
+    case ErrorKind::cancelled: return 0;
+  }
+  return 0;
+}
+
+bool abort_quick_scan(const Error& error) {
+  log_msg(u"scan ended: %hs\n", error.message);
+  if (int code = host_error_code(error.kind))
+    report_host_error(code);
   host_notify(smart_scan_abort, 0);
   return false;
 }

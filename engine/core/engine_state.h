@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.h"
 #include "engine/kr_api.h"
 #include "platform/text/wformat.h"
 
@@ -25,8 +26,15 @@ int is_windows10();
 
 void host_notify(int event, float value = 0);
 void report_host_error(int code);
-// Ends a quick scan early: the host error, then smart_scan_abort. Returns false.
-bool abort_quick_scan(int host_error);
+
+// The host_error code of an error that ends a quick scan: 1 bad path, 2 path
+// not found, 3 no memory, 5 FAT unusable, 6 allocation bitmap unusable; 0 for
+// kinds the host has no code for.
+int host_error_code(ErrorKind kind);
+// Ends a quick scan early: logs the error, raises its host_error (when it has
+// a code), then smart_scan_abort. Returns false. The one place where a quick
+// scan's failures become host codes and events.
+bool abort_quick_scan(const Error& error);
 
 // Hands one log line "[tag]\t<message>" to the host.
 void log_line(std::u16string_view tag, std::u16string_view message);

@@ -92,6 +92,11 @@ bool start_scan(volume_handle* h, const char16_t* path, bool deep, controllerimp
     if (scan->is_cancelled())
       scan->notify();
     return true;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out where the scan could not test for it: the quick scan's
+    // failure for every file system.
+    abort_quick_scan(make_error(ErrorKind::no_memory, "out of memory"));
+    return false;
   } catch (...) {
     return false;
   }

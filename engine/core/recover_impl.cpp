@@ -6,6 +6,8 @@
 #include <new>
 #include <shared_mutex>
 
+#include "engine/core/allocation.h"
+#include "engine/core/deep_scan.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/recycle_bin.h"
 #include "engine/core/sector_bitmap.h"
@@ -41,15 +43,22 @@ void recover_impl::close_descriptors() {
   preview_fd_.reset();
 }
 
+void recover_impl::log_volume(const char16_t* kind_name, uint64_t sector_bytes, uint64_t sector_count) const {
+  uint64_t first = sector_bytes ? start_ / sector_bytes : 0;
+  log_msg(u"volume: %s, sectors: %I64d - %I64d, count: %I64d\n", kind_name, first, first + sector_count, sector_count);
+}
+
 void recover_impl::set_scan_path(const char16_t* path) { scan_path_ = vq::text::u16_from(path); }
 
-bool recover_impl::begin_quick_scan(const char16_t* path, std::deque<std::u16string>* components) {
+Status recover_impl::begin_quick_scan(const char16_t* path, std::deque<std::u16string>* components) {
   host_notify(smart_scan_start, 0);
   if (!path)
-    return true;
+    return {};
   set_scan_path(path);
   split_path(scan_path_, components);
-  return !components->empty() || abort_quick_scan(host_error_no_path_component);
+  if (components->empty())
+    return make_error(ErrorKind::bad_path, "scan path without a component");
+  return {};
 }
 
 void recover_impl::get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const {
@@ -108,6 +117,63 @@ int recover_impl::ask_deep_scan() {
   if (h && h->waitfor_deep_scan)
     return h->waitfor_deep_scan();
   return 1;
+}
+
+void recover_impl::finish_quick_scan() {
+  host_notify(smart_scan_complete, 0);
+  if (deep_)
+    run_deep_stage();
+}
+
+void recover_impl::run_deep_stage() {
+  switch (ask_deep_scan()) {
+    case deep_scan_answer_run:
+      host_notify(deep_scan_start, 0);
+      run_deep_scan();
+      if (!scan_cancelled())
+        host_notify(deep_scan_complete, 0);
+      break;
+    case deep_scan_answer_stop:
+      if (scan_controller_)
+        scan_controller_->cancel();
+      break;
+    default: break;
+  }
+}
+
+bool recover_impl::run_deep_scan() {
+  Result<std::shared_ptr<scan_sector>> driver =
+      make_shared_checked<scan_sector>(allocation_site::deep_scan_driver, *this);
+  if (driver) {
+    deep_driver_ = std::move(*driver);
+    try {
+      deep_driver_->run();
+      return true;
+    } catch (const std::bad_alloc&) {
+      log_msg(u"deep scan ended: out of memory\n");
+    }
+  } else {
+    log_msg(u"deep scan ended: %hs\n", driver.error().message);
+  }
+  report_host_error(host_error_no_memory);
+  host_notify(deep_scan_abort, 0);
+  return false;
+}
+
+bool recover_impl::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) {
+  int local_error = 0;
+  int* err = error ? error : &local_error;
+  *err = 0;
+  errno = 0;
+  if (!item)
+    return false;
+  if (item->origin != 0)
+    return deep_driver_ && deep_driver_->recover_file(*item, destination, err);
+  return recover_quick_item(*item, destination, err);
+}
+
+bool recover_impl::recover_quick_item(tagFileInfo& item, const char16_t* destination, int* error) {
+  return recover_to_file(*this, item, destination, error);
 }
 
 int64_t recover_impl::read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const {

@@ -23,13 +23,14 @@
 #include "engine/core/copy.h"
 #include "engine/core/path_lock.h"
 #include "engine/core/records.h"
+#include "engine/core/result.h"
 #include "engine/core/volume_io.h"
 #include "engine/kr_api.h"
 
 namespace kr {
 
 class sector_bitmap;
-class scan_sector;  // the deep-scan driver
+class scan_sector;  // the deep-scan driver, deep_scan.h
 
 class recover_impl {
  public:
@@ -42,8 +43,10 @@ class recover_impl {
   // Scans the volume (or the folder `path` names) and hands the tree's root
   // to *root_out. False when the scan could not run.
   virtual bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) = 0;
-  // Writes the item's data to a new file `destination`.
-  virtual bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) = 0;
+  // Writes the item's data to a new file `destination`; the error number of
+  // a failure goes to *error (0 otherwise). Items of the deep scan go to its
+  // driver (false without one), the others to recover_quick_item.
+  bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error);
   virtual bool find_item_if(const std::shared_ptr<tagFolderInfo>& folder, find_predicate predicate, void* user,
                             std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out,
                             bool recursive);
@@ -98,6 +101,18 @@ class recover_impl {
   // else the host's answer (1 without a question callback).
   int ask_deep_scan();
 
+  // The end of a whole-volume quick scan that was not stopped:
+  // smart_scan_complete, then, when the deep flag is set, the deep stage.
+  void finish_quick_scan();
+  // The deep stage of a quick scan: asks the host; on 1 deep_scan_start, the
+  // deep scan, then deep_scan_complete unless the scan was stopped (also
+  // after deep_scan_abort); on 2 the scan controller is cancelled.
+  void run_deep_stage();
+  // Makes the volume's deep-scan driver and runs it; false, after
+  // host_error 3 and deep_scan_abort, when it cannot be made or runs out of
+  // memory.
+  bool run_deep_scan();
+
   // Reads [offset, offset + count) of the device only when it lies inside the
   // volume; returns the bytes read.
   int64_t read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const;
@@ -126,11 +141,17 @@ class recover_impl {
 
   // The opening of every quick scan: smart_scan_start, then a given path is
   // stored and split into *components (the first, the drive, names the
-  // root). False, after host_error 1 and smart_scan_abort, when a given path
-  // has no component.
-  bool begin_quick_scan(const char16_t* path, std::deque<std::u16string>* components);
+  // root). A bad_path error when a given path has no component.
+  Status begin_quick_scan(const char16_t* path, std::deque<std::u16string>* components);
 
  protected:
+  // The log line of a volume just made: its kind, first and last sector
+  // (counted in `sector_bytes` from the device's start) and sector count.
+  void log_volume(const char16_t* kind_name, uint64_t sector_bytes, uint64_t sector_count) const;
+  // Writes an item of the quick scan; the common recover-to-file step unless
+  // a file system needs more.
+  virtual bool recover_quick_item(tagFileInfo& item, const char16_t* destination, int* error);
+
   bool deep_ = false;
   std::shared_ptr<_boot_sector> boot_;
   uint64_t start_ = 0;

@@ -240,13 +240,18 @@ void process_recycle_folder(recover_impl* volume, int kind, const std::shared_pt
 
 }  // namespace
 
+bool names_recycle_bin(const std::deque<std::u16string>& components_below_root) {
+  return components_below_root.size() == 1 &&
+         vq::text::equals_ignore_case(components_below_root.front(), kRecycleBinFolder);
+}
+
 void restore_recycle_bin(recover_impl* volume, bool recycle_scan, std::shared_ptr<tagFolderInfo> root) {
   if (!volume || !root)
     return;
   int kind = volume->fs_type();
   std::shared_ptr<tagFolderInfo> bin;
   for (auto& entry : root->folders) {
-    if (entry.first && vq::text::equals_ignore_case(*entry.first, u"$RECYCLE.BIN")) {
+    if (entry.first && vq::text::equals_ignore_case(*entry.first, kRecycleBinFolder)) {
       bin = entry.second;
       break;
     }

@@ -16,6 +16,13 @@
 
 namespace kr {
 
+// The recycle bin's folder in the root of every volume.
+inline constexpr std::u16string_view kRecycleBinFolder = u"$RECYCLE.BIN";
+
+// Whether a scan path's components below the drive name the recycle bin
+// itself (exactly one component, the folder's name in any case).
+bool names_recycle_bin(const std::deque<std::u16string>& components_below_root);
+
 // Cuts a path at every "\" and "/": the pieces in order, including empty ones
 // between two separators or before a leading separator; a trailing empty
 // piece is left out. Nothing for an empty path.

@@ -1,12 +1,12 @@
 #include "engine/exfat/exfat_recover.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "engine/core/allocation.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fs_factory.h"
 #include "engine/core/sector_bitmap.h"
@@ -30,18 +30,18 @@ uint64_t round_up(uint64_t value, uint64_t unit) { return (value + unit - 1) / u
 
 exfat_recover::exfat_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep)
     : recover_impl(fd, std::move(boot), start, deep) {
-  if (boot_) {
-    // The shifts and lengths drive every division, shift and allocation of
-    // the scan: a volume whose geometry does not hold together is not
-    // scanned at all.
-    if (auto parsed = parse_exfat_geometry(*boot_)) {
-      geometry_ = *parsed;
-      geometry_ok_ = true;
-    }
+  // The shifts and lengths drive every division, shift and allocation of the
+  // scan: a volume whose geometry does not hold together is not scanned at
+  // all.
+  Result<exfat_geometry> parsed =
+      boot_ ? parse_exfat_geometry(*boot_) : make_error(ErrorKind::corrupt, "no boot sector");
+  if (parsed) {
+    geometry_ = *parsed;
+    geometry_ok_ = true;
   }
-  uint64_t first = start / sector_bytes();
-  uint64_t count = total_sectors();
-  log_msg(u"volume: exfat, sectors: %I64d - %I64d, count: %I64d\n", first, first + count, count);
+  log_volume(u"exfat", sector_bytes(), total_sectors());
+  if (boot_ && !parsed)
+    log_msg(u"%hs\n", parsed.error().message);
 }
 
 uint64_t exfat_recover::total_sectors() const { return boot_ ? boot_total_sectors(fs_kind_exfat, *boot_) : 0; }
@@ -88,22 +88,21 @@ bool exfat_recover::verify_root(uint16_t sector_size) {
   return false;
 }
 
-exfat_recover::FatLoad exfat_recover::load_fat() {
+Status exfat_recover::load_fat() {
   // Only the entries of the volume's clusters are kept: the boot sector's
   // FAT length may be larger, never smaller (checked with the geometry).
   uint64_t table_bytes = std::min(geometry_.fat_bytes, cluster_end() * 4);
   fat_.reset();
-  try {
-    fat_ = std::make_shared<fat_table>(kExfatEntries, geometry_.cluster_count, table_bytes);
-  } catch (const std::bad_alloc&) {
-  }
-  if (!fat_ || !fat_->valid()) {
-    fat_.reset();
-    return FatLoad::no_memory;
-  }
+  Result<std::shared_ptr<fat_table>> made =
+      make_shared_checked<fat_table>(allocation_site::fat, kExfatEntries, geometry_.cluster_count, table_bytes);
+  if (!made)
+    return made.error();
+  if (!(*made)->valid())
+    return make_error(ErrorKind::no_memory, "FAT of " + std::to_string(table_bytes) + " bytes");
+  fat_ = std::move(*made);
   uint64_t offset = 0;
   if (add_overflows(start_, geometry_.fat_offset, &offset))
-    return FatLoad::unreadable;
+    return make_error(ErrorKind::fat_unusable, "FAT offset beyond the device");
   // A table cut short by the end of the device keeps what could be read; the
   // rest reads as free clusters, which end every chain.
   uint64_t done = 0;
@@ -116,7 +115,9 @@ exfat_recover::FatLoad exfat_recover::load_fat() {
     if (got < piece)
       break;
   }
-  return done > 0 ? FatLoad::ok : FatLoad::unreadable;
+  if (done == 0)
+    return make_error(ErrorKind::fat_unusable, "FAT unreadable at byte " + std::to_string(offset));
+  return {};
 }
 
 void exfat_recover::read_allocation_bitmap() {
@@ -239,17 +240,8 @@ uint64_t exfat_recover::stream_item_data(int fd, tagFileInfo& item, data_sink si
   return done + deliver_zeros(item.size - valid, sink, context, error);
 }
 
-bool exfat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) {
-  int local_error = 0;
-  int* err = error ? error : &local_error;
-  *err = 0;
-  if (!item)
-    return false;
-  // Items of the deep scan are served by its driver, which keeps their
-  // layout; none exists while the deep scan finds nothing.
-  if (item->origin != 0)
-    return false;
-  return recover_to_file(*this, *item, destination, err, u"创建本地文件err值：%d");
+bool exfat_recover::recover_quick_item(tagFileInfo& item, const char16_t* destination, int* error) {
+  return recover_to_file(*this, item, destination, error, u"创建本地文件err值：%d");
 }
 
 std::unique_ptr<recover_impl> make_exfat_volume(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep) {

@@ -37,7 +37,6 @@ class exfat_recover : public recover_impl {
   exfat_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
 
   bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) override;
-  bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override;
   int fs_type() const override { return fs_kind_exfat; }
   uint64_t volume_bytes() const override;
   uint64_t total_sectors() const override;
@@ -70,11 +69,15 @@ class exfat_recover : public recover_impl {
 
   entry_set_geometry set_geometry() const;
 
+ protected:
+  // The common step, logging the creation's error number.
+  bool recover_quick_item(tagFileInfo& item, const char16_t* destination, int* error) override;
+
  private:
   friend class exfat_scan;
 
-  enum class FatLoad { ok, no_memory, unreadable };
-  FatLoad load_fat();
+  // The first FAT into memory. Errors: no_memory, fat_unusable.
+  Status load_fat();
   void read_allocation_bitmap();
   // The root directory's runs; at least its first cluster.
   std::vector<run> root_cluster_runs(uint32_t cluster) const;

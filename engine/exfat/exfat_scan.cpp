@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/core/deep_scan.h"
+#include "engine/core/allocation.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/recycle_bin.h"
 #include "engine/core/sector_bitmap.h"
@@ -11,8 +11,6 @@
 namespace kr {
 
 namespace {
-
-constexpr std::u16string_view kRecycleBin = u"$RECYCLE.BIN";
 
 // A directory's size as the walk counts it; -1 reads its runs whole.
 int64_t walk_size(uint64_t size) { return size > INT64_MAX ? -1 : static_cast<int64_t>(size); }
@@ -23,25 +21,29 @@ bool exfat_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_
   if (scan_fd() <= 0 || !boot_ || !geometry_ok_)
     return false;
   exfat_scan scan(*this);
-  return scan.execute(root_out, path);
+  Result<bool> result = scan.execute(root_out, path);
+  bitmap_.reset();
+  return result ? *result : abort_quick_scan(result.error());
 }
 
-bool exfat_scan::execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
+Result<bool> exfat_scan::execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
   exfat_recover& v = volume_;
-  if (!v.begin_quick_scan(path, &components_))
-    return false;
+  if (Status opened = v.begin_quick_scan(path, &components_); !opened)
+    return opened.error();
   std::u16string root_name;
   if (!components_.empty()) {
     root_name = std::move(components_.front());
     components_.pop_front();
   }
-  if (!load_tables())
-    return false;
+  if (Status loaded = load_tables(); !loaded)
+    return loaded.error();
   const std::vector<run> root_runs = v.root_cluster_runs(v.root_cluster());
   v.mark_valid_root_sectors(root_runs);
-  auto root = new_record<tagExFatFolderInfoEx>();
-  if (!root)
-    return abort_quick_scan(host_error_no_memory);
+  Result<std::shared_ptr<tagExFatFolderInfoEx>> made =
+      make_shared_checked<tagExFatFolderInfoEx>(allocation_site::root_folder);
+  if (!made)
+    return made.error();
+  std::shared_ptr<tagExFatFolderInfoEx> root = std::move(*made);
   root->name = std::make_shared<std::u16string>(std::move(root_name));
   root->finfo.attributes = exfat::kAttributeDirectory;
   if (!root_runs.empty()) {
@@ -50,82 +52,53 @@ bool exfat_scan::execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_
   }
   *root_out = root;
 
-  bool path_scan = false;
-  bool result = false;
-  if (components_.empty()) {
-    result = walk_directory(root_runs, -1, root, nullptr);
-  } else {
-    if (!folder_path_scan(root, root_runs, &result))
-      return false;
-    path_scan = true;
-  }
+  const bool path_scan = !components_.empty();
+  Result<bool> result = path_scan ? folder_path_scan(root, root_runs) : walk_directory(root_runs, -1, root, nullptr);
+  if (!result)
+    return result.error();
   walk_queue();
   restore_recycle_bin(&v, recycle_path_, root);
-  finish(path_scan);
-  v.bitmap().reset();
+  if (!path_scan && v.scan_controller() && !v.scan_cancelled())
+    v.finish_quick_scan();
   return result;
 }
 
-bool exfat_scan::load_tables() {
+Status exfat_scan::load_tables() {
   exfat_recover& v = volume_;
-  switch (v.load_fat()) {
-    case exfat_recover::FatLoad::ok: break;
-    case exfat_recover::FatLoad::no_memory: return abort_quick_scan(host_error_no_memory);
-    case exfat_recover::FatLoad::unreadable: return abort_quick_scan(host_error_exfat_fat);
-  }
+  if (Status loaded = v.load_fat(); !loaded)
+    return loaded;
   v.read_allocation_bitmap();
   if (!v.allocation_bitmap_)
-    return abort_quick_scan(host_error_exfat_bitmap);
-  try {
-    v.bitmap() = std::make_shared<sector_bitmap>(v);
-  } catch (const std::bad_alloc&) {
-    return abort_quick_scan(host_error_no_memory);
-  }
-  return true;
+    return make_error(ErrorKind::bitmap_unusable, "no usable allocation bitmap");
+  Result<std::shared_ptr<sector_bitmap>> bitmap = make_shared_checked<sector_bitmap>(allocation_site::sector_bitmap, v);
+  if (!bitmap)
+    return bitmap.error();
+  v.bitmap() = std::move(*bitmap);
+  return {};
 }
 
-bool exfat_scan::folder_path_scan(const std::shared_ptr<tagExFatFolderInfoEx>& root, const std::vector<run>& root_runs,
-                                  bool* result) {
+Result<bool> exfat_scan::folder_path_scan(const std::shared_ptr<tagExFatFolderInfoEx>& root,
+                                          const std::vector<run>& root_runs) {
   exfat_recover& v = volume_;
-  recycle_path_ = components_.size() == 1 && vq::text::equals_ignore_case(components_.front(), kRecycleBin);
+  recycle_path_ = names_recycle_bin(components_);
   current_ = root;
   std::shared_ptr<tagExFatFileInfoEx> found = find_path_entry(root_runs, -1);
   if (!found)
-    return abort_quick_scan(host_error_path_not_found);
+    return make_error(ErrorKind::path_not_found, "scan path not found");
   publish_folder_tree(root);
-  *result = walk_directory(found->runs, walk_size(found->size), current_, nullptr);
-  if (!*result || v.scan_cancelled() || recycle_path_)
-    return true;
+  bool result = walk_directory(found->runs, walk_size(found->size), current_, nullptr);
+  if (!result || v.scan_cancelled() || recycle_path_)
+    return result;
   // A folder scan also shows what the volume's recycle bin holds.
-  components_.assign(1, std::u16string(kRecycleBin));
+  components_.assign(1, std::u16string(kRecycleBinFolder));
   current_ = root;
   std::shared_ptr<tagExFatFileInfoEx> bin = find_path_entry(root_runs, -1);
   if (bin) {
     int status = directory_status_normal;
     report_folder(data_insert_folder, current_, &status, nullptr);
-    *result = walk_directory(bin->runs, walk_size(bin->size), current_, nullptr);
+    result = walk_directory(bin->runs, walk_size(bin->size), current_, nullptr);
   }
-  return true;
-}
-
-void exfat_scan::finish(bool path_scan) {
-  exfat_recover& v = volume_;
-  if (!v.scan_controller() || v.scan_cancelled() || path_scan)
-    return;
-  host_notify(smart_scan_complete);
-  if (!v.deep())
-    return;
-  switch (v.ask_deep_scan()) {
-    case 1:
-      host_notify(deep_scan_start);
-      if (v.fat() && v.allocation() && v.boot())
-        run_deep_scan(v);
-      if (!v.scan_cancelled())
-        host_notify(deep_scan_complete);
-      break;
-    case 2: v.scan_controller()->cancel(); break;
-    default: break;
-  }
+  return result;
 }
 
 bool exfat_scan::walk_directory(const std::vector<run>& runs, int64_t size,

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/exfat/exfat_recover.h"
 
 namespace kr {
@@ -21,12 +22,13 @@ class exfat_scan {
  public:
   explicit exfat_scan(exfat_recover& volume) : volume_(volume) {}
 
-  bool execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path);
+  // The scan's result (that of its first directory walk), or the error that
+  // ended it early.
+  Result<bool> execute(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path);
 
  private:
-  // The FAT, the allocation bitmap and a fresh sector bitmap; false (with
-  // the host told) when the scan cannot go on.
-  bool load_tables();
+  // The FAT, the allocation bitmap and a fresh sector bitmap.
+  Status load_tables();
   // Reads one directory into `folder` (a new one when empty); with an entry
   // the new folder is filled from it and added to the entry's parent first.
   bool walk_directory(const std::vector<run>& runs, int64_t size, std::shared_ptr<tagExFatFolderInfoEx> folder,
@@ -35,9 +37,7 @@ class exfat_scan {
   void walk_queue();
   bool entry_repeats_ancestor(const tagExFatFileInfoEx& entry) const;
   void attach_walked_folder(const std::shared_ptr<tagExFatFolderInfoEx>& folder, const tagExFatFileInfoEx& entry);
-  bool folder_path_scan(const std::shared_ptr<tagExFatFolderInfoEx>& root, const std::vector<run>& root_runs,
-                        bool* result);
-  void finish(bool path_scan);
+  Result<bool> folder_path_scan(const std::shared_ptr<tagExFatFolderInfoEx>& root, const std::vector<run>& root_runs);
 
   // The path descent: finds the directory entry of the last component below
   // the directory these runs hold, attaching a folder per component passed.

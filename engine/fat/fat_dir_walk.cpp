@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/fat_helpers.h"
+#include "engine/core/recycle_bin.h"
 #include "engine/kr_api.h"
 #include "platform/text/utf.h"
 
@@ -295,7 +296,7 @@ uint32_t find_fat_path(const fat_walk_context& context, fat_dir_reader& reader,
 
 void scan_fat_recycle_bin(const fat_walk_context& context, fat_dir_reader& reader,
                           const std::shared_ptr<tagFatFolderInfoEx>& root) {
-  std::deque<std::u16string> components{u"$RECYCLE.BIN"};
+  std::deque<std::u16string> components{std::u16string(kRecycleBinFolder)};
   std::shared_ptr<tagFatFolderInfoEx> bin;
   if (find_fat_path(context, reader, root, &components, &bin) == 0 || !bin)
     return;

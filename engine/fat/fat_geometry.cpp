@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/allocation.h"
 #include "engine/core/volume_io.h"
 #include "engine/fat/fat_raw.h"
 #include "engine/kr_api.h"
@@ -68,7 +69,11 @@ Result<fat_geometry> parse_fat_geometry(int kind, const _boot_sector& boot) {
 
 Result<std::unique_ptr<fat_table>> read_first_fat(int fd, const fat_geometry& geometry, uint64_t volume_start) {
   const fat_entry_format& format = geometry.kind == fs_kind_fat32 ? kFat32Entries : kFat16Entries;
-  auto table = std::make_unique<fat_table>(format, geometry.cluster_count, geometry.fat_bytes);
+  Result<std::unique_ptr<fat_table>> made =
+      make_unique_checked<fat_table>(allocation_site::fat, format, geometry.cluster_count, geometry.fat_bytes);
+  if (!made)
+    return made.error();
+  std::unique_ptr<fat_table> table = std::move(*made);
   if (!table->valid())
     return make_error(ErrorKind::no_memory, "FAT of " + std::to_string(geometry.fat_bytes) + " bytes");
   uint64_t offset = 0;

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <new>
 
-#include "engine/core/deep_scan.h"
+#include "engine/core/allocation.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fat_helpers.h"
 #include "engine/core/fs_factory.h"
@@ -19,14 +19,12 @@ fat_recover::fat_recover(int fd, int kind, std::shared_ptr<_boot_sector> boot, u
     : recover_impl(fd, std::move(boot), start, deep), kind_(kind) {
   if (!boot_)
     return;
-  if (auto parsed = parse_fat_geometry(kind_, *boot_))
-    geometry_ = parsed.value();
-  uint16_t bps = boot_->fat().bytes_per_sector.get();
-  uint64_t first = bps ? start_ / bps : 0;
-  uint64_t count = total_sectors();
-  log_msg(kind_ == fs_kind_fat32 ? u"volume: fat32, sectors: %I64d - %I64d, count: %I64d\n"
-                                 : u"volume: fat16, sectors: %I64d - %I64d, count: %I64d\n",
-          first, first + count, count);
+  Result<fat_geometry> parsed = parse_fat_geometry(kind_, *boot_);
+  if (parsed)
+    geometry_ = *parsed;
+  log_volume(kind_ == fs_kind_fat32 ? u"fat32" : u"fat16", boot_->fat().bytes_per_sector.get(), total_sectors());
+  if (!parsed)
+    log_msg(u"%hs\n", parsed.error().message);
 }
 
 uint64_t fat_recover::total_sectors() const { return boot_ ? boot_total_sectors(kind_, *boot_) : 0; }
@@ -67,44 +65,45 @@ bool fat_recover::verify_root(uint16_t sector_size) {
   return validate_dir_entries(sector.get(), g.bytes_per_sector, g.cluster_limit);
 }
 
-namespace {}  // namespace
-
 bool fat_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
   if (scan_fd() <= 0 || !boot_)
     return false;
   std::deque<std::u16string> components;
-  if (!begin_quick_scan(path, &components))
-    return false;
+  if (Status opened = begin_quick_scan(path, &components); !opened)
+    return abort_quick_scan(opened.error());
   std::u16string root_name;
   if (!components.empty()) {
     // The drive part ("*:" or a letter and a colon) names the root.
     root_name = std::move(components.front());
     components.pop_front();
   }
-  scan_body(root_out, std::move(root_name), std::move(components));
+  // Once the path is split, a scan that ends early still answers true: the
+  // host learns of the failure from the events.
+  if (Status scanned = scan_body(root_out, std::move(root_name), std::move(components)); !scanned)
+    abort_quick_scan(scanned.error());
   bitmap_.reset();
   return true;
 }
 
-void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16string root_name,
-                            std::deque<std::u16string> components) {
+Status fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16string root_name,
+                              std::deque<std::u16string> components) {
   // A geometry that cannot be trusted leaves no FAT to read.
-  std::unique_ptr<fat_table> fat;
-  if (geometry_) {
-    if (auto read = read_first_fat(scan_fd(), *geometry_, start_))
-      fat = std::move(*read);
-  }
-  if (!fat) {
-    abort_quick_scan(host_error_exfat_fat);
-    return;
-  }
+  if (!geometry_)
+    return make_error(ErrorKind::fat_unusable, "no FAT without a trusted geometry");
   const fat_geometry& g = *geometry_;
-  bitmap_.reset(new (std::nothrow) sector_bitmap(*this));
-  auto root = std::shared_ptr<tagFatFolderInfoEx>(new (std::nothrow) tagFatFolderInfoEx());
-  if (!bitmap_ || !root) {
-    abort_quick_scan(host_error_no_memory);
-    return;
-  }
+  Result<std::unique_ptr<fat_table>> fat = read_first_fat(scan_fd(), g, start_);
+  if (!fat)
+    return fat.error();
+  Result<std::shared_ptr<sector_bitmap>> bitmap =
+      make_shared_checked<sector_bitmap>(allocation_site::sector_bitmap, *this);
+  if (!bitmap)
+    return bitmap.error();
+  bitmap_ = std::move(*bitmap);
+  Result<std::shared_ptr<tagFatFolderInfoEx>> made =
+      make_shared_checked<tagFatFolderInfoEx>(allocation_site::root_folder);
+  if (!made)
+    return made.error();
+  std::shared_ptr<tagFatFolderInfoEx> root = std::move(*made);
   root->name = std::make_shared<std::u16string>(std::move(root_name));
   root->fat_attributes = kFatAttrDirectory;
   // The FAT16 root is a fixed region, not a cluster: 0 keeps a folder that
@@ -113,57 +112,29 @@ void fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16st
   if (root_out)
     *root_out = root;
 
-  fat_walk_context context{this, scan_fd(), &g, fat.get(), bitmap_.get(), scan_controller_};
+  fat_walk_context context{this, scan_fd(), &g, fat->get(), bitmap_.get(), scan_controller_};
   fat_dir_reader reader(context);
-  if (!reader.ok()) {
-    abort_quick_scan(host_error_no_memory);
-    return;
-  }
+  if (!reader.ok())
+    return make_error(ErrorKind::no_memory, "directory buffer");
   if (components.empty()) {
     walk_fat_folder(context, reader, root, fat_root_cursor(context, reader), true);
     restore_recycle_bin(this, false, root);
-    if (!scan_controller_ || scan_controller_->is_cancelled())
-      return;
-    host_notify(smart_scan_complete, 0);
-    if (!deep_)
-      return;
-    switch (ask_deep_scan()) {
-      case 1:
-        host_notify(deep_scan_start, 0);
-        run_deep_scan(*this);
-        if (!scan_controller_->is_cancelled())
-          host_notify(deep_scan_complete, 0);
-        break;
-      case 2: scan_controller_->cancel(); break;
-      default: break;
-    }
-    return;
+    if (scan_controller_ && !scan_controller_->is_cancelled())
+      finish_quick_scan();
+    return {};
   }
-  bool recycle_scan = components.size() == 1 && vq::text::equals_ignore_case(components.front(), u"$RECYCLE.BIN");
+  bool recycle_scan = names_recycle_bin(components);
   std::shared_ptr<tagFatFolderInfoEx> target;
-  if (find_fat_path(context, reader, root, &components, &target) == 0 || !target) {
-    abort_quick_scan(host_error_path_not_found);
-    return;
-  }
+  if (find_fat_path(context, reader, root, &components, &target) == 0 || !target)
+    return make_error(ErrorKind::path_not_found, "scan path not found");
   publish_folder_tree(root);
   walk_fat_folder(context, reader, target, reader.chain_cursor(target->first_cluster), true);
   if (!scan_controller_ || scan_controller_->is_cancelled())
-    return;
+    return {};
   if (!recycle_scan)
     scan_fat_recycle_bin(context, reader, root);
   restore_recycle_bin(this, recycle_scan, root);
-}
-
-bool fat_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) {
-  if (error)
-    *error = 0;
-  if (!item)
-    return false;
-  // Items of the deep scan are written by its driver, which this engine
-  // does not have yet.
-  if (item->origin != 0)
-    return false;
-  return recover_to_file(*this, *item, destination, error);
+  return {};
 }
 
 std::unique_ptr<recover_impl> make_fat_volume(int kind, int fd, std::shared_ptr<_boot_sector> boot, uint64_t start,

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/core/recover_impl.h"
+#include "engine/core/result.h"
 #include "engine/fat/fat_geometry.h"
 #include "engine/fat/fat_records.h"
 
@@ -25,7 +26,6 @@ class fat_recover : public recover_impl {
   fat_recover(int fd, int kind, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
 
   bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) override;
-  bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override;
   int fs_type() const override { return kind_; }
   uint64_t volume_bytes() const override;
   uint64_t total_sectors() const override;
@@ -35,10 +35,9 @@ class fat_recover : public recover_impl {
   bool verify_root(uint16_t sector_size) override;
 
  private:
-  // The scan after its path was split; host errors and aborts are raised
-  // here.
-  void scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16string root_name,
-                 std::deque<std::u16string> components);
+  // The scan after its path was split; an error ends it early.
+  Status scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16string root_name,
+                   std::deque<std::u16string> components);
 
   int kind_;
   std::optional<fat_geometry> geometry_;  // empty when the boot sector cannot be trusted

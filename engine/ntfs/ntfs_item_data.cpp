@@ -2,8 +2,6 @@
 // reads into memory, extents, full paths, and the plausibility check of a
 // candidate boot sector.
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <new>
 
@@ -64,23 +62,17 @@ uint64_t ntfs_recover::copy_runs(int fd, const std::vector<run>* runs, uint64_t 
   return stream_runs(io(fd, controller), *runs, size, {}, sink, sink_context, error, 64);
 }
 
-bool ntfs_recover::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) {
-  int local_error = 0;
-  int* err = error ? error : &local_error;
-  *err = 0;
-  errno = 0;
-  if (!item || item->origin != 0)
-    return false;  // items of the deep scan are recovered by its driver
-  if (item->size != 0 && encrypted(*item)) {
+bool ntfs_recover::recover_quick_item(tagFileInfo& item, const char16_t* destination, int* error) {
+  if (item.size != 0 && encrypted(item)) {
     // Without the key the clusters are ciphertext: no file is better than a
     // wrong one.
-    *err = EACCES;
+    *error = EACCES;
     log_msg(u"encrypted file is not recovered\n");
     if (recovery_controller_ && recovery_controller_->is_cancelled())
       recovery_controller_->notify();
     return false;
   }
-  return recover_to_file(*this, *item, destination, err);
+  return recover_impl::recover_quick_item(item, destination, error);
 }
 
 // The data of an item: its runs, or the record that holds it (resident data,

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/core/deep_scan.h"
+#include "engine/core/allocation.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fs_factory.h"
 #include "engine/core/recycle_bin.h"
@@ -27,14 +27,14 @@ ntfs_recover::ntfs_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t 
   const ntfs_boot_sector& b = boot_->ntfs();
   // Every later division, shift and allocation relies on these: a boot sector
   // whose geometry is implausible leaves the volume unusable instead.
-  if (auto parsed = parse_ntfs_geometry(*boot_)) {
+  Result<ntfs_geometry> parsed = parse_ntfs_geometry(*boot_);
+  if (parsed) {
     geometry_ = *parsed;
     geometry_ok_ = true;
   }
-  uint64_t bps = b.bytes_per_sector.get();
-  int64_t first = bps ? static_cast<int64_t>(start / bps) : 0;
-  log_msg(u"volume: ntfs, sectors: %I64d - %I64d, count: %I64d\n", first,
-          first + static_cast<int64_t>(b.total_sectors.get()), static_cast<int64_t>(b.total_sectors.get()));
+  log_volume(u"ntfs", b.bytes_per_sector.get(), b.total_sectors.get());
+  if (!parsed)
+    log_msg(u"%hs\n", parsed.error().message);
 }
 
 uint64_t ntfs_recover::total_sectors() const { return boot_ ? boot_->ntfs().total_sectors.get() : 0; }
@@ -88,11 +88,18 @@ bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t
   if (scan_fd() <= 0 || !boot_ || !scan_controller_ || !geometry_ok_)
     return false;
   std::deque<std::u16string> components;
-  if (!begin_quick_scan(path, &components))
-    return false;
-  if (!path)
-    set_scan_path(u"");
-  std::u16string root_name = components.empty() ? std::u16string() : components.front();
+  Status scanned = begin_quick_scan(path, &components);
+  if (scanned) {
+    if (!path)
+      set_scan_path(u"");
+    scanned = scan_volume(root_out, components);
+  }
+  bitmap_.reset();
+  return scanned ? true : abort_quick_scan(scanned.error());
+}
+
+Status ntfs_recover::scan_volume(std::shared_ptr<tagFolderInfo>* root_out,
+                                 const std::deque<std::u16string>& components) {
   const bool folder_scan = components.size() > 1;
   volume_io scan_io = io(scan_fd(), scan_controller_);
   mft_layout mft = read_mft_layout(scan_io, geometry_.mft_cluster);
@@ -100,10 +107,18 @@ bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t
     mft.root = kRootRecord;
   mft_runs_.store(std::make_shared<const std::vector<run>>(mft.runs));
 
-  auto collector = std::make_shared<file_node_info>(!folder_scan);
-  auto root = std::make_shared<ntfs_root_folder>();
+  Result<std::shared_ptr<file_node_info>> made_collector =
+      make_shared_checked<file_node_info>(allocation_site::collector, !folder_scan);
+  if (!made_collector)
+    return made_collector.error();
+  Result<std::shared_ptr<ntfs_root_folder>> made_root =
+      make_shared_checked<ntfs_root_folder>(allocation_site::root_folder);
+  if (!made_root)
+    return made_root.error();
+  std::shared_ptr<file_node_info> collector = std::move(*made_collector);
+  std::shared_ptr<ntfs_root_folder> root = std::move(*made_root);
   root->ntfs().own = mft.root & kRecordNumberMask;
-  root->name = std::make_shared<std::u16string>(root_name);
+  root->name = std::make_shared<std::u16string>(components.empty() ? std::u16string() : components.front());
   collector->set_root(root->ntfs().own);
   collector->register_folder(root);
   collector->set_keeper(root);
@@ -112,53 +127,60 @@ bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t
 
   bool recycle_scan = false;
   if (folder_scan) {
-    recycle_scan = components.size() == 2 && vq::text::equals_ignore_case(components[1], u"$RECYCLE.BIN");
-    uint64_t target = find_path(root->ntfs().own, components, *collector, root);
-    if (target == 0)
-      return abort_quick_scan(host_error_path_not_found);
-    log_msg(u"add white:0x%I64x\n", target);
-    collector->add_to_whitelist(target);
-    if (!recycle_scan) {
-      uint64_t bin = find_path(root->ntfs().own, {u"", u"$RECYCLE.BIN"}, *collector, root);
-      if (bin) {
-        log_msg(u"add white:0x%I64x\n", bin);
-        collector->add_to_whitelist(bin);
-      }
-    }
-    publish_folder_tree(root);
+    Result<bool> selected = select_scan_folder(components, *collector, root);
+    if (!selected)
+      return selected.error();
+    recycle_scan = *selected;
   } else {
-    bitmap_ = std::make_shared<sector_bitmap>(*this);
+    Result<std::shared_ptr<sector_bitmap>> bitmap =
+        make_shared_checked<sector_bitmap>(allocation_site::sector_bitmap, *this);
+    if (!bitmap)
+      return bitmap.error();
+    bitmap_ = std::move(*bitmap);
     bitmap_->mark_runs(&mft.runs, static_cast<int64_t>(std::min<uint64_t>(mft.size, INT64_MAX)));
   }
+  read_records(scan_io, mft, *collector, root_out);
+  restore_recycle_bin(this, recycle_scan, root);
+  if (!scan_cancelled() && deep_ && !folder_scan)
+    finish_quick_scan();
+  return {};
+}
 
+Result<bool> ntfs_recover::select_scan_folder(const std::deque<std::u16string>& components, file_node_info& collector,
+                                              const std::shared_ptr<ntfs_root_folder>& root) {
+  const bool recycle_scan = names_recycle_bin({components.begin() + 1, components.end()});
+  uint64_t target = find_path(root->ntfs().own, components, collector, root);
+  if (target == 0)
+    return make_error(ErrorKind::path_not_found, "scan path not found");
+  log_msg(u"add white:0x%I64x\n", target);
+  collector.add_to_whitelist(target);
+  if (!recycle_scan) {
+    uint64_t bin = find_path(root->ntfs().own, {u"", std::u16string(kRecycleBinFolder)}, collector, root);
+    if (bin) {
+      log_msg(u"add white:0x%I64x\n", bin);
+      collector.add_to_whitelist(bin);
+    }
+  }
+  publish_folder_tree(root);
+  return recycle_scan;
+}
+
+void ntfs_recover::read_records(const volume_io& scan_io, const mft_layout& mft, file_node_info& collector,
+                                std::shared_ptr<tagFolderInfo>* root_out) {
   parse_context context;
-  context.collector = collector.get();
-  context.bitmap = folder_scan ? nullptr : bitmap_.get();
+  context.collector = &collector;
+  context.bitmap = bitmap_.get();
   context.io = scan_io;
   if (!mft.runs.empty()) {
     read_mft_records(scan_io, mft, context);
     if (!scan_cancelled())
-      collector->resolve_pending();
-    analyse_journal(*this, *collector);
+      collector.resolve_pending();
+    analyse_journal(*this, collector);
   }
   if (!scan_cancelled()) {
-    collector->finish(root_out);
-    apply_journal(*collector);
+    collector.finish(root_out);
+    apply_journal(collector);
   }
-  restore_recycle_bin(this, recycle_scan, root);
-  if (!scan_cancelled() && deep_ && !folder_scan) {
-    host_notify(smart_scan_complete, 0);
-    int answer = ask_deep_scan();
-    if (answer == 1) {
-      host_notify(deep_scan_start, 0);
-      if (run_deep_scan(*this) && !scan_cancelled())
-        host_notify(deep_scan_complete, 0);
-    } else if (answer == 2) {
-      scan_controller_->cancel();
-    }
-  }
-  bitmap_.reset();
-  return true;
 }
 
 }  // namespace kr::ntfs

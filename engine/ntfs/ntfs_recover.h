@@ -37,7 +37,6 @@ class ntfs_recover : public recover_impl {
   ntfs_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
 
   bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) override;
-  bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override;
   int fs_type() const override { return 4; }
   uint64_t copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink, void* sink_context,
                      controllerimpl* controller, int* error, bool clip_each_run) override;
@@ -78,7 +77,20 @@ class ntfs_recover : public recover_impl {
   // The record of the folder `name` in directory `directory`; 0 when absent.
   uint64_t find_in_directory(uint64_t directory, const std::u16string& name);
 
+ protected:
+  // Encrypted data is refused; everything else goes the common way.
+  bool recover_quick_item(tagFileInfo& item, const char16_t* destination, int* error) override;
+
  private:
+  // The scan after its path was split; an error ends it early.
+  Status scan_volume(std::shared_ptr<tagFolderInfo>* root_out, const std::deque<std::u16string>& components);
+  // A folder scan's folder (and the recycle bin's) found and published;
+  // whether the scan is one of the recycle bin itself.
+  Result<bool> select_scan_folder(const std::deque<std::u16string>& components, file_node_info& collector,
+                                  const std::shared_ptr<ntfs_root_folder>& root);
+  // Every MFT record into the collector, then the tree to *root_out.
+  void read_records(const volume_io& scan_io, const mft_layout& mft, file_node_info& collector,
+                    std::shared_ptr<tagFolderInfo>* root_out);
   uint64_t find_in_directory(uint64_t directory, const std::u16string& name, std::set<uint64_t>* visited);
   std::u16string drive_prefix(tagFileInfo* item);
 

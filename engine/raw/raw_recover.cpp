@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <new>
 
-#include "engine/core/deep_scan.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fs_factory.h"
 
@@ -13,8 +12,7 @@ raw_recover::raw_recover(int fd, uint64_t sector_count, uint16_t sector_size, ui
     : recover_impl(fd, nullptr, start, true),
       sector_count_(sector_count),
       sector_size_(sector_size ? sector_size : 512) {
-  uint64_t first = start / sector_size_;
-  log_msg(u"volume: raw, sectors: %I64d - %I64d, count: %I64d\n", first, first + sector_count_, sector_count_);
+  log_volume(u"raw", sector_size_, sector_count_);
 }
 
 bool raw_recover::scan(std::shared_ptr<tagFolderInfo>*, const char16_t* path) {
@@ -22,19 +20,13 @@ bool raw_recover::scan(std::shared_ptr<tagFolderInfo>*, const char16_t* path) {
     return false;
   if (path)
     set_scan_path(path);
+  // No quick scan and no question to the host: the deep scan is the scan.
   host_notify(deep_scan_start, 0);
-  if (!run_deep_scan(*this))
+  if (!run_deep_scan())
     return false;
   if (scan_controller_ && !scan_controller_->is_cancelled())
     host_notify(deep_scan_complete, 0);
   return true;
-}
-
-bool raw_recover::recover_file(std::shared_ptr<tagFileInfo>, const char16_t*, int* error) {
-  if (error)
-    *error = 0;
-  errno = 0;
-  return false;  // only items of the deep scan live here, and it has not run
 }
 
 int raw_recover::fs_type() const { return fs_kind_none; }

@@ -12,7 +12,6 @@ class raw_recover : public recover_impl {
   raw_recover(int fd, uint64_t sector_count, uint16_t sector_size, uint64_t start);
 
   bool scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) override;
-  bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override;
   int fs_type() const override;
   uint64_t volume_bytes() const override;
   void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const override;
@@ -21,6 +20,10 @@ class raw_recover : public recover_impl {
   uint64_t cluster_offset(uint64_t cluster) const override;
   uint16_t sector_bytes() const override { return sector_size_; }
   bool verify_root(uint16_t) override { return false; }
+
+ protected:
+  // A raw region holds items of the deep scan only.
+  bool recover_quick_item(tagFileInfo&, const char16_t*, int*) override { return false; }
 
  private:
   uint64_t sector_count_;

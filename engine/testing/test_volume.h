@@ -43,9 +43,6 @@ class TestVolume : public recover_impl {
     *root_out = root;
     return true;
   }
-  bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) override {
-    return recover_to_file(*this, *item, destination, error);
-  }
   int fs_type() const override { return kind_; }
   uint64_t volume_bytes() const override { return volume_bytes_; }
   void get_geometry(int* fd, uint64_t* start, uint64_t* count) const override;
