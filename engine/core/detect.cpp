@@ -166,12 +166,55 @@ bool accept_candidate(int fd, int kind, const std::shared_ptr<_boot_sector>& boo
   return ok;
 }
 
+// One search of a region for its next volume: what it reads and where it
+// stands. `boot` holds the sector being looked at, `kind` its kind.
+struct region_search {
+  int fd;
+  uint64_t origin;  // where the search began
+  uint64_t end;     // 0: the descriptors address a whole volume
+  uint16_t ss;
+  controllerimpl* ctl;
+  std::shared_ptr<_boot_sector> boot;
+  int kind = 0;
+
+  bool cancelled() const { return ctl && ctl->is_cancelled(); }
+};
+
+// What the first sector of a region says.
+enum class FirstSector {
+  volume,        // it is the volume (kind set)
+  search,        // a region: walk on from it
+  unrecognised,  // a whole volume without a boot sector
+  raw_device,    // a FAT or exFAT sector whose numbers cannot be trusted
+  refused,       // unreadable, or an NTFS sector whose numbers cannot be trusted
+};
+
+FirstSector examine_first_sector(region_search& s, uint64_t start) {
+  std::unique_ptr<uint8_t[]> sector(new (std::nothrow) uint8_t[s.ss]);
+  if (!sector || read_at(s.fd, sector.get(), start, s.ss) < s.ss)
+    return FirstSector::refused;
+  std::memcpy(s.boot->bytes, sector.get(), 512);
+  s.kind = detect_fs(s.boot->bytes);
+  if (s.end != 0)
+    return s.kind && accept_candidate(s.fd, s.kind, s.boot, start, s.end, s.ss) ? FirstSector::volume
+                                                                                : FirstSector::search;
+  if (s.kind == 0)
+    return FirstSector::unrecognised;
+  if (geometry_plausible(s.kind, *s.boot))
+    return FirstSector::volume;
+  log_msg(u"volume maybe damaged.\n");
+  return s.kind == fs_kind_ntfs ? FirstSector::refused : FirstSector::raw_device;
+}
+
+// How a walk of the region after its first sector ended.
 enum class SearchEnd { found, exhausted, cancelled };
 
 // Walks the region after its first sector, chunk by chunk, one whole sector
-// at a time. On `found`, *start is on the candidate and `boot` holds it.
-SearchEnd search_region(int fd, uint64_t* start, uint64_t end, uint16_t ss, controllerimpl* ctl,
-                        const std::shared_ptr<_boot_sector>& boot, int* kind_out) {
+// at a time. On `found`, *start is on the candidate and the search's boot
+// sector and kind hold it.
+SearchEnd search_region(region_search& s, uint64_t* start) {
+  const uint64_t end = s.end;
+  const uint16_t ss = s.ss;
   *start += ss;
   if (*start >= end || end - *start < ss)
     return SearchEnd::exhausted;
@@ -181,10 +224,10 @@ SearchEnd search_region(int fd, uint64_t* start, uint64_t end, uint16_t ss, cont
     return SearchEnd::exhausted;
   host_notify(parse_volume_filesystem, 0);
   while (true) {
-    if (ctl && ctl->is_cancelled())
+    if (s.cancelled())
       return SearchEnd::cancelled;
     uint64_t want = std::min(end - *start, chunk_bytes);
-    int64_t got = read_at(fd, chunk.get(), *start, static_cast<uint32_t>(want));
+    int64_t got = read_at(s.fd, chunk.get(), *start, static_cast<uint32_t>(want));
     if (got <= 0) {
       log_msg(u"find dbr secotr, read err: %d\n", errno);
       return SearchEnd::exhausted;
@@ -196,21 +239,101 @@ SearchEnd search_region(int fd, uint64_t* start, uint64_t end, uint16_t ss, cont
       return SearchEnd::exhausted;
     for (uint64_t i = 0; i < sectors; ++i) {
       const uint8_t* sector = chunk.get() + i * ss;
-      int kind = detect_fs(sector);
-      if (kind) {
-        std::memcpy(boot->bytes, sector, 512);
-        if (accept_candidate(fd, kind, boot, *start, end, ss)) {
-          *kind_out = kind;
+      if (int kind = detect_fs(sector)) {
+        std::memcpy(s.boot->bytes, sector, 512);
+        if (accept_candidate(s.fd, kind, s.boot, *start, end, ss)) {
+          s.kind = kind;
           return SearchEnd::found;
         }
       }
-      if (ctl && ctl->is_cancelled())
+      if (s.cancelled())
         return SearchEnd::cancelled;
       *start += ss;
     }
     if (*start >= end || end - *start < ss)
       return SearchEnd::exhausted;
   }
+}
+
+// The volume whose boot sector the search holds at *start, and *start moved
+// past it; a raw region over the rest of the region when the volume claims
+// more than the region has.
+std::unique_ptr<volume_handle> volume_at(region_search& s, uint64_t* start, bool on_first_sector) {
+  if (on_first_sector)
+    log_msg(u"find dbr secotr:%I64d, filesystem:%d\n", *start / s.ss, s.kind);
+  log_geometry(s.kind, *s.boot);
+  uint64_t volume_end = 0;
+  if (add_overflows(*start, boot_volume_bytes(s.kind, *s.boot), &volume_end))
+    volume_end = UINT64_MAX;
+  if (volume_end == *start)
+    volume_end = *start + s.ss;
+  if (s.end != 0 && volume_end > s.end) {
+    log_msg(u"offset %I64d bytes find %s, but data error\n", *start, kind_word(s.kind));
+    *start = s.end;
+    return std::unique_ptr<volume_handle>(fallback_region(s.fd, s.origin, s.end, s.ss));
+  }
+  std::unique_ptr<volume_handle> result(new (std::nothrow) volume_handle());
+  if (result)
+    result->volume = make_volume(s.kind, s.fd, s.boot, *start, true);
+  *start = volume_end;
+  if (s.kind == fs_kind_ntfs) {
+    // NTFS keeps a copy of its boot sector in its last sector: step over it.
+    uint8_t next[512];
+    if (read_sector_at(s.fd, next, *start, s.ss) && std::memcmp(next, s.boot->bytes, 512) == 0)
+      *start += s.ss;
+  }
+  return result;
+}
+
+// How the search of a region ended.
+enum class SearchOutcome {
+  handle,   // a volume or a raw region, or nothing found where nothing could be
+  stopped,  // refused, damaged or cancelled: no handle and no closing log line
+};
+
+SearchOutcome search_volume(region_search& s, uint64_t* start, std::unique_ptr<volume_handle>* result) {
+  FirstSector first = examine_first_sector(s, *start);
+  if (first == FirstSector::refused)
+    return SearchOutcome::stopped;
+  if (first == FirstSector::raw_device) {
+    // The whole device stays reachable as a raw region.
+    uint64_t device_end = 0;
+    if (add_overflows(s.origin, vq::device::device_bytes(s.fd), &device_end))
+      device_end = s.origin;
+    result->reset(fallback_region(s.fd, s.origin, device_end, s.ss));
+  }
+  if (s.cancelled()) {
+    s.ctl->notify();
+    result->reset();
+    return SearchOutcome::stopped;
+  }
+  if (first == FirstSector::unrecognised) {
+    log_msg(u"volume maybe damaged.\n");
+    return SearchOutcome::stopped;
+  }
+  if (first == FirstSector::volume) {
+    *result = volume_at(s, start, true);
+  } else if (first == FirstSector::search) {
+    switch (search_region(s, start)) {
+      case SearchEnd::cancelled: s.ctl->notify(); return SearchOutcome::stopped;
+      case SearchEnd::found: *result = volume_at(s, start, false); break;
+      case SearchEnd::exhausted: result->reset(fallback_region(s.fd, s.origin, *start, s.ss)); break;
+    }
+  }
+  return SearchOutcome::handle;
+}
+
+// The recovery and preview descriptors of a new volume: duplicates of the
+// opener's.
+void adopt_descriptors(recover_impl& volume, int recovery_fd, int preview_fd) {
+  UniqueFd r = vq::platform::duplicate_fd(recovery_fd);
+  if (!r.valid())
+    log_msg(u"dup recovery file err, orign file:%d\n", recovery_fd);
+  volume.adopt_recovery_fd(std::move(r));
+  UniqueFd p = vq::platform::duplicate_fd(preview_fd);
+  if (!p.valid())
+    log_msg(u"dup preview file err, orign file:%d\n", preview_fd);
+  volume.adopt_preview_fd(std::move(p));
 }
 
 }  // namespace
@@ -221,96 +344,19 @@ volume_handle* find_boot_sector(int scan_fd, int recovery_fd, int preview_fd, ui
     return nullptr;
   const uint16_t ss = sector_size ? sector_size : 512;
   log_msg(u">>>>>>parse dbr - start secotr: %I64d, end sector:%I64d\n", *start / ss, end / ss);
-  const uint64_t origin = *start;
-  volume_handle* result = nullptr;
-  int kind = 0;
-  bool first_sector = true;
-
+  std::unique_ptr<volume_handle> result;
   if (scan_fd > 0) {
     auto boot = std::shared_ptr<_boot_sector>(new (std::nothrow) _boot_sector());
-    std::unique_ptr<uint8_t[]> sector(new (std::nothrow) uint8_t[ss]);
-    if (!boot || !sector)
+    if (!boot)
       return nullptr;
-    if (read_at(scan_fd, sector.get(), *start, ss) < ss)
+    region_search search{scan_fd, *start, end, ss, ctl, std::move(boot)};
+    if (search_volume(search, start, &result) == SearchOutcome::stopped)
       return nullptr;
-    std::memcpy(boot->bytes, sector.get(), 512);
-    kind = detect_fs(boot->bytes);
-    bool implausible = kind && !geometry_plausible(kind, *boot);
-    if (kind && end != 0) {
-      if (!accept_candidate(scan_fd, kind, boot, *start, end, ss))
-        kind = 0;
-    } else if (implausible) {
-      log_msg(u"volume maybe damaged.\n");
-      // A recognised FAT or exFAT sector whose numbers cannot be trusted:
-      // the whole device stays reachable as a raw region.
-      if (kind == fs_kind_ntfs)
-        return nullptr;
-      uint64_t device_end = 0;
-      if (add_overflows(origin, vq::device::device_bytes(scan_fd), &device_end))
-        device_end = origin;
-      result = fallback_region(scan_fd, origin, device_end, ss);
-      kind = -1;
-    }
-    if (ctl && ctl->is_cancelled()) {
-      ctl->notify();
-      delete result;
-      return nullptr;
-    }
-    if (kind == 0 && end == 0) {
-      log_msg(u"volume maybe damaged.\n");
-      return nullptr;
-    }
-    if (kind == 0) {
-      SearchEnd how = search_region(scan_fd, start, end, ss, ctl, boot, &kind);
-      if (how == SearchEnd::cancelled) {
-        ctl->notify();
-        return nullptr;
-      }
-      first_sector = false;
-      if (how == SearchEnd::exhausted)
-        kind = 0;
-    }
-    if (kind > 0) {
-      if (first_sector)
-        log_msg(u"find dbr secotr:%I64d, filesystem:%d\n", *start / ss, kind);
-      log_geometry(kind, *boot);
-      uint64_t volume_end = 0;
-      if (add_overflows(*start, boot_volume_bytes(kind, *boot), &volume_end))
-        volume_end = UINT64_MAX;
-      if (volume_end == *start)
-        volume_end = *start + ss;
-      if (end == 0 || volume_end <= end) {
-        result = new (std::nothrow) volume_handle();
-        if (result)
-          result->volume = make_volume(kind, scan_fd, boot, *start, true);
-        *start = volume_end;
-        if (kind == fs_kind_ntfs) {
-          // NTFS keeps a copy of its boot sector in its last sector: step over it.
-          uint8_t next[512];
-          if (read_sector_at(scan_fd, next, *start, ss) && std::memcmp(next, boot->bytes, 512) == 0)
-            *start += ss;
-        }
-      } else {
-        log_msg(u"offset %I64d bytes find %s, but data error\n", *start, kind_word(kind));
-        *start = end;
-        result = fallback_region(scan_fd, origin, end, ss);
-      }
-    } else if (kind == 0) {
-      result = fallback_region(scan_fd, origin, *start, ss);
-    }
   }
   log_msg(u"<<<<<<parse dbr - start sector: %I64d, end sector:%I64d\n", *start / ss, end / ss);
-  if (result && result->volume) {
-    UniqueFd r = vq::platform::duplicate_fd(recovery_fd);
-    if (!r.valid())
-      log_msg(u"dup recovery file err, orign file:%d\n", recovery_fd);
-    result->volume->adopt_recovery_fd(std::move(r));
-    UniqueFd p = vq::platform::duplicate_fd(preview_fd);
-    if (!p.valid())
-      log_msg(u"dup preview file err, orign file:%d\n", preview_fd);
-    result->volume->adopt_preview_fd(std::move(p));
-  }
-  return result;
+  if (result && result->volume)
+    adopt_descriptors(*result->volume, recovery_fd, preview_fd);
+  return result.release();
 }
 
 }  // namespace kr

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <deque>
+#include <optional>
+#include <vector>
 
 #include "engine/core/engine_state.h"
 #include "platform/text/natural_compare.h"
@@ -163,23 +165,6 @@ host_fileinfo* new_host_record() {
   return r;
 }
 
-// Hands the record over; on -1 reports the parent first and retries once.
-void hand_over(int operation, host_fileinfo* record, int status, const int* given_status, bool item_deleted,
-               const std::shared_ptr<tagFolderInfo>& parent) {
-  HostCallbacks* h = host();
-  if (!h)
-    return;
-  if (h->data(operation, status, record) != -1)
-    return;
-  if (parent) {
-    int parent_status = directory_status_deleted;
-    const int* pstatus = given_status ? given_status : (item_deleted ? &parent_status : nullptr);
-    report_folder(data_insert_folder, parent, pstatus, nullptr);
-  }
-  if ((h = host()))
-    h->data(operation, status, record);
-}
-
 template <typename Record>
 void fill_common(host_fileinfo* r, Record& item) {
   r->name = item.name ? item.name->c_str() : nullptr;
@@ -187,6 +172,53 @@ void fill_common(host_fileinfo* r, Record& item) {
   r->attributes = item.attributes();
   item.times(r->create_time, r->access_time, r->modify_time);
   r->context = item.identity();
+}
+
+// One record on its way to the host, and what its parent's report needs
+// should the host not know the parent yet.
+struct handover {
+  int operation;
+  host_fileinfo* record;
+  int status;
+  std::optional<int> given_status;  // the status the caller chose, if any
+  bool item_deleted;
+  std::shared_ptr<tagFolderInfo> parent;
+};
+
+// The report of `h`'s parent, made because the host did not know it: with
+// the status the caller gave, or "deleted" for the parent of a deleted item.
+std::optional<handover> parent_report(const handover& h) {
+  std::shared_ptr<tagFolderInfo> folder = h.parent;
+  host_fileinfo* r = host() ? new_host_record() : nullptr;
+  if (!r)
+    return std::nullopt;
+  std::optional<int> status = h.given_status;
+  if (!status && h.item_deleted)
+    status = directory_status_deleted;
+  fill_common(r, *folder);
+  std::shared_ptr<tagFolderInfo> grandparent = folder->parent.lock();
+  int s = status ? *status : (grandparent ? grandparent->status : folder->status);
+  r->parent_context = grandparent ? grandparent->identity() : nullptr;
+  return handover{data_insert_folder, r, s, status, folder->deleted == 1, std::move(grandparent)};
+}
+
+// Hands a record over. When the host answers -1 (unknown parent), the
+// parent is reported first, the same way, and the record offered once more;
+// a loop, so a long chain of unknown ancestors cannot exhaust the stack.
+void hand_over(handover first) {
+  std::vector<handover> waiting;  // records offered again once their parents are in
+  std::optional<handover> current = std::move(first);
+  while (current) {
+    HostCallbacks* h = host();
+    if (!h || h->data(current->operation, current->status, current->record) != -1)
+      break;
+    waiting.push_back(*current);
+    current = current->parent ? parent_report(*current) : std::nullopt;
+  }
+  for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+    if (HostCallbacks* h = host())
+      h->data(it->operation, it->status, it->record);
+  }
 }
 
 }  // namespace
@@ -201,7 +233,7 @@ void report_file(int operation, const std::shared_ptr<tagFileInfo>& item, const 
   std::shared_ptr<tagFolderInfo> parent = item->parent.lock();
   int s = status ? *status : (parent ? parent->status : 0);
   r->parent_context = parent_context ? parent_context : (parent ? parent->identity() : nullptr);
-  hand_over(operation, r, s, status, item->deleted == 1, parent);
+  hand_over({operation, r, s, status ? std::optional<int>(*status) : std::nullopt, item->deleted == 1, parent});
 }
 
 void report_folder(int operation, const std::shared_ptr<tagFolderInfo>& folder, const int* status,
@@ -215,7 +247,7 @@ void report_folder(int operation, const std::shared_ptr<tagFolderInfo>& folder, 
   std::shared_ptr<tagFolderInfo> parent = folder->parent.lock();
   int s = status ? *status : (parent ? parent->status : folder->status);
   r->parent_context = parent_context ? parent_context : (parent ? parent->identity() : nullptr);
-  hand_over(operation, r, s, status, folder->deleted == 1, parent);
+  hand_over({operation, r, s, status ? std::optional<int>(*status) : std::nullopt, folder->deleted == 1, parent});
 }
 
 void publish_folder_recursive(const std::shared_ptr<tagFolderInfo>& folder, const int* status) {

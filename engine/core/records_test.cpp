@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 #include "engine/testing/fake_host.h"
 #include "engine/testing/test_volume.h"
 
@@ -118,6 +122,44 @@ TEST(Records, RefusedRecordsReportTheirParentFirst) {
     EXPECT_EQ(host.records[1].name, u"f.txt");
     EXPECT_EQ(host.records[1].status, 0);  // the file takes dir's own status
   }
+}
+
+// A host that never takes a record whose parent it has not seen.
+struct StrictHost {
+  static int on_data(int, int status, void* raw) {
+    auto* r = static_cast<host_fileinfo*>(raw);
+    if (r->parent_context && std::find(seen.begin(), seen.end(), r->parent_context) == seen.end())
+      return -1;
+    seen.push_back(r->context);
+    taken.emplace_back(r->name, status);
+    std::free(raw);
+    return 0;
+  }
+  static inline std::vector<void*> seen;
+  static inline std::vector<std::pair<std::u16string, int>> taken;
+};
+
+TEST(Records, UnknownAncestorsAreReportedTopDownBeforeTheItem) {
+  // Every ancestor the host does not know yet is offered first, the
+  // outermost first, then each record it held back once more.
+  FakeHost host;
+  host.callbacks.data = StrictHost::on_data;
+  ASSERT_EQ(host.initialize(), 1);
+  auto root = plain_folder(u"C:");
+  std::shared_ptr<tagFolderInfo> parent = root;
+  for (const char16_t* name : {u"a", u"b", u"c"}) {
+    auto folder = plain_folder(name);
+    link(parent, folder);
+    parent = folder;
+  }
+  auto file = plain_file(u"f.txt", 1, true);
+  link(parent, file);
+  report_file(data_insert_file, file, nullptr, nullptr);
+  // Every folder of a deleted item's path is reported as deleted.
+  const int deleted = directory_status_deleted;
+  EXPECT_EQ(StrictHost::taken,
+            (std::vector<std::pair<std::u16string, int>>{
+                {u"C:", deleted}, {u"a", deleted}, {u"b", deleted}, {u"c", deleted}, {u"f.txt", 0}}));
 }
 
 TEST(Records, HostRecordFieldsAndStatusRules) {
