@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "engine/core/le.h"
 #include "platform/text/codepage.h"
 #include "platform/text/natural_compare.h"
+#include "platform/time/local_time.h"
 
 namespace kr {
 
@@ -208,25 +209,6 @@ void civil_from_days(int64_t z, int64_t* year, int64_t* month, int64_t* day) {
   *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
 }
 
-// The local time zone's offset at a moment. Asking the C library for every
-// record is slow; offsets change only on quarter-hour boundaries, so the
-// last answer is kept per thread for its quarter hour.
-bool local_offset(int64_t seconds, int64_t* offset) {
-  thread_local int64_t cached_bucket = INT64_MIN;
-  thread_local int64_t cached_offset = 0;
-  int64_t bucket = seconds >= 0 ? seconds / 900 : (seconds - 899) / 900;
-  if (bucket != cached_bucket) {
-    time_t t = static_cast<time_t>(seconds);
-    struct tm local;
-    if (!localtime_r(&t, &local))
-      return false;
-    cached_offset = local.tm_gmtoff;
-    cached_bucket = bucket;
-  }
-  *offset = cached_offset;
-  return true;
-}
-
 }  // namespace
 
 void fat_time_text(char16_t* out, uint16_t date, uint16_t time, uint8_t hundredths) {
@@ -242,10 +224,10 @@ void filetime_text(char16_t* out, uint64_t filetime) {
     return;
   // 100-ns ticks since 1601 to seconds since 1970, in local time.
   int64_t seconds = (static_cast<int64_t>(filetime) - 116444736000000000LL) / 10000000LL;
-  int64_t offset = 0;
-  if (!local_offset(seconds, &offset))
+  std::optional<int64_t> offset = vq::platform::local_utc_offset(seconds);
+  if (!offset)
     return;
-  int64_t local = seconds + offset;
+  int64_t local = seconds + *offset;
   int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
   int64_t in_day = local - days * 86400;
   int64_t year, month, day;
