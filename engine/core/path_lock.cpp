@@ -39,7 +39,7 @@ void path_lock::unlock_shared() {
     gate_.notify_all();
 }
 
-bool path_lock::writer_pending() {
+bool path_lock::writer_pending_for_testing() {
   std::lock_guard guard(mutex_);
   return writer_;
 }

@@ -16,8 +16,8 @@ class path_lock {
   void unlock();
   void lock_shared();
   void unlock_shared();
-  // Whether a writer holds or waits for the lock (for tests).
-  bool writer_pending();
+  // Whether a writer holds or waits for the lock.
+  bool writer_pending_for_testing();
 
  private:
   std::mutex mutex_;

@@ -25,7 +25,7 @@ TEST(PathLock, AWaitingWriterGoesBeforeNewReaders) {
     std::unique_lock w(lock);
     note('W');
   });
-  while (!lock.writer_pending())
+  while (!lock.writer_pending_for_testing())
     std::this_thread::yield();
   std::thread reader([&] {
     std::shared_lock r(lock);

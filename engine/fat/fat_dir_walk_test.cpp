@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "engine/fat/fat_dir_walk.h"
+#include "engine/fat/fat_image_test_support.h"
 #include "engine/fat/fat_recover.h"
-#include "engine/fat/fat_scan_test_util.h"
-#include "engine/fat/fat_test_image.h"
+#include "engine/fat/fat_scan_test_support.h"
 #include "engine/testing/fixtures.h"
 #include "platform/text/utf.h"
 

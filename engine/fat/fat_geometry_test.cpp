@@ -9,7 +9,7 @@
 
 #include "engine/core/le.h"
 #include "engine/fat/fat_geometry.h"
-#include "engine/fat/fat_test_image.h"
+#include "engine/fat/fat_image_test_support.h"
 #include "engine/kr_api.h"
 #include "engine/testing/test_volume.h"
 

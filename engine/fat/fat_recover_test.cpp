@@ -13,7 +13,7 @@
 
 #include "engine/core/volume_handle.h"
 #include "engine/fat/fat_recover.h"
-#include "engine/fat/fat_scan_test_util.h"
+#include "engine/fat/fat_scan_test_support.h"
 #include "engine/testing/fixtures.h"
 #include "platform/text/codepage.h"
 #include "platform/text/utf.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 
 namespace {
 

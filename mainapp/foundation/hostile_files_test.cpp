@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "mainapp/foundation/history_db.h"
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/logfile/log_file.h"
 #include "platform/settings/settings_store.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 
 namespace {

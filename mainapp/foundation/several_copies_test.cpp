@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "mainapp/foundation/history_db.h"
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 
 namespace {
 

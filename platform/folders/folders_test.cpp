@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 
 namespace vq::platform {
 namespace {

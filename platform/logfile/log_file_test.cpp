@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 
 namespace vq::platform {
 namespace {

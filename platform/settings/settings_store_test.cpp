@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/wformat.h"
 
 namespace vq::platform {

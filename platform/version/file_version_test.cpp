@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/folders/folders.h"
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/version/version_note.h"
 #include "version_values.h"
 

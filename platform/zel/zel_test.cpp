@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/module/module.h"
 #include "platform/zel/zel_abi.h"
 

@@ -1,4 +1,4 @@
-#include "engine/fat/fat_test_image.h"
+#include "engine/fat/fat_image_test_support.h"
 
 #include <fcntl.h>
 #include <unistd.h>
