@@ -42,7 +42,7 @@ void prepend_lfn_entry(std::u16string& name, const uint8_t* entry) {
   for (int p = 0; p < 3; ++p) {
     std::u16string part;
     for (int i = 0; i < pieces[p].count; ++i) {
-      char16_t c = static_cast<char16_t>(load_le16(entry + pieces[p].offset + 2 * i));
+      char16_t c = static_cast<char16_t>(load_le16(entry + pieces[p].offset + size_t{2} * i));
       if (c == 0x0000 || c == 0xFFFF)
         break;
       if (is_forbidden_name_char(c)) {

@@ -160,7 +160,7 @@ bool recover_impl::run_deep_scan() {
   return false;
 }
 
-bool recover_impl::recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error) {
+bool recover_impl::recover_file(const std::shared_ptr<tagFileInfo>& item, const char16_t* destination, int* error) {
   int local_error = 0;
   int* err = error ? error : &local_error;
   *err = 0;

@@ -46,7 +46,7 @@ class recover_impl {
   // Writes the item's data to a new file `destination`; the error number of
   // a failure goes to *error (0 otherwise). Items of the deep scan go to its
   // driver (false without one), the others to recover_quick_item.
-  bool recover_file(std::shared_ptr<tagFileInfo> item, const char16_t* destination, int* error);
+  bool recover_file(const std::shared_ptr<tagFileInfo>& item, const char16_t* destination, int* error);
   virtual bool find_item_if(const std::shared_ptr<tagFolderInfo>& folder, find_predicate predicate, void* user,
                             std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out,
                             bool recursive);

@@ -245,7 +245,7 @@ bool names_recycle_bin(const std::deque<std::u16string>& components_below_root) 
          vq::text::equals_ignore_case(components_below_root.front(), kRecycleBinFolder);
 }
 
-void restore_recycle_bin(recover_impl* volume, bool recycle_scan, std::shared_ptr<tagFolderInfo> root) {
+void restore_recycle_bin(recover_impl* volume, bool recycle_scan, const std::shared_ptr<tagFolderInfo>& root) {
   if (!volume || !root)
     return;
   int kind = volume->fs_type();

@@ -28,7 +28,7 @@ bool names_recycle_bin(const std::deque<std::u16string>& components_below_root);
 // piece is left out. Nothing for an empty path.
 void split_path(std::u16string_view path, std::deque<std::u16string>* out);
 
-void restore_recycle_bin(recover_impl* volume, bool recycle_scan, std::shared_ptr<tagFolderInfo> root);
+void restore_recycle_bin(recover_impl* volume, bool recycle_scan, const std::shared_ptr<tagFolderInfo>& root);
 
 // The former full path stored in a "$I" information file, or empty when the
 // file is not acceptable: too short, a size field not below the volume's

@@ -150,10 +150,10 @@ void set_stream_fields(const stream_entry& stream, tagExFatFileInfoEx* record, c
 }
 
 bool entry_set_fits(std::span<const uint8_t> from_entry) {
-  if (from_entry.size() < 2 * kEntryBytes)
+  if (from_entry.size() < size_t{2} * kEntryBytes)
     return false;
   const uint8_t secondaries = from_entry[1];
-  return secondaries >= 2 && (secondaries + 1u) * kEntryBytes <= from_entry.size() &&
+  return secondaries >= 2 && (secondaries + size_t{1}) * kEntryBytes <= from_entry.size() &&
          is_stream_entry(from_entry[kEntryBytes]);
 }
 

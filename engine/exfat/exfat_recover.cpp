@@ -24,7 +24,7 @@ constexpr uint64_t kHugeClusterBytes = 0x800000;
 // The FAT is read in pieces of this size.
 constexpr uint64_t kFatPieceBytes = 16u << 20;
 
-uint64_t round_up(uint64_t value, uint64_t unit) { return (value + unit - 1) / unit * unit; }
+uint64_t round_up(uint64_t value, uint64_t unit) { return unit ? (value + unit - 1) / unit * unit : value; }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ exfat_recover::exfat_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_
     geometry_ = *parsed;
     geometry_ok_ = true;
   }
-  log_volume(u"exfat", sector_bytes(), total_sectors());
+  log_volume(u"exfat", exfat_recover::sector_bytes(), exfat_recover::total_sectors());
   if (boot_ && !parsed)
     log_msg(u"%hs\n", parsed.error().message);
 }
@@ -138,8 +138,9 @@ void exfat_recover::read_allocation_bitmap() {
   const uint64_t needed = (uint64_t{geometry_.cluster_count} + 7) / 8;
   const uint64_t length = found->data_length.get();
   const uint64_t first = found->first_cluster.get();
-  if (length < needed || length > round_up(needed, cluster_bytes()) || first < 2 || first >= cluster_end() ||
-      round_up(length, cluster_bytes()) / cluster_bytes() > cluster_end() - first)
+  const uint64_t cb = geometry_.cluster_bytes;
+  if (length < needed || length > round_up(needed, cb) || first < 2 || first >= cluster_end() ||
+      round_up(length, cb) / cb > cluster_end() - first)
     return;
   const uint64_t read_length = round_up(length, sector_bytes());
   auto bytes = std::make_unique<write_buffer_info>(read_length);

@@ -60,7 +60,7 @@ class tree_walker {
  private:
   // What one entry asks of the walk: go on, or read a subfolder first.
   bool parse_entry(walk_frame& frame, uint8_t* raw, uint64_t sector_offset, walk_frame* child);
-  void add_file(walk_frame& frame, const fat_dir_entry& e, std::shared_ptr<tagFatFileInfoEx> file);
+  void add_file(walk_frame& frame, const fat_dir_entry& e, const std::shared_ptr<tagFatFileInfoEx>& file);
   bool add_folder(walk_frame& frame, const fat_dir_entry& e, const name_ptr& name, walk_frame* child);
   void mark_sector(const walk_frame& frame, uint64_t sector_offset) const;
 
@@ -94,7 +94,7 @@ void tree_walker::run(walk_frame first) {
     while (frame.cursor.entry < per_sector && !descend) {
       if (context_.cancelled())
         return;
-      uint8_t* raw = sector + frame.cursor.entry * kFatDirEntryBytes;
+      uint8_t* raw = sector + size_t{frame.cursor.entry} * kFatDirEntryBytes;
       ++frame.cursor.entry;
       descend = parse_entry(frame, raw, sector_offset, &child);
     }
@@ -139,13 +139,13 @@ bool tree_walker::parse_entry(walk_frame& frame, uint8_t* raw, uint64_t sector_o
   if (e.attributes == kFatAttrVolumeLabel)
     return false;
   if (!(e.attributes & kFatAttrDirectory)) {
-    add_file(frame, e, std::move(record));
+    add_file(frame, e, record);
     return false;
   }
   return add_folder(frame, e, record->name, child);
 }
 
-void tree_walker::add_file(walk_frame& frame, const fat_dir_entry& e, std::shared_ptr<tagFatFileInfoEx> file) {
+void tree_walker::add_file(walk_frame& frame, const fat_dir_entry& e, const std::shared_ptr<tagFatFileInfoEx>& file) {
   const fat_geometry& g = *context_.geometry;
   uint32_t size = e.size.get();
   if (g.kind == fs_kind_fat16 && size > kFat16MaxFileSize)
@@ -236,7 +236,7 @@ bool match_folder_entry(const fat_walk_context& context, fat_dir_reader& reader,
     if (context.cancelled())
       return false;
     for (uint32_t i = 0; i < per_sector; ++i) {
-      uint8_t* raw = sector + i * kFatDirEntryBytes;
+      uint8_t* raw = sector + size_t{i} * kFatDirEntryBytes;
       const auto& e = *reinterpret_cast<const fat_dir_entry*>(raw);
       if (e.attributes == kFatAttrLongName) {
         if (!pending)

@@ -22,7 +22,8 @@ fat_recover::fat_recover(int fd, int kind, std::shared_ptr<_boot_sector> boot, u
   Result<fat_geometry> parsed = parse_fat_geometry(kind_, *boot_);
   if (parsed)
     geometry_ = *parsed;
-  log_volume(kind_ == fs_kind_fat32 ? u"fat32" : u"fat16", boot_->fat().bytes_per_sector.get(), total_sectors());
+  log_volume(kind_ == fs_kind_fat32 ? u"fat32" : u"fat16", boot_->fat().bytes_per_sector.get(),
+             fat_recover::total_sectors());
   if (!parsed)
     log_msg(u"%hs\n", parsed.error().message);
 }

@@ -37,10 +37,10 @@ std::shared_ptr<tagNtfsFileInfoEx> clone_file_with_name(const tagNtfsFileInfoEx&
   return copy;
 }
 
-std::shared_ptr<tagNtfsFolderInfoEx> clone_folder_with_name(const tagNtfsFolderInfoEx& folder, name_ptr name) {
+std::shared_ptr<tagNtfsFolderInfoEx> clone_folder_with_name(const tagNtfsFolderInfoEx& folder, const name_ptr& name) {
   auto copy = std::make_shared<tagNtfsFolderInfoEx>();
   copy->parent = folder.parent;
-  copy->name = name ? std::move(name) : folder.name;
+  copy->name = name ? name : folder.name;
   copy->deleted = folder.deleted;
   copy->status = folder.status;
   copy->ntfs() = folder.ntfs();

@@ -55,7 +55,7 @@ class ntfs_root_folder : public tagNtfsFolderInfoEx {
 // none is given); runs and the NTFS part are copied.
 std::shared_ptr<tagNtfsFileInfoEx> clone_file_with_name(const tagNtfsFileInfoEx& file, name_ptr name);
 // A copy of the folder without its children.
-std::shared_ptr<tagNtfsFolderInfoEx> clone_folder_with_name(const tagNtfsFolderInfoEx& folder, name_ptr name);
+std::shared_ptr<tagNtfsFolderInfoEx> clone_folder_with_name(const tagNtfsFolderInfoEx& folder, const name_ptr& name);
 
 // The NTFS part of a record made by this scanner; null for other records.
 const tagNtfsBaseInfo* ntfs_part(const tagFileInfo* item);
