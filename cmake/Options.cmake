@@ -4,8 +4,25 @@ target_compile_options(vq_options INTERFACE -Wall -Wextra -Wno-missing-field-ini
 if(VQ_WERROR)
   target_compile_options(vq_options INTERFACE -Werror)
 endif()
+if((VQ_SANITIZE AND VQ_TSAN) OR (VQ_TSAN AND VQ_FUZZ))
+  message(FATAL_ERROR "ThreadSanitizer builds its own tree: VQ_TSAN goes without VQ_SANITIZE and VQ_FUZZ")
+endif()
 if(VQ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VQ_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+# Fuzzing instruments everything the targets link; the fuzzer's own main is
+# linked into the targets alone (tools/fuzz).
+if(VQ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VQ_FUZZ needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

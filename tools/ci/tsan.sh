@@ -1,0 +1,14 @@
+#!/bin/sh
+# The tests that run threads of their own (vq_add_test ... THREADED), built
+# with ThreadSanitizer in a tree of their own (build-tsan) that compiles only
+# what they need, then run; any report fails.
+set -eu
+cd "$(dirname "$0")/../.."
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_TSAN=ON -DVQ_WERROR=ON >/dev/null
+cmake --build build-tsan --target vq_threaded_tests
+# A thread joining itself is refused by the C library (the test checks the
+# error), but ThreadSanitizer's own pthread_join aborts on it first.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan -L threads -E '^WorkerQueue\.JoinFromTheWorkerItselfThrows$' \
+  --output-on-failure -j "$jobs" --timeout 300
