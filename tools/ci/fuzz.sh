@@ -1,0 +1,35 @@
+#!/bin/sh
+# The libFuzzer targets of tools/fuzz, built with clang in a tree of their own
+# (build-fuzz), each run for a bounded time (FUZZ_SECONDS, default 20), all at
+# once, from the committed seeds. New inputs go to a scratch folder, never
+# into the source tree; a crash leaves its input in build-fuzz/artifacts and
+# fails.
+set -eu
+cd "$(dirname "$0")/../.."
+seconds=${FUZZ_SECONDS:-20}
+targets="boot_sector fat_directory exfat_entry_set ntfs_file_record"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_FUZZ=ON -DVQ_TESTS=OFF >/dev/null
+# shellcheck disable=SC2046
+cmake --build build-fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
+rm -rf build-fuzz/scratch build-fuzz/artifacts
+mkdir -p build-fuzz/artifacts
+pids=""
+for t in $targets; do
+  mkdir -p "build-fuzz/scratch/$t"
+  build-fuzz/bin/fuzz_$t -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="build-fuzz/artifacts/$t-" "build-fuzz/scratch/$t" "tools/fuzz/corpus/$t" \
+    >"build-fuzz/$t.log" 2>&1 &
+  pids="$pids $!"
+done
+status=0
+for pid in $pids; do
+  wait "$pid" || status=1
+done
+for t in $targets; do
+  echo "fuzz_$t: $(grep -E '^Done [0-9]+ runs' "build-fuzz/$t.log" || echo 'failed')"
+done
+if [ "$status" != 0 ]; then
+  ls build-fuzz/artifacts >&2
+  tail -n 40 build-fuzz/*.log >&2
+fi
+exit $status
