@@ -13,7 +13,8 @@ packages="g++ cmake ninja-build pkg-config xz-utils
   libcairo2-dev libpng-dev tzdata python3 libblkid-dev
   libpango1.0-dev libfontconfig-dev librsvg2-dev libpugixml-dev libstb-dev
   fonts-dejavu-core fonts-wqy-microhei
-  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxres-dev xvfb xclip xcompmgr"
+  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxres-dev xvfb xclip xcompmgr
+  clang clang-tidy-14 libclang-rt-14-dev"
 
 for arg in "$@"; do
   case "$arg" in
