@@ -157,7 +157,7 @@ uint64_t boot_total_sectors(int kind, const _boot_sector& boot);
 // Whether the geometry of a recognised boot sector can be trusted: sector
 // sizes, cluster sizes and table sizes that every later division, shift and
 // allocation relies on.
-bool geometry_plausible(int kind, const _boot_sector& boot);
+[[nodiscard]] bool geometry_plausible(int kind, const _boot_sector& boot);
 
 // The volume's length in bytes according to its own boot sector (64-bit; 0
 // when the fields overflow).

@@ -43,8 +43,9 @@ bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int res
 // padding of a rounded-up last chunk). Stops on cancellation, a failed read
 // (error number to error_slot) or a refusing sink. Returns the bytes
 // delivered.
-uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, uint32_t buffer_size, data_sink sink,
-                    void* context, controllerimpl* controller, int* error_slot, uint16_t sector_size);
+[[nodiscard]] uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, uint32_t buffer_size,
+                                  data_sink sink, void* context, controllerimpl* controller, int* error_slot,
+                                  uint16_t sector_size);
 
 // Creates the recovery destination exclusively: never replacing a file and
 // never through a symbolic link in its last place (a link there counts as an
@@ -54,6 +55,6 @@ uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, u
 [[nodiscard]] vq::platform::UniqueFd create_destination(const char16_t* destination, int* error);
 
 // Delivers `count` zero bytes to a sink (holes of sparse data).
-uint64_t deliver_zeros(uint64_t count, data_sink sink, void* context, int* error_slot);
+[[nodiscard]] uint64_t deliver_zeros(uint64_t count, data_sink sink, void* context, int* error_slot);
 
 }  // namespace kr

@@ -204,7 +204,7 @@ TEST(CopyRuns, FollowsRunsClipsAndStaysInsideTheVolume) {
   std::vector<run> runs{{1, 2}, {5, 1}};
   for (bool clip : {true, false}) {
     Recorder clipped;
-    f.volume.copy_runs(f.fd, &runs, 5000, recording_sink, &clipped, nullptr, nullptr, clip);
+    EXPECT_EQ(f.volume.copy_runs(f.fd, &runs, 5000, recording_sink, &clipped, nullptr, nullptr, clip), 5000u);
     EXPECT_EQ(clipped.bytes, f.cluster_bytes(1, 5000));  // the middle run gave everything, no more
   }
 }

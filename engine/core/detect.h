@@ -12,16 +12,16 @@
 namespace kr {
 
 // 2 FAT16, 3 FAT32, 4 NTFS, 5 exFAT, 0 not a boot sector.
-int detect_fs(const uint8_t* sector512);
+[[nodiscard]] int detect_fs(const uint8_t* sector512);
 
 // Searches [*start, end) for a volume; `end` 0 means the descriptors address a
 // whole volume and only its first sector counts. On return *start lies past
 // what was found, so repeated calls walk a region volume by volume.
-volume_handle* find_boot_sector(int scan_fd, int recovery_fd, int preview_fd, uint64_t* start, uint64_t end,
-                                uint16_t sector_size, controllerimpl* controller);
+[[nodiscard]] volume_handle* find_boot_sector(int scan_fd, int recovery_fd, int preview_fd, uint64_t* start,
+                                              uint64_t end, uint16_t sector_size, controllerimpl* controller);
 
 // Whether a candidate fits the region and its root directory is plausible.
-bool verify_candidate(int fd, int kind, std::shared_ptr<_boot_sector> boot, uint64_t start, uint64_t end,
-                      uint16_t sector_size);
+[[nodiscard]] bool verify_candidate(int fd, int kind, std::shared_ptr<_boot_sector> boot, uint64_t start, uint64_t end,
+                                    uint16_t sector_size);
 
 }  // namespace kr

@@ -90,7 +90,7 @@ class fat_table {
   fat_link classify(uint32_t value) const;
 
   // How many clusters the chain from `first` holds, at most `limit`.
-  uint64_t chain_length(uint32_t first, uint64_t limit) const;
+  [[nodiscard]] uint64_t chain_length(uint32_t first, uint64_t limit) const;
   // Appends the chain from `first` as runs of contiguous clusters, at most
   // `limit` clusters.
   void append_runs(uint32_t first, uint64_t limit, std::vector<run>* runs) const;

@@ -46,7 +46,7 @@ class recover_impl {
   // Writes the item's data to a new file `destination`; the error number of
   // a failure goes to *error (0 otherwise). Items of the deep scan go to its
   // driver (false without one), the others to recover_quick_item.
-  bool recover_file(const std::shared_ptr<tagFileInfo>& item, const char16_t* destination, int* error);
+  [[nodiscard]] bool recover_file(const std::shared_ptr<tagFileInfo>& item, const char16_t* destination, int* error);
   virtual bool find_item_if(const std::shared_ptr<tagFolderInfo>& folder, find_predicate predicate, void* user,
                             std::shared_ptr<tagFileInfo>* file_out, std::shared_ptr<tagFolderInfo>* folder_out,
                             bool recursive);
@@ -55,13 +55,14 @@ class recover_impl {
   virtual int fs_type() const = 0;
   // Streams runs (cluster numbers) into a sink; returns the bytes delivered,
   // never more than `size`. Reads never leave the volume.
-  virtual uint64_t copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink, void* sink_context,
-                             controllerimpl* controller, int* error, bool clip_each_run);
+  [[nodiscard]] virtual uint64_t copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink,
+                                           void* sink_context, controllerimpl* controller, int* error,
+                                           bool clip_each_run);
   // Streams an item's data into a sink in file order; returns the bytes
   // delivered (exactly the size when complete). Recoveries and whole-item
   // reads go through it; the base streams the runs through copy_runs.
-  virtual uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
-                                    controllerimpl* controller, int* error);
+  [[nodiscard]] virtual uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
+                                                  controllerimpl* controller, int* error);
   // Reads a whole item into memory. The caller owns *out whenever one was made.
   virtual bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out);
   virtual uint64_t volume_bytes() const = 0;
@@ -115,7 +116,7 @@ class recover_impl {
 
   // Reads [offset, offset + count) of the device only when it lies inside the
   // volume; returns the bytes read.
-  int64_t read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const;
+  [[nodiscard]] int64_t read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const;
 
   // The volume's own descriptors; -1 for none.
   int scan_fd() const { return scan_fd_.get(); }
