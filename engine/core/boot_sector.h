@@ -12,6 +12,10 @@
 
 namespace kr {
 
+// What a volume keeps of the sector it was recognised by, whatever the
+// device's sector size.
+inline constexpr uint32_t kBootSectorBytes = 512;
+
 struct ntfs_boot_sector {
   uint8_t jump[3];              // 0x00
   char oem[8];                  // 0x03 "NTFS    "
@@ -127,7 +131,7 @@ static_assert(sizeof(exfat_boot_sector) == 512);
 // The 512-byte boot sector a volume was recognised by, seen through the
 // layout of its kind.
 struct _boot_sector {
-  uint8_t bytes[512];
+  uint8_t bytes[kBootSectorBytes];
 
   // The 0xAA55 that ends every boot sector (the same place in every layout).
   uint16_t signature() const { return ntfs().signature.get(); }

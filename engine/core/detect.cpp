@@ -76,7 +76,7 @@ volume_handle* open_raw_region(int fd, uint16_t sector_size, uint64_t start, uin
   if (!handle)
     return nullptr;
   if (sector_size == 0)
-    sector_size = 512;
+    sector_size = kSmallSectorBytes;
   handle->volume = make_raw_volume(fd, length / sector_size, sector_size, start);
   return handle;
 }
@@ -193,7 +193,7 @@ FirstSector examine_first_sector(region_search& s, uint64_t start) {
   std::unique_ptr<uint8_t[]> sector(new (std::nothrow) uint8_t[s.ss]);
   if (!sector || read_at(s.fd, sector.get(), start, s.ss) < s.ss)
     return FirstSector::refused;
-  std::memcpy(s.boot->bytes, sector.get(), 512);
+  std::memcpy(s.boot->bytes, sector.get(), kBootSectorBytes);
   s.kind = detect_fs(s.boot->bytes);
   if (s.end != 0)
     return s.kind && accept_candidate(s.fd, s.kind, s.boot, start, s.end, s.ss) ? FirstSector::volume
@@ -240,7 +240,7 @@ SearchEnd search_region(region_search& s, uint64_t* start) {
     for (uint64_t i = 0; i < sectors; ++i) {
       const uint8_t* sector = chunk.get() + i * ss;
       if (int kind = detect_fs(sector)) {
-        std::memcpy(s.boot->bytes, sector, 512);
+        std::memcpy(s.boot->bytes, sector, kBootSectorBytes);
         if (accept_candidate(s.fd, kind, s.boot, *start, end, ss)) {
           s.kind = kind;
           return SearchEnd::found;
@@ -278,8 +278,8 @@ std::unique_ptr<volume_handle> volume_at(region_search& s, uint64_t* start, bool
   *start = volume_end;
   if (s.kind == fs_kind_ntfs) {
     // NTFS keeps a copy of its boot sector in its last sector: step over it.
-    uint8_t next[512];
-    if (read_sector_at(s.fd, next, *start, s.ss) && std::memcmp(next, s.boot->bytes, 512) == 0)
+    uint8_t next[kBootSectorBytes];
+    if (read_sector_at(s.fd, next, *start, s.ss) && std::memcmp(next, s.boot->bytes, kBootSectorBytes) == 0)
       *start += s.ss;
   }
   return result;
@@ -342,7 +342,7 @@ volume_handle* find_boot_sector(int scan_fd, int recovery_fd, int preview_fd, ui
                                 uint16_t sector_size, controllerimpl* ctl) {
   if (!start)
     return nullptr;
-  const uint16_t ss = sector_size ? sector_size : 512;
+  const uint16_t ss = sector_size ? sector_size : kSmallSectorBytes;
   log_msg(u">>>>>>parse dbr - start secotr: %I64d, end sector:%I64d\n", *start / ss, end / ss);
   std::unique_ptr<volume_handle> result;
   if (scan_fd > 0) {

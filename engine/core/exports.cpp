@@ -20,16 +20,21 @@
 namespace kr {
 namespace {
 
+// The sector size the opens work with: 4096 when the device says so, else
+// 512, logged with `prefix` ("" or "raw ").
+uint16_t opened_sector_size(int fd, const char16_t* prefix) {
+  if (probe_sector_size(fd) == kLargeSectorBytes) {
+    log_msg(u"%smaybe 4kn sector\n", prefix);
+    return kLargeSectorBytes;
+  }
+  log_msg(u"%s512e sector\n", prefix);
+  return kSmallSectorBytes;
+}
+
 volume_handle* open_descriptor(int fd_scan, int fd_recovery, int fd_preview, uint64_t* start, uint64_t end,
                                controllerimpl* ctl) noexcept {
   try {
-    uint16_t ss = probe_sector_size(fd_scan);
-    if (ss == 4096) {
-      log_msg(u"maybe 4kn sector\n");
-    } else {
-      log_msg(u"512e sector\n");
-      ss = 512;
-    }
+    uint16_t ss = opened_sector_size(fd_scan, u"");
     return find_boot_sector(fd_scan, fd_recovery, fd_preview, start, end, ss, ctl);
   } catch (...) {
     return nullptr;
@@ -150,13 +155,7 @@ volume_handle* open_raw(int fd, uint64_t start, uint64_t length) noexcept {
   if (!handle)
     return nullptr;
   try {
-    uint16_t ss = probe_sector_size(fd);
-    if (ss == 4096) {
-      log_msg(u"raw maybe 4kn sector\n");
-    } else {
-      log_msg(u"raw 512e sector\n");
-      ss = 512;
-    }
+    uint16_t ss = opened_sector_size(fd, u"raw ");
     handle->volume = make_raw_volume(fd, length / ss, ss, start);
   } catch (...) {
   }

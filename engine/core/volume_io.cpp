@@ -21,7 +21,7 @@ Result<device_descriptors> open_volume_fds(const char16_t* device_path) {
 uint16_t probe_sector_size(int fd) {
   if (fd <= 0)
     return 0;
-  return vq::device::sector_size(fd) == 4096 ? 4096 : 512;
+  return vq::device::sector_size(fd) == kLargeSectorBytes ? kLargeSectorBytes : kSmallSectorBytes;
 }
 
 int64_t read_at(int fd, void* buffer, uint64_t offset, uint32_t count) {
@@ -34,12 +34,12 @@ int64_t read_at(int fd, void* buffer, uint64_t offset, uint32_t count) {
 bool read_sector_at(int fd, uint8_t* destination, uint64_t offset, uint16_t sector_size) {
   if (fd <= 0 || !destination)
     return false;
-  if (sector_size <= 512)
-    return read_at(fd, destination, offset, 512) == 512;
+  if (sector_size <= kBootSectorBytes)
+    return read_at(fd, destination, offset, kBootSectorBytes) == kBootSectorBytes;
   std::vector<uint8_t> sector(sector_size);
   if (read_at(fd, sector.data(), offset, sector_size) != sector_size)
     return false;
-  std::copy(sector.begin(), sector.begin() + 512, destination);
+  std::copy(sector.begin(), sector.begin() + kBootSectorBytes, destination);
   return true;
 }
 

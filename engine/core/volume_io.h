@@ -19,6 +19,10 @@ namespace kr {
 
 using vq::platform::UniqueFd;
 
+// The two sector sizes the engine works with.
+inline constexpr uint16_t kSmallSectorBytes = 512;
+inline constexpr uint16_t kLargeSectorBytes = 4096;
+
 // The three descriptors of one opened device.
 struct device_descriptors {
   UniqueFd scan;      // with the sequential hint
