@@ -142,6 +142,14 @@ void fat_table::append_runs(uint32_t first, uint64_t limit, std::vector<run>* ru
     runs->push_back(r);
 }
 
+std::optional<uint64_t> data_cluster_offset(uint64_t data_offset, uint64_t cluster_bytes, uint64_t cluster) {
+  uint64_t in_data = 0, offset = 0;
+  if (cluster < 2 || mul_overflows(cluster - 2, cluster_bytes, &in_data) ||
+      add_overflows(data_offset, in_data, &offset))
+    return std::nullopt;
+  return offset;
+}
+
 void follow_cluster_chain(uint32_t first_cluster, std::vector<run>* runs, const fat_table* table,
                           uint64_t max_clusters) {
   if (!runs || first_cluster < 2)

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "engine/core/records.h"
@@ -116,6 +117,11 @@ class fat_table {
   mutable std::mutex walk_mutex_;
   mutable std::unique_ptr<cluster_bitset> visited_;
 };
+
+// Bytes from the start of a FAT16, FAT32 or exFAT volume to a cluster: the
+// clusters count from 2 at `data_offset`. None below cluster 2 or when the
+// sum would not fit 64 bits.
+std::optional<uint64_t> data_cluster_offset(uint64_t data_offset, uint64_t cluster_bytes, uint64_t cluster);
 
 // Appends the runs of the chain that starts at first_cluster: at least one
 // cluster, at most max_clusters and never more than the volume has. A first

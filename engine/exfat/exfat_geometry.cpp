@@ -2,17 +2,14 @@
 
 #include <string>
 
+#include "engine/core/fat_table.h"
 #include "engine/core/le.h"
 #include "engine/kr_api.h"
 
 namespace kr {
 
 std::optional<uint64_t> exfat_geometry::cluster_offset(uint64_t cluster) const {
-  uint64_t in_heap = 0, offset = 0;
-  if (cluster < 2 || mul_overflows(cluster - 2, cluster_bytes, &in_heap) ||
-      add_overflows(heap_offset, in_heap, &offset))
-    return std::nullopt;
-  return offset;
+  return data_cluster_offset(heap_offset, cluster_bytes, cluster);
 }
 
 Result<exfat_geometry> parse_exfat_geometry(const _boot_sector& boot) {

@@ -10,11 +10,7 @@
 namespace kr {
 
 std::optional<uint64_t> fat_geometry::cluster_offset(uint64_t cluster) const {
-  uint64_t in_heap = 0, offset = 0;
-  if (cluster < 2 || mul_overflows(cluster - 2, cluster_bytes, &in_heap) ||
-      add_overflows(data_offset, in_heap, &offset))
-    return std::nullopt;
-  return offset;
+  return data_cluster_offset(data_offset, cluster_bytes, cluster);
 }
 
 namespace {
