@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/device/partition_table_test_util.h"
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 
 namespace vq::device {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/settings/settings_store.h"
 
 namespace vq::platform {

@@ -1,7 +1,5 @@
 #include "tools/krtool/disk_walk.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "platform/device/device_io.h"
@@ -50,13 +48,17 @@ uint64_t open_partition_volume(EngineApi& api, controllerimpl* ctl, uint64_t sta
 
 std::vector<DiskVolume> open_disk_volumes(EngineApi& api, controllerimpl* ctl, uint64_t from) {
   std::vector<DiskVolume> volumes;
-  int fd = vq::device::open_device(kDisk, false);
-  if (fd < 0)
-    return volumes;
-  uint16_t sector = vq::device::sector_size(fd);
-  uint64_t disk_bytes = vq::device::device_bytes(fd);
-  vq::device::PartitionTable table = vq::device::read_partition_table(fd, sector);
-  ::close(fd);
+  vq::device::PartitionTable table;
+  uint16_t sector = 0;
+  uint64_t disk_bytes = 0;
+  {
+    vq::platform::UniqueFd disk = vq::device::open_device(kDisk, false);
+    if (!disk.valid())
+      return volumes;
+    sector = vq::device::sector_size(disk.get());
+    disk_bytes = vq::device::device_bytes(disk.get());
+    table = vq::device::read_partition_table(disk.get(), sector);
+  }
   for (const vq::device::DiskRegion& region : vq::device::disk_regions(table, disk_bytes, sector)) {
     uint64_t end = region.offset + region.length;
     if (end <= from || ctl->is_cancelled())
