@@ -1,11 +1,11 @@
-#include "platform/window/clock.h"
+#include "platform/clock/clock.h"
 
 #include <time.h>
 
 #include <algorithm>
 #include <vector>
 
-namespace vq::win {
+namespace vq::platform {
 namespace {
 
 std::mutex g_listeners_mu;
@@ -84,4 +84,4 @@ int64_t query_performance_counter() { return current_clock().now().count(); }
 
 int64_t query_performance_frequency() { return 1'000'000'000; }
 
-}  // namespace vq::win
+}  // namespace vq::platform
