@@ -11,8 +11,13 @@ namespace {
 std::mutex g_listeners_mu;
 std::vector<ClockListener*> g_listeners;
 
-SystemClock g_system_clock;
-std::atomic<Clock*> g_clock{&g_system_clock};
+// Never destroyed: threads that outlive static destruction at exit (the
+// poll waiter, the multimedia timer) still read the clock.
+SystemClock& system_clock() {
+  static SystemClock* clock = new SystemClock;
+  return *clock;
+}
+std::atomic<Clock*> g_clock{nullptr};  // null: the system clock
 
 std::vector<ClockListener*> listeners_copy() {
   std::lock_guard lock(g_listeners_mu);
@@ -68,10 +73,13 @@ void ManualClock::advance(Nanos delta) {
     l->on_time_reached(Nanos{target});
 }
 
-Clock& current_clock() { return *g_clock.load(); }
+Clock& current_clock() {
+  Clock* installed = g_clock.load();
+  return installed ? *installed : system_clock();
+}
 
 void set_clock(Clock* clock) {
-  g_clock.store(clock ? clock : &g_system_clock);
+  g_clock.store(clock);
   for (ClockListener* l : listeners_copy())
     l->on_clock_changed();
 }

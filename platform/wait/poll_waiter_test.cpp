@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/clock/scoped_manual_clock.h"
 #include "platform/thread/event.h"
 #include "platform/thread/thread_name.h"
 #include "platform/wait/waitable_event.h"
@@ -34,11 +35,9 @@ struct Record {
 
 class PollWaiterTest : public ::testing::Test {
  protected:
-  void SetUp() override { set_clock(&clock_); }
-  void TearDown() override { set_clock(nullptr); }
   Nanos in(milliseconds ms) const { return clock_.now() + ms; }
 
-  ManualClock clock_{Nanos{1'000'000'000}};
+  vq::platform::ScopedManualClock clock_{Nanos{1'000'000'000}};
 };
 
 TEST_F(PollWaiterTest, SignalsArriveOnTheWaiterThread) {
