@@ -176,7 +176,11 @@ HRESULT ThreadTaskRunnerProxyImpl::SetTimerInternal(Memory::RefPtr<Timer> timer)
   }
   // The wheel belongs to the owner thread. The task runs only while the
   // runner lives (a finishing runner cancels it), so `this` is safe there.
-  return PostTask([this, timer = std::move(timer)]() mutable { InsertTimerOnOwner(std::move(timer)); });
+  Memory::RefPtr<Timer> handed = timer;
+  const HRESULT posted = PostTask([this, timer = std::move(timer)]() mutable { InsertTimerOnOwner(std::move(timer)); });
+  if (FAILED(posted))
+    handed->CompletePending(posted);  // nobody will arm it: waiters must not wait for ever
+  return posted;
 }
 
 void ThreadTaskRunnerProxyImpl::RearmWindowTimer() {

@@ -213,6 +213,20 @@ TEST_F(ThreadRunnerTest, ASeventyMinuteTimerFiresOnTimeAfterCascading) {
   EXPECT_LE(fired_at, due + 10) << "within the window timer's resolution";
 }
 
+TEST_F(ThreadRunnerTest, AHugeIntervalStaysFarAway) {
+  // INT64_MAX x 100 ns in nanoseconds would wrap a 64-bit product into a
+  // short (or past) due point; it saturates instead.
+  RefPtr<Timer> timer = runner_->CreateTimer(INT64_MAX, [] {
+    ADD_FAILURE() << "a wait for ever fired";
+    return false;
+  });
+  ASSERT_TRUE(timer);
+  EXPECT_EQ(timer->GetDuePoint(), INT64_MAX);
+  for (int hour = 0; hour < 10; ++hour)
+    Advance(3'600'000);
+  EXPECT_EQ(timer->GetErrorCode(), E_PENDING);
+}
+
 TEST_F(ThreadRunnerTest, ATimerSetFromAnotherThreadFiresAtItsDueTime) {
   int64_t fired_at = -1;
   RefPtr<Timer> timer;
