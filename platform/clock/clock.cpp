@@ -1,18 +1,23 @@
-#include "platform/window/clock.h"
+#include "platform/clock/clock.h"
 
 #include <time.h>
 
 #include <algorithm>
 #include <vector>
 
-namespace vq::win {
+namespace vq::platform {
 namespace {
 
 std::mutex g_listeners_mu;
 std::vector<ClockListener*> g_listeners;
 
-SystemClock g_system_clock;
-std::atomic<Clock*> g_clock{&g_system_clock};
+// Never destroyed: threads that outlive static destruction at exit (the
+// poll waiter, the multimedia timer) still read the clock.
+SystemClock& system_clock() {
+  static SystemClock* clock = new SystemClock;
+  return *clock;
+}
+std::atomic<Clock*> g_clock{nullptr};  // null: the system clock
 
 std::vector<ClockListener*> listeners_copy() {
   std::lock_guard lock(g_listeners_mu);
@@ -68,10 +73,13 @@ void ManualClock::advance(Nanos delta) {
     l->on_time_reached(Nanos{target});
 }
 
-Clock& current_clock() { return *g_clock.load(); }
+Clock& current_clock() {
+  Clock* installed = g_clock.load();
+  return installed ? *installed : system_clock();
+}
 
 void set_clock(Clock* clock) {
-  g_clock.store(clock ? clock : &g_system_clock);
+  g_clock.store(clock);
   for (ClockListener* l : listeners_copy())
     l->on_clock_changed();
 }
@@ -84,4 +92,4 @@ int64_t query_performance_counter() { return current_clock().now().count(); }
 
 int64_t query_performance_frequency() { return 1'000'000'000; }
 
-}  // namespace vq::win
+}  // namespace vq::platform

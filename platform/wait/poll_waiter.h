@@ -1,0 +1,48 @@
+// One waiter thread for the whole process, in place of registered waits and
+// timer-queue timers: it polls an eventfd (its own wake-up) and the
+// descriptors of every registered wait, and keeps their deadlines on the
+// process clock.
+//
+// A registration fires once and is then forgotten: with Signalled when its
+// descriptor became ready (an auto-reset handle's signal is consumed, so two
+// waits on one auto-reset event are released by two signals), TimedOut when
+// its deadline passed first (a registration without a descriptor is a
+// timer), or Failed when the descriptor is not open. The callback gets the
+// poll events seen, so I/O code can register a descriptor for POLLOUT or
+// POLLIN and read POLLHUP/POLLERR.
+//
+// Threads: callbacks run on the waiter thread, one at a time, except that
+// under a ManualClock time-outs run on the thread that advances the clock,
+// before the advance returns. A callback must not block; it should post its
+// result somewhere. Any thread may add and remove registrations; remove never
+// waits for a callback that is already running.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/clock/clock.h"
+#include "platform/wait/wait_handle.h"
+
+namespace vq::platform {
+
+struct WaitRequest {
+  WaitHandle handle;      // invalid: a pure deadline
+  short events = POLLIN;  // what makes the descriptor ready
+  std::optional<Nanos> deadline;  // on the process clock; none: no time-out
+};
+
+enum class WaitOutcome { Signalled, TimedOut, Failed };
+using WaitCallback = std::function<void(WaitOutcome outcome, short revents)>;
+
+// Returns the registration's id (never 0), or 0 when the request has neither
+// a valid handle nor a deadline, or the callback is empty.
+uint64_t add_wait(WaitRequest request, WaitCallback callback);
+// True when the registration was removed before its callback started; false
+// when it already fired (or is firing) or the id is unknown.
+bool remove_wait(uint64_t id);
+
+}  // namespace vq::platform

@@ -1,0 +1,110 @@
+#include "platform/wait/poll_waiter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/clock/scoped_manual_clock.h"
+#include "platform/thread/event.h"
+#include "platform/thread/thread_name.h"
+#include "platform/wait/waitable_event.h"
+
+namespace vq::platform {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Record {
+  std::atomic<int> calls{0};
+  WaitOutcome outcome = WaitOutcome::Failed;
+  std::thread::id thread;
+  std::string thread_name;
+  ManualResetEvent done;
+
+  WaitCallback callback() {
+    return [this](WaitOutcome o, short) {
+      outcome = o;
+      thread = std::this_thread::get_id();
+      thread_name = current_thread_name();
+      ++calls;
+      done.set();
+    };
+  }
+};
+
+class PollWaiterTest : public ::testing::Test {
+ protected:
+  Nanos in(milliseconds ms) const { return clock_.now() + ms; }
+
+  vq::platform::ScopedManualClock clock_{Nanos{1'000'000'000}};
+};
+
+TEST_F(PollWaiterTest, SignalsArriveOnTheWaiterThread) {
+  WaitableEvent event(WaitableEvent::Reset::Manual);
+  Record r;
+  ASSERT_NE(add_wait({event.handle(), POLLIN, std::nullopt}, r.callback()), 0u);
+  event.set();
+  r.done.wait();
+  EXPECT_EQ(r.outcome, WaitOutcome::Signalled);
+  EXPECT_EQ(r.thread_name, "Wait Thread");
+}
+
+TEST_F(PollWaiterTest, TimeOutsFireOnTheAdvancingThreadAtTheirDeadline) {
+  WaitableEvent never(WaitableEvent::Reset::Auto);
+  Record timer, wait;
+  add_wait({WaitHandle{}, POLLIN, in(milliseconds(30))}, timer.callback());
+  add_wait({never.handle(), POLLIN, in(milliseconds(50))}, wait.callback());
+  clock_.advance(milliseconds(29));
+  EXPECT_EQ(timer.calls, 0);
+  clock_.advance(milliseconds(1));
+  EXPECT_EQ(timer.calls, 1);
+  EXPECT_EQ(timer.outcome, WaitOutcome::TimedOut);
+  EXPECT_EQ(timer.thread, std::this_thread::get_id());
+  clock_.advance(milliseconds(100));
+  EXPECT_EQ(wait.calls, 1);
+  EXPECT_EQ(wait.outcome, WaitOutcome::TimedOut);
+  EXPECT_EQ(timer.calls, 1) << "a registration fires once";
+}
+
+TEST_F(PollWaiterTest, RemovedRegistrationsNeverFire) {
+  Record r;
+  const uint64_t id = add_wait({WaitHandle{}, POLLIN, in(milliseconds(10))}, r.callback());
+  EXPECT_TRUE(remove_wait(id));
+  EXPECT_FALSE(remove_wait(id));
+  clock_.advance(milliseconds(20));
+  EXPECT_EQ(r.calls, 0);
+
+  const uint64_t fired = add_wait({WaitHandle{}, POLLIN, in(milliseconds(10))}, r.callback());
+  clock_.advance(milliseconds(10));
+  EXPECT_FALSE(remove_wait(fired)) << "too late once it fired";
+}
+
+TEST_F(PollWaiterTest, OneAutoResetSignalReleasesOneOfTwoWaits) {
+  WaitableEvent event(WaitableEvent::Reset::Auto);
+  ManualResetEvent any;
+  std::atomic<int> calls{0};
+  auto callback = [&](WaitOutcome, short) {
+    ++calls;
+    any.set();
+  };
+  const uint64_t a = add_wait({event.handle(), POLLIN, std::nullopt}, callback);
+  const uint64_t b = add_wait({event.handle(), POLLIN, std::nullopt}, callback);
+  event.set();
+  any.wait();
+  EXPECT_NE(remove_wait(a), remove_wait(b)) << "exactly one is still waiting";
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(PollWaiterTest, BadRequestsAreRefusedAndClosedDescriptorsFail) {
+  Record r;
+  EXPECT_EQ(add_wait({WaitHandle{}, POLLIN, std::nullopt}, r.callback()), 0u);
+  WaitableEvent event(WaitableEvent::Reset::Auto);
+  EXPECT_EQ(add_wait({event.handle(), POLLIN, std::nullopt}, nullptr), 0u);
+  add_wait({WaitHandle{1 << 20, false}, POLLIN, std::nullopt}, r.callback());
+  r.done.wait();
+  EXPECT_EQ(r.outcome, WaitOutcome::Failed);
+}
+
+}  // namespace
+}  // namespace vq::platform

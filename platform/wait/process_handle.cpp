@@ -1,0 +1,17 @@
+#include "platform/wait/process_handle.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace vq::platform {
+
+ProcessHandle ProcessHandle::open(pid_t pid) {
+  ProcessHandle process;
+  // pidfds are close-on-exec from birth.
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0)
+    process.fd_ = UniqueFd(static_cast<int>(fd));
+  return process;
+}
+
+}  // namespace vq::platform

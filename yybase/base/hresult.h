@@ -1,0 +1,43 @@
+// Result codes of YY::Base and of everything built on it: 32-bit HRESULTs with
+// the Windows values, so codes logged or sent to a peer read the same.
+#pragma once
+
+#include <cstdint>
+
+namespace YY::Base {
+
+using HRESULT = int32_t;
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_PENDING = static_cast<HRESULT>(0x8000000A);
+inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001);
+inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003);
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
+inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFF);
+inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
+inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+
+inline constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
+inline constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+inline constexpr uint32_t ERROR_NOT_READY = 21;
+inline constexpr uint32_t ERROR_CANCELLED = 1223;
+inline constexpr uint32_t ERROR_TIMEOUT = 1460;
+inline constexpr uint32_t ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+
+// A positive Win32 code c becomes 0x8007 in the high word and c in the low
+// word; 0 and values that already look like HRESULTs stay as they are.
+constexpr HRESULT HRESULT_FROM_WIN32(uint32_t code) {
+  return static_cast<HRESULT>(code) <= 0 ? static_cast<HRESULT>(code)
+                                         : static_cast<HRESULT>((code & 0xFFFF) | 0x80070000u);
+}
+
+inline constexpr HRESULT kCanceled = HRESULT_FROM_WIN32(ERROR_CANCELLED);  // 0x800704C7
+inline constexpr HRESULT kTimedOut = HRESULT_FROM_WIN32(ERROR_TIMEOUT);    // 0x800705B4
+static_assert(kCanceled == static_cast<HRESULT>(0x800704C7));
+static_assert(kTimedOut == static_cast<HRESULT>(0x800705B4));
+
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
+}  // namespace YY::Base
