@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 #include "platform/thread/thread_name.h"
 
 namespace vq::platform {

@@ -5,7 +5,7 @@
 
 #include <sys/types.h>
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 #include "platform/wait/wait_handle.h"
 
 namespace vq::platform {

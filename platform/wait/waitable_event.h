@@ -8,7 +8,7 @@
 // lighter; this one is for waits that must also poll descriptors.)
 #pragma once
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 #include "platform/wait/wait_handle.h"
 
 namespace vq::platform {
