@@ -78,9 +78,12 @@ TEST_F(WaitTest, TimeOutsFollowTheClock) {
   RefPtr<Wait> wait = runner_->CreateWait(event.handle(), 50 * kMs, Recorder(true));
   Advance(49);
   EXPECT_TRUE(results_.empty());
+  // The time-out is seen on the waiter thread, which posts it back: wait for it.
   Advance(1);
+  PumpUntil([&] { return !results_.empty(); });
   EXPECT_EQ(results_, std::vector<uint32_t>{258});
   Advance(50);
+  PumpUntil([&] { return results_.size() >= 2; });
   EXPECT_EQ(results_, (std::vector<uint32_t>{258, 258})) << "armed again with a fresh deadline";
   EXPECT_TRUE(wait->Cancel());
 }
