@@ -4,6 +4,8 @@
 #include <string>
 
 #include "zuruva/controls/basic_controls.h"
+#include "zuruva/controls/buttons.h"
+#include "zuruva/controls/tab_box.h"
 #include "zuruva/core/layout_builder.h"
 
 namespace zuruva {
@@ -20,6 +22,11 @@ const std::map<std::u16string, Creator, std::less<>>& Creators() {
   static const std::map<std::u16string, Creator, std::less<>> creators = {
       {u"Control", &Create<Control>}, {u"Box", &Create<Box>},     {u"HBox", &Create<HBox>},
       {u"VBox", &Create<VBox>},       {u"Label", &Create<Label>}, {u"LabelBox", &Create<LabelBox>},
+      {u"TabBox", &Create<TabBox>},   {u"ChildBox", &Create<ChildBox>},
+      {u"Button", &Create<Button>},   {u"ButtonBox", &Create<ButtonBox>},
+      {u"CheckBox", &Create<CheckBox>}, {u"CheckBoxBox", &Create<CheckBoxBox>},
+      {u"Option", &Create<Option>},   {u"OptionBox", &Create<OptionBox>},
+      {u"Progress", &Create<Progress>},
   };
   return creators;
 }

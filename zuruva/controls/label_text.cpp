@@ -77,7 +77,12 @@ void LabelText::SetTextColor(ControlBase& control, int state, const char16_t* co
   control.Redraw(false);
 }
 
-bool LabelText::HasHotTextColor() const { return IsSet(text_colors_, kStateHot); }
+bool LabelText::HasTextColor(int state) const { return IsSet(text_colors_, state); }
+
+uint32_t LabelText::PaintStyle() {
+  SyncSingleLine();
+  return text_style_;
+}
 
 std::u16string LabelText::TextColorFor(int state) const {
   if (state == kStatePushed && !IsSet(text_colors_, kStatePushed))

@@ -35,7 +35,12 @@ class LabelText {
   void PaintText(ControlBase& control, IRender* render);
   // Shows the remembered tooltip while the text is cut, none while it fits.
   void UpdateAutoToolTip(ControlBase& control);
-  bool HasHotTextColor() const;
+  bool HasHotTextColor() const { return HasTextColor(kStateHot); }
+  bool HasTextColor(int state) const;
+  // The style flags with "singleline" applied, for painting.
+  uint32_t PaintStyle();
+  // The control's position less the scaled text padding.
+  Rect TextRect(const ControlBase& control) const;
 
   uint32_t text_style() const { return text_style_; }
   void set_text_style(uint32_t style) { text_style_ = style; }
@@ -51,7 +56,6 @@ class LabelText {
   void ApplyAlign(const char16_t* value);
   void SyncSingleLine();
   Rect MeasureWith(ControlBase& control, const std::u16string& text, int width);
-  Rect TextRect(const ControlBase& control) const;
 
   std::u16string font_id_;
   std::u16string auto_tooltip_text_;

@@ -117,8 +117,15 @@ class ControlBase : public WeakBase {
   virtual bool AddEvent(const char16_t* element, const char16_t* type, const char16_t* receiver,
                         const char16_t* attributes);
   virtual void Invalidate();
-  // Default handling of an event; the base passes it on to the parent.
+  // Default handling of an event: the cursor, the focus and menu requests,
+  // the button-like state on mouse input, and the parent for the rest.
   virtual void DoEvent(_Msg2* msg);
+  // The state machine: normal and hot follow the mouse, pushed follows a
+  // press; releasing inside activates. Each answers whether it acted.
+  virtual bool OnMouseEnter(_Msg2* msg);
+  virtual bool OnMouseLeave(_Msg2* msg);
+  virtual bool OnButtonDown(_Msg2* msg);
+  virtual bool OnButtonUp(_Msg2* msg);
   virtual void PaintBkColor(IRender* render);
   virtual void PaintBkImage(IRender* render);
   virtual void PaintStateColors(IRender* render);
@@ -250,6 +257,11 @@ class ControlBase : public WeakBase {
 
   // Repainting: marks the cache stale and invalidates the scrolled position.
   void Redraw(bool force);
+
+  // Raises an input event of this control: the point is (x, y), or the
+  // window's last mouse point when both are 0.
+  void SendEvent(int type, vq::win::WParam wparam, vq::win::LParam lparam, uint16_t key, int x, int y,
+                 float value);
 
   // Handler lists: XML "Event" bindings and the framework's own handlers.
   EventHandlers& event_handlers() { return event_handlers_; }

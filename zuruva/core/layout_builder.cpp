@@ -123,9 +123,14 @@ ControlBase* LoadWindowXml(const char16_t* path, Window* window) {
     ReportSkinError(u"layout \"" + std::u16string(path) + u"\" cannot be read");
     return nullptr;
   }
-  // The "Window" element's own attributes belong to the native window,
-  // which applies them when it builds its layout.
-  return BuildChildren(doc.Root(), window, nullptr, path);
+  const XmlElement root = doc.Root();
+  if (root.Tag() == u"Window" && window->GetHwnd()) {
+    for (const auto& [name, value] : root.Attributes()) {
+      if (!window->SetAttribute(name, value.c_str()))
+        ReportSkinError(u"layout \"" + std::u16string(path) + u"\": <Window> has no attribute \"" + name + u"\"");
+    }
+  }
+  return BuildChildren(root, window, nullptr, path);
 }
 
 }  // namespace zuruva

@@ -33,7 +33,9 @@ ControlBase* BuildChildren(const XmlElement& element, Window* window, ControlBas
                            std::u16string_view source = {});
 
 // The root control of a window layout (a path as LoadXmlDocument takes it);
-// null for a null path or window, or a document that does not load.
+// null for a null path or window, or a document that does not load. The
+// attributes of a "Window" root element go to a window that has a native
+// one, in document order.
 ControlBase* LoadWindowXml(const char16_t* path, Window* window);
 
 }  // namespace zuruva

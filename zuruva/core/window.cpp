@@ -1,8 +1,15 @@
 #include "zuruva/core/window.h"
 
+#include <algorithm>
+
 #include "platform/window/clock.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/paint.h"
+#include "platform/window/window.h"
 #include "zuruva/core/box_base.h"
+#include "zuruva/core/dpi.h"
 #include "zuruva/core/text_utils.h"
+#include "zuruva/core/window_messages.h"
 #include "zuruva_controls.h"
 
 namespace zuruva {
@@ -36,7 +43,7 @@ ControlBase* FindControlInTree(ControlBase* top, std::u16string_view name) {
   return Walk(top, &MatchName, &query);
 }
 
-Window::Window() = default;
+Window::Window(IDispEvent* sink) : sink_(sink) {}
 
 Window::~Window() {
   RunDelayedCleanup();
@@ -44,6 +51,9 @@ Window::~Window() {
   root_ = nullptr;
   delete root;
   RunDelayedCleanup();  // what the tree's destruction queued
+  option_groups_.clear();
+  if (tooltip_ && vq::win::is_window(tooltip_))
+    vq::win::destroy_window(tooltip_);
 }
 
 void Window::SetXmlDir(const char16_t* folder) {
@@ -59,7 +69,22 @@ void Window::SetXmlFile(const char16_t* file) {
     xml_file_ = file;
 }
 
+void Window::SetClassName(const char16_t* name) {
+  if (name != nullptr)
+    class_name_ = name;
+}
+
 void Window::InitRender() { render_.reset(CreateRender()); }
+
+void Window::DpiScale(int& value, bool to_device) const { value = DpiScaleBy(value, dpi_scale_, to_device); }
+void Window::ScaleSize(Size& size, bool to_device) const { DpiScaleSizeBy(size, dpi_scale_, to_device); }
+void Window::ScaleRect(Rect& rect, bool to_device) const { DpiScaleRectBy(rect, dpi_scale_, to_device); }
+
+Rect Window::GetScaledShadowBox() const {
+  Rect r = shadow_.GetCorner();
+  ScaleRect(r, true);
+  return r;
+}
 
 void Window::IndexNames(ControlBase* top) {
   Walk(
@@ -86,21 +111,14 @@ void Window::ForgetSubtree(ControlBase* top) {
 }
 
 bool Window::AttachRoot(ControlBase* control) {
-  if (focus_ != nullptr) {
-    ControlBase* old = focus_;
-    _Msg2 lost{};
-    lost.type = EVENT_INTERNAL_FOCUSLOST;
-    lost.sender_control = old;
-    old->HandleEvent(&lost);
-    focus_ = nullptr;
-    SendNotify(old, EVENT_KILLFOCUS, 0, 0);
-  }
+  KillFocusControl();
   mouse_ = hover_ = pressed_ = nullptr;
   if (root_ != nullptr && root_ != control) {
     AddDelayedCleanup(root_);
     root_ = nullptr;
   }
   need_layout_ = true;
+  force_paint_ = true;
   if (control == nullptr)
     return false;
   root_ = control;
@@ -141,10 +159,12 @@ ControlBase* Window::FindControlAtPoint(Point point) const {
 void Window::ForgetControl(ControlBase* control) {
   if (control == nullptr)
     return;
-  for (ControlBase** tracked : {&focus_, &mouse_, &hover_, &pressed_}) {
+  for (ControlBase** tracked :
+       {&focus_, &mouse_, &hover_, &pressed_, &sys_close_, &sys_min_, &sys_max_, &sys_restore_}) {
     if (*tracked == control)
       *tracked = nullptr;
   }
+  shadow_.ForgetBox(control);
   // Only the entry that names this control: another of the same name stays.
   const auto it = names_.find(control->name());
   if (it != names_.end() && it->second == control)
@@ -157,9 +177,13 @@ void Window::AddDelayedCleanup(ControlBase* control) {
   ForgetSubtree(control);
   control->SetManager(nullptr, nullptr, false);
   cleanup_.push_back(control);
+  // Several removals share one cleanup run.
+  if (hwnd_ && !cleanup_posted_)
+    cleanup_posted_ = PostMessage(UIM_DELAYEDCLEANUP, 0, 0);
 }
 
 void Window::RunDelayedCleanup() {
+  cleanup_posted_ = false;
   while (!cleanup_.empty()) {
     std::vector<ControlBase*> batch;
     batch.swap(cleanup_);
@@ -168,9 +192,26 @@ void Window::RunDelayedCleanup() {
   }
 }
 
-void Window::SetFocusControl(ControlBase* control) {
-  // Focus events and the native focus come with the window's input handling.
-  focus_ = control != nullptr && control->IsVisible() && control->IsEnabled() ? control : nullptr;
+bool Window::AddOptionGroup(const std::u16string& group, ControlBase* control) {
+  std::vector<ControlBase*>& members = option_groups_[group];
+  if (std::find(members.begin(), members.end(), control) != members.end())
+    return false;
+  members.push_back(control);
+  return true;
+}
+
+void Window::RemoveOptionGroup(const std::u16string& group, ControlBase* control) {
+  const auto it = option_groups_.find(group);
+  if (it == option_groups_.end())
+    return;
+  std::erase(it->second, control);
+  if (it->second.empty())
+    option_groups_.erase(it);
+}
+
+const std::vector<ControlBase*>* Window::GetOptionGroup(const std::u16string& group) const {
+  const auto it = option_groups_.find(group);
+  return it == option_groups_.end() ? nullptr : &it->second;
 }
 
 bool Window::SendNotify(ControlBase* control, int code, vq::win::WParam wparam, vq::win::LParam lparam) {
@@ -191,9 +232,18 @@ bool Window::SendNotify(ControlBase* control, int code, vq::win::WParam wparam, 
   return true;
 }
 
-int Window::DispatchToSink(_Msg2*) { return 0; }
+int Window::DispatchToSink(_Msg2* msg) { return sink_ != nullptr ? sink_->OnEvent(msg) : 0; }
 
-void Window::Invalidate(const Rect& rect) { invalid_ = bounds_union(invalid_, rect); }
+void Window::Invalidate(const Rect& rect) {
+  if (!hwnd_) {
+    invalid_ = bounds_union(invalid_, rect);
+    return;
+  }
+  vq::win::invalidate_rect(hwnd_, &rect, false);
+  // A layered window gets no paint message from invalidation.
+  if (layered_)
+    PostMessage(vq::win::WM_PAINT, 0, 0);
+}
 
 Rect Window::TakeInvalidRect() {
   const Rect taken = invalid_;

@@ -283,6 +283,15 @@ class IItem : public IOptionBox {
   ~IItem() = default;
 };
 class ITabBox : public IBox {
+ public:
+  // The index of the shown page, -1 for none.
+  virtual int GetCurSel() = 0;
+  // Selects a direct child page; false, with nothing changed, for anything
+  // else.
+  virtual bool SelectItem(IControl* page) = 0;
+  // The page of that name (ignoring case) in the box's subtree.
+  virtual bool SelectItem(const char16_t* name) = 0;
+
  protected:
   ~ITabBox() = default;
 };

@@ -1,0 +1,19 @@
+// The window's questions about control classes (core/control_kinds.h).
+#include "zuruva/core/control_kinds.h"
+
+#include "zuruva/controls/buttons.h"
+
+namespace zuruva {
+
+bool IsButtonControl(const ControlBase* control) { return dynamic_cast<const Button*>(control) != nullptr; }
+
+bool TakesClicksInCaption(const ControlBase* control) {
+  // An Option is not among them: one in the caption band drags the window.
+  return dynamic_cast<const Button*>(control) != nullptr || dynamic_cast<const ButtonBox*>(control) != nullptr ||
+         dynamic_cast<const CheckBox*>(control) != nullptr || dynamic_cast<const CheckBoxBox*>(control) != nullptr ||
+         dynamic_cast<const OptionBox*>(control) != nullptr;
+}
+
+bool KeepsTabKey(const ControlBase*) { return false; }
+
+}  // namespace zuruva
