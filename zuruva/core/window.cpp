@@ -165,6 +165,12 @@ void Window::ForgetControl(ControlBase* control) {
       *tracked = nullptr;
   }
   shadow_.ForgetBox(control);
+  // A control that leaves the window leaves its option group too, so no
+  // member is ever a control that is gone.
+  for (auto it = option_groups_.begin(); it != option_groups_.end();) {
+    std::erase(it->second, control);
+    it = it->second.empty() ? option_groups_.erase(it) : std::next(it);
+  }
   // Only the entry that names this control: another of the same name stays.
   const auto it = names_.find(control->name());
   if (it != names_.end() && it->second == control)
