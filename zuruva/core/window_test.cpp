@@ -233,6 +233,41 @@ TEST_F(WindowTest, MaximisingDropsTheShadowMarginAndRestoringBringsItBack) {
   EXPECT_EQ(window->FindControl(u"content")->GetPos(), (Rect{10, 8, 210, 108}));
 }
 
+TEST_F(WindowTest, ALayeredWindowPaintsItsTreeInsideTheShadowMargin) {
+  const Hwnd hwnd = OpenWindow(u"<Window size='100,50' shadowcorner='10,8,10,12'><Box bkcolor='tc_red'/></Window>",
+                               &sink_, WS_EX_LAYERED);
+  ASSERT_TRUE(hwnd);
+  const Image image = TestDesktop().capture_window(hwnd);
+  ASSERT_EQ(image.width, 120);
+  EXPECT_EQ(image.at(10, 8), 0xFFFF0000u);
+  EXPECT_EQ(image.at(109, 57), 0xFFFF0000u);
+  EXPECT_EQ(image.at(5, 30) >> 24, 0u) << "the margin is the shadow's";
+  EXPECT_EQ(image.at(60, 65) >> 24, 0u);
+}
+
+TEST_F(WindowTest, AResizedWindowRepaintsItsWholeClientArea) {
+  const Hwnd hwnd = OpenWindow(u"<Window size='100,50'><Box name='root' bkcolor='tc_red'/></Window>", &sink_);
+  ASSERT_TRUE(hwnd);
+  set_window_pos(hwnd, Hwnd{}, 0, 0, 200, 120, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  const Image image = TestDesktop().capture_window(hwnd);
+  EXPECT_EQ(image.at(199, 119), 0xFFFF0000u);
+  EXPECT_EQ(image.at(150, 10), 0xFFFF0000u);
+}
+
+TEST_F(WindowTest, ALayeredWindowOverTheScreenEdgeStillPushesItsWholeContent) {
+  const Hwnd hwnd = OpenWindow(u"<Window size='100,50' shadowattached='0'><Box name='root' bkcolor='tc_red'/></Window>",
+                               &sink_, WS_EX_LAYERED);
+  ASSERT_TRUE(hwnd);
+  set_window_pos(hwnd, Hwnd{}, -60, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  WindowOf(hwnd)->FindControl(u"root")->SetBkColor(u"tc_blue");
+  Pump();
+  const Image image = TestDesktop().capture_window(hwnd);
+  EXPECT_EQ(image.at(10, 10), 0xFF0000FFu) << "the part left of the screen";
+  EXPECT_EQ(image.at(90, 40), 0xFF0000FFu);
+}
+
 TEST_F(WindowTest, InternalMessagesFindControlsAndReadSettings) {
   const Hwnd hwnd = OpenWindow(
       u"<Window size='200,100' caption='0,0,0,20' shadowimage='shadow.png'>"
