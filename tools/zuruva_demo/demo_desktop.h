@@ -1,0 +1,38 @@
+// The desktop the demo's window lives on, and a user's hands on it: the
+// headless desktop (input injected, a manual clock that the script moves)
+// or an X display (input through XTest, real time).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/window/headless_desktop.h"
+#include "platform/window/x11/x11_desktop.h"
+#include "platform/window/x11/xtest_input.h"
+
+namespace zuruva::demo {
+
+class DemoDesktop {
+ public:
+  // Null with a reason when the desktop cannot be opened.
+  static std::unique_ptr<DemoDesktop> Open(const std::string& backend, std::string* error);
+
+  // Handles everything that is due (the clock stands still).
+  void Pump();
+  void Click(vq::win::Point screen);
+  void Key(uint32_t vk, bool shift);
+  void Type(const std::u16string& text);
+  // Lets `ms` milliseconds pass: the manual clock a millisecond at a time,
+  // or the real clock while pumping.
+  void Wait(int ms);
+  bool SaveScreen(const std::string& path);
+
+ private:
+  DemoDesktop() = default;
+
+  std::unique_ptr<vq::win::HeadlessDesktop> headless_;
+  std::unique_ptr<vq::win::x11::X11Desktop> x11_;
+  std::unique_ptr<vq::win::x11::XTestInput> xtest_;
+};
+
+}  // namespace zuruva::demo

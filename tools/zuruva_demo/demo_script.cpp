@@ -1,0 +1,80 @@
+#include "demo_script.h"
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "platform/window/virtual_keys.h"
+
+namespace zuruva::demo {
+namespace {
+
+uint32_t KeyNamed(const std::string& name) {
+  static const std::map<std::string, uint32_t> kNames{
+      {"tab", vq::win::VK_TAB},   {"space", vq::win::VK_SPACE}, {"return", vq::win::VK_RETURN},
+      {"enter", vq::win::VK_RETURN}, {"escape", vq::win::VK_ESCAPE}, {"left", vq::win::VK_LEFT},
+      {"right", vq::win::VK_RIGHT}, {"up", vq::win::VK_UP},       {"down", vq::win::VK_DOWN},
+  };
+  if (const auto it = kNames.find(name); it != kNames.end())
+    return it->second;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(name.c_str(), &end, 0);
+  return !name.empty() && *end == '\0' && value > 0 && value < 256 ? static_cast<uint32_t>(value) : 0;
+}
+
+bool ParseLine(const std::string& line, std::vector<Step>* steps) {
+  std::istringstream in(line);
+  std::string verb;
+  in >> verb;
+  if (verb.empty() || verb[0] == '#')
+    return true;
+  std::string rest;
+  std::getline(in, rest);
+  rest.erase(0, rest.find_first_not_of(' '));
+  Step step;
+  if (verb == "click" || verb == "shot") {
+    step.kind = verb == "click" ? Step::Kind::click : Step::Kind::shot;
+    step.text = rest;
+    if (rest.empty())
+      return false;
+  } else if (verb == "type") {
+    step.kind = Step::Kind::type;
+    step.text = rest;
+  } else if (verb == "key") {
+    step.kind = Step::Kind::key;
+    step.shift = rest.rfind("shift+", 0) == 0;
+    step.vk = KeyNamed(step.shift ? rest.substr(6) : rest);
+    if (step.vk == 0)
+      return false;
+  } else if (verb == "wait") {
+    step.kind = Step::Kind::wait;
+    char* end = nullptr;
+    const long ms = std::strtol(rest.c_str(), &end, 10);
+    if (rest.empty() || *end != '\0' || ms < 0 || ms > 600000)
+      return false;
+    step.ms = static_cast<int>(ms);
+  } else {
+    return false;
+  }
+  steps->push_back(step);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<Step>> ParseScript(const std::string& script, int* bad_line) {
+  std::vector<Step> steps;
+  std::istringstream in(script);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!ParseLine(line, &steps)) {
+      *bad_line = number;
+      return std::nullopt;
+    }
+  }
+  return steps;
+}
+
+}  // namespace zuruva::demo

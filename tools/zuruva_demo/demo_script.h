@@ -1,0 +1,33 @@
+// The demo's script: what a user does to the window, one step a line.
+//
+//   click NAME   press and release the left button over the named control
+//   key VK       press and release a virtual key: a name (tab, space,
+//                return, escape, left, right, up, down), a decimal or 0x
+//                number; "shift+" in front holds Shift meanwhile
+//   type TEXT    press the keys that type the rest of the line (a blank
+//                presses Space)
+//   wait MS      let MS milliseconds of the clock pass
+//   shot PNG     save the screen as a PNG
+//
+// Blank lines and lines starting with # are skipped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zuruva::demo {
+
+struct Step {
+  enum class Kind { click, key, type, wait, shot } kind = Kind::click;
+  std::string text;  // the control's name, the text typed or the PNG path
+  uint32_t vk = 0;
+  bool shift = false;
+  int ms = 0;
+};
+
+// Null with the number of the first line it cannot read.
+std::optional<std::vector<Step>> ParseScript(const std::string& script, int* bad_line);
+
+}  // namespace zuruva::demo

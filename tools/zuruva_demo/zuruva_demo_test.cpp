@@ -1,0 +1,189 @@
+// zuruva_demo plays one script on the headless desktop and on a private X
+// server: it prints the events, focus moves and tooltips a user causes, the
+// same on both, and its screenshots show the same window.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/folders/scoped_temp_folder.h"
+#include "platform/window/x11/xvfb_server.h"
+#include "zuruva/testing/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+};
+
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& display) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+      env_text.emplace_back(*e);
+  }
+  if (!display.empty())
+    env_text.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
+  for (std::string& e : env_text)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_text = args;
+  std::vector<char*> argv;
+  for (std::string& a : argv_text)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  ProgramRun r;
+  if (::pipe(fds) != 0)
+    return r;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (spawned == 0) {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+      r.out.append(buffer, static_cast<size_t>(n));
+    ::waitpid(pid, &r.status, 0);
+  }
+  ::close(fds[0]);
+  return r;
+}
+
+// The window opens at (20, 20) of the screen.
+constexpr const char* kScript = R"(# hover a button until its tooltip shows
+click btn_ok
+wait 600
+shot {dir}/first.png
+click chk_deep
+click opt_fat
+# option tabs switch the pages through layout events
+click tab_b
+key tab
+key shift+tab
+key space
+# a blank typed while an option has the focus presses it
+type a b
+shot {dir}/second.png
+click __close
+click btn_ok
+)";
+
+constexpr const char* kExpected =
+    "focus btn_ok\n"
+    "39 btn_ok\n"
+    "tooltip Search the selected drive for deleted files\n"
+    "focus chk_deep\n"
+    "40 chk_deep\n"
+    "focus opt_fat\n"
+    "39 opt_fat\n"
+    "41 opt_ntfs\n"
+    "40 opt_fat\n"
+    "focus tab_b\n"
+    "39 tab_b\n"
+    "41 tab_a\n"
+    "40 tab_b\n"
+    "40 pages\n"
+    "focus page_b\n"
+    "focus tab_b\n"
+    "39 tab_b\n"
+    "41 tab_a\n"
+    "40 tab_b\n"
+    "39 tab_b\n"
+    "41 tab_a\n"
+    "40 tab_b\n"
+    "focus __close\n"
+    "39 __close\n"
+    "closed\n";
+
+class ZuruvaDemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script_ = folder_.path() + "/input.script";
+    std::string text = kScript;
+    for (size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
+      text.replace(at, 5, folder_.path());
+    std::ofstream(script_) << text;
+  }
+
+  ProgramRun Demo(const std::string& backend, const std::string& display = {}) {
+    return RunProgram({ZURUVA_DEMO_PATH, "--backend", backend, "--skin", zuruva::testing::TestSkinDir(), "--layout",
+                "xml\\Demo\\Demo.xml", "--script", script_},
+               display);
+  }
+
+  std::string Shot(const std::string& name) const { return folder_.path() + "/" + name; }
+
+  vq::platform::ScopedTempFolder folder_;
+  std::string script_;
+};
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+Surface LoadPng(const std::string& path) {
+  return Surface(cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy);
+}
+
+uint32_t Pixel(cairo_surface_t* s, int x, int y) {
+  uint32_t v = 0;
+  std::memcpy(&v, cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4, 4);
+  return v & 0xFFFFFF;
+}
+
+TEST_F(ZuruvaDemoTest, PrintsWhatAUserCausesOnTheHeadlessDesktop) {
+  const ProgramRun run = Demo("headless");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, kExpected);
+  const Surface first = LoadPng(Shot("first.png"));
+  ASSERT_EQ(cairo_surface_status(first.get()), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(Pixel(first.get(), 30, 36), 0x2a6fdbu) << "the caption band";
+  EXPECT_EQ(Pixel(first.get(), 300, 200), 0xffffffu) << "the window's background";
+}
+
+TEST_F(ZuruvaDemoTest, PrintsTheSameAndShowsTheSameWindowUnderX) {
+  std::string why;
+  auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{480, 320, {}}, &why);
+  if (!server)
+    GTEST_SKIP() << "no X server: " << why;
+  const ProgramRun headless = Demo("headless");
+  const std::string headless_shot = Shot("second.png") + ".headless";
+  ASSERT_EQ(::rename(Shot("second.png").c_str(), headless_shot.c_str()), 0);
+  const ProgramRun x11 = Demo("x11", server->display());
+  ASSERT_EQ(x11.status, 0) << x11.out;
+  EXPECT_EQ(x11.out, headless.out);
+  const Surface a = LoadPng(headless_shot);
+  const Surface b = LoadPng(Shot("second.png"));
+  ASSERT_EQ(cairo_surface_status(b.get()), CAIRO_STATUS_SUCCESS);
+  struct Probe {
+    const char* name;
+    int x;
+    int y;
+  };
+  const Probe probes[] = {
+      {"caption band", 30, 36},   {"OK button", 60, 80},         {"selected tab", 124, 171},
+      {"progress bar", 100, 243}, {"window background", 300, 200},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(Pixel(b.get(), p.x, p.y), Pixel(a.get(), p.x, p.y));
+  }
+}
+
+}  // namespace
