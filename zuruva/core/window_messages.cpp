@@ -5,7 +5,6 @@
 // message goes on to def_window_proc; input entries are in
 // window_input.cpp.
 #include <algorithm>
-#include <map>
 
 #include "platform/controls/tooltip.h"
 #include "platform/window/cursors.h"
