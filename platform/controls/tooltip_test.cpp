@@ -1,7 +1,6 @@
 #include "platform/controls/tooltip.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -10,11 +9,14 @@
 
 #include "platform/window/window_test_support.h"
 
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace vq::win::testing {
 namespace {
 
 // Pango and cairo keep font caches until the process ends; emptying them
-// keeps the leak checker quiet.
+// keeps the leak checker quiet. Fontconfig's own caches end only with the
+// process (ending them early trips its assertions).
 class FontCaches : public ::testing::Environment {
  public:
   void TearDown() override {
@@ -23,7 +25,6 @@ class FontCaches : public ::testing::Environment {
       pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(map));
     pango_cairo_font_map_set_default(nullptr);
     cairo_debug_reset_static_data();
-    FcFini();
   }
 };
 

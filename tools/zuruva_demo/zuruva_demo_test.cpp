@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/window/x11/xvfb_server.h"
 #include "zuruva/testing/test_support.h"
 
