@@ -38,7 +38,10 @@ bool read_range(int fd, uint64_t file_size, uint64_t offset, uint64_t size, std:
 
 uint64_t align4(uint64_t n) { return (n + 3) & ~uint64_t(3); }
 
-bool find_note(const std::vector<uint8_t>& notes, FileVersion* out) {
+// Looks for our note among `notes`: Ok with the numbers, NoVersion when it
+// is not there, Damaged when a note runs past the section or ours has the
+// wrong data size.
+FileVersionStatus find_note(const std::vector<uint8_t>& notes, FileVersion* out) {
   const uint64_t size = notes.size();
   uint64_t pos = 0;
   while (size - pos >= 12) {
@@ -47,18 +50,20 @@ bool find_note(const std::vector<uint8_t>& notes, FileVersion* out) {
     uint64_t name_at = pos + 12;
     uint64_t data_at = name_at + align4(name_size);
     if (data_at > size || data_size > size - data_at)
-      return false;
-    if (type == kVersionNoteType && name_size == sizeof(kVersionNoteName) && data_size == 16 &&
+      return FileVersionStatus::Damaged;
+    if (type == kVersionNoteType && name_size == sizeof(kVersionNoteName) &&
         std::memcmp(notes.data() + name_at, kVersionNoteName, sizeof(kVersionNoteName)) == 0) {
+      if (data_size != 16)
+        return FileVersionStatus::Damaged;
       for (size_t i = 0; i < 4; ++i)
         (*out)[i] = static_cast<uint32_t>(le(notes.data() + data_at + 4 * i, 4));
-      return true;
+      return FileVersionStatus::Ok;
     }
     pos = data_at + align4(data_size);
     if (pos > size)
-      return false;
+      return FileVersionStatus::Damaged;
   }
-  return false;
+  return FileVersionStatus::NoVersion;
 }
 
 }  // namespace
@@ -79,30 +84,40 @@ FileVersionStatus read_file_version(const std::string& path, FileVersion* out) {
                   "ELF",
                   4) != 0 ||
       header[4] != 2 /* 64-bit */ || header[5] != 1 /* little-endian */)
-    return FileVersionStatus::NoVersion;
+    return FileVersionStatus::Damaged;
   const uint64_t table_offset = le(&header[40], 8);
   const uint64_t entry_size = le(&header[58], 2);
   const uint64_t count = le(&header[60], 2);
   std::vector<uint8_t> table;
-  if (entry_size != kSectionHeaderSize || !read_range(fd.get(), file_size, table_offset, count * entry_size, &table))
-    return FileVersionStatus::NoVersion;
+  if (count != 0 && entry_size != kSectionHeaderSize)
+    return FileVersionStatus::Damaged;
+  if (!read_range(fd.get(), file_size, table_offset, count * kSectionHeaderSize, &table))
+    return FileVersionStatus::Damaged;
 
   std::vector<uint8_t> notes;
+  FileVersionStatus status = FileVersionStatus::NoVersion;
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* section = table.data() + i * kSectionHeaderSize;
     if (le(section + 4, 4) != kSectionTypeNote)
       continue;
     const uint64_t offset = le(section + 24, 8), size = le(section + 32, 8);
-    if (size > kMaxNoteSection || !read_range(fd.get(), file_size, offset, size, &notes))
+    if (size > kMaxNoteSection)
       continue;
+    if (!read_range(fd.get(), file_size, offset, size, &notes)) {
+      status = FileVersionStatus::Damaged;
+      continue;
+    }
     FileVersion found{};
-    if (find_note(notes, &found)) {
+    FileVersionStatus in_section = find_note(notes, &found);
+    if (in_section == FileVersionStatus::Ok) {
       if (out)
         *out = found;
       return FileVersionStatus::Ok;
     }
+    if (in_section == FileVersionStatus::Damaged)
+      status = FileVersionStatus::Damaged;
   }
-  return FileVersionStatus::NoVersion;
+  return status;
 }
 
 FileVersionStatus read_own_file_version(FileVersion* out) { return read_file_version("/proc/self/exe", out); }

@@ -13,7 +13,9 @@ namespace vq::platform {
 enum class FileVersionStatus {
   Ok,
   NoFile,     // the file cannot be opened
-  NoVersion,  // not an ELF64 file, or no version note in it
+  NoVersion,  // a readable ELF64 file without a version note
+  Damaged,    // not an ELF64 file, or a header, section or note runs past
+              // the file, or our note has the wrong size
 };
 
 using FileVersion = std::array<uint32_t, 4>;

@@ -70,6 +70,10 @@ TEST(FileVersion, HandBuiltFiles) {
   huge_name[0] = 0xF0, huge_name[3] = 0xFF;  // name size near 4 GiB
   std::vector<uint8_t> table_past_end = elf_with_notes(ours);
   table_past_end[40] = 0xFF, table_past_end[47] = 0x7F;
+  std::vector<uint8_t> note_past_end = elf_with_notes(ours);
+  note_past_end[note_past_end.size() - 64 + 32] = 0xFF;  // the note section's size
+  std::vector<uint8_t> no_sections = elf_with_notes({});
+  no_sections[58] = no_sections[60] = 0;  // no section table: entry size and count 0
 
   struct Case {
     const char* name;
@@ -81,11 +85,13 @@ TEST(FileVersion, HandBuiltFiles) {
       {"our note after another", elf_with_notes(both), FileVersionStatus::Ok, {2, 5, 0, 77}},
       {"only a foreign note", elf_with_notes(gnu), FileVersionStatus::NoVersion, {}},
       {"wrong type", elf_with_notes(note(8, "Vaultiq", 2, {1, 1, 1, 1})), FileVersionStatus::NoVersion, {}},
-      {"short data", elf_with_notes(note(8, "Vaultiq", 1, {1, 1, 1})), FileVersionStatus::NoVersion, {}},
-      {"name size past the section", elf_with_notes(huge_name), FileVersionStatus::NoVersion, {}},
-      {"section table past the end", table_past_end, FileVersionStatus::NoVersion, {}},
-      {"not ELF", {'M', 'Z', 0, 0}, FileVersionStatus::NoVersion, {}},
-      {"empty", {}, FileVersionStatus::NoVersion, {}},
+      {"short data", elf_with_notes(note(8, "Vaultiq", 1, {1, 1, 1})), FileVersionStatus::Damaged, {}},
+      {"name size past the section", elf_with_notes(huge_name), FileVersionStatus::Damaged, {}},
+      {"section table past the end", table_past_end, FileVersionStatus::Damaged, {}},
+      {"note section past the end", note_past_end, FileVersionStatus::Damaged, {}},
+      {"no sections at all", no_sections, FileVersionStatus::NoVersion, {}},
+      {"not ELF", {'M', 'Z', 0, 0}, FileVersionStatus::Damaged, {}},
+      {"empty", {}, FileVersionStatus::Damaged, {}},
   };
   ScopedTempFolder temp;
   for (const Case& c : cases) {

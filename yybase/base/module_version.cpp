@@ -16,7 +16,8 @@ HRESULT read_version(const std::string& path, uint64_t* version) {
   switch (vq::platform::read_file_version(path, &v)) {
     case vq::platform::FileVersionStatus::Ok: break;
     case vq::platform::FileVersionStatus::NoFile: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    case vq::platform::FileVersionStatus::NoVersion: return HRESULT_FROM_WIN32(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    case vq::platform::FileVersionStatus::NoVersion:
+    case vq::platform::FileVersionStatus::Damaged: return HRESULT_FROM_WIN32(ERROR_RESOURCE_TYPE_NOT_FOUND);
   }
   const uint64_t ms = uint64_t(v[0] & 0xFFFF) << 16 | (v[1] & 0xFFFF);
   const uint64_t ls = uint64_t(v[2] & 0xFFFF) << 16 | (v[3] & 0xFFFF);
