@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/settings/settings_store.h"
 
@@ -63,30 +64,6 @@ TEST(OemCodePage, NamesAndNumbers) {
     EXPECT_EQ(code_page_name(c.text), c.name);
   }
 }
-
-// Sets or clears environment variables for one test and puts them back.
-class ScopedEnv {
- public:
-  void set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second)
-        setenv(it->first.c_str(), it->second->c_str(), 1);
-      else
-        unsetenv(it->first.c_str());
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST(OemCodePage, EnvironmentThenSettingThenLocale) {
   ScopedTempFolder config;
