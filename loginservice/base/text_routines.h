@@ -31,7 +31,8 @@ std::u16string AnsiToWide(std::string_view text);
 // byte-order mark, only bytes that can occur in UTF-8, and well-formed
 // sequences up to the last three bytes (a sequence cut off at the end is
 // not held against the text). A UTF-8 byte-order mark makes it UTF-8;
-// fewer than 2 bytes count as UTF-8, exactly 2 or 3 bytes never do.
+// fewer than 2 bytes count as UTF-8; exactly 2 bytes, or 3 without the
+// mark, never do.
 bool IsUtf8Text(const void* bytes, size_t count);
 
 // Percent-decoding: mode 0 reads the decoded bytes as ANSI text; mode 1 reads

@@ -37,6 +37,7 @@ TEST(TextRoutines, IsUtf8Text) {
       {"byte never in UTF-8", "\x61\xC0\x80\x62", false},
       {"stray continuation", "\x80\x61\x62\x63", false},
       {"exactly three bytes", "\xE4\xB8\xAD", false},
+      {"byte-order mark alone", "\xEF\xBB\xBF", true},
       {"two bytes", "\xC3\xA9", false},
       {"one byte", "\xFF", true},
       {"nothing", "", true},

@@ -166,7 +166,7 @@ TEST(ApiReply, TamperedCutAndUnsignedRepliesAreRefused) {
     int error;
   };
   const Case cases[] = {
-      // Reverses the designed acceptance of unsigned type-0 replies.
+      // Unsigned replies are refused whatever their type, type 0 included.
       {"unsigned type 0", R"({"errno": "0", "type": 0})", 0},
       {"unsigned type 0 with data", edited(0, [](Json::Value& r) { r.removeMember("sig"); }), 0},
       {"unsigned type 1", edited(1, [](Json::Value& r) { r.removeMember("sig"); }), 0},
