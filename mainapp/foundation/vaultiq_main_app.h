@@ -41,6 +41,9 @@ class VaultiqMainApp {
   vq::win::Hwnd GetMainHwnd() const { return vq::win::Hwnd{main_window_.load()}; }
   void SetMainHwnd(vq::win::Hwnd hwnd) { main_window_.store(hwnd.value); }
 
+  // main's arguments, the program path first (what the command line was).
+  const std::vector<std::u16string>& GetArguments() const { return arguments_; }
+  void SetArguments(std::vector<std::u16string> arguments) { arguments_ = std::move(arguments); }
   const OptionsMap& GetOptions() const { return options_; }
   void SetOptions(OptionsMap options) { options_ = std::move(options); }
   // "logs" holds exactly "true": the result model logs its per-item work.
@@ -60,6 +63,7 @@ class VaultiqMainApp {
   mutable std::mutex texts_lock_;
   std::u16string usage_event_prefix_;
   std::u16string second_text_;
+  std::vector<std::u16string> arguments_;
   OptionsMap options_;
   std::atomic<uint64_t> main_window_{0};
   VaultiqMainIdle idle_;

@@ -9,37 +9,9 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/folders/folders.h"
-#include "platform/folders/runtime_folder.h"
-#include "platform/text/utf.h"
+#include "platform/ipc/object_name.h"
 
 namespace vq::platform {
-
-namespace {
-
-// Leaves room for the temporary suffix within one file name.
-constexpr size_t kMaxEncodedName = 240;
-
-std::string encode_name(std::u16string_view name) {
-  static const char kHex[] = "0123456789ABCDEF";
-  const std::string utf8 = vq::text::to_utf8(name);
-  std::string encoded;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-' || (c == '.' && i > 0);
-    if (plain) {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 15];
-    }
-  }
-  return encoded;
-}
-
-}  // namespace
 
 SharedMemoryFile::~SharedMemoryFile() { release(); }
 
@@ -81,15 +53,7 @@ void SharedMemoryFile::release() {
   size_ = 0;
 }
 
-std::string SharedMemoryFile::path_for(std::u16string_view name) {
-  if (name.empty())
-    return {};
-  const std::string encoded = encode_name(name);
-  if (encoded.size() > kMaxEncodedName)
-    return {};
-  const std::string folder = user_runtime_subfolder("shm");
-  return folder.empty() ? std::string() : join_path(folder, encoded);
-}
+std::string SharedMemoryFile::path_for(std::u16string_view name) { return object_path("shm", name); }
 
 SharedMemoryFile SharedMemoryFile::create(std::u16string_view name, uint32_t size) {
   SharedMemoryFile block;

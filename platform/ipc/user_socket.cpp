@@ -134,10 +134,11 @@ UniqueFd listen_user_socket(const std::string& path, std::string* error) {
     return fail(std::string("socket: ") + std::strerror(errno));
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     return fail("bind " + temporary + ": " + std::strerror(errno));
-  if (::listen(fd.get(), 16) != 0) {
+  // The folder already keeps others out; the socket itself is the user's alone too.
+  if (::chmod(temporary.c_str(), 0600) != 0 || ::listen(fd.get(), 16) != 0) {
     const int saved = errno;
     ::unlink(temporary.c_str());
-    return fail(std::string("listen: ") + std::strerror(saved));
+    return fail(std::string("mode or listen: ") + std::strerror(saved));
   }
   const Connection existing = connect_user_socket(path, deadline_after(std::chrono::milliseconds(100)));
   if (existing.status == ConnectStatus::connected || existing.status == ConnectStatus::other_user) {
