@@ -132,6 +132,7 @@ int KrLogicManager::WaitForDeepScan() {
 void KrLogicManager::Shutdown() {
   latch_.ShutDown();
   StopScan();
+  CancelRecovery();
 }
 
 void KrLogicManager::ScanProgressChanged(int event, float value) {

@@ -83,8 +83,9 @@ class KrLogicManager {
   int WaitForDeepScan();
   DeepScanLatch& DeepScanLatchForTesting() { return latch_; }
 
-  // The program ends: stops the scan and answers every deep-scan question
-  // with "stop" from now on, so the SCAN thread can be joined.
+  // The program ends: stops the scan and a recovery, and answers every
+  // deep-scan question with "stop" from now on, so the SCAN and RECV threads
+  // can be joined.
   void Shutdown();
 
   // Installed at start-up, before any scan; not owned.
