@@ -126,8 +126,7 @@ int VaultiqMainApp::Run(const std::vector<std::u16string>& arguments, AppService
   if (services.CreateMainWindow()) {
     std::string error;
     if (!vq::win::serve_remote_windows(&error))
-      WriteLog(kLogError, u"VaultiqMainApp::Run", __LINE__, u"other programs cannot reach the main window: %hs",
-               error);
+      WriteLog(kLogError, u"VaultiqMainApp::Run", __LINE__, u"other programs cannot reach the main window: %hs", error);
     HonourEarlyTermination();
     WriteLog(kLogTrace, u"VaultiqMainApp::Run", __LINE__, u"message loop running");
     exit_code = RunMessageLoop(*this);

@@ -47,6 +47,6 @@ class AppServices {
 // Where Run finds the program's companions; empty texts take the program
 // folder's own files.
 struct AppConfig {
-  std::string engine_path;             // libKr.so
-  std::u16string login_server_path;    // NuvLoginServer
+  std::string engine_path;           // libKr.so
+  std::u16string login_server_path;  // NuvLoginServer
 };

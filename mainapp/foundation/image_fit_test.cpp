@@ -25,13 +25,13 @@ std::vector<uint8_t> png_header(uint32_t width, uint32_t height) {
   put_be32(png, width);
   put_be32(png, height);
   png.insert(png.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlace
-  put_be32(png, 0);                       // CRC, not checked by readers of the size
+  put_be32(png, 0);                        // CRC, not checked by readers of the size
   return png;
 }
 
 std::u16string write_file(const ScopedTempFolder& temp, const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::ofstream(temp / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(temp / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return vq::text::from_utf8(temp / name);
 }
 

@@ -94,7 +94,7 @@ TEST(WindowUtilities, ForceForegroundRestoresShowsAndActivates) {
   EXPECT_EQ(get_foreground_window(), a);
   EXPECT_EQ(get_active_window(), a);
   EXPECT_EQ(window_from_point(Point{50, 50}), a);  // on top of b
-  ForceForegroundWindow(Hwnd{});                  // nothing to do
+  ForceForegroundWindow(Hwnd{});                   // nothing to do
 
   EXPECT_TRUE(SetWindowAppUserModelId(a, u"14ACA47A-E964-4403-92B5-3647474C17D3"));
   destroy_window(a);

@@ -31,13 +31,23 @@ TEST(FilterManager, EverySetterStoresAndTellsEveryObserverInOrder) {
     bool any_on;
   };
   const Case cases[] = {
-      {"type", [](FilterManager& f) { f.SetTypeFilter({1, 5}, true); },
-       [](const FilterManager& f) { return f.IsTypeFilterOn() && f.GetTypeSet() == std::set<uint32_t>{1, 5}; }, true},
+      {"type",
+       [](FilterManager& f) {
+         f.SetTypeFilter({1, 5}, true);
+       },
+       [](const FilterManager& f) {
+         return f.IsTypeFilterOn() && f.GetTypeSet() == std::set<uint32_t>{1, 5};
+       },
+       true},
       {"time", [](FilterManager& f) { f.SetTimeFilter(-5, 1700000000, true); },
-       [](const FilterManager& f) { return f.IsTimeFilterOn() && f.GetTimeFrom() == -5 && f.GetTimeTo() == 1700000000; },
+       [](const FilterManager& f) {
+         return f.IsTimeFilterOn() && f.GetTimeFrom() == -5 && f.GetTimeTo() == 1700000000;
+       },
        true},
       {"size", [](FilterManager& f) { f.SetSizeFilter(1024, 1ull << 40, true); },
-       [](const FilterManager& f) { return f.IsSizeFilterOn() && f.GetSizeMin() == 1024 && f.GetSizeMax() == 1ull << 40; },
+       [](const FilterManager& f) {
+         return f.IsSizeFilterOn() && f.GetSizeMin() == 1024 && f.GetSizeMax() == 1ull << 40;
+       },
        true},
       {"advanced options kept while off",
        [](FilterManager& f) { f.SetAdvancedFilter(kFilterHideEmptyFiles | kFilterHideSystemFiles, false); },

@@ -104,9 +104,8 @@ TEST_F(HostCallbacksTest, TheMainWindowHearsOfNewDataAtMostOncePerSecond) {
     bool announced;
   };
   const Step steps[] = {
-      {"the first data of the process", 0, true},  {"999 ms later", 999, false},
-      {"1000 ms after the last", 1, false},        {"1001 ms after the last", 1, true},
-      {"at once again", 0, false},                 {"1001 ms later", 1001, true},
+      {"the first data of the process", 0, true}, {"999 ms later", 999, false}, {"1000 ms after the last", 1, false},
+      {"1001 ms after the last", 1, true},        {"at once again", 0, false},  {"1001 ms later", 1001, true},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);

@@ -121,7 +121,8 @@ int KrLogicManager::WaitForDeepScan() {
     WriteLog(kLogTrace, kFunction, __LINE__, u"start deep scan, return 1");
     return 1;
   }
-  if (release != DeepScanLatch::Release::answered || IsStopRequested() || GlobalStateManager::GetInstance().IsGoHome()) {
+  if (release != DeepScanLatch::Release::answered || IsStopRequested() ||
+      GlobalStateManager::GetInstance().IsGoHome()) {
     WriteLog(kLogTrace, kFunction, __LINE__, u"stop scan, return 2");
     return 2;
   }

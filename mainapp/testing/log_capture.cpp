@@ -29,9 +29,7 @@ std::string g_folder;
   return true;
 }();
 
-std::string log_file() {
-  return g_folder + "/cache/Vaultiq/tmp/{0B63918C-A564-4740-9B70-63AB8458DE69}/RiriRUDiro.log";
-}
+std::string log_file() { return g_folder + "/cache/Vaultiq/tmp/{0B63918C-A564-4740-9B70-63AB8458DE69}/RiriRUDiro.log"; }
 
 LogLine parse_line(std::u16string_view text) {
   LogLine line;

@@ -43,7 +43,8 @@ void SharedMemoryFile::release() {
   view_ = nullptr;
   // The name goes with its creator, unless a newer block has taken it.
   if (!path_.empty() && fd_.valid()) {
-    struct stat mine {}, named {};
+    struct stat mine {
+    }, named{};
     if (::fstat(fd_.get(), &mine) == 0 && ::lstat(path_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
         mine.st_ino == named.st_ino)
       ::unlink(path_.c_str());

@@ -94,7 +94,7 @@ Connection connect_user_socket(const std::string& path, Deadline deadline) {
     rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
-    result.status = errno == ENOENT ? ConnectStatus::absent
+    result.status = errno == ENOENT         ? ConnectStatus::absent
                     : errno == ECONNREFUSED ? ConnectStatus::refused
                                             : ConnectStatus::failed;
     return result;

@@ -59,8 +59,7 @@ TEST(RunProcess, AProgramOutlivingTheWaitKeepsRunning) {
   ASSERT_EQ(mkfifo(done.c_str(), 0600), 0);
   // The child blocks opening the gate until the test opens it for writing,
   // then copies it into "done".
-  ProcessOutcome outcome =
-      run_process_and_wait("/bin/sh", {"-c", "cat \"$0\" > \"$1\"", gate, done}, milliseconds(0));
+  ProcessOutcome outcome = run_process_and_wait("/bin/sh", {"-c", "cat \"$0\" > \"$1\"", gate, done}, milliseconds(0));
   EXPECT_TRUE(outcome.started);
   EXPECT_FALSE(outcome.finished);
   EXPECT_GT(outcome.pid, 0);

@@ -65,9 +65,8 @@ bool start_termination_watch(std::function<void(int signal)> on_signal) {
   const int stop = stop_fd.get();
   w.stop_fd = std::move(stop_fd);
   try {
-    w.thread = std::thread([fd = std::move(signal_fd), stop, on_signal = std::move(on_signal)] {
-      watch_loop(fd.get(), stop, on_signal);
-    });
+    w.thread = std::thread(
+        [fd = std::move(signal_fd), stop, on_signal = std::move(on_signal)] { watch_loop(fd.get(), stop, on_signal); });
   } catch (const std::system_error&) {
     w.stop_fd.reset();
     return false;

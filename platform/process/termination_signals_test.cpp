@@ -14,9 +14,7 @@ namespace {
 TEST(TerminationWatch, TheSignalsReachTheHandlerOnItsOwnThreadAndChildrenStartUnblocked) {
   std::promise<int> first, second;
   int seen = 0;
-  ASSERT_TRUE(start_termination_watch([&](int number) {
-    (seen++ == 0 ? first : second).set_value(number);
-  }));
+  ASSERT_TRUE(start_termination_watch([&](int number) { (seen++ == 0 ? first : second).set_value(number); }));
   EXPECT_FALSE(start_termination_watch([](int) {}));  // one watch per process
 
   ::kill(::getpid(), SIGTERM);

@@ -50,8 +50,7 @@ std::vector<int32_t> serving_processes() {
   while (dirent* e = ::readdir(dir)) {
     char* end = nullptr;
     const long pid = std::strtol(e->d_name, &end, 10);
-    if (e->d_name[0] >= '1' && e->d_name[0] <= '9' && *end == '\0' && pid > 0 && pid <= 0x7FFFFFFF &&
-        pid != self)
+    if (e->d_name[0] >= '1' && e->d_name[0] <= '9' && *end == '\0' && pid > 0 && pid <= 0x7FFFFFFF && pid != self)
       pids.push_back(static_cast<int32_t>(pid));
   }
   ::closedir(dir);
@@ -78,8 +77,8 @@ RemoteWindow find_remote_window(const char16_t* class_name, const char16_t* titl
 std::optional<RemoteWindowState> remote_window_state(const RemoteWindow& window) {
   if (!window)
     return std::nullopt;
-  auto reply = transact(window.pid, Kind::state, PayloadWriter().u64(window.handle),
-                        vq::platform::deadline_after(kAnswerWait));
+  auto reply =
+      transact(window.pid, Kind::state, PayloadWriter().u64(window.handle), vq::platform::deadline_after(kAnswerWait));
   if (!reply)
     return std::nullopt;
   PayloadReader in(*reply);
@@ -92,8 +91,7 @@ std::optional<RemoteWindowState> remote_window_state(const RemoteWindow& window)
 bool remote_show_window(const RemoteWindow& window, int32_t command) {
   if (!window)
     return false;
-  auto reply = transact(window.pid, Kind::show,
-                        PayloadWriter().u64(window.handle).u32(static_cast<uint32_t>(command)),
+  auto reply = transact(window.pid, Kind::show, PayloadWriter().u64(window.handle).u32(static_cast<uint32_t>(command)),
                         vq::platform::deadline_after(kAnswerWait * 2));
   if (!reply)
     return false;

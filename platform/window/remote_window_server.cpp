@@ -57,7 +57,8 @@ bool run_on_window_thread_until(Hwnd hwnd, std::function<void()> call, Deadline 
       if (rec->done)
         return ran->load();
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       return false;
     pollfd fds[2] = {{self->wake_fd, POLLIN, 0}, {abort_fd, POLLIN, 0}};
@@ -97,8 +98,8 @@ std::vector<uint8_t> answer_show(PayloadReader& in, int abort_fd) {
   const auto command = static_cast<int32_t>(in.u32());
   bool ok = false;
   if (in.ok())
-    ok = run_on_window_thread_until(h, [h, command] { show_window(h, command); }, vq::platform::deadline_after(kRequestWait),
-                                    abort_fd);
+    ok = run_on_window_thread_until(
+        h, [h, command] { show_window(h, command); }, vq::platform::deadline_after(kRequestWait), abort_fd);
   return PayloadWriter().u32(ok ? 1 : 0).data();
 }
 
@@ -107,8 +108,8 @@ std::vector<uint8_t> answer_post(PayloadReader& in) {
   const uint32_t message = in.u32();
   const uint64_t wparam = in.u64();
   const int64_t lparam = in.i64();
-  const bool ok = in.ok() && message >= WM_USER && post_message(h, message, static_cast<WParam>(wparam),
-                                                                 static_cast<LParam>(lparam));
+  const bool ok = in.ok() && message >= WM_USER &&
+                  post_message(h, message, static_cast<WParam>(wparam), static_cast<LParam>(lparam));
   return PayloadWriter().u32(ok ? 1 : 0).data();
 }
 
@@ -135,7 +136,8 @@ std::vector<uint8_t> answer_copy_data(PayloadReader& in, int abort_fd) {
       },
       vq::platform::deadline_after(wait), abort_fd);
   if (!ran)
-    return PayloadWriter().u32(static_cast<uint32_t>(is_window(h) ? CopyStatus::timed_out : CopyStatus::no_window))
+    return PayloadWriter()
+        .u32(static_cast<uint32_t>(is_window(h) ? CopyStatus::timed_out : CopyStatus::no_window))
         .i64(0)
         .data();
   return PayloadWriter().u32(static_cast<uint32_t>(CopyStatus::delivered)).i64(delivery->result).data();
@@ -184,7 +186,8 @@ class Server {
       case Kind::post: reply = answer_post(in); break;
       case Kind::copy_data: reply = answer_copy_data(in, stop_fd_.get()); break;
     }
-    write_frame(fd, static_cast<uint32_t>(request->first) | kReplyBit, reply, vq::platform::deadline_after(kRequestWait));
+    write_frame(fd, static_cast<uint32_t>(request->first) | kReplyBit, reply,
+                vq::platform::deadline_after(kRequestWait));
   }
 
   UniqueFd listen_fd_;

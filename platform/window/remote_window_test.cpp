@@ -57,10 +57,8 @@ TEST_F(RemoteWindowTest, FoundByClassAndTitleIgnoringCase) {
     bool found;
   };
   const Case cases[] = {
-      {"class", u"peerclass", nullptr, true},
-      {"title", nullptr, u"PEER TITLE", true},
-      {"both", u"PeerClass", u"Peer Title", true},
-      {"other title", u"PeerClass", u"Other", false},
+      {"class", u"peerclass", nullptr, true},      {"title", nullptr, u"PEER TITLE", true},
+      {"both", u"PeerClass", u"Peer Title", true}, {"other title", u"PeerClass", u"Other", false},
       {"other class", u"Other", nullptr, false},
   };
   for (const Case& c : cases) {

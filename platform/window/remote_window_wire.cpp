@@ -75,7 +75,8 @@ std::optional<std::vector<uint8_t>> read_frame(int fd, uint32_t kind, vq::platfo
 
 std::optional<std::pair<Kind, std::vector<uint8_t>>> read_request(int fd, vq::platform::Deadline deadline) {
   auto frame = read_any(fd, deadline);
-  if (!frame || frame->first < static_cast<uint32_t>(Kind::find) || frame->first > static_cast<uint32_t>(Kind::copy_data))
+  if (!frame || frame->first < static_cast<uint32_t>(Kind::find) ||
+      frame->first > static_cast<uint32_t>(Kind::copy_data))
     return std::nullopt;
   return std::make_pair(static_cast<Kind>(frame->first), std::move(frame->second));
 }

@@ -45,8 +45,7 @@ LResult peer_proc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
       std::snprintf(two, sizeof two, "%02x", static_cast<const uint8_t*>(cds->lp_data)[i]);
       hex += two;
     }
-    say("copy " + std::to_string(cds->dw_data) + " " + (hex.empty() ? "-" : hex) + " from " +
-        std::to_string(wparam));
+    say("copy " + std::to_string(cds->dw_data) + " " + (hex.empty() ? "-" : hex) + " from " + std::to_string(wparam));
     return static_cast<LResult>(cds->dw_data + 1);
   }
   if (message == WM_USER + 100) {
