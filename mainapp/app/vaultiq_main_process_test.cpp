@@ -11,10 +11,10 @@
 #include <map>
 
 #include "mainapp/foundation/log_writer.h"
-#include "mainapp/testing/log_capture.h"
+#include "mainapp/foundation/log_capture_test_support.h"
 #include "platform/folders/folders.h"
-#include "platform/folders/scoped_temp_folder.h"
-#include "platform/process/testing/child_process.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/process/child_process_test_support.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
 

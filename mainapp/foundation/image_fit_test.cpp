@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/input.h"

@@ -6,7 +6,7 @@
 #include "mainapp/scancore/deep_scan_latch.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
-#include "mainapp/testing/log_capture.h"
+#include "mainapp/foundation/log_capture_test_support.h"
 
 namespace {
 

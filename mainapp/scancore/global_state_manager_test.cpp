@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mainapp/scancore/main_window_messages.h"
-#include "mainapp/testing/log_capture.h"
+#include "mainapp/foundation/log_capture_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/window.h"

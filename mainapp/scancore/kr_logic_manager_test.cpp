@@ -9,9 +9,9 @@
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/scancore/global_state_manager.h"
-#include "mainapp/scancore/scan_recorders_test.h"
+#include "mainapp/scancore/scan_recorders_test_support.h"
 #include "platform/folders/folders.h"
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "platform/device/device_map.h"
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 
 namespace vq::device {

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 namespace vq::platform {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 namespace vq::platform {
 

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 namespace vq::platform {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 
 namespace vq::platform {
 namespace {

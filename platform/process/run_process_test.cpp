@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/folders/scoped_temp_folder.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
 
 namespace vq::platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/folders/unique_fd.h"
+#include "platform/fd/unique_fd.h"
 
 namespace vq::platform {
 

@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "platform/folders/folders.h"
-#include "platform/folders/scoped_temp_folder.h"
-#include "platform/folders/unique_fd.h"
-#include "platform/process/testing/child_process.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/fd/unique_fd.h"
+#include "platform/process/child_process_test_support.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/window.h"

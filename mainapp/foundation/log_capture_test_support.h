@@ -1,11 +1,11 @@
 // Tests only: the process log of a test binary, with every level switched
 // on, written to a private folder and read back.
 //
-// Link the object library vq_log_capture into the test: before main runs it
-// points the user's cache and configuration folders at a fresh temporary
-// folder and writes the log switch there, so the first line of the process
-// already goes to that file. Tests that change those variables later do not
-// move the log.
+// Link the object library vq_log_capture_test_support into the test: before
+// main runs it points the user's cache and configuration folders at a fresh
+// temporary folder and writes the log switch there, so the first line of the
+// process already goes to that file. Tests that change those variables later
+// do not move the log.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/process/testing/child_process.h"
+#include "platform/process/child_process_test_support.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "mainapp/testing/log_capture.h"
+#include "mainapp/foundation/log_capture_test_support.h"
 
 #include <stdlib.h>
 
