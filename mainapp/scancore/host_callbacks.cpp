@@ -12,7 +12,7 @@
 #include "mainapp/scancore/host_record.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
-#include "platform/window/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/window/message_queue.h"
 
 namespace {
@@ -22,7 +22,7 @@ std::optional<uint64_t> g_last_data_arrival_ms;
 
 uint64_t tick_count_64() {
   return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(vq::win::current_clock().now()).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(vq::platform::current_clock().now()).count());
 }
 
 void announce_data_arrival() {
