@@ -28,6 +28,14 @@ std::optional<std::pair<uint32_t, std::vector<uint8_t>>> read_any(int fd, vq::pl
 
 }  // namespace
 
+PayloadWriter& PayloadWriter::raw(const void* p, size_t n) {
+  const size_t at = data_.size();
+  data_.resize(at + n);
+  if (n > 0)
+    std::memcpy(data_.data() + at, p, n);
+  return *this;
+}
+
 PayloadWriter& PayloadWriter::text(const char16_t* t) {
   if (t == nullptr)
     return u32(~0u);

@@ -42,11 +42,7 @@ class PayloadWriter {
   const std::vector<uint8_t>& data() const { return data_; }
 
  private:
-  PayloadWriter& raw(const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    data_.insert(data_.end(), b, b + n);
-    return *this;
-  }
+  PayloadWriter& raw(const void* p, size_t n);
   std::vector<uint8_t> data_;
 };
 
