@@ -164,6 +164,26 @@ TEST(GlobalStateManager, ViewSettingsTellOnlyOfChanges) {
   EXPECT_EQ(hub.GetLastShowType(), 1);
 }
 
+TEST(GlobalStateManager, PlainSettingsTellNobody) {
+  GlobalStateManager hub;
+  Journal journal;
+  Recorder everyone("everyone", &journal);
+  everyone.RegisterEverywhere(hub, true);
+  hub.SetGoHome(false);
+  hub.SetScanFinished(true);
+  hub.SetRecvPathType(2);
+  hub.SetDeepRecoveryMode(true);
+  hub.SetSsdTrimOn(true);
+  hub.SetSortState(4);
+  EXPECT_FALSE(hub.IsGoHome());
+  EXPECT_TRUE(hub.IsScanFinished());
+  EXPECT_EQ(hub.GetRecvPathType(), 2);
+  EXPECT_TRUE(hub.IsDeepRecoveryMode());
+  EXPECT_TRUE(hub.IsSsdTrimOn());
+  EXPECT_EQ(hub.GetSortState(), 4);
+  EXPECT_TRUE(journal.empty());
+}
+
 TEST(GlobalStateManager, VolumeLettersAreKeptOnlyWhileAResultPageIsFed) {
   GlobalStateManager hub;
   const size_t mark = LogCapture::Mark();
