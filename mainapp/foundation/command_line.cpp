@@ -47,9 +47,50 @@ std::u16string NextArgument(std::u16string_view line, size_t& pos) {
   return arg;
 }
 
+// One argument written so that NextArgument reads it back unchanged.
+void AppendQuotedArgument(std::u16string_view arg, std::u16string& line) {
+  if (!arg.empty() && arg.find_first_of(u" \t\"") == std::u16string_view::npos) {
+    line += arg;
+    return;
+  }
+  line += u'"';
+  size_t slashes = 0;
+  for (char16_t c : arg) {
+    if (c == u'\\') {
+      ++slashes;
+      continue;
+    }
+    // Backslashes count double only before a quote.
+    line.append(c == u'"' ? 2 * slashes + 1 : slashes, u'\\');
+    slashes = 0;
+    line += c;
+  }
+  line.append(2 * slashes, u'\\');
+  line += u'"';
+}
+
 }  // namespace
 
 const LongOption* GetMainLongOptions() { return kMainOptions; }
+
+std::u16string JoinCommandLine(const std::vector<std::u16string>& arguments) {
+  std::u16string line;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i == 0) {
+      // The program path takes no escapes; a quote cannot be part of it.
+      std::u16string path;
+      for (char16_t c : arguments[0])
+        if (c != u'"')
+          path += c;
+      const bool blank = path.empty() || path.find_first_of(u" \t") != std::u16string::npos;
+      line += blank ? u"\"" + path + u"\"" : path;
+    } else {
+      line += u' ';
+      AppendQuotedArgument(arguments[i], line);
+    }
+  }
+  return line;
+}
 
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
   std::vector<std::u16string> args;

@@ -34,6 +34,10 @@ const LongOption* GetMainLongOptions();
 
 // Cuts a command line into arguments; the first is the program path.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view command_line);
+// The command line that SplitCommandLine cuts back into these arguments
+// (what a second instance hands the first). A quote in the program path is
+// dropped: the path takes no escapes.
+std::u16string JoinCommandLine(const std::vector<std::u16string>& arguments);
 
 // Fills `map` from the arguments (arguments[0] is the program path); a
 // later occurrence replaces an earlier value. Always true.

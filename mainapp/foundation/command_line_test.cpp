@@ -71,4 +71,27 @@ TEST(CommandLine, SplitsWithTheWindowsQuotingRules) {
   }
 }
 
+TEST(CommandLine, JoinedArgumentsSplitBackUnchanged) {
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> args;
+    const char16_t* line;
+  };
+  const Case cases[] = {
+      {"plain", {u"/opt/v/VaultiqMain", u"--from=lnk", u"--logs=true"}, u"/opt/v/VaultiqMain --from=lnk --logs=true"},
+      {"blanks", {u"/my apps/VaultiqMain", u"a b", u"\tx"}, u"\"/my apps/VaultiqMain\" \"a b\" \"\tx\""},
+      {"empty argument", {u"p", u""}, u"p \"\""},
+      {"quotes and backslashes", {u"p", u"a\\\"b", u"c\\", u"d\\ e\\"}, nullptr},
+      {"trailing backslashes inside quotes", {u"p", u"x y\\\\"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string line = JoinCommandLine(c.args);
+    if (c.line) {
+      EXPECT_EQ(line, c.line);
+    }
+    EXPECT_EQ(SplitCommandLine(line), c.args);
+  }
+}
+
 }  // namespace

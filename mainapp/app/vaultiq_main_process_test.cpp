@@ -1,0 +1,123 @@
+// VaultiqMain run as the user runs it, on the headless desktop: two starts,
+// a request to end, and a program folder without the engine.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "mainapp/foundation/log_writer.h"
+#include "mainapp/foundation/log_capture_test_support.h"
+#include "platform/folders/folders.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/process/child_process_test_support.h"
+#include "platform/settings/settings_store.h"
+#include "platform/text/utf.h"
+
+namespace {
+
+using vq::platform::testing::ChildProcess;
+using vq::testing::LogLine;
+
+class VaultiqMainProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::u16string key = std::u16string(kLogGuidFolder) + u"\\" + kMainLogName;
+    vq::platform::SettingsStore(temp_ / "config/Vaultiq/CurrentUser").set_dword(key, u"type", 2);
+    ASSERT_TRUE(vq::platform::ensure_private_folder(temp_ / "run/vaultiq/windows"));
+  }
+  // A start of the program with its own log (in `cache`) and the shared
+  // runtime folder.
+  std::unique_ptr<ChildProcess> Start(const std::string& program, const std::string& cache,
+                                      const std::vector<std::string>& arguments = {}) {
+    return std::make_unique<ChildProcess>(program, arguments,
+                                          std::map<std::string, std::string>{
+                                              {"VQ_WINDOW_BACKEND", "headless"},
+                                              {"HOME", temp_.path()},
+                                              {"XDG_RUNTIME_DIR", temp_ / "run"},
+                                              {"XDG_CONFIG_HOME", temp_ / "config"},
+                                              {"XDG_DATA_HOME", temp_ / "data"},
+                                              {"XDG_CACHE_HOME", temp_ / cache},
+                                          });
+  }
+  std::vector<std::u16string> Messages(const std::string& cache) {
+    std::vector<std::u16string> messages;
+    for (const LogLine& line : vq::testing::ParseLogFile(
+             temp_ / (cache + "/Vaultiq/tmp/{0B63918C-A564-4740-9B70-63AB8458DE69}/RiriRUDiro.log")))
+      messages.push_back(line.message);
+    return messages;
+  }
+  // Blocks until a process publishes its windows (its socket appears), or
+  // gives up after a generous guard time.
+  bool WaitForWindowsOf(int inotify_fd, pid_t pid) {
+    const std::string name = std::to_string(pid);
+    char buffer[4096];
+    for (;;) {
+      pollfd p{inotify_fd, POLLIN, 0};
+      if (::poll(&p, 1, 60000) <= 0)
+        return false;
+      const ssize_t n = ::read(inotify_fd, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && name == event->name)
+          return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+  static bool InOrder(const std::vector<std::u16string>& messages, const std::vector<std::u16string>& expected) {
+    size_t next = 0;
+    for (const std::u16string& m : messages)
+      if (next < expected.size() && m == expected[next])
+        ++next;
+    return next == expected.size();
+  }
+
+  vq::platform::ScopedTempFolder temp_;
+  std::string program_ = vq::platform::program_folder() + "/VaultiqMain";
+};
+
+TEST_F(VaultiqMainProcessTest, ASecondStartHandsOverAndTheFirstEndsInOrderWhenAsked) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (temp_ / "run/vaultiq/windows").c_str(), IN_MOVED_TO | IN_CREATE), 0);
+  auto first = Start(program_, "cache-first");
+  ASSERT_TRUE(first->started());
+  ASSERT_TRUE(WaitForWindowsOf(watch, first->pid()));
+  ::close(watch);
+
+  auto second = Start(program_, "cache-second", {"--from=lnk", "--logs=true"});
+  EXPECT_EQ(second->wait(), 0);
+  first->signal(SIGTERM);
+  EXPECT_EQ(first->wait(), 0);
+
+  const std::vector<std::u16string> first_log = Messages("cache-first");
+  const std::u16string handed =
+      u"command line of another start: " + vq::text::from_utf8(program_) + u" --from=lnk --logs=true";
+  EXPECT_TRUE(InOrder(first_log,
+                      {u"queues started", u"engine loaded", u"LoginServer init failed", u"message loop running", handed,
+                       u"signal 15: closing", u"message loop ended with 0", u"shutting down", u"queues stopped"}));
+  const std::vector<std::u16string> second_log = Messages("cache-second");
+  EXPECT_TRUE(InOrder(second_log, {u"queues started", u"engine loaded", u"shutting down", u"queues stopped"}));
+  EXPECT_FALSE(InOrder(second_log, {u"message loop running"}));
+  EXPECT_FALSE(std::filesystem::exists(temp_ / ("run/vaultiq/windows/" + std::to_string(first->pid()))));
+}
+
+TEST_F(VaultiqMainProcessTest, WithoutTheEngineItEndsQuietlyWithoutAWindow) {
+  const std::string folder = temp_ / "program";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(program_, folder + "/VaultiqMain");
+  auto run = Start(folder + "/VaultiqMain", "cache");
+  EXPECT_EQ(run->wait(), 0);
+  const std::vector<std::u16string> log = Messages("cache");
+  EXPECT_EQ(std::count(log.begin(), log.end(), u"InitKrLogic failed with error code 1"), 1);
+  EXPECT_FALSE(InOrder(log, {u"message loop running"}));
+  EXPECT_TRUE(InOrder(log, {u"InitKrLogic failed with error code 1", u"shutting down", u"queues stopped"}));
+  EXPECT_TRUE(std::filesystem::is_empty(temp_ / "run/vaultiq/windows"));
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The engine bridge: the main program reaches the recovery engine only here.
+//
+// KrLogicManager loads libKr.so from the program folder once at start-up,
+// hands it the host callbacks (host_callbacks.h) and keeps its entry points
+// in the process-wide g_EngineApi. It owns the two controllers the engine
+// polls, the scan controller and the recovery controller, which every scan
+// driver replaces at its start, and the flags of the running scan: the deep
+// scan is to run, a stop was asked. It also holds where the callbacks hand
+// on what the engine reports (scan_sinks.h) and the deep-scan latch.
+//
+// Threads: InitKrLogic once on the UI thread, after the task queues start
+// and before any window. The scan drivers run on SCAN, item recoveries on
+// RECV, the pause/resume/stop/answer calls come from the UI thread; every
+// member may be called from any thread (controllers are swapped under a
+// lock, flags are atomic). The instance lives until the process ends; the
+// engine is never unloaded.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/kr_api.h"
+#include "mainapp/scancore/deep_scan_latch.h"
+#include "mainapp/scancore/kr_controller.h"
+#include "mainapp/scancore/scan_sinks.h"
+#include "platform/module/module.h"
+
+// The engine's entry points; all null until initialize fills them. Every
+// engine call of the main program goes through it.
+extern EngineApi g_EngineApi;
+
+class KrLogicManager {
+ public:
+  // InitKrLogic's results.
+  enum InitResult {
+    kEngineLoaded = 0,
+    kEngineFileMissing = 1,
+    kEngineNotLoadable = 2,
+    kEngineNoInitialize = 3,
+    kEngineRefused = 4,
+    kEngineIncomplete = 5,
+  };
+
+  static KrLogicManager& GetInstance();
+
+  // Loads libKr.so from the program folder and calls its initialize.
+  int InitKrLogic();
+  // The same for a library at `path` (in the program folder).
+  int InitKrLogicFrom(const std::string& path);
+
+  void PauseScan();
+  void ResumeScan();
+  // Sets the stop flag, wakes a paused scan and cancels it, and releases a
+  // deep-scan question of this scan.
+  void StopScan();
+  bool IsDeepScan() const { return deep_scan_.load() != 0; }
+  void SetDeepScan(bool value) { deep_scan_.exchange(value ? 1 : 0); }
+  bool IsStopRequested() const { return stop_.load() != 0; }
+  void CancelRecovery();
+  void ResetRecoveryCancel();
+  // The outcome arrives through notify events 8-10.
+  void RecoverItem(void* context, volume_handle* volume, const std::u16string& destination);
+  // Nothing for a null context; an item without a name gives an empty text.
+  void GetItemNameAndSize(void* context, std::u16string& name, uint64_t& size);
+
+  // For the scan drivers: what every driver does at its start. Clears the
+  // deep-scan and stop flags and forgets an earlier deep-scan answer.
+  void ResetScanFlags();
+  // New scan controller (marked started) and recovery controller in place
+  // of the old ones; false when either cannot be made.
+  bool CreateControllers();
+  std::shared_ptr<KrController> GetScanController() const;
+  std::shared_ptr<KrController> GetRecoveryController() const;
+
+  // The user's deep-scan answer is in the flags (SetDeepScan, the go-home
+  // flag); this tells the waiting scan thread to read them.
+  void SignalDeepScanDecision() { latch_.Answer(); }
+  // The engine's waitfor_deep_scan: 1 run the deep scan, 2 stop, 0 finish.
+  int WaitForDeepScan();
+  DeepScanLatch& DeepScanLatchForTesting() { return latch_; }
+
+  // The program ends: stops the scan and a recovery, and answers every
+  // deep-scan question with "stop" from now on, so the SCAN and RECV threads
+  // can be joined.
+  void Shutdown();
+
+  // Installed at start-up, before any scan; not owned.
+  void SetScanRecordSink(ScanRecordSink* sink) { sink_.store(sink); }
+  ScanRecordSink* GetScanRecordSink() const { return sink_.load(); }
+  void SetScanEventRelay(ScanEventRelay* relay) { relay_.store(relay); }
+  // The engine's notify events, on the engine's thread: handed to the relay.
+  void ScanProgressChanged(int event, float value);
+
+ private:
+  KrLogicManager() = default;
+
+  std::mutex modules_lock_;
+  std::vector<vq::platform::Module> modules_;  // never unloaded
+  HostCallbacks callbacks_{sizeof(HostCallbacks)};
+  mutable std::mutex controllers_lock_;
+  std::shared_ptr<KrController> scan_controller_;
+  std::shared_ptr<KrController> recovery_controller_;
+  std::atomic<uint8_t> deep_scan_{0};
+  std::atomic<uint8_t> stop_{0};
+  DeepScanLatch latch_;
+  std::atomic<ScanRecordSink*> sink_{nullptr};
+  std::atomic<ScanEventRelay*> relay_{nullptr};
+};

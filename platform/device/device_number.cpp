@@ -1,0 +1,85 @@
+#include "platform/device/device_number.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/device/device_map.h"
+#include "platform/text/utf.h"
+
+namespace vq::device {
+
+namespace {
+
+constexpr char kDiskKeyPrefix[] = "PHYSICALDRIVE";
+
+// The name in /sys/block of the disk that holds the block device `rdev`.
+std::string disk_name_of(dev_t rdev) {
+  const std::string link = "/sys/dev/block/" + std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev));
+  char resolved[PATH_MAX];
+  if (::realpath(link.c_str(), resolved) == nullptr)
+    return {};
+  std::string folder = resolved;
+  struct stat st {};
+  // A partition's folder sits inside its disk's folder.
+  if (::stat((folder + "/partition").c_str(), &st) == 0)
+    folder = folder.substr(0, folder.rfind('/'));
+  return folder.substr(folder.rfind('/') + 1);
+}
+
+int number_of_block_device(dev_t rdev) {
+  const std::string name = disk_name_of(rdev);
+  if (name.empty())
+    return -1;
+  const std::vector<std::string> disks = whole_disks();
+  for (size_t i = 0; i < disks.size(); ++i) {
+    if (disks[i] == "/dev/" + name)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int number_of_mapped_file(const struct stat& file) {
+  for (const DeviceMapEntry& entry : current_device_map()) {
+    if (entry.key.rfind(kDiskKeyPrefix, 0) != 0)
+      continue;
+    struct stat st {};
+    if (::stat(entry.target.path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) {
+      const std::string digits = entry.key.substr(sizeof kDiskKeyPrefix - 1);
+      char* end = nullptr;
+      const long n = std::strtol(digits.c_str(), &end, 10);
+      if (!digits.empty() && *end == '\0' && n >= 0 && n <= INT_MAX)
+        return static_cast<int>(n);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int storage_device_number(std::u16string_view device_path) {
+  std::string path;
+  if (!device_key(device_path).empty()) {
+    const std::optional<DeviceTarget> target = resolve_device(device_path);
+    if (!target)
+      return -1;
+    path = target->path;
+  } else {
+    path = vq::text::to_utf8(device_path);
+  }
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0)
+    return -1;
+  if (S_ISBLK(st.st_mode))
+    return number_of_block_device(st.st_rdev);
+  if (S_ISREG(st.st_mode))
+    return number_of_mapped_file(st);
+  return -1;
+}
+
+}  // namespace vq::device

@@ -1,0 +1,45 @@
+// Tests only: another program started with pipes to its standard input and
+// output, so a test can hand it lines and wait for the lines it prints
+// (blocking reads, no sleeping), then collect its exit code.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vq::platform::testing {
+
+class ChildProcess {
+ public:
+  // `environment` entries are added to (or replace) the test's own.
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment = {});
+  ~ChildProcess();  // kills a child still running
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // The next line the child prints (without its end); nothing at end of output.
+  std::optional<std::string> read_line();
+  // Lines until one starts with `prefix` (that line included); nothing when
+  // the output ends first.
+  std::optional<std::string> read_until(const std::string& prefix);
+  bool write_line(const std::string& line);
+  void close_input();
+  // Waits for the end; the exit status, or 128 + the signal.
+  int wait();
+  void signal(int number);
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;   // the child's standard input
+  int out_ = -1;  // the child's standard output
+  std::string buffered_;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace vq::platform::testing

@@ -1,0 +1,94 @@
+#include "platform/process/run_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace vq::platform {
+
+namespace {
+
+// What the reaper thread tells the waiting caller.
+struct Reaping {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  int exit_code = 0;
+};
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status))
+    return WEXITSTATUS(status);
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
+  return 0;
+}
+
+}  // namespace
+
+ProcessOutcome run_process_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+                                    std::optional<std::chrono::milliseconds> wait) {
+  ProcessOutcome outcome;
+  if (program.empty())
+    return outcome;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  // The child starts with no signal blocked: this process blocks the
+  // requests to end for its own watcher (termination_signals.h).
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  const bool search = program.find('/') == std::string::npos;
+  const int rc = search ? ::posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ)
+                        : ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  if (rc != 0)
+    return outcome;
+  outcome.started = true;
+  outcome.pid = pid;
+  // The reaper owns the child's end: it outlives this call when the wait
+  // runs out, so the child is reaped whenever it ends.
+  auto reaping = std::make_shared<Reaping>();
+  auto reap = [pid, reaping] {
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    std::lock_guard lock(reaping->mutex);
+    reaping->done = true;
+    reaping->exit_code = r == pid ? exit_code_of(status) : 0;
+    reaping->ended.notify_all();
+  };
+  try {
+    std::thread(reap).detach();
+  } catch (const std::system_error&) {
+    reap();  // no thread to be had: wait here instead
+  }
+  std::unique_lock lock(reaping->mutex);
+  if (wait)
+    reaping->ended.wait_for(lock, *wait, [&] { return reaping->done; });
+  else
+    reaping->ended.wait(lock, [&] { return reaping->done; });
+  outcome.finished = reaping->done;
+  outcome.exit_code = reaping->exit_code;
+  return outcome;
+}
+
+}  // namespace vq::platform

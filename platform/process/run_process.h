@@ -1,0 +1,34 @@
+// Starting another program and waiting for it, in place of the shell's
+// execute call.
+//
+// The program gets its arguments as a vector, one element per argument:
+// nothing is ever given to a shell, so no text in an argument can change
+// what runs. A program named without a '/' is searched in PATH, as the
+// shell's execute call searches the system's path; callers name system
+// tools that way and the product's own programs by their full path.
+//
+// The child inherits the environment and the standard descriptors. A child
+// that outlives the wait keeps running; it is reaped in the background when
+// it ends, so no zombie stays behind. Any thread; nothing throws.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vq::platform {
+
+struct ProcessOutcome {
+  bool started = false;
+  bool finished = false;  // within the wait
+  // The exit status; 128 + the signal number for a child killed by a signal.
+  int exit_code = 0;
+  int pid = 0;
+};
+
+// Waits at most `wait` (nullopt: until the program ends).
+ProcessOutcome run_process_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+                                    std::optional<std::chrono::milliseconds> wait);
+
+}  // namespace vq::platform

@@ -1,0 +1,170 @@
+#include "platform/window/remote_window.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/folders/folders.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/fd/unique_fd.h"
+#include "platform/process/child_process_test_support.h"
+#include "platform/window/headless_desktop.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/window.h"
+#include "platform/window/window_class.h"
+#include "platform/window/window_styles.h"
+
+namespace vq::win {
+namespace {
+
+using vq::platform::testing::ChildProcess;
+
+constexpr uint32_t kClosePeer = WM_USER + 100;
+
+std::string peer_program() { return vq::platform::program_folder() + "/vq_remote_window_peer"; }
+
+class RemoteWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_RUNTIME_DIR", temp_.path().c_str(), 1);
+    peer_ = std::make_unique<ChildProcess>(peer_program(), std::vector<std::string>{"PeerClass", "Peer Title"});
+    ASSERT_TRUE(peer_->started());
+    ASSERT_EQ(peer_->read_line(), "ready");
+    window_ = find_remote_window(u"PeerClass", nullptr);
+    ASSERT_TRUE(window_);
+  }
+  void TearDown() override {
+    stop_serving_remote_windows();
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  std::string socket_folder() const { return temp_ / "vaultiq/windows"; }
+
+  vq::platform::ScopedTempFolder temp_;
+  std::unique_ptr<ChildProcess> peer_;
+  RemoteWindow window_;
+};
+
+TEST_F(RemoteWindowTest, FoundByClassAndTitleIgnoringCase) {
+  struct Case {
+    const char* name;
+    const char16_t* cls;
+    const char16_t* title;
+    bool found;
+  };
+  const Case cases[] = {
+      {"class", u"peerclass", nullptr, true},      {"title", nullptr, u"PEER TITLE", true},
+      {"both", u"PeerClass", u"Peer Title", true}, {"other title", u"PeerClass", u"Other", false},
+      {"other class", u"Other", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RemoteWindow w = find_remote_window(c.cls, c.title);
+    EXPECT_EQ(static_cast<bool>(w), c.found);
+    if (c.found) {
+      EXPECT_EQ(w.pid, peer_->pid());
+      EXPECT_EQ(w.handle, window_.handle);
+    }
+  }
+}
+
+TEST_F(RemoteWindowTest, TheCallersOwnWindowsAreLeftToTheLocalLookup) {
+  HeadlessDesktop desktop;
+  register_class(WndClass{0, def_window_proc, {}, u"LocalClass"});
+  const Hwnd local = create_window_ex(0, u"LocalClass", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, Hwnd{}, 0, nullptr);
+  ASSERT_TRUE(local);
+  std::string error;
+  ASSERT_TRUE(serve_remote_windows(&error)) << error;
+  EXPECT_FALSE(find_remote_window(u"LocalClass", nullptr));
+  EXPECT_EQ(find_window(u"LocalClass", nullptr), local);
+}
+
+TEST_F(RemoteWindowTest, CopiedBytesReachTheWindowAndItsAnswerComesBack) {
+  struct Case {
+    const char* name;
+    uintptr_t dw_data;
+    std::vector<uint8_t> bytes;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"command line", 0x1400, {'a', 0, 0xff, 0}, "copy 5120 6100ff00 from 0"},
+      {"nothing", 7, {}, "copy 7 - from 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LResult answer = 0;
+    ASSERT_TRUE(remote_send_copy_data(window_, c.dw_data, c.bytes, 3000, &answer));
+    EXPECT_EQ(answer, static_cast<LResult>(c.dw_data + 1));
+    EXPECT_EQ(peer_->read_line(), c.line);
+  }
+}
+
+TEST_F(RemoteWindowTest, OnlyApplicationMessagesArePosted) {
+  EXPECT_TRUE(remote_post_message(window_, WM_USER + 5, 7, -3));
+  EXPECT_EQ(peer_->read_line(), "posted 1029 7 -3");
+  EXPECT_FALSE(remote_post_message(window_, WM_CLOSE, 0, 0));
+  EXPECT_FALSE(remote_post_message(RemoteWindow{window_.pid, window_.handle + 1}, WM_USER, 0, 0));
+}
+
+TEST_F(RemoteWindowTest, StateFollowsShowCommands) {
+  struct Case {
+    const char* name;
+    int32_t command;
+    bool visible;
+    bool iconic;
+  };
+  const Case cases[] = {
+      {"minimised", SW_MINIMIZE, true, true},
+      {"restored", SW_RESTORE, true, false},
+      {"hidden", SW_HIDE, false, false},
+      {"shown", SW_SHOW, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(remote_show_window(window_, c.command));
+    const auto state = remote_window_state(window_);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->visible, c.visible);
+    EXPECT_EQ(state->iconic, c.iconic);
+  }
+}
+
+TEST_F(RemoteWindowTest, AHungWindowDoesNotHangTheCaller) {
+  LResult answer = 0;
+  // The peer's window procedure waits for a line on its input.
+  EXPECT_FALSE(remote_send_copy_data(window_, 0xDEAD, std::vector<uint8_t>{1}, 100, &answer));
+  ASSERT_TRUE(peer_->write_line("go on"));
+  EXPECT_EQ(peer_->read_line(), "copy 57005 01 from 0");  // the abandoned copy still arrives whole
+  ASSERT_TRUE(remote_send_copy_data(window_, 1, {}, 3000, &answer));
+  EXPECT_EQ(answer, 2);
+}
+
+TEST_F(RemoteWindowTest, AClosedWindowAndItsEndedProcessAreGone) {
+  ASSERT_TRUE(remote_post_message(window_, kClosePeer, 0, 0));
+  EXPECT_EQ(peer_->read_line(), "bye 0");
+  EXPECT_EQ(peer_->wait(), 0);
+  EXPECT_FALSE(remote_window_state(window_));
+  EXPECT_FALSE(find_remote_window(u"PeerClass", nullptr));
+  EXPECT_FALSE(remote_send_copy_data(window_, 1, {}, 1000, nullptr));
+}
+
+TEST_F(RemoteWindowTest, SocketsOfEndedProcessesAreRemoved) {
+  const std::string dead = socket_folder() + "/999999999";
+  {
+    vq::platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, dead.c_str());
+    ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  }
+  EXPECT_FALSE(find_remote_window(u"Nothing", nullptr));
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(find_remote_window(u"PeerClass", nullptr));
+}
+
+}  // namespace
+}  // namespace vq::win
