@@ -24,6 +24,19 @@ inline void LockWord(std::atomic<uint32_t>& word) {
     SpinPause();
 }
 
+// A producer counts its task in the same step that takes the lock bit and
+// pushes it before dropping the bit, so a consumer that saw a count must wait
+// for the bit to clear before it pops: only then is every counted task in the
+// queue. Returns the word read with the bit clear.
+inline uint32_t LoadPublished(const std::atomic<uint32_t>& word) {
+  uint32_t value = word.load();
+  while (value & kLockBit) {
+    SpinPause();
+    value = word.load();
+  }
+  return value;
+}
+
 // Waits until the word reads `value`: true when it did, false when the
 // time-out (100-ns units; INT64_MAX waits for ever, below 1 ms does not wait)
 // ran out first. Time is the process clock's; under a manual clock only a

@@ -61,7 +61,7 @@ HRESULT SequencedTaskRunnerImpl::PostTaskInternal(Memory::RefPtr<TaskEntry> entr
 void SequencedTaskRunnerImpl::RunQueuedTasks() {
   SetCurrent(this);
   while (GetStrongCount() > 1) {
-    const uint32_t word = state_.load();
+    const uint32_t word = LoadPublished(state_);
     if ((word & kStoppedBit) || word / kCountUnit == 0)
       break;
     TaskEntry* entry = queue_.Pop();

@@ -139,6 +139,7 @@ void ThreadTaskRunnerProxyImpl::RunBatch() {
   if (!(state_.load() & kClosingBit))
     PostWake();
   while (GetStrongCount() > 1 && !(state_.load() & kStoppedBit) && QueuedCount() > taken_) {
+    LoadPublished(state_);
     TaskEntry* entry = queue_.Pop();
     // Counted before it runs: a nested batch inside it must not take it for
     // a queued task.
