@@ -33,9 +33,10 @@ static_assert(sizeof(ZelGuid) == 16);
 
 typedef int (*ZelInitLibsFn)(void** table);
 typedef int32_t (*ZelCreateObjectFn)(const ZelGuid* iid, void** object);
-// The function libZelNetBase puts into slot kZelNetCheckSlot: 0 when the
-// library serves interface level `level`.
-typedef int (*ZelNetCheckFn)(int level);
+// The function libZelNetBase puts into slot kZelNetCheckSlot, its global
+// initialisation (libcurl's, see zel_net.h): 0 when the library is ready.
+// Loaders call it once with kZelNetLevel.
+typedef int (*ZelNetCheckFn)(long flags);
 
 }  // extern "C"
 

@@ -7,6 +7,7 @@
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/module/module.h"
 #include "platform/zel/zel_abi.h"
+#include "platform/zel/zel_net.h"
 
 namespace {
 
@@ -38,14 +39,24 @@ TEST(ZelLibraries, EachLoadsWithBothEntryPoints) {
   }
 }
 
-TEST(ZelLibraries, NetBaseFillsItsLevelCheck) {
+TEST(ZelLibraries, NetBaseFillsTheHttpEntriesAndNothingElse) {
   Library lib("ZelNetBase");
   void* table[kZelExportSlots] = {};
   ASSERT_GE(lib.init(table), 0);
-  auto check = reinterpret_cast<ZelNetCheckFn>(table[kZelNetCheckSlot]);
-  ASSERT_NE(check, nullptr);
-  EXPECT_EQ(check(2), 0);
-  EXPECT_NE(check(3), 0);
+  auto global_init = reinterpret_cast<ZelNetCheckFn>(table[kZelNetCheckSlot]);
+  ASSERT_NE(global_init, nullptr);
+  EXPECT_EQ(global_init(kZelNetLevel), 0);
+  const size_t filled[] = {kZelNetEasyCleanup, kZelNetEasyEscape,    kZelNetEasyGetinfo, kZelNetEasyInit,
+                           kZelNetEasyPerform, kZelNetEasySetopt,    kZelNetFree,        kZelNetGlobalCleanup,
+                           kZelNetGlobalInit,  kZelNetSlistAppend,   kZelNetSlistFreeAll};
+  for (size_t slot = 0; slot < kZelExportSlots; ++slot) {
+    SCOPED_TRACE(slot);
+    bool expected = false;
+    for (size_t entry : filled)
+      expected = expected || zel_net_slot(entry) == slot;
+    EXPECT_EQ(table[slot] != nullptr, expected);
+  }
+  reinterpret_cast<ZelNetTable::GlobalCleanupFn>(table[zel_net_slot(kZelNetGlobalCleanup)])();
 }
 
 class ZelMachineIdTest : public ::testing::Test {

@@ -9,8 +9,8 @@
 #include "platform/zel/zel_library.h"
 
 namespace {
-int check_ok(int) { return 0; }
-int check_fails(int) { return 1; }
+int check_ok(long) { return 0; }
+int check_fails(long) { return 1; }
 }  // namespace
 
 ZEL_EXPORT int InitLibs(void** table) {
