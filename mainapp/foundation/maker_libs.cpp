@@ -5,6 +5,7 @@
 #include "mainapp/foundation/cached_text.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
+#include "platform/zel/zel_net.h"
 
 using vq::platform::Module;
 using vq::text::from_utf8;
@@ -45,6 +46,17 @@ bool ZelNetBaseLoader::Load(const std::u16string& path) {
   module_.unload();
   state_.store(kFailed);
   return false;
+}
+
+void ZelNetBaseLoader::Unload() {
+  std::lock_guard lock(lock_);
+  if (state_.load() == kLoaded) {
+    if (auto cleanup = reinterpret_cast<void (*)()>(table_[zel_net_slot(kZelNetGlobalCleanup)]))
+      cleanup();
+  }
+  table_.fill(nullptr);
+  module_.unload();
+  state_.store(kNotTried);
 }
 
 ZelNetBaseLoader& GetZelNetBaseLoader() {

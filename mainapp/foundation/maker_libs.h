@@ -34,11 +34,18 @@ class ZelNetBaseLoader {
   enum State { kNotTried = 0, kLoaded = 1, kFailed = 2 };
 
   // Loads the library at `path`, lets "InitLibs" fill the export table and
-  // calls the level check in slot kZelNetCheckSlot with 2. True when all of
+  // calls entry 24 (slot kZelNetCheckSlot) with 2. True when all of
   // that succeeds; otherwise the library is unloaded. Decided once: later
   // calls return the first outcome without trying again.
   bool Load(const std::u16string& path);
   State GetState() const { return static_cast<State>(state_.load()); }
+  // The table "InitLibs" filled (zel_net.h reads it); every slot is null
+  // unless the library is loaded.
+  void* const* Table() const { return table_.data(); }
+  // At exit: when loaded, libcurl's global clean-up (entry 23); then the
+  // library is unloaded and the state goes back to not tried. Nothing may
+  // use the table any more.
+  void Unload();
 
  private:
   std::mutex lock_;

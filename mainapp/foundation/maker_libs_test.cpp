@@ -8,6 +8,7 @@
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
+#include "platform/zel/zel_net.h"
 
 namespace {
 
@@ -32,6 +33,19 @@ TEST(ZelNetBaseLoader, LoadsTheProjectsLibraryOnce) {
   EXPECT_EQ(loader.GetState(), ZelNetBaseLoader::kLoaded);
   EXPECT_TRUE(loader.Load(u"/nowhere/libZelNetBase.so"));  // decided already
   EXPECT_EQ(LoadZelNetBase(3), 0);
+}
+
+TEST(ZelNetBaseLoader, UnloadingStartsAfresh) {
+  ZelNetBaseLoader loader;
+  ASSERT_TRUE(loader.Load(ProgramFile("libZelNetBase.so")));
+  EXPECT_NE(loader.Table()[zel_net_slot(kZelNetEasyInit)], nullptr);
+  loader.Unload();
+  EXPECT_EQ(loader.GetState(), ZelNetBaseLoader::kNotTried);
+  EXPECT_EQ(loader.Table()[zel_net_slot(kZelNetEasyInit)], nullptr);
+  EXPECT_TRUE(loader.Load(ProgramFile("libZelNetBase.so")));
+  loader.Unload();
+  loader.Unload();  // a second time does nothing
+  EXPECT_EQ(loader.GetState(), ZelNetBaseLoader::kNotTried);
 }
 
 TEST(ZelNetBaseLoader, FailuresAreFinal) {
