@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -122,6 +123,7 @@ struct TestHttpServer::Impl {
   std::vector<HttpRequest> requests;
   std::vector<std::thread> connections;
   size_t stalled = 0;
+  std::condition_variable stall_reached;
 
   ~Impl() {
     if (stop_event.valid()) {
@@ -262,6 +264,7 @@ struct TestHttpServer::Impl {
       {
         std::lock_guard lock(mu);
         ++stalled;
+        stall_reached.notify_all();
       }
       hold(c.fd());
     }
@@ -324,9 +327,9 @@ std::vector<HttpRequest> TestHttpServer::requests() const {
   return impl_->requests;
 }
 
-size_t TestHttpServer::stalled_count() const {
-  std::lock_guard lock(impl_->mu);
-  return impl_->stalled;
+bool TestHttpServer::WaitForStalls(size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(impl_->mu);
+  return impl_->stall_reached.wait_for(lock, timeout, [&] { return impl_->stalled >= count; });
 }
 
 RefusingPort::RefusingPort() {

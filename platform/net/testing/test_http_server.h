@@ -22,6 +22,7 @@
 // the test process.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,8 +85,9 @@ class TestHttpServer {
   void Handle(const std::string& path, HttpHandler handler);
 
   std::vector<HttpRequest> requests() const;
-  // Responses begun so far that ended, or are still held, in Stall mode.
-  size_t stalled_count() const;
+  // Waits until `count` responses have reached their stall (or the time
+  // has passed); true when they have.
+  bool WaitForStalls(size_t count, std::chrono::milliseconds timeout) const;
 
  private:
   struct Impl;

@@ -1,0 +1,44 @@
+#include "loginservice/http/http_test_support.h"
+
+#include <stdlib.h>
+
+#include "loginservice/http/easy_curl.h"
+#include "platform/folders/folders.h"
+#include "platform/net/testing/test_http_server.h"
+#include "platform/settings/settings_store.h"
+#include "platform/text/utf.h"
+#include "platform/window/message_queue.h"
+
+namespace vq::http_testing {
+
+bool LoadNetworkLibrary() {
+  static const bool loaded = LoadZelNetBaseFile(vq::text::from_utf8(
+                                 vq::platform::join_path(vq::platform::program_folder(), "libZelNetBase.so"))) == 0;
+  return loaded;
+}
+
+ScopedNetworkHome::ScopedNetworkHome() {
+  setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+  vq::platform::SettingsStore::current_user().set_string(
+      kZelNetSettingsKey, kZelNetCaBundleValue, vq::text::from_utf8(vq::net::testing::test_certificate_authority()));
+}
+
+ScopedNetworkHome::~ScopedNetworkHome() {
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+}
+
+ScopedSteppingClock::ScopedSteppingClock(vq::platform::Nanos step) : clock_(new SteppingClock(step)) {
+  vq::platform::set_clock(clock_);
+}
+
+ScopedSteppingClock::~ScopedSteppingClock() { vq::platform::set_clock(nullptr); }
+
+void PumpUntil(const std::function<bool()>& done) {
+  vq::win::Msg m;
+  while (!done() && vq::win::get_message(&m, vq::win::Hwnd{}, 0, 0) > 0)
+    vq::win::dispatch_message(&m);
+}
+
+}  // namespace vq::http_testing
