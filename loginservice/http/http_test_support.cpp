@@ -2,6 +2,10 @@
 
 #include <stdlib.h>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "loginservice/http/easy_curl.h"
 #include "platform/folders/folders.h"
 #include "platform/net/testing/test_http_server.h"
@@ -29,7 +33,12 @@ ScopedNetworkHome::~ScopedNetworkHome() {
   unsetenv("XDG_DATA_HOME");
 }
 
-ScopedSteppingClock::ScopedSteppingClock(vq::platform::Nanos step) : clock_(new SteppingClock(step)) {
+ScopedSteppingClock::ScopedSteppingClock(vq::platform::Nanos step) {
+  static std::mutex mu;
+  static auto* kept = new std::vector<std::unique_ptr<SteppingClock>>;
+  std::lock_guard lock(mu);
+  kept->push_back(std::make_unique<SteppingClock>(step));
+  clock_ = kept->back().get();
   vq::platform::set_clock(clock_);
 }
 
