@@ -216,6 +216,11 @@ win::Hwnd HttpMsgCallbackSink<CECHttpDownloader>::window() const {
   return core_->window;
 }
 
+size_t HttpMsgCallbackSink<CECHttpDownloader>::TaskCount() const {
+  std::lock_guard lock(core_->mu);
+  return core_->tasks.size();
+}
+
 namespace {
 
 std::mutex instance_mu;

@@ -171,6 +171,8 @@ class HttpMsgCallbackSink<CECHttpDownloader> {
               std::shared_ptr<vq::platform::ManualResetEvent> done_event = nullptr);
 
   vq::win::Hwnd window() const;
+  // Tasks queued, running or waiting for their completion to be handled.
+  size_t TaskCount() const;
 
  private:
   struct Core;

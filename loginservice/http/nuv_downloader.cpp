@@ -62,7 +62,7 @@ std::shared_ptr<CHttpRequest> NuvDownloader::MakeRequest(std::u16string_view url
 
 int NuvDownloader::DownloadAvatar(std::u16string_view url) {
   const std::u16string folder = GetLoginServerDataPath(u"user");
-  if (folder.empty())
+  if (folder.empty() || !vq::platform::create_folders(to_utf8(folder), 0700))
     return 0;
   const std::u16string path = AvatarFileName(folder, url);
   if (vq::platform::is_regular_file(to_utf8(path))) {
