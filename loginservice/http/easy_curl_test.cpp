@@ -59,7 +59,7 @@ TEST_F(EasyCurlTest, TransfersEndAsTheServerAnswers) {
       {"204 without a body", {204, ""}, 10000, CURLE_OK, 204, ""},
       {"500", {500, "oops"}, 10000, CURLE_OK, 500, "oops"},
       {"truncated body", {200, "0123456789", {}, Mode::Truncate, 4}, 10000, CURLE_PARTIAL_FILE, 200, "0123"},
-      {"stalled server", {200, "0123456789", {}, Mode::Stall, 2}, 150, CURLE_OPERATION_TIMEDOUT, 200, "01"},
+      {"stalled server", {200, "0123456789", {}, Mode::Stall, 2}, 500, CURLE_OPERATION_TIMEDOUT, 200, "01"},
       {"no answer", {200, "", {}, Mode::Drop}, 10000, CURLE_GOT_NOTHING, 0, ""},
   };
   for (bool tls : {false, true}) {

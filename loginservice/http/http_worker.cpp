@@ -41,8 +41,8 @@ struct worker::Core {
       target = window;
     }
     const int result = clone ? clone->Perform() : -1;
-    std::unique_ptr<http_task> replaced;
     {
+      std::unique_ptr<http_task> replaced;
       std::lock_guard lock(mu);
       auto it = registry.find(id);
       if (it != registry.end() && clone) {
@@ -50,6 +50,8 @@ struct worker::Core {
         it->second = std::move(clone);
       }
     }
+    // Whatever was replaced or not stored is gone before the owner hears.
+    clone.reset();
     win::post_message(target, kTaskDoneMessage, static_cast<win::WParam>(id), result);
   }
 

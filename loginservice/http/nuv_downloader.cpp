@@ -108,7 +108,7 @@ int NuvDownloader::OnDownloadProgress(int task_id, CHttpRequest*, CHttpResponse*
   if (page == pages_.end())
     return 0;
   uint32_t& last = last_progress_tick_.try_emplace(task_id, 0).first->second;
-  const uint32_t now = vq::platform::get_tick_count();
+  const uint32_t now = ticks_ ? ticks_() : vq::platform::get_tick_count();
   if (now - last < kProgressIntervalMs)
     return 0;
   last = now;

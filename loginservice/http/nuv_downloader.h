@@ -43,6 +43,8 @@ class NuvDownloader {
   NuvDownloader& operator=(const NuvDownloader&) = delete;
 
   void SetAvatarPathReceiver(AvatarPathReceiver receiver) { avatar_receiver_ = std::move(receiver); }
+  // The progress throttle's tick count (the process clock's by default).
+  void SetTickSourceForTesting(std::function<uint32_t()> ticks) { ticks_ = std::move(ticks); }
 
   // Fetches the avatar unless it is cached; the task id, or 0 when no
   // download was started (a cached avatar is handed on at once).
@@ -66,5 +68,6 @@ class NuvDownloader {
   std::map<int, vq::win::Hwnd> pages_;
   std::map<int, uint32_t> last_progress_tick_;
   AvatarPathReceiver avatar_receiver_;
+  std::function<uint32_t()> ticks_;
   CECHttpDownloadEventPtr<NuvDownloader> sink_;
 };

@@ -30,8 +30,12 @@ namespace win = vq::win;
 struct PageMessage {
   int task_id;
   intptr_t value;
-  int64_t tick_ms;
+  uint32_t tick_ms;  // the throttle's last tick when it was sent
 };
+
+// The progress throttle's ticks in the test: 130 ms more at every reading.
+uint32_t last_tick = 1000;
+uint32_t NextTick() { return last_tick += 130; }
 
 // What the page windows of this thread were sent.
 std::vector<PageMessage>& PageMessages() {
@@ -41,8 +45,7 @@ std::vector<PageMessage>& PageMessages() {
 
 win::LResult PageProc(win::Hwnd hwnd, uint32_t message, win::WParam wparam, win::LParam lparam) {
   if (message == NuvDownloader::kDownloadMessage) {
-    PageMessages().push_back(
-        {static_cast<int>(wparam), lparam, vq::platform::current_clock().now().count() / 1'000'000});
+    PageMessages().push_back({static_cast<int>(wparam), lparam, last_tick});
     return 0;
   }
   return win::def_window_proc(hwnd, message, wparam, lparam);
@@ -59,6 +62,7 @@ class NuvDownloaderTest : public ::testing::Test {
     ASSERT_TRUE(page_);
     PageMessages().clear();
     nuv_.SetAvatarPathReceiver([this](const std::u16string& path) { avatars_.push_back(path); });
+    nuv_.SetTickSourceForTesting(&NextTick);
   }
   void TearDown() override { win::destroy_window(page_); }
 
@@ -138,7 +142,8 @@ TEST_F(NuvDownloaderTest, PageDownloadsEndWithFinishedOrFailed) {
 TEST_F(NuvDownloaderTest, PageProgressIsAtLeastHalfASecondApart) {
   server_.Handle("/big", HttpResponse{200, std::string(5 << 20, 'p')});
   server_.Handle("/nothing", HttpResponse{200, ""});
-  vq::http_testing::ScopedSteppingClock clock(std::chrono::milliseconds(130));
+  // The transfer's own 100-ms throttle sees time pass too.
+  vq::http_testing::ScopedSteppingClock clock(std::chrono::milliseconds(60));
   const int big = nuv_.DownloadFile(from_utf8(server_.url("/big")), from_utf8(downloads_ / "big.bin"), page_);
   std::vector<PageMessage> messages = MessagesOf(big);
   ASSERT_GT(messages.size(), 2u);
@@ -148,6 +153,7 @@ TEST_F(NuvDownloaderTest, PageProgressIsAtLeastHalfASecondApart) {
     EXPECT_LE(messages[i].value, 100);
     if (i > 0) {
       EXPECT_GE(messages[i].tick_ms - messages[i - 1].tick_ms, NuvDownloader::kProgressIntervalMs);
+      EXPECT_LT(messages[i].tick_ms - messages[i - 1].tick_ms, NuvDownloader::kProgressIntervalMs + 130);
       EXPECT_GE(messages[i].value, messages[i - 1].value);
     }
   }
