@@ -1,6 +1,7 @@
 #include "loginservice/http/http_downloader.h"
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <utility>
 

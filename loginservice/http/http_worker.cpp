@@ -1,5 +1,6 @@
 #include "loginservice/http/http_worker.h"
 
+#include <map>
 #include <mutex>
 #include <utility>
 

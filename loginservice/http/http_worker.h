@@ -16,9 +16,7 @@
 // (the task destroyed).
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "loginservice/http/completion_pool.h"
