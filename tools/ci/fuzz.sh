@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-20}
-targets="boot_sector fat_directory exfat_entry_set ntfs_file_record"
+targets="boot_sector fat_directory exfat_entry_set ntfs_file_record identify_content"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_FUZZ=ON -DVQ_TESTS=OFF >/dev/null
 # shellcheck disable=SC2046
 cmake --build build-fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)

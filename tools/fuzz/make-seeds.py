@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed corpus (tools/fuzz/corpus) from the committed
 fixture images: boot sectors, a FAT16 root directory with its FAT and first
-clusters, an exFAT root directory with its FAT, and NTFS FILE records.
+clusters, an exFAT root directory with its FAT, NTFS FILE records, and the
+first bytes of content-identification samples.
 Run from the source tree's root: tools/fuzz/make-seeds.py"""
 
 import lzma
 import os
 import struct
+import tarfile
 
 FIXTURES = "tools/fixtures"
 CORPUS = "tools/fuzz/corpus"
@@ -67,8 +69,20 @@ def ntfs_file_records():
                 write("ntfs_file_record", "%s-%d" % (name.replace("/", "-"), n), record)
 
 
+def identify_content():
+    # One sample of each container and a few of each family, cut to 4 KiB.
+    wanted = ["letter.docx", "sheet.xlsx", "book.epub", "near-letter.odt", "app.jar", "map.xmind", "empty.zip",
+              "letter.doc", "sheet.xls", "mail.msg", "old.compound", "image.png", "image.ppm", "image.tga",
+              "tone.aac", "clip.mp4", "packed.cab", "program.exe", "drawing-caps.svg", "mail.eml"]
+    with tarfile.open(os.path.join(FIXTURES, "deep", "samples.tar.xz")) as tar:
+        for name in wanted:
+            data = tar.extractfile("samples/" + name).read()
+            write("identify_content", name, data[:4096])
+
+
 if __name__ == "__main__":
     boot_sectors()
     fat_directory()
     exfat_entry_set()
     ntfs_file_records()
+    identify_content()
