@@ -18,6 +18,7 @@ const char* allocation_site_name(allocation_site site) {
     case allocation_site::root_folder: return "root folder";
     case allocation_site::collector: return "folder-tree collector";
     case allocation_site::deep_scan_driver: return "deep-scan driver";
+    case allocation_site::deep_scan_buffer: return "deep-scan read buffer";
   }
   return "?";
 }

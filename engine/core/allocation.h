@@ -1,5 +1,6 @@
 // Allocating the objects a scan cannot go on without (tables, bitmaps, root
-// records, collectors, the deep-scan driver) without throwing: a failure is
+// records, collectors, the deep-scan driver and its read buffer) without
+// throwing: a failure is
 // a no_memory Result naming what could not be made, which the scan turns
 // into host_error 3 where the step was asked for. Raw data buffers use
 // new (std::nothrow) and test for null where they are made.
@@ -18,7 +19,7 @@
 namespace kr {
 
 // What a checked allocation makes.
-enum class allocation_site { fat, sector_bitmap, root_folder, collector, deep_scan_driver };
+enum class allocation_site { fat, sector_bitmap, root_folder, collector, deep_scan_driver, deep_scan_buffer };
 
 // The site's name, for error messages.
 const char* allocation_site_name(allocation_site site);

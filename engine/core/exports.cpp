@@ -179,7 +179,7 @@ int item_extents_json(volume_handle* h, void* context, char* buffer, uint32_t le
     std::shared_ptr<tagFolderInfo> keep = h->root();
     std::shared_ptr<void> owner = h->volume->records_owner();
     std::string text;
-    h->volume->extents_json(context_record(context), &text);
+    h->volume->item_extents_json(context_record(context), &text);
     if (text.empty())
       return -1;
     uint64_t n = text.size();

@@ -7,11 +7,11 @@
 #include <shared_mutex>
 
 #include "engine/core/allocation.h"
-#include "engine/core/deep_scan.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/recycle_bin.h"
 #include "engine/core/sector_bitmap.h"
 #include "engine/core/volume_io.h"
+#include "engine/deep/scan_sector.h"
 #include "platform/fd/fd_io.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
@@ -147,8 +147,10 @@ bool recover_impl::run_deep_scan() {
   if (driver) {
     deep_driver_ = std::move(*driver);
     try {
-      deep_driver_->run();
-      return true;
+      Status ran = deep_driver_->run();
+      if (ran)
+        return true;
+      log_msg(u"deep scan ended: %hs\n", ran.error().message);
     } catch (const std::bad_alloc&) {
       log_msg(u"deep scan ended: out of memory\n");
     }
@@ -247,6 +249,15 @@ bool recover_impl::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<wri
   bool complete = got == item->size && buffer->used == item->size;
   *out = std::move(buffer);
   return complete;
+}
+
+void recover_impl::item_extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out) {
+  if (!item || !out)
+    return;
+  if (item->origin == 0)
+    extents_json(item, out);
+  else if (deep_driver_)
+    deep_driver_->extents_json(*item, out);
 }
 
 void recover_impl::extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out) {

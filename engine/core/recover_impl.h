@@ -30,7 +30,7 @@
 namespace kr {
 
 class sector_bitmap;
-class scan_sector;  // the deep-scan driver, deep_scan.h
+class scan_sector;  // the deep-scan driver, engine/deep/scan_sector.h
 
 class recover_impl {
  public:
@@ -80,6 +80,9 @@ class recover_impl {
   // Logs "close" and closes the three descriptors; harmless twice.
   virtual void close();
   virtual void extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out);
+  // The extents of any reported item: those of the deep scan from its
+  // driver (nothing without one), the others from extents_json.
+  void item_extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out);
   // The item's full path; the characters needed including the terminator, 0
   // when it cannot be built. Writes only when it fits.
   virtual int full_path(tagFileInfo* item, char16_t* buffer, uint32_t count);
@@ -110,8 +113,8 @@ class recover_impl {
   // after deep_scan_abort); on 2 the scan controller is cancelled.
   void run_deep_stage();
   // Makes the volume's deep-scan driver and runs it; false, after
-  // host_error 3 and deep_scan_abort, when it cannot be made or runs out of
-  // memory.
+  // host_error 3 and deep_scan_abort, when it or its read buffer cannot be
+  // made, or memory runs out.
   bool run_deep_scan();
 
   // Reads [offset, offset + count) of the device only when it lies inside the

@@ -25,6 +25,7 @@ class Controller : public controllerimpl {
 struct ReportedFile {
   void* context = nullptr;
   bool deleted = false;
+  bool carved = false;  // found by content: a name, but no folder or volume
 };
 
 class EngineHost {

@@ -3,7 +3,10 @@
 //
 //   krtool detect IMAGE [--offset BYTES]
 //   krtool scan IMAGE [--offset BYTES] [--disk | --raw] [--path P] [--deep]
-//   krtool recover IMAGE --out DIR [open options] [--deleted-only]
+//   krtool recover IMAGE --out DIR [open options] [--deep] [--deleted-only]
+//
+// Files carved by the deep scan (--raw, or --deep on a volume) are named by
+// their offset and kind ("7e00.jpg") and recovered into DIR/carved.
 //
 // Common options: --lib PATH (default: libKr.so beside krtool), --sector-size
 // 4096 (the image reports 4096-byte sectors), --log (engine log lines too).
@@ -48,7 +51,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: krtool detect IMAGE [--offset BYTES]\n"
                "       krtool scan IMAGE [--offset BYTES] [--disk | --raw] [--path P] [--deep]\n"
-               "       krtool recover IMAGE --out DIR [--offset BYTES] [--disk | --raw] [--path P]"
+               "       krtool recover IMAGE --out DIR [--offset BYTES] [--disk | --raw] [--path P] [--deep]"
                " [--deleted-only]\n"
                "options: --lib PATH  --sector-size 512|4096  --log\n");
   return 2;
@@ -250,14 +253,16 @@ int recover(EngineHost& host, const Options& o) {
   for (const DiskVolume& v : volumes) {
     volume_handle* h = v.handle;
     host.files.clear();
-    host.scan(h, scan_path(o), false);
+    host.scan(h, scan_path(o), o.deep);
     const std::string prefix = o.disk ? "volume" + std::to_string(index++) + "/" : "";
     std::set<void*> done;
     for (const ReportedFile& f : host.files) {
       if ((o.deleted_only && !f.deleted) || !done.insert(f.context).second)
         continue;
       std::u16string path = path_of(host.api(), h, f.context);
-      std::string dest = prefix + relative_destination(path.empty() ? u"?\\unnamed" : path);
+      // Carved files have a name of their own and no volume in their path.
+      std::string dest = prefix + (f.carved ? "carved/" + safe_component(path)
+                                            : relative_destination(path.empty() ? u"?\\unnamed" : path));
       // Two items of one run with the same path (a deleted and a live
       // "a.txt") both come back; an existing file from before is never touched.
       std::string unique = dest;

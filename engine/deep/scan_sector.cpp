@@ -1,0 +1,282 @@
+// The read loop of the deep scan and the classification of each sector.
+
+#include "engine/deep/scan_sector.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "engine/core/allocation.h"
+#include "engine/core/detect.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/fat_helpers.h"
+#include "engine/core/le.h"
+#include "engine/core/recover_impl.h"
+#include "engine/core/sector_bitmap.h"
+#include "engine/core/volume_io.h"
+#include "engine/deep/content_kind.h"
+#include "engine/deep/identify_content.h"
+#include "engine/exfat/entry_set.h"
+#include "platform/text/wformat.h"
+
+namespace kr {
+
+namespace {
+
+constexpr uint64_t kReadSectors = 131072;
+constexpr uint64_t kLargestRead = uint64_t{64} << 20;
+
+// The NTFS FILE record test: its header and the type of its first attribute
+// are plausible.
+bool file_record_sector(const uint8_t* p, uint32_t sector_bytes) {
+  if (sector_bytes < 48 || load_le32(p) != 0x454C4946)  // "FILE"
+    return false;
+  const uint32_t attribute = load_le16(p + 0x14);
+  if (attribute == 0 || attribute >= sector_bytes - 4)
+    return false;
+  const uint16_t fixups = load_le16(p + 6);
+  if (load_le32(p + 0x1C) < load_le32(p + 0x18) || fixups < 1 || fixups > 3)
+    return false;
+  const uint32_t type = load_le32(p + attribute);
+  if (type == 0xFFFFFFFF)
+    return true;
+  return type != 0 && (type & 0x0F) == 0 && (type == 0x100 || (type >= 0x10 && type <= 0xF0));
+}
+
+// The collector in `slot`, made on first use; null when it cannot be made.
+deep_collector* collector_on_first_use(std::unique_ptr<deep_collector>* slot,
+                                       std::unique_ptr<deep_collector> (*make)(recover_impl&), recover_impl& volume) {
+  if (!*slot) {
+    Result<std::unique_ptr<deep_collector>> made =
+        make_checked<std::unique_ptr<deep_collector>>(allocation_site::collector, [&] { return make(volume); });
+    if (made)
+      *slot = std::move(*made);
+  }
+  return slot->get();
+}
+
+}  // namespace
+
+scan_sector::scan_sector(recover_impl& volume) : volume_(volume), sector_bytes_(volume.sector_bytes()) {
+  volume.get_geometry(&fd_, &volume_start_, &sector_count_);
+  // FAT entries and exFAT sets name clusters below the sector count, as far
+  // as 32 bits reach.
+  cluster_limit_ = static_cast<uint32_t>(std::min<uint64_t>(sector_count_, 0xFFFFFFFF));
+}
+
+scan_sector::~scan_sector() = default;
+
+uint64_t scan_sector::read_buffer_bytes(uint16_t sector_bytes) {
+  return std::min(kReadSectors * sector_bytes, kLargestRead);
+}
+
+bool scan_sector::stop_requested() const { return volume_.scan_cancelled(); }
+
+Status scan_sector::run() {
+  if (fd_ <= 0 || sector_count_ == 0 || sector_bytes_ == 0)
+    return {};
+  const uint64_t buffer_bytes = read_buffer_bytes(sector_bytes_);
+  Result<std::unique_ptr<uint8_t[]>> buffer = make_checked<std::unique_ptr<uint8_t[]>>(
+      allocation_site::deep_scan_buffer, [&] { return std::unique_ptr<uint8_t[]>(new uint8_t[buffer_bytes]); });
+  if (!buffer)
+    return buffer.error();
+  const sector_bitmap* marks = volume_.bitmap().get();
+  uint64_t cur = 0;
+  while (cur < sector_count_) {
+    const uint64_t start = cur;
+    progress_sector_ = cur;
+    if (stop_requested())
+      break;
+    if (marks) {
+      if (!marks->test(cur)) {
+        // The run goes on to the next marked sector; each step polls the stop.
+        while (!stop_requested() && ++cur < sector_count_ && !marks->test(cur)) {
+        }
+      }
+    } else {
+      cur = sector_count_;
+    }
+    if (cur > start)
+      scan_run(buffer->get(), buffer_bytes, start, cur);
+    ++cur;  // past the marked sector that ended the run
+  }
+  close_carved();
+  buffer->reset();
+  finish();
+  return {};
+}
+
+void scan_sector::scan_run(uint8_t* buffer, uint64_t buffer_bytes, uint64_t first, uint64_t end) {
+  const uint64_t sector_bytes = sector_bytes_;
+  uint64_t offset = volume_start_ + first * sector_bytes;
+  uint64_t remaining = (end - first) * sector_bytes;
+  while (remaining > 0) {
+    if (stop_requested())
+      return;
+    const uint64_t chunk = std::min(remaining, buffer_bytes);
+    read_chunk(buffer, offset, chunk);
+    progress_sector_ = chunk < buffer_bytes ? end : progress_sector_ + chunk / sector_bytes;
+    offset += chunk;
+    remaining -= chunk;
+    host_notify(scan_progress, static_cast<float>(static_cast<double>(progress_sector_) * 100.0 /
+                                                  static_cast<double>(sector_count_)));
+  }
+}
+
+void scan_sector::read_chunk(uint8_t* buffer, uint64_t offset, uint64_t bytes) {
+  const uint64_t sector_bytes = sector_bytes_;
+  const int64_t got = read_at(fd_, buffer, offset, static_cast<uint32_t>(bytes));
+  const uint64_t whole = static_cast<uint64_t>(std::max<int64_t>(got, 0)) / sector_bytes * sector_bytes;
+  if (whole >= bytes) {
+    classify_chunk(buffer, bytes, offset);
+    return;
+  }
+  // A bad sector or the end of the device: what came back is classified
+  // with every sector after it that can still be read, and each unreadable
+  // sector is a gap (it ends the carved file before it).
+  uint64_t stretch = 0;
+  uint64_t at = whole;
+  while (at < bytes && !stop_requested()) {
+    if (read_at(fd_, buffer + at, offset + at, sector_bytes_) == sector_bytes_) {
+      at += sector_bytes;
+      continue;
+    }
+    if (at > stretch)
+      classify_chunk(buffer + stretch, at - stretch, offset + stretch);
+    at += sector_bytes;
+    stretch = at;
+  }
+  if (at > stretch)
+    classify_chunk(buffer + stretch, std::min(at, bytes) - stretch, offset + stretch);
+}
+
+void scan_sector::classify_chunk(const uint8_t* buffer, uint64_t length, uint64_t offset) {
+  const uint64_t sector_bytes = sector_bytes_;
+  if (!buffer || length < sector_bytes || length % sector_bytes)
+    return;
+  for (uint64_t pos = 0; pos < length; pos += sector_bytes) {
+    const uint8_t* p = buffer + pos;
+    const uint64_t abs = offset + pos;
+    // Boot sectors are neither content nor a gap: the contiguity test ends
+    // a carved file at the next content sector.
+    if (detect_fs(p)) {
+      zero_sectors_ = 0;
+      continue;
+    }
+    deep_sector sector{{p, static_cast<size_t>(length - pos)}, sector_bytes_, abs, offset, false};
+    if (take_metadata(sector))
+      continue;
+    classify_content(p, length - pos, abs);
+  }
+}
+
+bool scan_sector::take_metadata(const deep_sector& sector) {
+  const uint8_t* p = sector.bytes.data();
+  if (file_record_sector(p, sector_bytes_)) {
+    zero_sectors_ = 0;
+    close_carved();
+    if (deep_collector* c = collector_on_first_use(&ntfs_records_, make_ntfs_sector_collector, volume_))
+      c->take_sector(sector);
+    return true;
+  }
+  if (validate_dir_entries(p, sector_bytes_, cluster_limit_)) {
+    zero_sectors_ = 0;
+    close_carved();
+    deep_collector* c = collector_on_first_use(&fat_records_, make_fat_sector_collector, volume_);
+    deep_sector fat = sector;
+    fat.follows_directory_sector = sector.offset - last_fat_offset_ <= sector_bytes_;
+    if (c && c->take_sector(fat)) {
+      last_fat_offset_ = sector.offset;
+      return true;
+    }
+    return false;  // read as content
+  }
+  uint64_t volume_bytes = 0;
+  if (mul_overflows(sector_count_, sector_bytes_, &volume_bytes))
+    volume_bytes = UINT64_MAX;
+  if (validate_entry_set({p, sector_bytes_}, uint64_t{cluster_limit_} + 2, volume_bytes, 2)) {
+    zero_sectors_ = 0;
+    close_carved();
+    if (deep_collector* c = collector_on_first_use(&exfat_records_, make_exfat_sector_collector, volume_))
+      c->take_sector(sector);
+    return true;
+  }
+  return false;
+}
+
+void scan_sector::classify_content(const uint8_t* sector, uint64_t available, uint64_t offset) {
+  int32_t pending = 0;
+  const int32_t kind = identify_content(sector, available, &pending, &extension_);
+  switch (kind) {
+    case kind_zero_sector:
+      if (++zero_sectors_ > kZeroSectorLimit) {
+        zero_sectors_ = 0;
+        close_carved();
+      } else {
+        extend_carved(offset);
+      }
+      break;
+    case kind_none: extend_carved(offset); break;
+    case kind_aac:
+      // An ADTS stream has a frame header in many sectors: one carries on
+      // the stream before it.
+      if (current_ && current_->kind == kind_aac && offset - last_content_offset_ == sector_bytes_)
+        extend_carved(offset);
+      else
+        start_carved(offset, kind, pending);
+      break;
+    default: start_carved(offset, kind, pending); break;
+  }
+  last_content_offset_ = offset;
+}
+
+void scan_sector::extend_carved(uint64_t offset) {
+  if (!current_)
+    return;
+  if (offset - last_content_offset_ != sector_bytes_)
+    close_carved();
+  else if (current_->runs.size() == 1)
+    current_->runs[0].count += sector_bytes_;
+}
+
+void scan_sector::start_carved(uint64_t offset, int32_t kind, int32_t pending_bytes) {
+  zero_sectors_ = 0;
+  close_carved();
+  auto file = std::make_shared<tagUnknownFormatFileInfoEx>();
+  file->name = std::make_shared<std::u16string>(vq::text::wformat(u"%I64x.%s", offset, extension_));
+  file->kind = kind;
+  file->runs.push_back({offset, sector_bytes_});
+  current_ = file;
+  if (kind == kind_compound || (kind == kind_zip && pending_bytes != 0))
+    refine_lists_[kind].push_back(std::move(file));
+}
+
+void scan_sector::close_carved() {
+  if (!current_)
+    return;
+  carved_ptr file = std::move(current_);
+  current_.reset();
+  if (file->runs.size() == 1)
+    file->size = file->runs[0].count;
+  carved_by_name_.emplace(file->name, file);
+  report_file(data_insert_found_file, file, nullptr, nullptr);
+}
+
+void scan_sector::finish() {
+  refine_carved_types();
+  for (auto* slot : {&fat_records_, &ntfs_records_, &exfat_records_}) {
+    if (*slot)
+      (*slot)->finish();
+  }
+}
+
+deep_collector* scan_sector::collector(uint8_t origin) const {
+  switch (origin) {
+    case kOriginFatCollector: return fat_records_.get();
+    case kOriginNtfsCollector: return ntfs_records_.get();
+    case kOriginExfatCollector: return exfat_records_.get();
+    default: return nullptr;
+  }
+}
+
+}  // namespace kr
