@@ -93,25 +93,31 @@ TEST(DeepStage, EveryFileSystemFollowsTheSameSteps) {
   struct Case {
     const char* name;
     int answer;
-    bool refuse_driver;
+    std::optional<allocation_site> refused;
     std::vector<int> events;
     std::vector<int> host_errors;
     int cancels;
   } cases[] = {
       {"run",
        deep_scan_answer_run,
-       false,
+       std::nullopt,
        {smart_scan_start, smart_scan_complete, deep_scan_start, deep_scan_complete},
        {},
        0},
       {"run without a driver: abort, then complete",
        deep_scan_answer_run,
-       true,
+       allocation_site::deep_scan_driver,
        {smart_scan_start, smart_scan_complete, deep_scan_start, deep_scan_abort, deep_scan_complete},
        {host_error_no_memory},
        0},
-      {"stop", deep_scan_answer_stop, false, {smart_scan_start, smart_scan_complete}, {}, 1},
-      {"finish", deep_scan_answer_finish, false, {smart_scan_start, smart_scan_complete}, {}, 0},
+      {"run without a read buffer: abort, then complete",
+       deep_scan_answer_run,
+       allocation_site::deep_scan_buffer,
+       {smart_scan_start, smart_scan_complete, deep_scan_start, deep_scan_abort, deep_scan_complete},
+       {host_error_no_memory},
+       0},
+      {"stop", deep_scan_answer_stop, std::nullopt, {smart_scan_start, smart_scan_complete}, {}, 1},
+      {"finish", deep_scan_answer_finish, std::nullopt, {smart_scan_start, smart_scan_complete}, {}, 0},
   };
   testing::FakeHost host;
   ASSERT_EQ(host.initialize(), 1);
@@ -123,8 +129,8 @@ TEST(DeepStage, EveryFileSystemFollowsTheSameSteps) {
       host.deep_scan_answer = c.answer;
       testing::TestController ctl;
       std::optional<refuse_allocations_for_testing> refuse;
-      if (c.refuse_driver)
-        refuse.emplace(allocation_site::deep_scan_driver);
+      if (c.refused)
+        refuse.emplace(*c.refused);
       EXPECT_TRUE(host.api.start_scan(image.handle(), u"C:\\", true, &ctl, &ctl));
       std::vector<int> events = host.notify_codes();
       std::erase(events, scan_progress);
@@ -135,7 +141,7 @@ TEST(DeepStage, EveryFileSystemFollowsTheSameSteps) {
   }
 }
 
-TEST(DeepStage, ARawRegionWithoutADriverEndsItsScan) {
+TEST(DeepStage, ARawRegionWithoutADriverOrBufferEndsItsScan) {
   testing::FakeHost host;
   ASSERT_EQ(host.initialize(), 1);
   int fd = ::open(testing::fixture_image("fat/fat16").c_str(), O_RDONLY | O_CLOEXEC);
@@ -143,15 +149,21 @@ TEST(DeepStage, ARawRegionWithoutADriverEndsItsScan) {
   volume_handle* raw = host.api.open_raw(fd, 0, 1 << 20);
   ASSERT_NE(raw, nullptr);
   testing::TestController ctl;
-  {
-    refuse_allocations_for_testing refuse(allocation_site::deep_scan_driver);
-    EXPECT_FALSE(host.api.start_scan(raw, nullptr, true, &ctl, &ctl));
+  for (allocation_site site : {allocation_site::deep_scan_driver, allocation_site::deep_scan_buffer}) {
+    SCOPED_TRACE(allocation_site_name(site));
+    host.clear();
+    {
+      refuse_allocations_for_testing refuse(site);
+      EXPECT_FALSE(host.api.start_scan(raw, nullptr, true, &ctl, &ctl));
+    }
+    EXPECT_EQ(host.notify_codes(), (std::vector<int>{deep_scan_start, deep_scan_abort}));
+    EXPECT_EQ(host.host_errors(), std::vector<int>{host_error_no_memory});
   }
-  EXPECT_EQ(host.notify_codes(), (std::vector<int>{deep_scan_start, deep_scan_abort}));
-  EXPECT_EQ(host.host_errors(), std::vector<int>{host_error_no_memory});
   host.clear();
   EXPECT_TRUE(host.api.start_scan(raw, nullptr, true, &ctl, &ctl));
-  EXPECT_EQ(host.notify_codes(), (std::vector<int>{deep_scan_start, deep_scan_complete}));
+  std::vector<int> events = host.notify_codes();
+  std::erase(events, scan_progress);
+  EXPECT_EQ(events, (std::vector<int>{deep_scan_start, deep_scan_complete}));
   host.api.close_volume(raw);
   ::close(fd);
 }
