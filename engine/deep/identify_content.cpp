@@ -144,6 +144,12 @@ int32_t identify_content(const uint8_t* buffer, uint64_t length, int32_t* pendin
   std::u16string scratch;
   std::u16string* ext = extension ? extension : &scratch;
   const signature_bytes b(buffer, length);
+  // Every signature has a byte other than zero among the first 16: a sector
+  // that starts with 16 zero bytes can only be a zero-filled one.
+  if (b.zeros(0, 16)) {
+    ext->clear();
+    return b.zeros(16, 512 - 16) ? kind_zero_sector : kind_none;
+  }
   int32_t kind = identify_executable(b, ext);
   if (kind == kind_none)
     kind = identify_image(buffer, length, ext);

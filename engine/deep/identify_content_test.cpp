@@ -113,6 +113,7 @@ TEST(IdentifyContent, Boundaries) {
   const Case cases[] = {
       {"512 zero bytes", zeros, kind_zero_sector, ""},
       {"zero but one byte", with_byte(zeros, 511, 1), kind_none, ""},
+      {"zero but the byte after the first 16", with_byte(zeros, 16, 1), kind_none, ""},
       {"zero sector, bytes after it not", with_byte(std::vector<uint8_t>(1024, 0), 512, 7), kind_zero_sector, ""},
       {"dll whose header lies inside", dll(0x80, 512), kind_exe, "dll"},
       {"dll whose optional header ends at the buffer's end", dll(264, 512), kind_exe, "exe"},

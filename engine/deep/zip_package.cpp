@@ -1,5 +1,7 @@
 #include "engine/deep/zip_package.h"
 
+#include <string.h>  // memrchr
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -277,13 +279,20 @@ namespace kr {
 
 namespace {
 
-// The end record nearest the buffer's end.
+// The end record nearest the buffer's end (the buffer holds at least one).
 bool find_end_record(const signature_bytes& b, uint64_t* at) {
-  for (uint64_t e = b.length() - kEndRecordBytes + 1; e-- > 0;) {
+  const auto* data = b.data();
+  uint64_t candidates = b.length() - kEndRecordBytes + 1;  // positions [0, candidates)
+  while (candidates > 0) {
+    const void* p = memrchr(data, 'P', static_cast<size_t>(candidates));
+    if (!p)
+      return false;
+    const auto e = static_cast<uint64_t>(static_cast<const uint8_t*>(p) - data);
     if (b.equals(e, kEndRecord)) {
       *at = e;
       return true;
     }
+    candidates = e;
   }
   return false;
 }
