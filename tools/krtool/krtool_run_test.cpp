@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/deep/sample_corpus_test_support.h"
 #include "engine/kr_api.h"
 #include "engine/testing/fixtures.h"
 #include "platform/device/partition_table_test_util.h"
@@ -364,6 +366,49 @@ TEST(KrtoolRun, LinksInTheOutputFolderAreNeverFollowed) {
   std::stringstream kept;
   kept << std::ifstream(outside + "/target.jpg").rdbuf();
   EXPECT_EQ(kept.str(), "keep");
+}
+
+// A raw region holding one sample of every kind at sector-aligned offsets,
+// separated by filler: one carved file per sample, named by its offset and
+// kind; each recovers as the sample followed by what lies before the next.
+TEST(KrtoolRun, CarvesEverySampleOfARawRegion) {
+  const std::string image = kr::testing::carving_image();
+  const std::vector<kr::testing::carved_sample> layout = kr::testing::carving_layout();
+  ASSERT_FALSE(layout.empty());
+  std::set<std::string> names;
+  for (const Json::Value& line : json_lines(run("scan '" + image + "' --raw")))
+    if (line["op"].asInt() == data_insert_found_file)
+      names.insert(line["name"].asString());
+  std::set<std::string> expected;
+  char name[64];
+  for (const auto& s : layout) {
+    std::snprintf(name, sizeof name, "%llx.%s", static_cast<unsigned long long>(s.offset), s.extension.c_str());
+    expected.insert(name);
+  }
+  EXPECT_EQ(names, expected);
+
+  const std::string out = temp_dir() + "/carved";
+  int status = -1;
+  std::string printed = run("recover '" + image + "' --raw --out '" + out + "'", &status);
+  EXPECT_EQ(status, 0) << printed;
+  std::ifstream in(image, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::map<std::string, std::string> samples;
+  for (const auto& s : kr::testing::corpus_samples())
+    samples[s.name] = s.bytes;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    SCOPED_TRACE(layout[i].name);
+    std::snprintf(name, sizeof name, "%llx.%s", static_cast<unsigned long long>(layout[i].offset),
+                  layout[i].extension.c_str());
+    std::ifstream file(out + "/carved/" + name, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got.substr(0, samples[layout[i].name].size()), samples[layout[i].name]);
+    // The extent runs to the next sample, the filler before it included.
+    const uint64_t end = i + 1 < layout.size() ? layout[i + 1].offset : bytes.size();
+    EXPECT_EQ(got, bytes.substr(layout[i].offset, end - layout[i].offset).substr(0, got.size()));
+    EXPECT_GE(got.size(), samples[layout[i].name].size());
+    EXPECT_LE(got.size(), end - layout[i].offset);
+  }
 }
 
 }  // namespace
