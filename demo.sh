@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds the product and runs the main job: the
 # recovery engine scans the demo NTFS image, lists what it found (deleted
-# items marked) and recovers the files into a folder.
+# items marked) and recovers the files into a folder, then deep-scans a card
+# whose file system was wiped.
 #   ./demo.sh [IMAGE] [OUTPUT-FOLDER]
 set -eu
 cd "$(dirname "$0")"

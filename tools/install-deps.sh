@@ -18,8 +18,10 @@ packages="g++ cmake ninja-build pkg-config xz-utils libcurl4-openssl-dev
 
 for arg in "$@"; do
   case "$arg" in
-    --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3 imagemagick" ;;
-    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc" ;;
+    --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3 imagemagick
+      sox flac lame ffmpeg mkvtoolnix zip 7zip gcab sqlite3 ghostscript bzip2
+      libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui" ;;
+    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done
