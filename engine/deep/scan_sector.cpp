@@ -43,6 +43,16 @@ bool file_record_sector(const uint8_t* p, uint32_t sector_bytes) {
   return type != 0 && (type & 0x0F) == 0 && (type == 0x100 || (type >= 0x10 && type <= 0xF0));
 }
 
+// Whether the sector holds zeros only. Such a sector is no boot sector, no
+// metadata and no signature, only a zero-filled sector: most of a wiped or
+// never written medium is one, so it goes the short way.
+bool zero_filled(const uint8_t* p, uint32_t sector_bytes) {
+  uint64_t any = 0;
+  for (uint32_t i = 0; i < sector_bytes; i += 8)
+    any |= load_le64(p + i);
+  return any == 0;
+}
+
 // The collector in `slot`, made on first use; null when it cannot be made.
 deep_collector* collector_on_first_use(std::unique_ptr<deep_collector>* slot,
                                        std::unique_ptr<deep_collector> (*make)(recover_impl&), recover_impl& volume) {
@@ -157,6 +167,10 @@ void scan_sector::classify_chunk(const uint8_t* buffer, uint64_t length, uint64_
   for (uint64_t pos = 0; pos < length; pos += sector_bytes) {
     const uint8_t* p = buffer + pos;
     const uint64_t abs = offset + pos;
+    if (zero_filled(p, sector_bytes_)) {
+      take_zero_sector(abs);
+      continue;
+    }
     // Boot sectors are neither content nor a gap: the contiguity test ends
     // a carved file at the next content sector.
     if (detect_fs(p)) {
@@ -208,14 +222,7 @@ void scan_sector::classify_content(const uint8_t* sector, uint64_t available, ui
   int32_t pending = 0;
   const int32_t kind = identify_content(sector, available, &pending, &extension_);
   switch (kind) {
-    case kind_zero_sector:
-      if (++zero_sectors_ > kZeroSectorLimit) {
-        zero_sectors_ = 0;
-        close_carved();
-      } else {
-        extend_carved(offset);
-      }
-      break;
+    case kind_zero_sector: take_zero_sector(offset); return;
     case kind_none: extend_carved(offset); break;
     case kind_aac:
       // An ADTS stream has a frame header in many sectors: one carries on
@@ -226,6 +233,16 @@ void scan_sector::classify_content(const uint8_t* sector, uint64_t available, ui
         start_carved(offset, kind, pending);
       break;
     default: start_carved(offset, kind, pending); break;
+  }
+  last_content_offset_ = offset;
+}
+
+void scan_sector::take_zero_sector(uint64_t offset) {
+  if (++zero_sectors_ > kZeroSectorLimit) {
+    zero_sectors_ = 0;
+    close_carved();
+  } else {
+    extend_carved(offset);
   }
   last_content_offset_ = offset;
 }

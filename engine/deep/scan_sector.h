@@ -73,6 +73,9 @@ class scan_sector {
   // The metadata tests of one sector; true when a collector's test took it.
   bool take_metadata(const deep_sector& sector);
   void classify_content(const uint8_t* sector, uint64_t available, uint64_t offset);
+  // A sector whose first 512 bytes are zero: the file goes on over it, up to
+  // the limit.
+  void take_zero_sector(uint64_t offset);
   void extend_carved(uint64_t offset);
   void start_carved(uint64_t offset, int32_t kind, int32_t pending_bytes);
   void close_carved();

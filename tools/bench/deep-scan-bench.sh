@@ -1,0 +1,131 @@
+#!/bin/sh
+# Deep-scan benchmark: builds a raw image of SIZE MiB (default 1024) holding a
+# few hundred files of common kinds at random sector-aligned places in
+# otherwise unallocated space (zeros, and stretches of old random data), then
+# compares in one run the wall time and peak memory of `krtool scan --raw`,
+# PhotoRec (testdisk, run with /cmd) and a plain `cat IMAGE > /dev/null`, the
+# read limit. For each kind it counts the placed files that each tool's
+# recovery names by their offset and whose first bytes equal the file.
+# tools/install-deps.sh --bench --fixtures first.
+#   tools/bench/deep-scan-bench.sh [BUILD_DIR] [SIZE_MIB]
+set -eu
+build=${1:-build}
+size_mib=${2:-1024}
+krtool="$build/bin/krtool"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "making the files..." >&2
+pool="$work/pool"
+mkdir -p "$pool"
+(
+  cd "$pool"
+  tar -xJf "$root/tools/fixtures/deep/samples.tar.xz"
+  for i in 1 2 3 4 5 6; do
+    convert -size 640x480 "plasma:" -quality 85 "photo$i.jpg"
+    convert -size 320x240 "plasma:" "picture$i.png"
+    convert -size 200x150 "plasma:" -colors 64 "anim$i.gif"
+    convert -size 256x192 "plasma:" "scan$i.bmp"
+    sox -n -r 44100 -c 2 "tone$i.wav" synth "$i" pinknoise vol 0.3
+    lame --quiet --add-id3v2 --tt "Track $i" "tone$i.wav" "song$i.mp3"
+    ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc=size=320x240:rate=25:duration=$i" \
+      -pix_fmt yuv420p "clip$i.mp4"
+    head -c $((i * 40000)) /dev/urandom | base64 > "notes$i.txt"
+    zip -q -X "archive$i.zip" "notes$i.txt"
+    gs -q -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile="paper$i.pdf" -c \
+      "/Helvetica findfont 20 scalefont setfont $i { 72 700 moveto (Page of paper $i) show showpage } repeat"
+  done
+)
+
+echo "building the image..." >&2
+python3 - "$pool" "$work/disk.img" "$size_mib" "$work/placed.tsv" <<'PY'
+import os, random, sys
+pool, image, size_mib, placed = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+kinds = {"jpg": "photo", "png": "picture", "gif": "anim", "bmp": "scan", "wav": "tone", "mp3": "song",
+         "mp4": "clip", "zip": "archive", "pdf": "paper"}
+files = [(k, os.path.join(pool, f"{stem}{i}.{k}")) for k, stem in kinds.items() for i in range(1, 7)]
+files += [("docx", os.path.join(pool, "samples", "letter.docx")), ("xlsx", os.path.join(pool, "samples", "sheet.xlsx"))]
+rng = random.Random(14)
+size = size_mib << 20
+count = 300
+slot = size // count
+with open(image, "wb") as out, open(placed, "w") as rows:
+    out.truncate(size)
+    for n in range(count):
+        kind, path = files[n % len(files)]
+        data = open(path, "rb").read()
+        start = n * slot
+        # Old data of deleted files before this one, then the file on a
+        # sector boundary.
+        junk = rng.randrange(0, 64) * 4096
+        out.seek(start)
+        out.write(rng.randbytes(junk))
+        at = start + junk + rng.randrange(0, 16) * 512
+        out.seek(at)
+        out.write(data)
+        rows.write(f"{at}\t{kind}\t{path}\n")
+PY
+
+measure() {  # LABEL COMMAND...: prints "LABEL seconds peak_kib"
+  label=$1
+  shift
+  /usr/bin/time -f "$label %e %M" "$@" >"$work/out.txt" 2>"$work/time.txt" || true
+  tail -n 1 "$work/time.txt"
+}
+
+# Everything reads from the page cache.
+cat "$work/disk.img" >/dev/null
+cat_line=$(measure "cat" sh -c "cat '$work/disk.img' >/dev/null")
+scan_line=$(measure "krtool" "$krtool" scan "$work/disk.img" --raw)
+rm -rf "$work/photorec"
+photorec_line=$(measure "photorec" photorec /log /d "$work/photorec/out" /cmd "$work/disk.img" \
+  partition_none,options,paranoid_no,fileopt,everything,enable,search)
+"$krtool" recover "$work/disk.img" --raw --out "$work/krtool" >/dev/null || true
+
+echo "tool seconds peak_kib"
+echo "$cat_line"
+echo "$scan_line"
+echo "$photorec_line"
+echo
+python3 - "$work/placed.tsv" "$work/krtool/carved" "$work/photorec" <<'PY'
+import collections, os, sys
+placed, carved, photorec = sys.argv[1], sys.argv[2], sys.argv[3]
+def index(folder, name_to_offset):
+    found = {}
+    for dirpath, _, names in os.walk(folder):
+        for name in names:
+            offset = name_to_offset(name)
+            if offset is not None:
+                found[offset] = os.path.join(dirpath, name)
+    return found
+def krtool_offset(name):
+    try:
+        return int(name.split(".")[0], 16)
+    except ValueError:
+        return None
+def photorec_offset(name):
+    if not name.startswith("f") or "." not in name:
+        return None
+    try:
+        return int(name[1:].split(".")[0].split("_")[0]) * 512
+    except ValueError:
+        return None
+tools = {"krtool": index(carved, krtool_offset), "photorec": index(photorec, photorec_offset)}
+totals = collections.Counter()
+hits = {t: collections.Counter() for t in tools}
+for line in open(placed):
+    at, kind, path = line.rstrip("\n").split("\t")
+    data = open(path, "rb").read()
+    totals[kind] += 1
+    for tool, found in tools.items():
+        got = found.get(int(at))
+        if got:
+            with open(got, "rb") as f:
+                if f.read(len(data)) == data:
+                    hits[tool][kind] += 1
+print("kind placed krtool photorec")
+for kind in sorted(totals):
+    print(kind, totals[kind], hits["krtool"][kind], hits["photorec"][kind])
+print("all", sum(totals.values()), sum(hits["krtool"].values()), sum(hits["photorec"].values()))
+PY
