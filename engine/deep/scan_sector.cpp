@@ -3,6 +3,7 @@
 #include "engine/deep/scan_sector.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -24,7 +25,11 @@ namespace kr {
 namespace {
 
 constexpr uint64_t kReadSectors = 131072;
-constexpr uint64_t kLargestRead = uint64_t{64} << 20;
+// Reads of a few MiB keep the copy the kernel makes and the pass over it in
+// the processor's caches: a deep scan then runs close to the speed of a plain
+// read, where reads of 64 MiB take twice as long. What a signature sector
+// cannot see of a container in its read, the refinement reads later.
+constexpr uint64_t kLargestRead = uint64_t{4} << 20;
 
 // The NTFS FILE record test: its header and the type of its first attribute
 // are plausible.
@@ -47,10 +52,8 @@ bool file_record_sector(const uint8_t* p, uint32_t sector_bytes) {
 // metadata and no signature, only a zero-filled sector: most of a wiped or
 // never written medium is one, so it goes the short way.
 bool zero_filled(const uint8_t* p, uint32_t sector_bytes) {
-  uint64_t any = 0;
-  for (uint32_t i = 0; i < sector_bytes; i += 8)
-    any |= load_le64(p + i);
-  return any == 0;
+  static constexpr uint8_t kZeros[kLargeSectorBytes] = {};
+  return sector_bytes <= sizeof kZeros && std::memcmp(p, kZeros, sector_bytes) == 0;
 }
 
 // The collector in `slot`, made on first use; null when it cannot be made.

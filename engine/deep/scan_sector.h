@@ -53,7 +53,7 @@ class scan_sector {
   // The item's extents as JSON: "[]" or one object per piece on the device.
   void extents_json(const tagFileInfo& item, std::string* out);
 
-  // Bytes of one read: 131072 sectors, at most 64 MiB.
+  // Bytes of one read: 131072 sectors, at most 4 MiB.
   static uint64_t read_buffer_bytes(uint16_t sector_bytes);
   // Bytes of a carved container looked at to refine its kind, at most.
   static constexpr uint64_t kRefineLimit = uint64_t{32} << 20;

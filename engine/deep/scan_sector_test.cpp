@@ -1,6 +1,5 @@
 // The deep-scan driver on small images built sector by sector: what is
-// carved where, what ends a carved file, reads that fail, the refinement of
-// containers, and the recovery and extents of carved files.
+// carved where, what ends a carved file, reads that fail, marked sectors.
 
 #include "engine/deep/scan_sector.h"
 
@@ -10,19 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/core/le.h"
 #include "engine/core/sector_bitmap.h"
-#include "engine/core/volume_handle.h"
-#include "engine/deep/carved_record.h"
 #include "engine/deep/deep_image_test_support.h"
 #include "engine/deep/failing_reads_test_support.h"
-#include "engine/testing/fake_host.h"
-#include "engine/testing/fixtures.h"
 #include "engine/testing/test_volume.h"
 #include "platform/text/utf.h"
 

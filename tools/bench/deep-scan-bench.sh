@@ -14,7 +14,8 @@ size_mib=${2:-1024}
 krtool="$build/bin/krtool"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[ -n "${KEEP:-}" ] && echo "work folder: $work" >&2
+[ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 
 echo "making the files..." >&2
 pool="$work/pool"
@@ -49,7 +50,7 @@ files += [("docx", os.path.join(pool, "samples", "letter.docx")), ("xlsx", os.pa
 rng = random.Random(14)
 size = size_mib << 20
 count = 300
-slot = size // count
+slot = size // count // 4096 * 4096
 with open(image, "wb") as out, open(placed, "w") as rows:
     out.truncate(size)
     for n in range(count):
@@ -74,19 +75,37 @@ measure() {  # LABEL COMMAND...: prints "LABEL seconds peak_kib"
   tail -n 1 "$work/time.txt"
 }
 
-# Everything reads from the page cache.
+# Everything reads from the page cache. The three run in turn, RUNS times
+# (default 5); the median of each is printed, so a busy machine cannot tip
+# the comparison.
 cat "$work/disk.img" >/dev/null
-cat_line=$(measure "cat" sh -c "cat '$work/disk.img' >/dev/null")
-scan_line=$(measure "krtool" "$krtool" scan "$work/disk.img" --raw)
-rm -rf "$work/photorec"
-photorec_line=$(measure "photorec" photorec /log /d "$work/photorec/out" /cmd "$work/disk.img" \
-  partition_none,options,paranoid_no,fileopt,everything,enable,search)
+runs=${RUNS:-5}
+: >"$work/times.txt"
+i=0
+while [ "$i" -lt "$runs" ]; do
+  measure "cat" sh -c "cat '$work/disk.img' >/dev/null" >>"$work/times.txt"
+  measure "krtool" "$krtool" scan "$work/disk.img" --raw >>"$work/times.txt"
+  rm -rf "$work/photorec"
+  mkdir -p "$work/photorec"
+  measure "photorec" photorec /log /d "$work/photorec/out" /cmd "$work/disk.img" \
+    partition_none,options,paranoid_no,fileopt,everything,enable,search >>"$work/times.txt"
+  i=$((i + 1))
+done
 "$krtool" recover "$work/disk.img" --raw --out "$work/krtool" >/dev/null || true
 
-echo "tool seconds peak_kib"
-echo "$cat_line"
-echo "$scan_line"
-echo "$photorec_line"
+python3 - "$work/times.txt" <<'PY'
+import collections, statistics, sys
+runs = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    tool, seconds, kib = line.split()
+    runs[tool].append((float(seconds), int(kib)))
+base = statistics.median(s for s, _ in runs["cat"])
+print("tool median_seconds peak_kib ratio_to_cat runs")
+for tool in ("cat", "krtool", "photorec"):
+    seconds = statistics.median(s for s, _ in runs[tool])
+    print(tool, f"{seconds:.2f}", max(k for _, k in runs[tool]), f"{seconds / base:.2f}",
+          " ".join(f"{s:.2f}" for s, _ in runs[tool]))
+PY
 echo
 python3 - "$work/placed.tsv" "$work/krtool/carved" "$work/photorec" <<'PY'
 import collections, os, sys
