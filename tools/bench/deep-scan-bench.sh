@@ -87,8 +87,9 @@ while [ "$i" -lt "$runs" ]; do
   measure "krtool" "$krtool" scan "$work/disk.img" --raw >>"$work/times.txt"
   rm -rf "$work/photorec"
   mkdir -p "$work/photorec"
-  measure "photorec" photorec /log /d "$work/photorec/out" /cmd "$work/disk.img" \
-    partition_none,options,paranoid_no,fileopt,everything,enable,search >>"$work/times.txt"
+  # PhotoRec writes its log into the folder it runs in.
+  measure "photorec" sh -c "cd '$work' && photorec /log /d photorec/out /cmd disk.img \
+    partition_none,options,paranoid_no,fileopt,everything,enable,search" >>"$work/times.txt"
   i=$((i + 1))
 done
 "$krtool" recover "$work/disk.img" --raw --out "$work/krtool" >/dev/null || true
