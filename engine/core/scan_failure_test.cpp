@@ -132,9 +132,7 @@ TEST(DeepStage, EveryFileSystemFollowsTheSameSteps) {
       if (c.refused)
         refuse.emplace(*c.refused);
       EXPECT_TRUE(host.api.start_scan(image.handle(), u"C:\\", true, &ctl, &ctl));
-      std::vector<int> events = host.notify_codes();
-      std::erase(events, scan_progress);
-      EXPECT_EQ(events, c.events);
+      EXPECT_EQ(host.stage_events(), c.events);
       EXPECT_EQ(host.host_errors(), c.host_errors);
       EXPECT_EQ(ctl.cancel_calls, c.cancels);
     }
@@ -161,9 +159,7 @@ TEST(DeepStage, ARawRegionWithoutADriverOrBufferEndsItsScan) {
   }
   host.clear();
   EXPECT_TRUE(host.api.start_scan(raw, nullptr, true, &ctl, &ctl));
-  std::vector<int> events = host.notify_codes();
-  std::erase(events, scan_progress);
-  EXPECT_EQ(events, (std::vector<int>{deep_scan_start, deep_scan_complete}));
+  EXPECT_EQ(host.stage_events(), (std::vector<int>{deep_scan_start, deep_scan_complete}));
   host.api.close_volume(raw);
   ::close(fd);
 }

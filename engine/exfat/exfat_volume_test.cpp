@@ -188,7 +188,7 @@ TEST(ExfatScan, FolderPaths) {
       events.push_back(smart_scan_abort);
     else if (c.path[0] == u'*')
       events.insert(events.end(), {smart_scan_complete, deep_scan_start, deep_scan_complete});
-    EXPECT_EQ(volume.host.notify_codes(), events);
+    EXPECT_EQ(volume.host.stage_events(), events);
   }
 }
 
@@ -208,7 +208,7 @@ TEST(ExfatScan, DeepScanAnswers) {
     ExfatVolume volume(fixture_image("exfat/basic"));
     volume.host.deep_scan_answer = c.answer;
     EXPECT_TRUE(volume.scan(u"C:\\", true));
-    EXPECT_EQ(volume.host.notify_codes(), c.events);
+    EXPECT_EQ(volume.host.stage_events(), c.events);
     EXPECT_EQ(volume.scan_controller.cancel_calls, c.cancels);
   }
 }

@@ -228,7 +228,7 @@ TEST(FatRecover, DeepScanQuestionAndStopShapeTheEvents) {
     Opened volume(host, testing::fixture_image("fat/fat16"));
     volume.ctl.cancel_after_polls = c.stop_after_polls;
     EXPECT_TRUE(volume.scan(nullptr, c.deep));
-    EXPECT_EQ(host.notify_codes(), c.events);
+    EXPECT_EQ(host.stage_events(), c.events);
     EXPECT_EQ(volume.ctl.cancel_calls, c.cancel_calls);
     EXPECT_TRUE(host.host_errors().empty());
   }

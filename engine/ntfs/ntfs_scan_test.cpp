@@ -59,7 +59,7 @@ TEST(NtfsScan, EventsOfAWholeVolumeScan) {
       v.host.callbacks.waitfor_deep_scan = nullptr;
     v.host.clear();
     ASSERT_TRUE(v.host.api.start_scan(v.handle, u"C:", c.deep, &v.controller, nullptr));
-    EXPECT_EQ(v.host.notify_codes(), c.events);
+    EXPECT_EQ(v.host.stage_events(), c.events);
     EXPECT_TRUE(v.host.host_errors().empty());
   }
 }

@@ -98,6 +98,12 @@ std::vector<int> FakeHost::notify_codes() const {
   return out;
 }
 
+std::vector<int> FakeHost::stage_events() const {
+  std::vector<int> out = notify_codes();
+  std::erase(out, scan_progress);
+  return out;
+}
+
 std::vector<int> FakeHost::host_errors() const {
   std::vector<int> out;
   for (const Event& e : events)

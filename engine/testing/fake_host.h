@@ -74,6 +74,8 @@ class FakeHost {
   bool refuse_unknown_parents = false;
 
   std::vector<int> notify_codes() const;
+  // The notify events other than scan_progress: the stages of a scan.
+  std::vector<int> stage_events() const;
   std::vector<int> host_errors() const;
   // Records by operation, in order.
   std::vector<Record> records_with(int operation) const;
