@@ -25,15 +25,15 @@ class ListItemTest : public ::testing::Test {
   void SetUp() override { host_.Build(kThree); }
   ListContainerElement* Item(const char16_t* name) { return host_.FindAs<ListContainerElement>(name); }
   ListBoxBase* List() { return host_.FindAs<ListBoxBase>(u"list"); }
-  static void Key(ControlBase* to, uint32_t vk) { to->SendEvent(EVENT_KEYDOWN, vk, 0, static_cast<uint16_t>(vk), 0, 0, 0); }
+  static void Key(ControlBase* to, uint32_t vk) {
+    to->SendEvent(EVENT_KEYDOWN, vk, 0, static_cast<uint16_t>(vk), 0, 0, 0);
+  }
   static void Click(ControlBase* item) {
     const Rect r = item->GetPos();
     item->SendEvent(EVENT_BUTTONDOWN, 0, 0, 0, r.left + 2, r.top + 2, 0);
     item->SendEvent(EVENT_BUTTONUP, 0, 0, 0, r.left + 2, r.top + 2, 0);
   }
-  Lines Seen() const {
-    return host_.Lines({EVENT_CLICK, EVENT_SELECT, EVENT_UNSELECT, EVENT_MENU, EVENT_RETURN});
-  }
+  Lines Seen() const { return host_.Lines({EVENT_CLICK, EVENT_SELECT, EVENT_UNSELECT, EVENT_MENU, EVENT_RETURN}); }
 
   HostedWindow host_;
 };

@@ -32,7 +32,11 @@ TEST(ScrollBarTest, TheThumbShowsTheVisibleShareOfTheContent) {
       {"a length of 8 is raised to the minimum 30", false, {0, 0, 16, 300}, 10000, 0, {0, 0, 16, 30}},
       {"at the end the thumb ends at the bottom", false, {0, 0, 16, 300}, 10000, 10000, {0, 270, 16, 300}},
       {"a track no longer than the bar is wide has no thumb", false, {0, 0, 16, 16}, 600, 0, {}},
-      {"64-bit ranges keep the thumb in the track", false, {0, 0, 16, 300}, int64_t{1} << 40, int64_t{1} << 39,
+      {"64-bit ranges keep the thumb in the track",
+       false,
+       {0, 0, 16, 300},
+       int64_t{1} << 40,
+       int64_t{1} << 39,
        {0, 135, 16, 165}},
   };
   for (const Case& c : cases) {

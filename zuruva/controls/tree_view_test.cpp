@@ -95,7 +95,9 @@ TEST_F(TreeViewTest, ADoubleClickFlipsTheNode) {
   TreeBox()->Add(a);
   IBox* b = Node(u"B");
   a->Add(b);
-  auto double_click = [](IBox* node) { dynamic_cast<ControlBase*>(node)->SendEvent(EVENT_DOUBLECLICK, 0, 0, 0, 1, 1, 0); };
+  auto double_click = [](IBox* node) {
+    dynamic_cast<ControlBase*>(node)->SendEvent(EVENT_DOUBLECLICK, 0, 0, 0, 1, 1, 0);
+  };
   double_click(a);
   EXPECT_EQ(Listed(), u"A(B)");
   double_click(a);

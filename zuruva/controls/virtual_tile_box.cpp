@@ -123,8 +123,8 @@ void VirtualTileLayout::PlaceVisibleItems() {
   const std::vector<ControlBase*> controls = box->children();
   for (size_t k = 0; k < controls.size() && !alive.expired(); ++k) {
     ControlBase* tile = controls[k];
-    tile->SetPos(Rect{ClampCoordinate(x), ClampCoordinate(y), ClampCoordinate(x + item.cx),
-                      ClampCoordinate(y + item.cy)});
+    tile->SetPos(
+        Rect{ClampCoordinate(x), ClampCoordinate(y), ClampCoordinate(x + item.cx), ClampCoordinate(y + item.cy)});
     if (index < count) {
       if (!tile->IsVisible())
         tile->SetFadeVisible(true);

@@ -99,8 +99,8 @@ void ListBoxBase::ScrollRectIntoView(const Rect& rect) {
 bool ListBoxBase::ScrollItemToTop(const char16_t* name) {
   if (name == nullptr)
     return false;
-  const auto it = std::find_if(children().begin(), children().end(),
-                               [name](const ControlBase* c) { return c->name() == name; });
+  const auto it =
+      std::find_if(children().begin(), children().end(), [name](const ControlBase* c) { return c->name() == name; });
   if (it == children().end() || GetScrollRange().cy == 0)
     return false;
   const int64_t d = int64_t{(*it)->GetPos().top} - (int64_t{GetPos().top} + GetLayout()->GetScaledPadding().top);

@@ -158,12 +158,15 @@ TEST_F(ListBoxTest, RemovingItemsKeepsTheSelectionOnTheRightItem) {
     std::pair<WParam, LParam> select;
   };
   const Case cases[] = {
-      {"removing the selected 3 of 6 selects the one that followed (3/2)", 3, 3, 3,
-       Lines{"41 i2", "40 i4", "40 list"}, {3, 2}},
+      {"removing the selected 3 of 6 selects the one that followed (3/2)",
+       3,
+       3,
+       3,
+       Lines{"41 i2", "40 i4", "40 list"},
+       {3, 2}},
       {"removing an item before the selection", 4, 1, 3, Lines{}, {99, 99}},
       {"removing an item after it", 1, 4, 1, Lines{}, {99, 99}},
-      {"removing the selected last item selects the one before", 5, 5, 4, Lines{"41 i4", "40 i4", "40 list"},
-       {4, 4}},
+      {"removing the selected last item selects the one before", 5, 5, 4, Lines{"41 i4", "40 i4", "40 list"}, {4, 4}},
       {"removing the selected first item selects the next", 0, 0, 0, Lines{"40 i1", "40 list"}, {0, -1}},
   };
   for (const Case& c : cases) {

@@ -146,9 +146,12 @@ TEST(ScrollableBoxTest, KeysScrollByLinePageAndToTheEnds) {
     int to;
   };
   const Case cases[] = {
-      {"Down a line", vq::win::VK_DOWN, 0, 30},     {"Up a line", vq::win::VK_UP, 100, 70},
-      {"Page Down a view", vq::win::VK_NEXT, 0, 200}, {"Page Up a view", vq::win::VK_PRIOR, 250, 50},
-      {"End", vq::win::VK_END, 0, 300},             {"Home", vq::win::VK_HOME, 250, 0},
+      {"Down a line", vq::win::VK_DOWN, 0, 30},
+      {"Up a line", vq::win::VK_UP, 100, 70},
+      {"Page Down a view", vq::win::VK_NEXT, 0, 200},
+      {"Page Up a view", vq::win::VK_PRIOR, 250, 50},
+      {"End", vq::win::VK_END, 0, 300},
+      {"Home", vq::win::VK_HOME, 250, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,8 +5,7 @@
 
 namespace zuruva::testing {
 
-RowSource::RowSource(tinywin& sink, const std::u16string& list_name, int64_t count,
-                     const std::u16string& item_layout)
+RowSource::RowSource(tinywin& sink, const std::u16string& list_name, int64_t count, const std::u16string& item_layout)
     : count_(count), item_layout_(item_layout) {
   sink.Bind(list_name, NOTIFY_VIRTUAL_GET_COUNT, [this](_Msg* m) { *reinterpret_cast<int64_t*>(m->lparam) = count_; });
   sink.Bind(list_name, NOTIFY_VIRTUAL_CREATE_ITEM, [this](_Msg* m) {
@@ -19,13 +18,19 @@ RowSource::RowSource(tinywin& sink, const std::u16string& list_name, int64_t cou
     auto* item = reinterpret_cast<IControl*>(m->wparam);
     const int index = static_cast<int>(m->lparam);
     binds_.push_back(Bound{item, index});
+    shown_[item] = index;
+    if (!even_.empty())
+      item->SetBkColor((index % 2 == 0 ? even_ : odd_).c_str());
     if (auto* box = dynamic_cast<IBox*>(item); box != nullptr) {
       if (ILabel* text = box->FindLabel(u"text"))
         text->SetText((u"Row " + vq::text::from_utf8(std::to_string(index))).c_str());
     }
   });
-  sink.Bind(list_name, NOTIFY_VIRTUAL_RELEASE_ITEM,
-            [this](_Msg* m) { released_.push_back(reinterpret_cast<IControl*>(m->lparam)); });
+  sink.Bind(list_name, NOTIFY_VIRTUAL_RELEASE_ITEM, [this](_Msg* m) {
+    auto* item = reinterpret_cast<IControl*>(m->lparam);
+    released_.push_back(item);
+    shown_.erase(item);
+  });
 }
 
 std::vector<int> RowSource::BoundIndexes() const {
@@ -33,6 +38,11 @@ std::vector<int> RowSource::BoundIndexes() const {
   for (const Bound& b : binds_)
     indexes.push_back(b.index);
   return indexes;
+}
+
+int RowSource::IndexOf(IControl* item) const {
+  const auto it = shown_.find(item);
+  return it == shown_.end() ? -1 : it->second;
 }
 
 std::u16string RowSource::TextOf(IControl* item) {

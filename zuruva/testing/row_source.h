@@ -1,7 +1,8 @@
 // The data behind a virtual list or tile box for tests and tools: it
 // answers the list's requests through a sink's handlers, bound by the
 // list's name. It makes item controls from layout text (whose label named
-// "text" shows "Row N"), fills them, and keeps what the list asked for.
+// "text" shows "Row N", with striped backgrounds when asked), fills them,
+// and keeps what the list asked for.
 // UI thread only; it must outlive the list's use of the sink.
 #pragma once
 
@@ -25,6 +26,12 @@ class RowSource {
             const std::u16string& item_layout = kRowItem);
 
   void set_count(int64_t count) { count_ = count; }
+  // Background colours (names of "global.xml" colours) that the binds give
+  // even and odd rows; none by default.
+  void set_stripes(const std::u16string& even, const std::u16string& odd) {
+    even_ = even;
+    odd_ = odd;
+  }
   // Item controls are not made while this is off (the request gets null).
   void set_make_items(bool make) { make_items_ = make; }
 
@@ -39,6 +46,8 @@ class RowSource {
   void ClearBinds() { binds_.clear(); }
   const std::vector<IControl*>& released() const { return released_; }
   int made() const { return made_; }
+  // The data index a control was last bound to, -1 for none.
+  int IndexOf(IControl* item) const;
   // The text the control shows now, "" for none.
   static std::u16string TextOf(IControl* item);
 
@@ -46,6 +55,9 @@ class RowSource {
   int64_t count_;
   bool make_items_ = true;
   std::u16string item_layout_;
+  std::u16string even_;
+  std::u16string odd_;
+  std::map<IControl*, int> shown_;
   std::vector<Bound> binds_;
   std::vector<IControl*> released_;
   int made_ = 0;
