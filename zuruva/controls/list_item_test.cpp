@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/window/hit_test_codes.h"
+#include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
+#include "platform/window/window.h"
 #include "zuruva/core/list_box_base.h"
 #include "zuruva/testing/hosted_window.h"
 #include "zuruva/testing/skin_session.h"
@@ -111,6 +114,34 @@ TEST_F(ListItemTest, ThePressOfADoubleClickLeavesTheItemAsItIs) {
   Item(u"a")->SendEvent(EVENT_INTERNAL_PRESS, 0, 0, 0, 5, 5, 0);
   EXPECT_EQ(Item(u"a")->GetState(), kStateNormal);
   EXPECT_FALSE(Item(u"a")->IsCaptured());
+}
+
+// In the caption band items and scroll bars take their clicks; the list's
+// own background drags the window.
+TEST(ListCaptionTest, ItemsAndBarsInTheCaptionBandTakeClicks) {
+  RecordingSink sink;
+  const Hwnd hwnd = OpenWindow(
+      u"<Window size='300,200' caption='0,0,0,60'><VBox><HBox height='60'><HListBox name='tabs' width='200'>"
+      u"<Item name='tab' width='100'/></HListBox><Control/>"
+      u"<ScrollBar name='bar' width='16' height='60' halign='right'/></HBox><Control/></VBox></Window>",
+      &sink);
+  ASSERT_TRUE(hwnd);
+  struct Case {
+    const char* name;
+    Point at;
+    int expected;
+  };
+  const Case cases[] = {
+      {"an item", {50, 30}, HTCLIENT},
+      {"the list around it", {150, 30}, HTCAPTION},
+      {"a scroll bar", {292, 30}, HTCLIENT},
+      {"a plain control", {250, 30}, HTCAPTION},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(send_message(hwnd, WM_NCHITTEST, 0, point_to_lparam(c.at)), c.expected);
+  }
+  CloseAll();
 }
 
 }  // namespace
