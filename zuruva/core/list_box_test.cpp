@@ -240,5 +240,31 @@ TEST_F(ListBoxTest, AListInsideAnItemBringsThatItemIntoViewInTheOuterList) {
   EXPECT_EQ(outer->GetScrollPos().y, 60) << "the outer list shows the selected item of the holder";
 }
 
+// A tile box has no bars of its own: it grows with its tiles and a
+// scrollable box around it scrolls it.
+TEST_F(ListBoxTest, ATileBoxTakesTheHeightOfItsRowsInsideAScrollingList) {
+  Build(
+      u"<VBox><VListBox name='outer' height='200' vscrollbar='1'><TileBox name='list' height='auto' "
+      u"itemsize='100,100'/></VListBox></VBox>");
+  auto* outer = host_.FindAs<ListBoxBase>(u"outer");
+  auto add_tiles = [this](int n) {
+    for (int i = 0; i < n; ++i) {
+      ControlBase* tile = new ListContainerElement();
+      tile->SetWidth(100, false);
+      tile->SetHeight(100, false);
+      List()->Add(tile);
+    }
+    host_.Paint();
+  };
+  add_tiles(9);
+  EXPECT_EQ(List()->GetPosHeight(), 300) << "three rows of three";
+  EXPECT_EQ(outer->GetScrollRange().cy, 100);
+  EXPECT_EQ(List()->GetItemAt(4)->GetPos(), (Rect{100, 100, 200, 200}));
+  add_tiles(1);
+  EXPECT_EQ(List()->GetPosHeight(), 400);
+  EXPECT_EQ(outer->GetScrollRange().cy, 200);
+  EXPECT_EQ(List()->GetScrollRange(), (Size{0, 0}));
+}
+
 }  // namespace
 }  // namespace zuruva::testing
