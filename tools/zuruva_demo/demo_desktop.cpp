@@ -53,6 +53,40 @@ void DemoDesktop::Click(Point screen) {
   Pump();
 }
 
+void DemoDesktop::Wheel(Point screen, int notches) {
+  if (headless_) {
+    headless_->mouse_move(screen);
+    Pump();
+    for (int i = 0; i < (notches > 0 ? notches : -notches); ++i)
+      headless_->wheel(screen, notches > 0 ? 120 : -120);
+  } else {
+    xtest_->move(screen);
+    Pump();
+    xtest_->wheel(notches);
+  }
+  Pump();
+}
+
+void DemoDesktop::Drag(Point from, Point to) {
+  auto move = [this](Point p) {
+    headless_ ? headless_->mouse_move(p) : xtest_->move(p);
+    Pump();
+  };
+  auto button = [this](Point p, bool down) {
+    if (headless_)
+      down ? headless_->mouse_down(MouseButton::left, p) : headless_->mouse_up(MouseButton::left, p);
+    else
+      xtest_->button(MouseButton::left, down);
+    Pump();
+  };
+  move(from);
+  button(from, true);
+  move(to);
+  // Scroll bars apply a drag at their next timer tick.
+  Wait(200);
+  button(to, false);
+}
+
 void DemoDesktop::Key(uint32_t vk, bool shift) {
   auto press = [this](uint32_t key, bool down) {
     if (headless_)

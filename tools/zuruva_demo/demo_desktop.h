@@ -20,6 +20,10 @@ class DemoDesktop {
   // Handles everything that is due (the clock stands still).
   void Pump();
   void Click(vq::win::Point screen);
+  // Notches of 120 each; positive turns away from the user (up).
+  void Wheel(vq::win::Point screen, int notches);
+  // Presses at `from`, moves to `to`, holds 200 ms and releases.
+  void Drag(vq::win::Point from, vq::win::Point to);
   void Key(uint32_t vk, bool shift);
   void Type(const std::u16string& text);
   // Lets `ms` milliseconds pass: the manual clock a millisecond at a time,

@@ -1,6 +1,7 @@
 #include "demo_script.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 
@@ -11,15 +12,30 @@ namespace {
 
 uint32_t KeyNamed(const std::string& name) {
   static const std::map<std::string, uint32_t> kNames{
-      {"tab", vq::win::VK_TAB},   {"space", vq::win::VK_SPACE}, {"return", vq::win::VK_RETURN},
+      {"tab", vq::win::VK_TAB},      {"space", vq::win::VK_SPACE},   {"return", vq::win::VK_RETURN},
       {"enter", vq::win::VK_RETURN}, {"escape", vq::win::VK_ESCAPE}, {"left", vq::win::VK_LEFT},
-      {"right", vq::win::VK_RIGHT}, {"up", vq::win::VK_UP},       {"down", vq::win::VK_DOWN},
+      {"right", vq::win::VK_RIGHT},  {"up", vq::win::VK_UP},         {"down", vq::win::VK_DOWN},
+      {"pageup", vq::win::VK_PRIOR}, {"pagedown", vq::win::VK_NEXT}, {"home", vq::win::VK_HOME},
+      {"end", vq::win::VK_END},
   };
   if (const auto it = kNames.find(name); it != kNames.end())
     return it->second;
   char* end = nullptr;
   const unsigned long value = std::strtoul(name.c_str(), &end, 0);
   return !name.empty() && *end == '\0' && value > 0 && value < 256 ? static_cast<uint32_t>(value) : 0;
+}
+
+// Whole decimal integers within +-100000, all of them present.
+bool ReadInts(const std::string& text, std::initializer_list<int*> out) {
+  std::istringstream in(text);
+  for (int* value : out) {
+    long v = 0;
+    if (!(in >> v) || v < -100000 || v > 100000)
+      return false;
+    *value = static_cast<int>(v);
+  }
+  std::string rest;
+  return !(in >> rest);
 }
 
 bool ParseLine(const std::string& line, std::vector<Step>* steps) {
@@ -36,6 +52,16 @@ bool ParseLine(const std::string& line, std::vector<Step>* steps) {
     step.kind = verb == "click" ? Step::Kind::click : Step::Kind::shot;
     step.text = rest;
     if (rest.empty())
+      return false;
+  } else if (verb == "wheel") {
+    step.kind = Step::Kind::wheel;
+    const size_t blank = rest.rfind(' ');
+    if (blank == std::string::npos || !ReadInts(rest.substr(blank + 1), {&step.notches}) || step.notches == 0)
+      return false;
+    step.text = rest.substr(0, blank);
+  } else if (verb == "drag") {
+    step.kind = Step::Kind::drag;
+    if (!ReadInts(rest, {&step.from_x, &step.from_y, &step.to_x, &step.to_y}))
       return false;
   } else if (verb == "type") {
     step.kind = Step::Kind::type;

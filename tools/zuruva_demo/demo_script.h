@@ -1,9 +1,15 @@
 // The demo's script: what a user does to the window, one step a line.
 //
 //   click NAME   press and release the left button over the named control
+//   wheel NAME N turn the wheel N notches over the named control (negative
+//                towards the user, which scrolls down)
+//   drag X Y X2 Y2
+//                press the left button at the window's client point (X, Y),
+//                move to (X2, Y2), hold it 200 ms and release it there
 //   key VK       press and release a virtual key: a name (tab, space,
-//                return, escape, left, right, up, down), a decimal or 0x
-//                number; "shift+" in front holds Shift meanwhile
+//                return, escape, left, right, up, down, pageup, pagedown,
+//                home, end), a decimal or 0x number; "shift+" in front
+//                holds Shift meanwhile
 //   type TEXT    press the keys that type the rest of the line (a blank
 //                presses Space)
 //   wait MS      let MS milliseconds of the clock pass
@@ -20,11 +26,16 @@
 namespace zuruva::demo {
 
 struct Step {
-  enum class Kind { click, key, type, wait, shot } kind = Kind::click;
+  enum class Kind { click, wheel, drag, key, type, wait, shot } kind = Kind::click;
   std::string text;  // the control's name, the text typed or the PNG path
   uint32_t vk = 0;
   bool shift = false;
   int ms = 0;
+  int notches = 0;
+  int from_x = 0;
+  int from_y = 0;
+  int to_x = 0;
+  int to_y = 0;
 };
 
 // Null with the number of the first line it cannot read.

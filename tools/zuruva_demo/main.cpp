@@ -1,5 +1,5 @@
 // zuruva_demo --backend headless|x11 --skin DIR --layout FILE --script FILE
-//             [--fonts FONTS.conf]
+//             [--fonts FONTS.conf] [--rows N]
 // Builds a framework window from a layout of the skin folder DIR (holding
 // "resources"; FILE is relative to its English theme folder, such as
 // "xml\Demo\Demo.xml"), plays the script's input on the chosen desktop and
@@ -8,25 +8,37 @@
 //                      the control that raised it
 //   focus NAME         the keyboard focus moved to a control
 //   tooltip TEXT       a tooltip showed
+//   rows NAME A-B      the rows a virtual list or tile box shows changed:
+//                      A to B are (partly) in view
 //   closed             the window is gone (the script ends)
+// Every virtual list and tile box of the layout shows N rows (1 000 000 by
+// default), striped, each an item of the skin's "xml\Demo\Row.xml" whose
+// label "text" reads "Row I".
 // Text uses the pinned test fonts unless --fonts names another
 // configuration.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "demo_desktop.h"
 #include "demo_script.h"
+#include "platform/controls/tooltip.h"
 #include "platform/text/utf.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
+#include "zuruva.h"
+#include "zuruva/core/box_base.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva/core/framework.h"
 #include "zuruva/core/text_format.h"
-#include "platform/controls/tooltip.h"
-#include "zuruva.h"
+#include "zuruva/testing/row_source.h"
 #include "zuruva/testing/test_support.h"
 
 namespace {
@@ -40,22 +52,27 @@ struct Options {
   std::string layout;
   std::string script;
   std::string fonts = testing::FontConfigPath();
+  std::string rows = "1000000";
 };
 
 bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
-    std::string* slot = key == "--backend" ? &o.backend
-                        : key == "--skin"  ? &o.skin
+    std::string* slot = key == "--backend"  ? &o.backend
+                        : key == "--skin"   ? &o.skin
                         : key == "--layout" ? &o.layout
                         : key == "--script" ? &o.script
                         : key == "--fonts"  ? &o.fonts
+                        : key == "--rows"   ? &o.rows
                                             : nullptr;
     if (slot == nullptr)
       return false;
     *slot = argv[i + 1];
   }
-  return argc % 2 == 1 && !o.backend.empty() && !o.skin.empty() && !o.layout.empty() && !o.script.empty();
+  char* end = nullptr;
+  const long long rows = std::strtoll(o.rows.c_str(), &end, 10);
+  return argc % 2 == 1 && !o.backend.empty() && !o.skin.empty() && !o.layout.empty() && !o.script.empty() &&
+         *end == '\0' && rows >= 0 && rows <= INT32_MAX;
 }
 
 void Print(const std::string& line) {
@@ -63,29 +80,78 @@ void Print(const std::string& line) {
   std::fflush(stdout);
 }
 
-// The window's sink: binds the reported events of every named control.
+// The window's sink: binds the reported events of every named control and
+// gives every virtual list its rows.
 class DemoSink : public tinywin {
  public:
-  void BindAll(zuruva::Window& window) {
-    std::vector<std::u16string> names;
+  void BindAll(zuruva::Window& window, int64_t rows) {
+    std::vector<ControlBase*> named;
     window.GetRoot()->FindControl(
         [](ControlBase* c, void* data) -> ControlBase* {
           if (!c->name().empty())
-            static_cast<std::vector<std::u16string>*>(data)->push_back(c->name());
+            static_cast<std::vector<ControlBase*>*>(data)->push_back(c);
           return nullptr;
         },
-        &names, 0, Point{});
-    for (const std::u16string& name : names) {
+        &named, 0, Point{});
+    for (ControlBase* control : named) {
+      const std::u16string& name = control->name();
       for (int code : {EVENT_CLICK, EVENT_SELECT, EVENT_UNSELECT, EVENT_MENU})
         Bind(name, code, [](_Msg* m) { Print(std::to_string(m->type) + " " + to_utf8(m->sender_name)); });
       Bind(name, EVENT_SETFOCUS, [](_Msg* m) { Print("focus " + to_utf8(m->sender_name)); });
+      if (dynamic_cast<IVirtualListBox*>(control) != nullptr || dynamic_cast<IVirtualTileBox*>(control) != nullptr)
+        AddRows(control, rows);
     }
   }
+
+  // "rows NAME A-B" for each list whose rows in view changed.
+  void ReportRows() {
+    for (Rows& r : rows_) {
+      const std::string shown = ShownRange(r);
+      if (shown != r.reported)
+        Print("rows " + to_utf8(r.list->name()) + " " + shown);
+      r.reported = shown;
+    }
+  }
+
+ private:
+  struct Rows {
+    ControlBase* list;
+    std::unique_ptr<testing::RowSource> source;
+    std::string reported;
+  };
+
+  void AddRows(ControlBase* list, int64_t count) {
+    auto source = std::make_unique<testing::RowSource>(*this, list->name(), count, u"xml\\Demo\\Row.xml");
+    source->set_stripes(u"color_bk", u"color_stripe");
+    rows_.push_back(Rows{list, std::move(source), {}});
+    // The list asked before its rows were bound: ask again.
+    if (auto* v = dynamic_cast<IVirtualListBox*>(list))
+      v->Refresh(-1);
+    else if (auto* t = dynamic_cast<IVirtualTileBox*>(list))
+      t->Refresh(-1);
+  }
+
+  static std::string ShownRange(const Rows& r) {
+    const auto* box = dynamic_cast<BoxBase*>(r.list);
+    const Rect view = r.list->GetScrolledPos();
+    int first = -1;
+    int last = -1;
+    for (ControlBase* item : box->children()) {
+      const int index = r.source->IndexOf(dynamic_cast<IControl*>(item));
+      if (index < 0 || !item->IsVisible() || intersect(item->GetScrolledPos(), view).empty())
+        continue;
+      first = first < 0 ? index : std::min(first, index);
+      last = std::max(last, index);
+    }
+    return first < 0 ? "none" : std::to_string(first) + "-" + std::to_string(last);
+  }
+
+  std::vector<Rows> rows_;
 };
 
 class Demo {
  public:
-  Demo(demo::DemoDesktop& desk, Hwnd hwnd) : desk_(desk), hwnd_(hwnd) {}
+  Demo(demo::DemoDesktop& desk, Hwnd hwnd, DemoSink& sink) : desk_(desk), hwnd_(hwnd), sink_(sink) {}
 
   // False when a step cannot be done.
   bool Run(const std::vector<demo::Step>& steps) {
@@ -97,6 +163,8 @@ class Demo {
       if (!Perform(step))
         return false;
       ReportToolTip();
+      if (vq::win::is_window(hwnd_))
+        sink_.ReportRows();
     }
     if (!vq::win::is_window(hwnd_))
       Print("closed");
@@ -104,21 +172,39 @@ class Demo {
   }
 
  private:
+  zuruva::Window* Window() const {
+    return reinterpret_cast<zuruva::Window*>(vq::win::get_window_long_ptr(hwnd_, vq::win::GWL_USERDATA));
+  }
+
+  // The screen point at the middle of a visible named control.
+  std::optional<Point> CenterOf(const std::string& name) const {
+    ControlBase* control = Window()->FindControl(vq::text::from_utf8(name));
+    if (control == nullptr || !control->IsVisible()) {
+      std::fprintf(stderr, "zuruva_demo: no visible control \"%s\"\n", name.c_str());
+      return std::nullopt;
+    }
+    const Rect r = control->GetScrolledPos();
+    return ToScreen(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+
+  Point ToScreen(Point client) const {
+    vq::win::client_to_screen(hwnd_, &client);
+    return client;
+  }
+
   bool Perform(const demo::Step& step) {
     switch (step.kind) {
-      case demo::Step::Kind::click: {
-        auto* window = reinterpret_cast<zuruva::Window*>(vq::win::get_window_long_ptr(hwnd_, vq::win::GWL_USERDATA));
-        ControlBase* control = window->FindControl(vq::text::from_utf8(step.text));
-        if (control == nullptr || !control->IsVisible()) {
-          std::fprintf(stderr, "zuruva_demo: no visible control \"%s\"\n", step.text.c_str());
+      case demo::Step::Kind::click:
+      case demo::Step::Kind::wheel: {
+        const std::optional<Point> at = CenterOf(step.text);
+        if (!at)
           return false;
-        }
-        const Rect r = control->GetScrolledPos();
-        Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        vq::win::client_to_screen(hwnd_, &at);
-        desk_.Click(at);
+        step.kind == demo::Step::Kind::click ? desk_.Click(*at) : desk_.Wheel(*at, step.notches);
         return true;
       }
+      case demo::Step::Kind::drag:
+        desk_.Drag(ToScreen(Point{step.from_x, step.from_y}), ToScreen(Point{step.to_x, step.to_y}));
+        return true;
       case demo::Step::Kind::key: desk_.Key(step.vk, step.shift); return true;
       case demo::Step::Kind::type: desk_.Type(vq::text::from_utf8(step.text)); return true;
       case demo::Step::Kind::wait: desk_.Wait(step.ms); return true;
@@ -144,6 +230,7 @@ class Demo {
 
   demo::DemoDesktop& desk_;
   Hwnd hwnd_;
+  DemoSink& sink_;
   std::u16string shown_;
 };
 
@@ -183,8 +270,11 @@ int RunDemo(const Options& o, demo::DemoDesktop& desk) {
     vq::win::move_window(hwnd, place.left, place.top, r.width(), r.height(), true);
     vq::win::show_window(hwnd, vq::win::SW_SHOW);
     desk.Pump();
-    sink.BindAll(*reinterpret_cast<zuruva::Window*>(vq::win::get_window_long_ptr(hwnd, vq::win::GWL_USERDATA)));
-    result = Demo(desk, hwnd).Run(*steps) ? 0 : 1;
+    sink.BindAll(*reinterpret_cast<zuruva::Window*>(vq::win::get_window_long_ptr(hwnd, vq::win::GWL_USERDATA)),
+                 std::stoll(o.rows));
+    desk.Pump();
+    sink.ReportRows();
+    result = Demo(desk, hwnd, sink).Run(*steps) ? 0 : 1;
     if (vq::win::is_window(hwnd))
       vq::win::destroy_window(hwnd);
   }
@@ -200,7 +290,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: zuruva_demo --backend headless|x11 --skin DIR --layout FILE --script FILE "
-                 "[--fonts FONTS.conf]\n");
+                 "[--fonts FONTS.conf] [--rows N]\n");
     return 2;
   }
   if (!UseFontConfigFile(o.fonts)) {

@@ -115,18 +115,22 @@ constexpr const char* kExpected =
 
 class ZuruvaDemoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    script_ = folder_.path() + "/input.script";
-    std::string text = kScript;
+  void SetUp() override { script_ = WriteScript("input.script", kScript); }
+
+  // The script with {dir} replaced by the test's folder, written there.
+  std::string WriteScript(const std::string& name, std::string text) const {
+    const std::string path = folder_.path() + "/" + name;
     for (size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
       text.replace(at, 5, folder_.path());
-    std::ofstream(script_) << text;
+    std::ofstream(path) << text;
+    return path;
   }
 
-  ProgramRun Demo(const std::string& backend, const std::string& display = {}) {
+  ProgramRun Demo(const std::string& backend, const std::string& display = {},
+                  const std::string& layout = "xml\\Demo\\Demo.xml", const std::string& script = {}) {
     return RunProgram({ZURUVA_DEMO_PATH, "--backend", backend, "--skin", zuruva::testing::TestSkinDir(), "--layout",
-                "xml\\Demo\\Demo.xml", "--script", script_},
-               display);
+                       layout, "--script", script.empty() ? script_ : script},
+                      display);
   }
 
   std::string Shot(const std::string& name) const { return folder_.path() + "/" + name; }
@@ -177,13 +181,88 @@ TEST_F(ZuruvaDemoTest, PrintsTheSameAndShowsTheSameWindowUnderX) {
     int y;
   };
   const Probe probes[] = {
-      {"caption band", 30, 36},   {"OK button", 60, 80},         {"selected tab", 124, 171},
+      {"caption band", 30, 36},   {"OK button", 60, 80},           {"selected tab", 124, 171},
       {"progress bar", 100, 243}, {"window background", 300, 200},
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(p.name);
     EXPECT_EQ(Pixel(b.get(), p.x, p.y), Pixel(a.get(), p.x, p.y));
   }
+}
+
+// A list of a million rows: the wheel, a drag of the bar's thumb to the
+// middle and the End key bring those rows into view and bind them.
+constexpr const char* kRowsScript = R"(shot {dir}/top.png
+wheel rows -3
+drag 355 40 355 161
+shot {dir}/middle.png
+key pagedown
+key end
+shot {dir}/end.png
+key home
+click __close
+)";
+
+constexpr const char* kRowsExpected =
+    "rows rows 0-6\n"
+    "rows rows 2-8\n"
+    "focus rows\n"
+    "rows rows 499999-500005\n"
+    "rows rows 500005-500011\n"
+    "rows rows 999993-999999\n"
+    "rows rows 0-6\n"
+    "focus __close\n"
+    "39 __close\n"
+    "closed\n";
+
+// Rows are striped: even ones white, odd ones light grey. Screen points
+// (the window is at (20, 20), the list's first row at y 53).
+constexpr uint32_t kEven = 0xffffff;
+constexpr uint32_t kOdd = 0xf2f5fa;
+struct RowProbe {
+  const char* shot;
+  const char* row;
+  int y;
+  uint32_t color;
+};
+constexpr RowProbe kRowProbes[] = {
+    {"top.png", "row 0", 70, kEven},        {"top.png", "row 1", 115, kOdd},
+    {"middle.png", "row 499999", 70, kOdd}, {"middle.png", "row 500000", 115, kEven},
+    {"end.png", "row 999999", 300, kOdd},   {"end.png", "row 999998", 260, kEven},
+};
+
+class RowsDemoTest : public ZuruvaDemoTest {
+ protected:
+  ProgramRun Rows(const std::string& backend, const std::string& display = {}) {
+    return Demo(backend, display, "xml\\Demo\\Rows.xml", WriteScript("rows.script", kRowsScript));
+  }
+  // The screenshots show the rows of the scrolled positions.
+  void ExpectRowsShown() {
+    for (const RowProbe& p : kRowProbes) {
+      SCOPED_TRACE(std::string(p.shot) + " " + p.row);
+      const Surface shot = LoadPng(Shot(p.shot));
+      ASSERT_EQ(cairo_surface_status(shot.get()), CAIRO_STATUS_SUCCESS);
+      EXPECT_EQ(Pixel(shot.get(), 300, p.y), p.color);
+    }
+  }
+};
+
+TEST_F(RowsDemoTest, ScrollsAMillionRowVirtualListToItsMiddleAndEnd) {
+  const ProgramRun run = Rows("headless");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, kRowsExpected);
+  ExpectRowsShown();
+}
+
+TEST_F(RowsDemoTest, ScrollsTheSameRowsUnderX) {
+  std::string why;
+  auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{480, 320, {}}, &why);
+  if (!server)
+    GTEST_SKIP() << "no X server: " << why;
+  const ProgramRun run = Rows("x11", server->display());
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, kRowsExpected);
+  ExpectRowsShown();
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class ButtonTemplate : public LabelTemplateTemplate<X> {
 
   void DoEvent(_Msg2* msg) override {
     ControlBase& self = this->Self();
-    if (!self.IsMouseEnabled() && msg->type >= EVENT_MOUSEMOVE && msg->type <= EVENT_SCROLLWHEEL) {
+    if (!self.IsMouseEnabled() && IsMouseEvent(msg->type)) {
       if (self.GetParent() != nullptr)
         self.GetParent()->HandleEvent(msg);
       else

@@ -27,16 +27,16 @@ class CheckBoxTemplate : public ButtonTemplateTemplate<X> {
       return false;
     if (name == u"selected") {
       SetSelected(ReadIntValue(name, value) != 0, true);
-    } else if (const int s = StateOf(name, u"selected", u"image"); s >= 0) {
+    } else if (const int s = StateOfAttribute(name, u"selected", u"image"); s >= 0) {
       SetSelectedStateImage(s, value);
     } else if (name == u"selectedtextcolor") {
       selected_text_color_ = value;
       this->Self().Redraw(false);
-    } else if (const int c = StateOf(name, u"selected", u"color"); c >= 0) {
+    } else if (const int c = StateOfAttribute(name, u"selected", u"color"); c >= 0) {
       SetSelectedStateColor(c, value);
-    } else if (const int b = StateOf(name, u"selecte", u"bordercolor"); b >= 0) {
+    } else if (const int b = StateOfAttribute(name, u"selecte", u"bordercolor"); b >= 0) {
       SetSelectedBorderColor(b, value);
-    } else if (const int f = StateOf(name, u"selectedfore", u"image"); f >= 0) {
+    } else if (const int f = StateOfAttribute(name, u"selectedfore", u"image"); f >= 0) {
       SetSelectedForeImage(f, value);
     } else {
       return ButtonTemplateTemplate<X>::SetAttribute(name, value);
@@ -125,20 +125,6 @@ class CheckBoxTemplate : public ButtonTemplateTemplate<X> {
   void StoreSelected(bool selected) { selected_ = selected; }
 
  private:
-  // The state of "<prefix><state><suffix>", or -1.
-  static int StateOf(std::u16string_view name, std::u16string_view prefix, std::u16string_view suffix) {
-    static constexpr std::u16string_view kStates[] = {u"normal", u"hot", u"pushed", u"disabled"};
-    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
-        name.substr(name.size() - suffix.size()) != suffix)
-      return -1;
-    const std::u16string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    for (int i = 0; i < 4; ++i) {
-      if (middle == kStates[i])
-        return i;
-    }
-    return -1;
-  }
-
   void SetSelectedImage(int kind, int state, const char16_t* value) {
     this->image_set().Set(kind, state, value);
     if (this->GetWidth() == kSizeAuto || this->GetHeight() == kSizeAuto)

@@ -5,7 +5,12 @@
 
 #include "zuruva/controls/basic_controls.h"
 #include "zuruva/controls/buttons.h"
+#include "zuruva/controls/list_boxes.h"
+#include "zuruva/controls/scroll_bar.h"
 #include "zuruva/controls/tab_box.h"
+#include "zuruva/controls/tree_view.h"
+#include "zuruva/controls/virtual_list.h"
+#include "zuruva/controls/virtual_tile_box.h"
 #include "zuruva/core/layout_builder.h"
 
 namespace zuruva {
@@ -18,15 +23,49 @@ ControlBase* Create() {
   return new (std::nothrow) T();
 }
 
+// A list box whose layout the tag gives.
+template <typename L>
+ControlBase* CreateListBox() {
+  auto* list = new (std::nothrow) ListBox();
+  if (list != nullptr)
+    list->SetLayout(std::make_unique<L>(list));
+  return list;
+}
+
+template <int Orientation>
+ControlBase* CreateVirtualList() {
+  return new (std::nothrow) VirtualList(Orientation);
+}
+
 const std::map<std::u16string, Creator, std::less<>>& Creators() {
   static const std::map<std::u16string, Creator, std::less<>> creators = {
-      {u"Control", &Create<Control>}, {u"Box", &Create<Box>},     {u"HBox", &Create<HBox>},
-      {u"VBox", &Create<VBox>},       {u"Label", &Create<Label>}, {u"LabelBox", &Create<LabelBox>},
-      {u"TabBox", &Create<TabBox>},   {u"ChildBox", &Create<ChildBox>},
-      {u"Button", &Create<Button>},   {u"ButtonBox", &Create<ButtonBox>},
-      {u"CheckBox", &Create<CheckBox>}, {u"CheckBoxBox", &Create<CheckBoxBox>},
-      {u"Option", &Create<Option>},   {u"OptionBox", &Create<OptionBox>},
+      {u"Control", &Create<Control>},
+      {u"Box", &Create<Box>},
+      {u"HBox", &Create<HBox>},
+      {u"VBox", &Create<VBox>},
+      {u"Label", &Create<Label>},
+      {u"LabelBox", &Create<LabelBox>},
+      {u"TabBox", &Create<TabBox>},
+      {u"ChildBox", &Create<ChildBox>},
+      {u"Button", &Create<Button>},
+      {u"ButtonBox", &Create<ButtonBox>},
+      {u"CheckBox", &Create<CheckBox>},
+      {u"CheckBoxBox", &Create<CheckBoxBox>},
+      {u"Option", &Create<Option>},
+      {u"OptionBox", &Create<OptionBox>},
       {u"Progress", &Create<Progress>},
+      {u"ScrollBar", &Create<ScrollBar>},
+      {u"ListBox", &Create<ListBox>},
+      {u"HListBox", &CreateListBox<HLayout>},
+      {u"VListBox", &CreateListBox<VLayout>},
+      {u"TileListBox", &CreateListBox<TileLayout>},
+      {u"TileBox", &Create<TileBox>},
+      {u"Item", &Create<ListContainerElement>},
+      {u"TreeView", &Create<TreeView>},
+      {u"TreeNode", &Create<TreeNode>},
+      {u"VirtualVListBox", &CreateVirtualList<1>},
+      {u"VirtualHListBox", &CreateVirtualList<2>},
+      {u"VirtualTileBox", &Create<VirtualTileBox>},
   };
   return creators;
 }

@@ -2,6 +2,8 @@
 #include "zuruva/core/control_kinds.h"
 
 #include "zuruva/controls/buttons.h"
+#include "zuruva/controls/list_item.h"
+#include "zuruva/controls/scroll_bar.h"
 
 namespace zuruva {
 
@@ -11,7 +13,8 @@ bool TakesClicksInCaption(const ControlBase* control) {
   // An Option is not among them: one in the caption band drags the window.
   return dynamic_cast<const Button*>(control) != nullptr || dynamic_cast<const ButtonBox*>(control) != nullptr ||
          dynamic_cast<const CheckBox*>(control) != nullptr || dynamic_cast<const CheckBoxBox*>(control) != nullptr ||
-         dynamic_cast<const OptionBox*>(control) != nullptr;
+         dynamic_cast<const OptionBox*>(control) != nullptr || dynamic_cast<const ScrollBar*>(control) != nullptr ||
+         dynamic_cast<const ListContainerElement*>(control) != nullptr;
 }
 
 bool KeepsTabKey(const ControlBase*) { return false; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zuruva/controls/basic_controls.h"
+#include "zuruva/controls/list_item.h"
 #include "zuruva/core/layout.h"
 #include "zuruva/testing/skin_session.h"
 
@@ -245,20 +246,10 @@ TEST(BoxBaseTest, HitTestsFindTheTopmostChildInsideTheContent) {
   EXPECT_EQ(at(Point{20, 20}, kFindTopFirst), &box);
 }
 
-// A list item as the list controls will make them.
-class TestItem final : public LabelTemplateTemplate<BoxT<TestItem, IItem, BoxBase>> {
- public:
-  void Reserved() override {}
-  void SetSelected(bool, bool) override {}
-  bool IsSelected() override { return false; }
-  void SetGroup(const char16_t*) override {}
-  const char16_t* GetGroup() override { return u""; }
-};
-
 TEST(BoxBaseTest, FindSelectableLooksOnlyAtEnabledVisibleItems) {
   BoxBase box;
   for (int i = 0; i < 8; ++i) {
-    box.Add(new TestItem());
+    box.Add(new ListContainerElement());
     box.GetItemAt(i)->SetEnabled(i == 7);
   }
   box.Add(new ControlBase());  // not an item

@@ -35,20 +35,6 @@ int IndexOf(const std::array<std::u16string_view, N>& names, const char16_t* val
   return -1;
 }
 
-// The state of a "<state><suffix>" attribute name, or -1.
-int StateOf(std::u16string_view name, std::u16string_view prefix, std::u16string_view suffix) {
-  static constexpr std::array<std::u16string_view, 4> kStates = {u"normal", u"hot", u"pushed", u"disabled"};
-  if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
-      name.substr(name.size() - suffix.size()) != suffix)
-    return -1;
-  const std::u16string_view state = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  for (size_t i = 0; i < kStates.size(); ++i) {
-    if (kStates[i] == state)
-      return static_cast<int>(i);
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool ControlBase::SetAttribute(std::u16string_view name, const char16_t* value) {
@@ -113,13 +99,13 @@ bool ControlBase::SetLookAttribute(std::u16string_view name, const char16_t* val
     SetBorderColor(value);
   } else if (name == u"bkimage") {
     SetBkImage(value);
-  } else if (const int s = StateOf(name, u"", u"color"); s >= 0) {
+  } else if (const int s = StateOfAttribute(name, u"", u"color"); s >= 0) {
     SetStateColor(s, value);
-  } else if (const int b = StateOf(name, u"", u"bordercolor"); b >= 0) {
+  } else if (const int b = StateOfAttribute(name, u"", u"bordercolor"); b >= 0) {
     SetStateBorderColor(b, value);
-  } else if (const int i = StateOf(name, u"", u"image"); i >= 0) {
+  } else if (const int i = StateOfAttribute(name, u"", u"image"); i >= 0) {
     SetStateImage(i, value);
-  } else if (const int f = StateOf(name, u"fore", u"image"); f >= 0) {
+  } else if (const int f = StateOfAttribute(name, u"fore", u"image"); f >= 0) {
     SetForeStateImage(f, value);
   } else if (name == u"alpha") {
     SetAlpha(ReadIntValue(name, value));

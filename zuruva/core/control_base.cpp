@@ -330,8 +330,13 @@ void ControlBase::RelayoutOrRedraw() {
 // Position and size.
 
 Point ControlBase::GetScrollOffset() const {
-  if (parent_ != nullptr && float_ != 0 && parent_->GetScrollState().vertical)
-    return Point{};  // floating children of a scrolling box stay put
+  if (parent_ != nullptr && float_ != 0) {
+    // Floating children of a scrolling box (its scroll bars) stay put,
+    // whichever way it scrolls.
+    const BoxBase::ScrollState s = parent_->GetScrollState();
+    if (s.vertical || s.horizontal)
+      return Point{};
+  }
   for (const BoxBase* a = parent_; a != nullptr; a = a->GetParent()) {
     const BoxBase::ScrollState s = a->GetScrollState();
     if (s.vertical || s.horizontal)

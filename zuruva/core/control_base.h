@@ -285,6 +285,14 @@ class ControlBase : public WeakBase {
   void StopAnimation(int frame);
 
  protected:
+  // For controls that paint without ControlBase::Paint, and those that
+  // show and hide themselves without asking for a layout.
+  void SetPaintRect(const Rect& rect) { paint_rect_ = rect; }
+  bool IsOwnVisible() const { return visible_; }
+  void StoreVisible(bool visible) {
+    visible_ = visible;
+    focused_ = false;
+  }
   void SetEstimatePending(bool pending) { estimate_pending_ = pending; }
   void SetEstimatedSize(Size size) { estimated_size_ = size; }
   // One group of handler lists (the list of the code, then the "all" list):

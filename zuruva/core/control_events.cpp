@@ -69,8 +69,6 @@ void ControlBase::SendEvent(int type, vq::win::WParam wparam, vq::win::LParam lp
 
 namespace {
 
-bool IsMouseCode(int type) { return type >= EVENT_MOUSEMOVE && type <= EVENT_SCROLLWHEEL; }
-
 // The system cursor of a cursor type; 0 for a type outside 0-7.
 uint32_t CursorOf(int type, bool enabled) {
   static constexpr uint32_t kCursors[] = {vq::win::IDC_ARROW,    vq::win::IDC_HAND,     vq::win::IDC_IBEAM,
@@ -92,7 +90,7 @@ void ControlBase::DoEvent(_Msg2* msg) {
   };
   const int type = msg->type;
   const bool from_child = msg->sender_control != this;
-  if (!IsMouseEnabled() && IsMouseCode(type)) {
+  if (!IsMouseEnabled() && IsMouseEvent(type)) {
     to_parent();
     return;
   }

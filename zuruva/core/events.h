@@ -38,7 +38,11 @@ inline constexpr int EVENT_DOUBLECLICK = 19;
 inline constexpr int EVENT_MENU = 20;
 inline constexpr int EVENT_SCROLLWHEEL = 21;
 // Touch and pointer input: the windowing layer never produces it.
+inline constexpr int EVENT_TOUCHDOWN = 24;
+inline constexpr int EVENT_TOUCHMOVE = 25;
+inline constexpr int EVENT_TOUCHUP = 26;
 inline constexpr int EVENT_POINTERDOWN = 29;
+inline constexpr int EVENT_POINTERMOVE = 30;
 inline constexpr int EVENT_POINTERUP = 31;
 inline constexpr int EVENT_SETFOCUS = 33;
 inline constexpr int EVENT_KILLFOCUS = 34;
@@ -54,6 +58,12 @@ inline constexpr int EVENT_TAB = 44;
 inline constexpr int EVENT_SCROLLCHANGE = 46;
 inline constexpr int EVENT_VALUECHANGE = 47;
 inline constexpr int EVENT_POSCHANGED = 48;
+// The requests of the virtual lists to the handlers bound to them: wparam
+// and lparam are given with each list's operations.
+inline constexpr int NOTIFY_VIRTUAL_CREATE_ITEM = 50;
+inline constexpr int NOTIFY_VIRTUAL_BIND_ITEM = 51;
+inline constexpr int NOTIFY_VIRTUAL_GET_COUNT = 52;
+inline constexpr int NOTIFY_VIRTUAL_RELEASE_ITEM = 53;
 
 // Codes the window uses between itself and its controls; they never reach
 // a sink or a handler list.
@@ -62,6 +72,8 @@ inline constexpr int EVENT_INTERNAL_CONTEXTMENU = -999;
 inline constexpr int EVENT_INTERNAL_FOCUSGAINED = -998;
 inline constexpr int EVENT_INTERNAL_FOCUSLOST = -997;
 inline bool IsInternalEvent(int code) { return code >= EVENT_INTERNAL_PRESS && code <= EVENT_INTERNAL_FOCUSLOST; }
+// The mouse codes (11 to 21) that a control not taking the mouse passes on.
+inline bool IsMouseEvent(int code) { return code >= EVENT_MOUSEMOVE && code <= EVENT_SCROLLWHEEL; }
 
 // The code of an event name (names compare exactly); 0 for null or unknown.
 int GetEventCode(const char16_t* name);

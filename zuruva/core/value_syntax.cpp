@@ -173,4 +173,17 @@ bool RegexSplit(std::u16string_view text, std::u16string_view delimiter, std::ve
   return true;
 }
 
+int StateOfAttribute(std::u16string_view name, std::u16string_view prefix, std::u16string_view suffix) {
+  static constexpr std::u16string_view kStates[] = {u"normal", u"hot", u"pushed", u"disabled"};
+  if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - suffix.size()) != suffix)
+    return -1;
+  const std::u16string_view state = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  for (int i = 0; i < 4; ++i) {
+    if (kStates[i] == state)
+      return i;
+  }
+  return -1;
+}
+
 }  // namespace zuruva

@@ -33,6 +33,11 @@ Rect ParseRect(const char16_t* text);
 using AttributeCallback = std::function<void(const std::u16string& key, const std::u16string& value)>;
 void ParseAttributeList(const char16_t* text, const AttributeCallback& callback);
 
+// The control state (0 normal, 1 hot, 2 pushed, 3 disabled) that an
+// attribute name "<prefix><state><suffix>" names, such as "hotimage" or
+// "thumbpushedcolor"; -1 for any other name.
+int StateOfAttribute(std::u16string_view name, std::u16string_view prefix, std::u16string_view suffix);
+
 struct DashStyle {
   int style = 0;  // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 custom
   std::vector<float> values;

@@ -260,8 +260,8 @@ class IRingChartBox : public IBox {
   ~IRingChartBox() = default;
 };
 
-// Interfaces of the container and input controls. Their operations arrive
-// with those controls; the typed finders above already narrow to them.
+// Interfaces of the input controls. Their operations arrive with those
+// controls; the typed finders above already narrow to them.
 class ICircleProgress : public IProgress {
  protected:
   ~ICircleProgress() = default;
@@ -274,11 +274,25 @@ class IHotKey : public IControl {
  protected:
   ~IHotKey() = default;
 };
+// A scroll bar's range and position are reached only through its box.
 class IScrollBar : public IControl {
+ public:
+  virtual void Reserved() = 0;
+
  protected:
   ~IScrollBar() = default;
 };
+
+// A row of a list box; tree nodes add their place in the tree (a plain
+// item is always expanded, has no child nodes and no parent node).
 class IItem : public IOptionBox {
+ public:
+  virtual bool IsExpanded() = 0;
+  virtual void SetExpanded(bool expanded) = 0;
+  virtual int GetChildCount() = 0;
+  // The parent node; for a top-level node the tree's hidden root.
+  virtual IItem* GetParentNode() = 0;
+
  protected:
   ~IItem() = default;
 };
@@ -299,13 +313,60 @@ class IComboBox : public IBox {
  protected:
   ~IComboBox() = default;
 };
+// Scrolling follows the wheel, the keys and the scroll bars only.
 class IScrollBox : public IBox {
+ public:
+  virtual void Reserved() = 0;
+
  protected:
   ~IScrollBox() = default;
 };
+// A list of items with one current selection (indexes are child indexes).
 class IListBox : public IScrollBox {
+ public:
+  // The selected item's index, -1 for none.
+  virtual int GetCurSel() = 0;
+  // Unselects the old item (it sends "unselect"), then selects a visible,
+  // enabled item: "select" from the list with the new index in wparam and
+  // the old in lparam when `notify`. False, leaving nothing selected, for
+  // anything else (a negative index clears the selection).
+  virtual bool SelectItem(int index, bool take_focus, bool notify, bool scroll_into_view) = 0;
+  // Scrolls an item into view; the virtual lists take a data index.
+  virtual void EnsureVisible(int index) = 0;
+
  protected:
   ~IListBox() = default;
+};
+class ITileBox : public IListBox {
+ public:
+  virtual void Reserved() = 0;
+
+ protected:
+  ~ITileBox() = default;
+};
+class ITreeBox : public IListBox {
+ public:
+  virtual void Reserved() = 0;
+
+ protected:
+  ~ITreeBox() = default;
+};
+// Lists that make item controls for the visible data only: -1 rebuilds
+// them from the data count, an index that is shown binds its item again,
+// any other index does nothing.
+class IVirtualListBox : public IListBox {
+ public:
+  virtual void Refresh(int index) = 0;
+
+ protected:
+  ~IVirtualListBox() = default;
+};
+class IVirtualTileBox : public IListBox {
+ public:
+  virtual void Refresh(int index) = 0;
+
+ protected:
+  ~IVirtualTileBox() = default;
 };
 class IRichEdit : public IScrollBox {
  protected:
@@ -321,5 +382,9 @@ IBox* LoadXml(const char16_t* layout);
 // from, with clones of its children; no window, no parent. Null for null or
 // a control made in code without a tag.
 IControl* CloneControl(IControl* source);
+// A tree node for a tree view: built from the layout `file` in `folder`
+// (joined with a backslash; null when it does not build) when both are
+// given, else a bare node. The caller owns it until it adds it to a tree.
+IBox* CreateTreeNode(const char16_t* folder, const char16_t* file);
 
 }  // namespace zuruva
