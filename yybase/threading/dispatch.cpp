@@ -46,7 +46,7 @@ void TaskRunnerDispatchImpl::TimerExpired(Timer* timer) {
     timer->CompletePending(kCanceled);
   } else if (timer->HasRunner()) {
     if (Memory::RefPtr<TaskRunner> runner = timer->GetRunner())
-      runner->PostTaskInternal(std::move(held));
+      TaskRunner::PostTaskFromOtherThread(std::move(runner), std::move(held));
     else
       timer->CompletePending(kCanceled);
   } else {
