@@ -1,5 +1,7 @@
 #include "platform/pipe/local_pipe.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -56,14 +58,24 @@ int connect_to(int fd, const sockaddr_un& address) {
   return 0;
 }
 
-// A socket file nobody listens on any more (its server died) may be
-// replaced; anything else of that name stays.
-bool is_stale_socket(const sockaddr_un& address) {
-  struct stat st {};
-  if (::lstat(address.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode))
-    return false;
-  UniqueFd probe = new_socket();
-  return probe.valid() && connect_to(probe.get(), address) == ECONNREFUSED;
+// The lock a live server holds on "<socket>.lock" for as long as it listens:
+// whoever gets it may replace a socket file left by a server that died,
+// without connecting to a live one to find out. Lock files stay behind:
+// removing one could let two servers lock two different files of one name.
+UniqueFd take_name_lock(const std::string& socket_path, int* error) {
+  const std::string path = socket_path + ".lock";
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.valid()) {
+    *error = errno;
+    return {};
+  }
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) {
+      *error = errno == EWOULDBLOCK ? EADDRINUSE : errno;
+      return {};
+    }
+  }
+  return fd;
 }
 
 }  // namespace
@@ -88,8 +100,13 @@ bool peer_is_user(int fd, uid_t uid) {
          credentials.uid == uid;
 }
 
-PipeListener::PipeListener(UniqueFd fd, std::string path, dev_t dev, ino_t ino)
-    : fd_(std::move(fd)), path_(std::move(path)), dev_(dev), ino_(ino), allowed_uid_(::geteuid()) {}
+PipeListener::PipeListener(UniqueFd fd, UniqueFd lock, std::string path, dev_t dev, ino_t ino)
+    : fd_(std::move(fd)),
+      lock_(std::move(lock)),
+      path_(std::move(path)),
+      dev_(dev),
+      ino_(ino),
+      allowed_uid_(::geteuid()) {}
 
 PipeListener::~PipeListener() {
   struct stat st {};
@@ -104,23 +121,24 @@ std::shared_ptr<PipeListener> PipeListener::create(std::string_view name, int* e
     *error = path.empty() ? ENOENT : ENAMETOOLONG;
     return nullptr;
   }
+  UniqueFd lock = take_name_lock(path, error);
+  if (!lock.valid())
+    return nullptr;
   UniqueFd fd = new_socket();
   if (!fd.valid()) {
     *error = errno;
     return nullptr;
   }
-  int rc = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-  if (rc != 0 && errno == EADDRINUSE && is_stale_socket(address)) {
-    ::unlink(path.c_str());
-    rc = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-  }
+  ::unlink(path.c_str());  // what a server that died left behind
   struct stat st {};
-  if (rc != 0 || ::listen(fd.get(), kBacklog) != 0 || ::lstat(path.c_str(), &st) != 0) {
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::listen(fd.get(), kBacklog) != 0 || ::lstat(path.c_str(), &st) != 0) {
     *error = errno;
     return nullptr;
   }
   *error = 0;
-  return std::shared_ptr<PipeListener>(new PipeListener(std::move(fd), path, st.st_dev, st.st_ino));
+  return std::shared_ptr<PipeListener>(
+      new PipeListener(std::move(fd), std::move(lock), path, st.st_dev, st.st_ino));
 }
 
 int PipeListener::accept(UniqueFd* client) {

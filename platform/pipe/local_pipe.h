@@ -28,14 +28,16 @@ namespace vq::platform {
 std::string pipe_socket_path(std::string_view name);
 
 // The listening socket of one pipe name, shared by every server instance of
-// that name (each accepts one client). Its socket file is removed when the
-// listener goes, unless another server has put its own there meanwhile.
+// that name (each accepts one client). While it lives it holds a lock on
+// "<socket>.lock", which tells a live server from a socket file left by one
+// that died. Its socket file is removed when the listener goes, unless
+// another server has put its own there meanwhile.
 class PipeListener {
  public:
   // Null with *error set: EADDRINUSE when a live server already listens on
   // the name, ENAMETOOLONG or ENOENT when no socket path can be made, or the
-  // error of socket, bind or listen. A socket file left behind by a server
-  // that died is replaced.
+  // error of the lock file, socket, bind or listen. A socket file left behind
+  // by a server that died is replaced.
   static std::shared_ptr<PipeListener> create(std::string_view name, int* error);
   ~PipeListener();
   PipeListener(const PipeListener&) = delete;
@@ -52,9 +54,10 @@ class PipeListener {
   void set_allowed_user_for_testing(uid_t uid) { allowed_uid_ = uid; }
 
  private:
-  PipeListener(UniqueFd fd, std::string path, dev_t dev, ino_t ino);
+  PipeListener(UniqueFd fd, UniqueFd lock, std::string path, dev_t dev, ino_t ino);
 
   UniqueFd fd_;
+  UniqueFd lock_;
   std::string path_;
   dev_t dev_;
   ino_t ino_;

@@ -90,6 +90,8 @@ TEST_F(LocalPipeTest, ALiveServerKeepsItsNameAndADeadOnesSocketIsReplaced) {
   ASSERT_TRUE(first);
   EXPECT_FALSE(PipeListener::create("pipe", &error));
   EXPECT_EQ(error, EADDRINUSE);
+  UniqueFd none;
+  EXPECT_EQ(first->accept(&none), EAGAIN) << "finding out did not connect to the live server";
 
   // A server that died leaves its socket file behind, listened to by no one.
   const std::string stale_path = pipe_socket_path("stale");
@@ -107,13 +109,17 @@ TEST_F(LocalPipeTest, ALiveServerKeepsItsNameAndADeadOnesSocketIsReplaced) {
   ASSERT_TRUE(replacing);
   EXPECT_TRUE(connect_pipe("stale", &error).valid());
 
-  // A listener that goes after a successor took its name leaves the
-  // successor's socket alone.
-  ASSERT_EQ(::unlink(first->path().c_str()), 0);
-  std::shared_ptr<PipeListener> successor = PipeListener::create("pipe", &error);
-  ASSERT_TRUE(successor);
+  // A listener that goes after someone put another socket at its path
+  // leaves that one alone.
+  const std::string path = first->path();
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  UniqueFd other(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(other.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   first.reset();
-  EXPECT_TRUE(exists(successor->path()));
+  EXPECT_TRUE(exists(path));
 }
 
 TEST_F(LocalPipeTest, AClientOfAnotherUserIsRefused) {
