@@ -3,8 +3,7 @@
 #include <cerrno>
 
 #include "platform/fd/nonblocking_io.h"
-#include "platform/pipe/local_pipe.h"
-#include "platform/text/utf.h"
+#include "platform/ipc/pipe_listener.h"
 #include "yybase/base/hresult.h"
 #include "yybase/io/io_errors.h"
 
@@ -36,8 +35,11 @@ class PipeConnectOperation final : public Threading::IoAsyncOperation<long> {
       result_ = ERROR_INVALID_HANDLE;
       return Progress::Done;
     }
-    const int error = listener_->accept(&client_);
-    if (error == EAGAIN)
+    int error = 0;
+    client_ = listener_->accept(&error);
+    // A client of another user was turned away; others may still wait, and
+    // the listener stays ready while they do.
+    if (error == EAGAIN || error == EPERM)
       return Progress::Again;
     // A client that was waiting before the call is "already connected".
     result_ = error != 0 ? static_cast<long>(Win32ErrorFromErrno(error, false))
@@ -73,7 +75,7 @@ AsyncPipe& AsyncPipe::operator=(AsyncPipe&& other) noexcept {
 AsyncPipe AsyncPipe::Create(std::u16string_view name, uint32_t* win32_error) {
   AsyncPipe pipe;
   int error = 0;
-  pipe.listener_ = vq::platform::PipeListener::create(vq::text::to_utf8(name), &error);
+  pipe.listener_ = vq::platform::PipeListener::create(name, &error);
   *win32_error = pipe.listener_ ? 0 : error == EADDRINUSE ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(error, false);
   return pipe;
 }

@@ -1,5 +1,5 @@
 // The server end of a pipe between processes of one user
-// (platform/pipe/local_pipe.h): one instance accepts one client.
+// (platform/ipc/pipe_listener.h): one instance accepts one client.
 //
 // The first instance of a name creates the name's listening socket, and
 // fails while another server listens on it; further instances

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include "platform/folders/scoped_temp_folder_test_support.h"
-#include "platform/pipe/local_pipe.h"
+#include "platform/ipc/pipe_listener.h"
+#include "platform/ipc/user_socket.h"
 #include "yybase/base/hresult.h"
 
 namespace YY::Base::IO {
@@ -18,7 +19,6 @@ using vq::platform::UniqueFd;
 class AsyncPipeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(chmod(temp_.path().c_str(), 0700), 0);
     setenv("XDG_RUNTIME_DIR", temp_.path().c_str(), 1);
     uint32_t error = 1;
     pipe_ = AsyncPipe::Create(u"7.WebarborClient.test", &error);
@@ -27,8 +27,9 @@ class AsyncPipeTest : public ::testing::Test {
   }
 
   static UniqueFd ConnectClient() {
-    int error = 0;
-    return vq::platform::connect_pipe("7.WebarborClient.test", &error);
+    return vq::platform::connect_user_socket(vq::platform::pipe_socket_path(u"7.WebarborClient.test"),
+                                             vq::platform::deadline_after(std::chrono::milliseconds(1000)))
+        .fd;
   }
 
   // The connection works both ways.

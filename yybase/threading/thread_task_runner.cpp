@@ -149,12 +149,7 @@ void ThreadTaskRunnerProxyImpl::RunBatch() {
   // modal loop must not spin.
   // A post that let go of its reference sent its wake-up before publishing
   // its task: wait the few instructions until it has.
-  uint32_t word = state_.load();
-  while ((word & kLockBit) && word / kCountUnit == taken_) {
-    SpinPause();
-    word = state_.load();
-  }
-  const uint32_t available = word / kCountUnit - taken_;
+  const uint32_t available = LoadPublished(state_) / kCountUnit - taken_;
   if (available == 0) {
     budget_ = depth_.load();
     return;
