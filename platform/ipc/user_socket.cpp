@@ -11,6 +11,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/fd/nonblocking_io.h"
+
 namespace vq::platform {
 
 namespace {
@@ -43,11 +45,6 @@ bool wait_for(int fd, short events, Deadline deadline) {
     if (n == 0 || errno != EINTR)
       return false;
   }
-}
-
-bool set_non_blocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 std::string temporary_name(const std::string& path) {
@@ -105,7 +102,7 @@ Connection connect_user_socket(const std::string& path, Deadline deadline) {
     result.status = ConnectStatus::other_user;
     return result;
   }
-  if (!set_non_blocking(fd.get()))
+  if (!set_nonblocking(fd.get()))
     return result;
   result.fd = std::move(fd);
   result.status = ConnectStatus::connected;
@@ -154,15 +151,24 @@ UniqueFd listen_user_socket(const std::string& path, std::string* error) {
 }
 
 UniqueFd accept_user_connection(int listen_fd) {
+  int ignored = 0;
+  return accept_user_connection(listen_fd, &ignored);
+}
+
+UniqueFd accept_user_connection(int listen_fd, int* error) {
   for (;;) {
     UniqueFd fd(::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd.valid()) {
       if (errno == EINTR || errno == ECONNABORTED)
         continue;
+      *error = errno == EWOULDBLOCK ? EAGAIN : errno;
       return {};
     }
-    if (!peer_has_uid(fd.get(), ::geteuid()))
+    if (!peer_has_uid(fd.get(), ::geteuid())) {
+      *error = EPERM;
       return {};
+    }
+    *error = 0;
     return fd;
   }
 }

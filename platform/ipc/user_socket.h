@@ -39,6 +39,9 @@ UniqueFd listen_user_socket(const std::string& path, std::string* error);
 // Takes one waiting connection; invalid when none is waiting or the peer is
 // another user (that connection is closed at once).
 UniqueFd accept_user_connection(int listen_fd);
+// The same, saying why there is none: EAGAIN when nobody waits, EPERM when
+// the peer was another user (others may still wait), or the error of accept.
+UniqueFd accept_user_connection(int listen_fd, int* error);
 
 enum class ConnectStatus { connected, absent, refused, other_user, failed };
 struct Connection {

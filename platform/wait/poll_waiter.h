@@ -1,21 +1,29 @@
-// One waiter thread for the whole process, in place of registered waits and
-// timer-queue timers: it polls an eventfd (its own wake-up) and the
-// descriptors of every registered wait, and keeps their deadlines on the
-// process clock.
+// One waiter thread for the whole process, in place of registered waits,
+// timer-queue timers and the I/O completion threads: an epoll reactor over
+// an eventfd (its own wake-up) and the descriptors of every registered wait,
+// which keeps their deadlines on the process clock.
 //
 // A registration fires once and is then forgotten: with Signalled when its
 // descriptor became ready (an auto-reset handle's signal is consumed, so two
 // waits on one auto-reset event are released by two signals), TimedOut when
 // its deadline passed first (a registration without a descriptor is a
 // timer), or Failed when the descriptor is not open. The callback gets the
-// poll events seen, so I/O code can register a descriptor for POLLOUT or
-// POLLIN and read POLLHUP/POLLERR.
+// poll events seen (POLLERR and POLLHUP always count), so I/O code registers
+// a descriptor for POLLIN or POLLOUT and tries its transfer again. A
+// descriptor epoll cannot watch (a regular file) is always ready. Several
+// registrations may share a descriptor; epoll watches the union of their
+// events and they fire in the order they were made.
+//
+// The owner keeps a descriptor open until its registrations have fired or
+// been removed: epoll forgets a closed descriptor, so a registration on it
+// would never fire.
 //
 // Threads: callbacks run on the waiter thread, one at a time, except that
 // under a ManualClock time-outs run on the thread that advances the clock,
 // before the advance returns. A callback must not block; it should post its
-// result somewhere. Any thread may add and remove registrations; remove never
-// waits for a callback that is already running.
+// result somewhere (a non-blocking transfer counts as not blocking). Any
+// thread may add and remove registrations; remove never waits for a callback
+// that is already running.
 #pragma once
 
 #include <poll.h>

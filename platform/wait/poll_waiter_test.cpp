@@ -1,11 +1,16 @@
 #include "platform/wait/poll_waiter.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <thread>
 
 #include "platform/clock/scoped_manual_clock.h"
+#include "platform/fd/unique_fd.h"
 #include "platform/thread/event.h"
 #include "platform/thread/thread_name.h"
 #include "platform/wait/waitable_event.h"
@@ -20,11 +25,13 @@ struct Record {
   WaitOutcome outcome = WaitOutcome::Failed;
   std::thread::id thread;
   std::string thread_name;
+  short revents = 0;
   ManualResetEvent done;
 
   WaitCallback callback() {
-    return [this](WaitOutcome o, short) {
+    return [this](WaitOutcome o, short seen) {
       outcome = o;
+      revents = seen;
       thread = std::this_thread::get_id();
       thread_name = current_thread_name();
       ++calls;
@@ -104,6 +111,45 @@ TEST_F(PollWaiterTest, BadRequestsAreRefusedAndClosedDescriptorsFail) {
   add_wait({WaitHandle{1 << 20, false}, POLLIN, std::nullopt}, r.callback());
   r.done.wait();
   EXPECT_EQ(r.outcome, WaitOutcome::Failed);
+}
+
+// Asynchronous transfers register a descriptor for the readiness they need
+// and read the events they get.
+TEST_F(PollWaiterTest, DescriptorsFireForTheReadinessTheyAskFor) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  UniqueFd ours(pair[0]), peer(pair[1]);
+  Record readable, writable;
+  // Two registrations on one descriptor, for different events.
+  const uint64_t read_id = add_wait({WaitHandle{ours.get(), false}, POLLIN, std::nullopt}, readable.callback());
+  add_wait({WaitHandle{ours.get(), false}, POLLOUT, std::nullopt}, writable.callback());
+  writable.done.wait();
+  EXPECT_EQ(writable.outcome, WaitOutcome::Signalled);
+  EXPECT_EQ(readable.calls, 0) << "nothing to read yet";
+  ASSERT_EQ(::write(peer.get(), "x", 1), 1);
+  readable.done.wait();
+  EXPECT_EQ(readable.calls, 1);
+  EXPECT_FALSE(remove_wait(read_id));
+
+  // The peer going away counts for a reader, whatever it asked for.
+  Record hung_up;
+  char byte;
+  ASSERT_EQ(::read(ours.get(), &byte, 1), 1);
+  add_wait({WaitHandle{ours.get(), false}, POLLIN, std::nullopt}, hung_up.callback());
+  peer.reset();
+  hung_up.done.wait();
+  EXPECT_EQ(hung_up.outcome, WaitOutcome::Signalled);
+  EXPECT_TRUE(hung_up.revents & POLLHUP);
+}
+
+TEST_F(PollWaiterTest, ARegularFileIsAlwaysReady) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  Record r;
+  add_wait({WaitHandle{::fileno(file), false}, POLLIN, std::nullopt}, r.callback());
+  r.done.wait();
+  EXPECT_EQ(r.outcome, WaitOutcome::Signalled);
+  std::fclose(file);
 }
 
 }  // namespace

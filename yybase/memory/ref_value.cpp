@@ -26,6 +26,16 @@ bool RefValue::TryAddRef(RefValue* object) noexcept {
   return false;
 }
 
+bool RefValue::ReleaseUnlessLast(RefValue* object) noexcept {
+  std::atomic<int32_t>& strong = CountsOf(object)->strong;
+  int32_t count = strong.load();
+  while (count > 1) {
+    if (strong.compare_exchange_weak(count, count - 1))
+      return true;
+  }
+  return false;
+}
+
 void RefValue::ReleaseWeak(RefValue* object) noexcept {
   if (CountsOf(object)->weak.fetch_sub(1) == 1)
     ::operator delete(static_cast<void*>(object));

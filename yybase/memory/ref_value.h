@@ -36,6 +36,9 @@ class RefValue {
   // called on the dead object.
   // Adds a strong reference only while the strong count is not zero.
   static bool TryAddRef(RefValue* object) noexcept;
+  // Drops one strong reference unless it is the last one (which would
+  // destroy the object); true when it dropped it.
+  static bool ReleaseUnlessLast(RefValue* object) noexcept;
   static void AddWeakRef(RefValue* object) noexcept { CountsOf(object)->weak.fetch_add(1); }
   // At zero the memory is freed.
   static void ReleaseWeak(RefValue* object) noexcept;

@@ -1,7 +1,6 @@
 #include "yybase/threading/dispatch.h"
 
-#include <fcntl.h>
-
+#include "platform/fd/nonblocking_io.h"
 #include "platform/thread/thread_pool.h"
 #include "platform/wait/poll_waiter.h"
 #include "yybase/threading/task_runner.h"
@@ -15,12 +14,7 @@ using vq::platform::WaitOutcome;
 
 class TaskRunnerDispatchImpl final : public TaskRunnerDispatch {
  public:
-  bool BindIo(int fd) override {
-    if (fd < 0)
-      return false;
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-  }
+  bool BindIo(int fd) override { return vq::platform::set_nonblocking(fd); }
 
   void DispatchTimer(Memory::RefPtr<Timer> timer) override;
   HRESULT DispatchWait(Memory::RefPtr<WaitAsyncOperation> operation) override;
@@ -46,7 +40,7 @@ void TaskRunnerDispatchImpl::TimerExpired(Timer* timer) {
     timer->CompletePending(kCanceled);
   } else if (timer->HasRunner()) {
     if (Memory::RefPtr<TaskRunner> runner = timer->GetRunner())
-      runner->PostTaskInternal(std::move(held));
+      TaskRunner::PostTaskFromOtherThread(std::move(runner), std::move(held));
     else
       timer->CompletePending(kCanceled);
   } else {

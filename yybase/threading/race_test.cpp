@@ -232,5 +232,57 @@ TEST(Race, CancelingAWaitWhileItsHandleIsSignalled) {
   runner->CloseAndWait(INT64_MAX);
 }
 
+// The owner sees the work another thread posted and drops its runner at
+// once: the posting thread must not still hold the runner then, or the
+// runner would outlive its owner (and end on that thread), and the owner
+// thread could not make a new one.
+TEST(Race, AThreadRunnerEndsWithItsOwnersLastReferenceAfterWorkPostedFromElsewhere) {
+  constexpr int kRounds = 300;
+  // Each path arms work for the owner's runner and returns what another
+  // thread does to set it off.
+  using Fire = std::function<void()>;
+  struct Path {
+    const char* name;
+    std::function<Fire(std::atomic<bool>& ran)> arm;
+  } paths[] = {
+      {"continuation of an operation completed elsewhere",
+       [](std::atomic<bool>& ran) -> Fire {
+         auto op = MakeRefPtr<AsyncOperationImpl<int>>();
+         Task<int>(op).Then([&ran](int) {
+           ran = true;
+           return 0;
+         });
+         return [op] { op->TrySetCompleted(1); };
+       }},
+      {"handle wait signalled elsewhere",
+       [](std::atomic<bool>& ran) -> Fire {
+         auto event = std::make_shared<vq::platform::WaitableEvent>(vq::platform::WaitableEvent::Reset::Auto);
+         RefPtr<Wait> wait = TaskRunner::GetCurrent()->CreateWait(event->handle(), INT64_MAX, [&ran](uint32_t) {
+           ran = true;
+           return false;
+         });
+         return [event, wait] { event->set(); };
+       }},
+  };
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.name);
+    for (int round = 0; round < kRounds; ++round) {
+      RefPtr<ThreadTaskRunnerProxyImpl> runner = ThreadTaskRunnerProxyImpl::CreateForCurrentThread();
+      ASSERT_TRUE(runner) << "round " << round << ": the last round's runner is still alive";
+      Memory::WeakPtr<TaskRunner> weak(runner);
+      std::atomic<bool> ran{false};
+      const Fire fire = path.arm(ran);  // keeps what it fires alive for the round
+      std::thread other(fire);
+      vq::win::Msg m;
+      while (!ran && vq::win::get_message(&m, vq::win::Hwnd{}, 0, 0) > 0)
+        vq::win::dispatch_message(&m);
+      runner.Reset();
+      const bool outlived = static_cast<bool>(weak.Lock());
+      other.join();
+      ASSERT_FALSE(outlived) << "round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace YY::Base::Threading

@@ -83,7 +83,8 @@ class ContinuationBase : public AsyncOperationImpl<T>, public AsyncOperationComp
       return;
     }
     Memory::RefPtr<ContinuationBase> self(this);
-    const HRESULT posted = runner->PostTask([self, antecedent, step] { step(self.Get(), antecedent.Get()); });
+    const HRESULT posted = TaskRunner::PostTaskFromOtherThread(
+        std::move(runner), [self, antecedent, step] { step(self.Get(), antecedent.Get()); });
     if (FAILED(posted))
       this->TrySetError(posted);
   }

@@ -35,6 +35,37 @@ Memory::RefPtr<ThreadTaskRunner> ThreadTaskRunner::GetCurrent() {
   return Memory::RefPtr<ThreadTaskRunner>(dynamic_cast<ThreadTaskRunner*>(current.Get()));
 }
 
+// The poster's reference goes when this returns.
+HRESULT TaskRunner::PostTaskLettingGo(Memory::RefPtr<TaskEntry> entry, Memory::RefPtr<TaskRunner>) {
+  return PostTaskInternal(std::move(entry));
+}
+
+HRESULT TaskRunner::PostTaskFromOtherThread(Memory::RefPtr<TaskRunner> runner, Memory::RefPtr<TaskEntry> entry) {
+  if (!entry)
+    return E_INVALIDARG;
+  if (!runner) {
+    entry->Cancel();
+    return kCanceled;
+  }
+  TaskRunner* target = runner.Get();
+  return target->PostTaskLettingGo(std::move(entry), std::move(runner));
+}
+
+HRESULT TaskRunner::PostTaskFromOtherThread(const Memory::WeakPtr<TaskRunner>& runner,
+                                            Memory::RefPtr<TaskEntry> entry) {
+  return PostTaskFromOtherThread(runner.Lock(), std::move(entry));
+}
+
+HRESULT TaskRunner::PostTaskFromOtherThread(Memory::RefPtr<TaskRunner> runner, std::function<void()> task) {
+  Memory::RefPtr<TaskEntry> entry;
+  try {
+    entry = Memory::MakeRefPtr<TaskEntry>(std::move(task));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return PostTaskFromOtherThread(std::move(runner), std::move(entry));
+}
+
 HRESULT TaskRunner::PostTask(std::function<void()> task) {
   Memory::RefPtr<TaskEntry> entry;
   try {

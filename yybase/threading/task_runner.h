@@ -68,8 +68,24 @@ class TaskRunner : public Memory::RefValue {
 
   static Memory::RefPtr<TaskRunner> GetCurrent();
 
+  // Posting from a thread that does not own the runner and holds no
+  // reference of its own: the library's threads (the waiter thread, pool
+  // threads completing operations) post this way. The reference taken for
+  // the post (or handed in) is let go before the entry can run, so a thread
+  // runner never outlives its owner's last reference because such a thread
+  // was still finishing a post when the owner saw the work done: it ends
+  // there, on its own thread. A runner that is gone cancels the entry
+  // (0x800704C7).
+  static HRESULT PostTaskFromOtherThread(const Memory::WeakPtr<TaskRunner>& runner, Memory::RefPtr<TaskEntry> entry);
+  static HRESULT PostTaskFromOtherThread(Memory::RefPtr<TaskRunner> runner, Memory::RefPtr<TaskEntry> entry);
+  static HRESULT PostTaskFromOtherThread(Memory::RefPtr<TaskRunner> runner, std::function<void()> task);
+
  protected:
   static void SetCurrent(TaskRunner* runner);
+  // Posts `entry` and lets go of the reference `poster` holds: runners bound
+  // to a thread do so before the entry can be taken. The base posts, then
+  // lets go.
+  virtual HRESULT PostTaskLettingGo(Memory::RefPtr<TaskEntry> entry, Memory::RefPtr<TaskRunner> poster);
 
  private:
   uint32_t runner_id_;

@@ -68,6 +68,15 @@ void ThreadTaskRunnerProxyImpl::PostWake() {
 }
 
 HRESULT ThreadTaskRunnerProxyImpl::PostTaskInternal(Memory::RefPtr<TaskEntry> entry) {
+  return Enqueue(std::move(entry), nullptr);
+}
+
+HRESULT ThreadTaskRunnerProxyImpl::PostTaskLettingGo(Memory::RefPtr<TaskEntry> entry,
+                                                     Memory::RefPtr<TaskRunner> poster) {
+  return Enqueue(std::move(entry), &poster);
+}
+
+HRESULT ThreadTaskRunnerProxyImpl::Enqueue(Memory::RefPtr<TaskEntry> entry, Memory::RefPtr<TaskRunner>* poster) {
   if (!entry)
     return E_INVALIDARG;
   if (state_.load() & kClosingBit) {
@@ -89,9 +98,22 @@ HRESULT ThreadTaskRunnerProxyImpl::PostTaskInternal(Memory::RefPtr<TaskEntry> en
     return E_OUTOFMEMORY;
   }
   entry.Detach();
-  // One count unit in, and the carry clears the lock bit.
-  const uint32_t after = state_.fetch_add(kCountUnit - kLockBit) + (kCountUnit - kLockBit);
-  if (after < (depth_.load() + 2) * kCountUnit && !(after & kClosingBit))
+  const uint32_t after = (state_.load() & ~kLockBit) + kCountUnit;
+  const bool wake = after < (depth_.load() + 2) * kCountUnit && !(after & kClosingBit);
+  // Letting go of the poster's reference while the task cannot be taken yet:
+  // the owner may drop the last one as soon as it sees the task, so nothing
+  // of this runner is touched after the count is published. The wake-up goes
+  // first; a batch it starts early waits for the lock (RunBatch).
+  if (poster && *poster && Memory::RefValue::ReleaseUnlessLast(poster->Get())) {
+    poster->Detach();
+    if (wake)
+      PostWake();
+    // One count unit in, and the carry clears the lock bit.
+    state_.fetch_add(kCountUnit - kLockBit);
+    return S_OK;
+  }
+  state_.fetch_add(kCountUnit - kLockBit);
+  if (wake)
     PostWake();
   return S_OK;
 }
@@ -125,7 +147,9 @@ void ThreadTaskRunnerProxyImpl::OnWakeMessage() {
 void ThreadTaskRunnerProxyImpl::RunBatch() {
   // With nothing queued a batch does nothing, and posts no wake-up: an idle
   // modal loop must not spin.
-  const uint32_t available = QueuedCount() - taken_;
+  // A post that let go of its reference sent its wake-up before publishing
+  // its task: wait the few instructions until it has.
+  const uint32_t available = LoadPublished(state_) / kCountUnit - taken_;
   if (available == 0) {
     budget_ = depth_.load();
     return;

@@ -19,6 +19,10 @@
 //   it is stopped or closing: tasks posted after that batch began are
 //   canceled. Destroying it finishes it, releases its timers and destroys
 //   its window.
+// - A post from another thread through PostTaskFromOtherThread lets go of
+//   its reference before the task can run, so once the owner has seen that
+//   work done and dropped its own references, the runner ends on the owner
+//   thread and the thread can make a new one.
 // RunTaskLoop throws Exception E_NOTIMPL: the owner's own loop drives it.
 #pragma once
 
@@ -66,6 +70,8 @@ class ThreadTaskRunnerProxyImpl final : public ThreadTaskRunnerBaseImpl, public 
   static vq::win::LResult WindowProc(vq::win::Hwnd hwnd, uint32_t message, vq::win::WParam wparam,
                                      vq::win::LParam lparam);
   void OnTimerExpired(Memory::RefPtr<Timer> timer) override;
+  HRESULT PostTaskLettingGo(Memory::RefPtr<TaskEntry> entry, Memory::RefPtr<TaskRunner> poster) override;
+  HRESULT Enqueue(Memory::RefPtr<TaskEntry> entry, Memory::RefPtr<TaskRunner>* poster);
   void PostWake();
   void OnWakeMessage();
   void RunBatch();

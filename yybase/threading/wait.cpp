@@ -40,7 +40,7 @@ void Wait::OnCompleted(AsyncOperation<uint32_t>*, AsyncStatus status) {
   if (status != AsyncStatus::Completed)
     return;
   if (Memory::RefPtr<TaskRunner> runner = GetRunner())
-    runner->PostTaskInternal(Memory::RefPtr<TaskEntry>(this));
+    TaskRunner::PostTaskFromOtherThread(std::move(runner), Memory::RefPtr<TaskEntry>(this));
 }
 
 HRESULT Wait::Run() {
