@@ -11,7 +11,9 @@
 #include "mainapp/foundation/maker_libs.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
+#include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
+#include "mainapp/scancore/scan_event_relay.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_ids.h"
@@ -107,6 +109,8 @@ int VaultiqMainApp::Run(const std::vector<std::u16string>& arguments, AppService
     return exit_code;
   }
   WriteLog(kLogTrace, u"VaultiqMainApp::init", __LINE__, u"engine loaded");
+  engine.SetScanRecordSink(&DataThreadManager::GetInstance());
+  engine.SetScanEventRelay(&ScanProgressRelay::GetInstance());
   ThreadPool::PostTask(ThreadSlot::Disk, [&services] {
     if (!services.InitMerrowManager())
       WriteLog(kLogError, u"VaultiqMainApp::init", 131, u"InitMerrowManager failed");

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "mainapp/foundation/log_writer.h"
 #include "mainapp/foundation/thread_pool.h"
@@ -19,6 +20,8 @@ namespace {
 
 // Touched only by host_data, i.e. by the SCAN thread.
 std::optional<uint64_t> g_last_data_arrival_ms;
+
+thread_local int t_last_host_error = 0;
 
 uint64_t tick_count_64() {
   return static_cast<uint64_t>(
@@ -84,7 +87,12 @@ int host_data(int operation, int status, void* record) {
   return 1;
 }
 
-void host_error(int code) { WriteLog(kLogTrace, u"host_error", __LINE__, u"%d", code); }
+void host_error(int code) {
+  WriteLog(kLogTrace, u"host_error", __LINE__, u"%d", code);
+  t_last_host_error = code;
+}
+
+int TakeLastHostError() { return std::exchange(t_last_host_error, 0); }
 
 int waitfor_deep_scan() { return KrLogicManager::GetInstance().WaitForDeepScan(); }
 

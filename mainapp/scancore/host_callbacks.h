@@ -10,7 +10,8 @@
 //                         of an operation the host does not know is freed.
 //   alloc, free        -> the general heap (host_record.h)
 //   log                -> ignored: the engine's lines are not kept
-//   host_error         -> one trace line "%d" under "host_error"
+//   host_error         -> one trace line "%d" under "host_error"; the code is
+//                         kept for the calling thread (TakeLastHostError)
 //   waitfor_deep_scan  -> KrLogicManager::WaitForDeepScan (blocks SCAN)
 #pragma once
 
@@ -23,6 +24,10 @@ int host_data(int operation, int status, void* record);
 void host_notify(int event, float value);
 void host_error(int code);
 int waitfor_deep_scan();
+
+// The last host_error code the engine raised on the calling thread since the
+// last take (0 for none); the scan drivers read it around start_scan.
+int TakeLastHostError();
 
 // The data-arrival clock back to "nothing sent yet" (tests).
 void ResetDataArrivalForTesting();

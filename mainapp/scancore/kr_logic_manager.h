@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/kr_api.h"
@@ -94,6 +95,44 @@ class KrLogicManager {
   void SetScanEventRelay(ScanEventRelay* relay) { relay_.store(relay); }
   // The engine's notify events, on the engine's thread: handed to the relay.
   void ScanProgressChanged(int event, float value);
+  // Posts WM_RECOVERY_PROGRESS to the recovery progress window; dropped
+  // when there is none.
+  void PostRecoveryProgress(int event, int value);
+
+  // The scan drivers (scan_drivers.cpp). SCAN queue only: each runs one scan
+  // and returns when the engine has finished with everything it covers.
+  enum DiskScanResult { kDiskScanDone = 0, kDiskNoController = 1, kDiskOpenFailed = 2, kDiskNoDescriptors = 3 };
+  enum PathScanResult {
+    kPathScanDone = 0,
+    kPathEmpty = 1,
+    kPathMissing = 2,
+    kPathNoController = 3,
+    kPathOpenFailed = 4,
+    kPathNoDescriptors = 5,
+  };
+  enum RecycleScanResult { kRecycleScanDone = 0, kRecycleNoController = 1 };
+  // A region of a physical disk, [start, end), by its disk number.
+  int ScanRecvWithDisk(int disk, uint64_t start, uint64_t end, const std::u16string& name);
+  // A folder ("D:\folder") or a whole volume ("D:\"), by its drive letter.
+  int ScanRecvWithPath(const std::u16string& path);
+  int ScanRecvWithVolume(const std::u16string& path);
+  // The recycle bins of the volume items (the disk model's RecoveryItemInfo,
+  // or anything with its GetKind and GetDriveLetter); locked volumes (kind
+  // 1) are passed over.
+  struct RecycleVolume {
+    int kind = 0;
+    std::u16string drive_letter;
+  };
+  template <typename Item>
+  int ScanRecvWithRecycle(const std::vector<std::shared_ptr<Item>>& items) {
+    std::vector<RecycleVolume> volumes;
+    for (const auto& item : items) {
+      if (item)
+        volumes.push_back({item->GetKind(), item->GetDriveLetter()});
+    }
+    return ScanRecycleBins(volumes);
+  }
+  int ScanRecycleBins(const std::vector<RecycleVolume>& volumes);
 
  private:
   KrLogicManager() = default;

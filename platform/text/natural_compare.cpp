@@ -27,6 +27,29 @@ char16_t fold_case(char16_t c) {
   return c;
 }
 
+char16_t upper_case(char16_t c) {
+  if (c < 0x80)
+    return (c >= u'a' && c <= u'z') ? c - 0x20 : c;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+    return c - 0x20;
+  if (c == 0xFF)
+    return 0x178;
+  if (c >= 0x100 && c <= 0x17F) {
+    if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F || c == 0x130 || c == 0x178)
+      return c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+      return (c & 1) ? c : c - 1;  // lower case on even code points here
+    return (c & 1) ? c - 1 : c;
+  }
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
+    return c - 0x20;
+  if (c >= 0x430 && c <= 0x44F)
+    return c - 0x20;
+  if (c >= 0x450 && c <= 0x45F)
+    return c - 0x50;
+  return c;
+}
+
 namespace {
 
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }

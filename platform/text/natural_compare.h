@@ -14,6 +14,9 @@
 namespace vq::text {
 
 char16_t fold_case(char16_t c);
+// The upper-case partner under the same folding (fold_case(upper_case(c))
+// == fold_case(c)); characters without one stay as they are.
+char16_t upper_case(char16_t c);
 
 // <0, 0 or >0 like strcmp.
 int natural_compare(std::u16string_view a, std::u16string_view b);

@@ -1,0 +1,224 @@
+// The result views' queries of DataThreadManager: rows, counts and sums,
+// read from the model on the DATA thread.
+#include <list>
+
+#include "mainapp/foundation/file_type_catalogue.h"
+#include "mainapp/foundation/log_writer.h"
+#include "mainapp/scancore/data_thread_manager.h"
+#include "mainapp/scancore/kr_logic_manager.h"
+#include "platform/text/natural_compare.h"
+#include "platform/text/utf.h"
+
+namespace {
+
+bool path_known(int status) { return status != directory_status_path_lost && status != directory_status_name_lost; }
+
+std::u16string text_of(const char16_t* text) { return text ? text : u""; }
+
+void sort_rows(UIItemList& rows, int sort_state) {
+  if (rows.size() >= 2)
+    ResultSorter::GetInstance().Sort(rows, sort_state);
+}
+
+std::u16string folded(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    c = vq::text::fold_case(c);
+  return out;
+}
+
+}  // namespace
+
+uint64_t DataThreadManager::ItemSize(uintptr_t context) const {
+  return g_EngineApi.item_size ? g_EngineApi.item_size(reinterpret_cast<void*>(context)) : 0;
+}
+
+std::shared_ptr<UIItemInfo> DataThreadManager::FileRow(const FilesInfo& file) const {
+  auto row = std::make_shared<UIItemInfo>();
+  const host_fileinfo* record = file.record.get();
+  row->kind = kItemKindFile;
+  row->key = {file.volume, file.group, file.context};
+  if (record) {
+    row->name = text_of(record->name);
+    row->time_text = text_of(record->modify_time);
+    row->parent_key = {file.volume, file.group, reinterpret_cast<uintptr_t>(record->parent_context)};
+    row->attributes = record->attributes;
+  }
+  row->size = ItemSize(file.context);
+  row->time = file.time;
+  row->path_known = path_known(file.status);
+  return row;
+}
+
+uint64_t DataThreadManager::GetAllFilesSize() const {
+  uint64_t total = 0;
+  for (const auto& [context, file] : files_)
+    total += ItemSize(context);
+  return total;
+}
+
+UIItemList DataThreadManager::SelectFilesWhereFolderEqualAndSort(const ScanItemComKey& folder, int sort_state) const {
+  UIItemList rows;
+  if (folder.volume == 0) {
+    WriteLog(kLogTrace, u"DataThreadManager::SelectFilesWhereFolderEqualAndSort", __LINE__, u"Scan_ASSERT");
+    return rows;
+  }
+  const MultiwayTree* tree = GetTree(folder.volume);
+  const Node* node = tree ? tree->Find(folder) : nullptr;
+  if (!node)
+    return rows;
+  rows.reserve(node->files.size());
+  for (const auto& file : node->files)
+    rows.push_back(FileRow(*file));
+  sort_rows(rows, sort_state);
+  return rows;
+}
+
+UIItemList DataThreadManager::SelectFoldersWhereFolderEqualAndSort(const ScanItemComKey& folder,
+                                                                   int sort_state) const {
+  constexpr char16_t kFunction[] = u"DataThreadManager::SelectFoldersWhereFolderEqualAndSort";
+  UIItemList rows;
+  if (folder.volume == 0) {
+    WriteLog(kLogTrace, kFunction, __LINE__, u"Scan_ASSERT");
+    return rows;
+  }
+  const MultiwayTree* tree = GetTree(folder.volume);
+  const Node* node = tree ? tree->Find(folder) : nullptr;
+  if (!node)
+    return rows;
+  for (const auto& child : node->children) {
+    if (GetFileCount(child->key) <= 0)
+      continue;  // nothing to recover below it
+    auto row = std::make_shared<UIItemInfo>();
+    if (const host_fileinfo* record = child->data ? child->data->record.get() : nullptr) {
+      row->name = text_of(record->name);
+      row->time_text = text_of(record->modify_time);
+    }
+    row->kind = kItemKindFolder;
+    row->key = child->key;
+    if (const std::shared_ptr<Node> parent = child->parent.lock())
+      row->parent_key = parent->key;
+    else
+      WriteLog(kLogTrace, kFunction, __LINE__, u"Scan_ASSERT");
+    row->size = FolderTotalSize(child->key);
+    row->time = child->data ? child->data->time : 0;
+    rows.push_back(std::move(row));
+  }
+  sort_rows(rows, sort_state);
+  return rows;
+}
+
+uint64_t DataThreadManager::FolderTotalSize(const ScanItemComKey& key) const {
+  const MultiwayTree* tree = key.volume != 0 ? GetTree(key.volume) : nullptr;
+  const Node* start = tree ? tree->Find(key) : nullptr;
+  if (!start)  // the engine knows sizes of files only
+    return files_.count(key.context) != 0 ? ItemSize(key.context) : 0;
+  uint64_t total = 0;
+  std::vector<const Node*> pending{start};  // no recursion: folder chains may be deep
+  while (!pending.empty()) {
+    const Node* node = pending.back();
+    pending.pop_back();
+    for (const auto& file : node->files)
+      total += ItemSize(file->context);
+    for (const auto& child : node->children)
+      pending.push_back(child.get());
+  }
+  return total;
+}
+
+UIItemList DataThreadManager::SelectParentsFoldersWhereFolderEqual(const ScanItemComKey& folder) const {
+  if (folder.volume == 0) {
+    WriteLog(kLogTrace, u"DataThreadManager::SelectParentsFoldersWhereFolderEqual", __LINE__, u"Scan_ASSERT");
+    return {};
+  }
+  const MultiwayTree* tree = GetTree(folder.volume);
+  std::list<std::shared_ptr<UIItemInfo>> chain;
+  std::shared_ptr<Node> node;  // keeps the parent being looked at
+  for (const Node* at = tree ? tree->Find(folder) : nullptr; at;) {
+    auto row = std::make_shared<UIItemInfo>();
+    row->key = at->key;
+    if (at->data && at->data->record)
+      row->name = text_of(at->data->record->name);
+    row->time = at->data ? at->data->time : 0;
+    chain.push_front(std::move(row));
+    node = at->parent.lock();
+    at = node.get();
+  }
+  return UIItemList(chain.begin(), chain.end());
+}
+
+UIItemList DataThreadManager::SelectFilesWhereExtensionEqualAndSort(const std::u16string& extension,
+                                                                    int sort_state) const {
+  UIItemList rows;
+  std::u16string key = extension;
+  for (char16_t& c : key)
+    c = vq::text::upper_case(c);
+  const auto entry = extension_index_.find(key);
+  if (entry == extension_index_.end())
+    return rows;
+  rows.reserve(entry->second.size());
+  for (const auto& file : entry->second)
+    rows.push_back(FileRow(*file));
+  sort_rows(rows, sort_state);
+  return rows;
+}
+
+UIItemList DataThreadManager::SearchFiles(const std::u16string& text, int sort_state) const {
+  UIItemList rows;
+  const std::u16string wanted = folded(text);
+  for (const auto& [context, file] : files_) {
+    const char16_t* name = file->record ? file->record->name : nullptr;
+    if (!wanted.empty() && folded(text_of(name)).find(wanted) == std::u16string::npos)
+      continue;
+    rows.push_back(FileRow(*file));
+  }
+  sort_rows(rows, sort_state);
+  return rows;
+}
+
+std::vector<std::pair<std::u16string, uint32_t>> DataThreadManager::SelectExtensionCounts() const {
+  std::vector<std::pair<std::u16string, uint32_t>> counts;
+  for (const std::u16string& extension : extensions_) {
+    const auto entry = extension_index_.find(extension);
+    if (entry != extension_index_.end())
+      counts.emplace_back(extension, static_cast<uint32_t>(entry->second.size()));
+  }
+  return counts;
+}
+
+std::vector<std::u16string> DataThreadManager::SelectExtensionsWhereTypeEqual(const std::u16string& category) const {
+  std::vector<std::u16string> selected;
+  const CatalogueMap& categories = ExtensionCategoryMap();
+  const bool other = vq::text::equals_ignore_case(category, kCategoryOther);
+  for (const std::u16string& extension : extensions_) {
+    const auto known = categories.find(extension);
+    if (other ? known == categories.end()
+              : known != categories.end() && vq::text::equals_ignore_case(known->second, category))
+      selected.push_back(extension);
+  }
+  return selected;
+}
+
+void DataThreadManager::SumExtensionSizesAndSort(UIItemList& rows, int sort_state) const {
+  for (const auto& row : rows) {
+    uint64_t total = 0;
+    if (const auto entry = extension_index_.find(row->name); entry != extension_index_.end()) {
+      for (const auto& file : entry->second)
+        total += ItemSize(file->context);
+    }
+    row->size = total;
+  }
+  sort_rows(rows, sort_state);
+}
+
+void DataThreadManager::RefreshItemInfos(UIItemList& rows) const {
+  for (const auto& row : rows) {
+    const auto it = files_.find(row->key.context);
+    if (it == files_.end())
+      continue;
+    if (path_known(it->second->status))
+      row->path_known = true;
+    if (it->second->record)
+      row->name = text_of(it->second->record->name);
+  }
+}
