@@ -43,5 +43,18 @@ TEST(NaturalCompare, FoldsCommonScripts) {
   EXPECT_EQ(fold_case(u'报'), u'报');
 }
 
+// Upper case is the other side of the same folding, for every character.
+TEST(NaturalCompare, UpperCaseFoldsLikeTheCharacter) {
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+    const char16_t unit = static_cast<char16_t>(c);
+    ASSERT_EQ(fold_case(upper_case(unit)), fold_case(unit)) << c;
+    if (fold_case(unit) != unit && unit != 0x130) {  // dotted capital I folds to plain i
+      ASSERT_EQ(upper_case(fold_case(unit)), unit) << c;
+    }
+  }
+  EXPECT_EQ(upper_case(u'ÿ'), u'Ÿ');
+  EXPECT_EQ(upper_case(u'ß'), u'ß');
+}
+
 }  // namespace
 }  // namespace vq::text
