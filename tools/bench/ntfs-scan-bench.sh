@@ -19,25 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-make_image() {  # IMAGE MIB COUNT
-  truncate -s "$2M" "$1"
-  mkntfs -F -Q -q "$1" >/dev/null 2>&1
-  ntfs-3g "$1" "$mnt"
-  python3 - "$mnt" "$3" <<'PY'
-import os, sys
-root, count = sys.argv[1], int(sys.argv[2])
-per = 1000
-for i in range(count):
-    d = os.path.join(root, "dir_%03d" % (i // per))
-    if i % per == 0:
-        os.mkdir(d)
-    with open(os.path.join(d, "file_%06d.txt" % i), "w") as f:
-        f.write("content of file %d\n" % i)
-for i in range(0, count, 10):
-    os.remove(os.path.join(root, "dir_%03d" % (i // per), "file_%06d.txt" % i))
-PY
-  umount "$mnt"
-}
+. "$(dirname "$0")/ntfs-bench-image.sh"
 
 measure() {  # LABEL COMMAND...: prints "LABEL seconds peak_kib"
   label=$1
