@@ -46,6 +46,8 @@ std::shared_ptr<FoldersInfo> make_root_info(uintptr_t volume, uint32_t group, ui
   return info;
 }
 
+constexpr size_t kHourTimesKept = 4096;
+
 bool is_group_id(uintptr_t context) { return context >= kGroupExisting && context <= kGroupPathLost; }
 
 }  // namespace
@@ -206,7 +208,7 @@ void DataThreadManager::InsertFolder(int status, HostRecord record) {
   info->volume = volume;
   info->group = group;
   info->context = context;
-  info->time = ParseTimeText(record->modify_time);
+  info->time = RecordTime(*record);
   const std::u16string name = name_of(*record);
   const ScanItemComKey parent = ResolveParent(*tree, volume, group, parent_of(*record));
   info->record = std::move(record);
@@ -258,7 +260,7 @@ void DataThreadManager::InsertFile(int status, HostRecord record) {
   file->group = group;
   file->context = context;
   file->status = status;
-  file->time = ParseTimeText(record->modify_time);
+  file->time = RecordTime(*record);
   const uintptr_t parent_context = parent_of(*record);
   file->record = std::move(record);
   files_[context] = file;
@@ -291,6 +293,34 @@ void DataThreadManager::UpdateFile(int status, HostRecord record) {
     UnindexFile(file, old_extension);
     IndexFile(file);
   }
+}
+
+int64_t DataThreadManager::RecordTime(const host_fileinfo& record) {
+  // Only the engine's own form "yyyy/mm/dd hh:mm:ss" is taken apart here;
+  // zone rules change local time on whole hours at most.
+  const char16_t* text = record.modify_time;
+  const auto digits = [text](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      if (text[i] < u'0' || text[i] > u'9')
+        return -1;
+    }
+    return to - from == 2 ? (text[from] - u'0') * 10 + (text[from + 1] - u'0') : 0;
+  };
+  if (text[19] != 0 || text[4] != u'/' || text[7] != u'/' || text[10] != u' ' || text[13] != u':' ||
+      text[16] != u':' || digits(0, 4) < 0 || digits(5, 7) < 0 || digits(8, 10) < 0 || digits(11, 13) < 0)
+    return ParseTimeText(text);
+  const int minutes = digits(14, 16);
+  const int seconds = digits(17, 19);
+  if (minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
+    return ParseTimeText(text);
+  std::u16string hour(text, 13);
+  auto it = hour_times_.find(hour);
+  if (it == hour_times_.end()) {
+    if (hour_times_.size() >= kHourTimesKept)
+      hour_times_.clear();
+    it = hour_times_.emplace(hour, ParseTimeText((hour + u":00:00").c_str())).first;
+  }
+  return it->second == 0 ? 0 : it->second + minutes * 60 + seconds;
 }
 
 void DataThreadManager::IndexFile(const std::shared_ptr<FilesInfo>& file) {
@@ -348,6 +378,7 @@ void DataThreadManager::DeleteAllData(bool gone_home) {
   pending_type_nodes_.clear();
   pending_file_nodes_.clear();
   pending_tree_nodes_.clear();
+  hour_times_.clear();
   WriteLog(kLogTrace, kFunction, __LINE__, u"");
   if (const vq::win::Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd())
     vq::win::post_message(main, WM_SCAN_DATA_CLEAR, gone_home ? 1 : 0, 0);

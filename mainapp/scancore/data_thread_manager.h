@@ -23,6 +23,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,9 +65,9 @@ class DataThreadManager final : public ScanRecordSink {
   // main window.
   void DeleteAllData(bool gone_home);
 
-  std::vector<FileNodeRebuilRecord> TakeFileNodeRebuilRecords() { return std::exchange(pending_file_nodes_, {}); }
-  std::vector<TreeNodeRebuilRecord> TakeTreeNodeRebuilRecords() { return std::exchange(pending_tree_nodes_, {}); }
-  std::vector<TypeNodeRecord> TakeTypeNodeRecords() { return std::exchange(pending_type_nodes_, {}); }
+  std::vector<FileNodeRebuilRecord> TakeFileNodeRebuilRecords() { return Take(pending_file_nodes_); }
+  std::vector<TreeNodeRebuilRecord> TakeTreeNodeRebuilRecords() { return Take(pending_tree_nodes_); }
+  std::vector<TypeNodeRecord> TakeTypeNodeRecords() { return Take(pending_type_nodes_); }
 
   // The scan-state events, behind the records posted before them: each
   // posts WM_SCAN_STATE_CHANGED to the main window.
@@ -110,6 +112,18 @@ class DataThreadManager final : public ScanRecordSink {
  private:
   using FileList = std::vector<std::shared_ptr<FilesInfo>>;
 
+  // Pending change records grow by blocks, without the copies and slack of a
+  // doubling vector: a million-file scan may pile them up unread.
+  template <typename Record>
+  static std::vector<Record> Take(std::deque<Record>& pending) {
+    std::vector<Record> taken(std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+    pending = {};
+    return taken;
+  }
+  // The record's last-write time in seconds (ParseTimeText), remembered per
+  // hour of the text: converting a local time asks the system's zone data.
+  int64_t RecordTime(const host_fileinfo& record);
+
   bool AcceptRecord(const char16_t* function, const char16_t* format, int status, const HostRecord& record) const;
   MultiwayTree* CurrentTree(const char16_t* function, uintptr_t* volume) const;
   ScanItemComKey ResolveParent(MultiwayTree& tree, uintptr_t volume, uint32_t group, uintptr_t parent_context);
@@ -126,11 +140,12 @@ class DataThreadManager final : public ScanRecordSink {
   std::vector<uintptr_t> open_contexts_;  // registration order; the last takes arriving records
   std::vector<std::u16string> extensions_;  // first appearance order
   std::map<uintptr_t, TreeSource> sources_;
-  std::vector<FileNodeRebuilRecord> pending_file_nodes_;
-  std::vector<TreeNodeRebuilRecord> pending_tree_nodes_;
+  std::deque<FileNodeRebuilRecord> pending_file_nodes_;
+  std::deque<TreeNodeRebuilRecord> pending_tree_nodes_;
   std::map<std::u16string, FileList> extension_index_;
-  std::vector<TypeNodeRecord> pending_type_nodes_;
+  std::deque<TypeNodeRecord> pending_type_nodes_;
   std::unordered_map<ScanItemComKey, int, ScanItemComKeyHash> file_counts_;
+  std::unordered_map<std::u16string, int64_t> hour_times_;  // "yyyy/mm/dd hh" -> its start in seconds
 };
 
 // The status group of a record ("none", 0, refuses it): directory_status 0

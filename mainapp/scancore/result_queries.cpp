@@ -27,6 +27,23 @@ std::u16string folded(std::u16string_view text) {
   return out;
 }
 
+// Whether `name` holds `wanted` (already folded), compared folded; no copy
+// of the name, since a search reads every name of the tree.
+bool contains_folded(const char16_t* name, const std::u16string& wanted) {
+  if (wanted.empty())
+    return true;
+  if (!name)
+    return false;
+  for (const char16_t* start = name; *start; ++start) {
+    size_t i = 0;
+    while (i < wanted.size() && start[i] && vq::text::fold_case(start[i]) == wanted[i])
+      ++i;
+    if (i == wanted.size())
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 uint64_t DataThreadManager::ItemSize(uintptr_t context) const {
@@ -167,8 +184,7 @@ UIItemList DataThreadManager::SearchFiles(const std::u16string& text, int sort_s
   UIItemList rows;
   const std::u16string wanted = folded(text);
   for (const auto& [context, file] : files_) {
-    const char16_t* name = file->record ? file->record->name : nullptr;
-    if (!wanted.empty() && folded(text_of(name)).find(wanted) == std::u16string::npos)
+    if (!contains_folded(file->record ? file->record->name : nullptr, wanted))
       continue;
     rows.push_back(FileRow(*file));
   }

@@ -32,13 +32,14 @@ struct FoldersInfo {
   std::u16string own_name;
 };
 
+// One per file of a scan: kept small (the words are ordered to pack).
 struct FilesInfo {
   uintptr_t volume = 0;
-  uint32_t group = 0;
   uintptr_t context = 0;
-  int status = 0;  // directory_status as received
   HostRecord record;
   int64_t time = 0;
+  uint32_t group = 0;
+  int status = 0;  // directory_status as received
 };
 
 struct Node {

@@ -2,10 +2,14 @@
 // chains copied between groups, counts, renames, refusals and the reset.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <ctime>
 
 #include "mainapp/foundation/json_utils.h"
 #include "mainapp/foundation/log_capture_test_support.h"
+#include "mainapp/foundation/text_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/file_category_table.h"
@@ -96,6 +100,28 @@ class ResultTreeTest : public ::testing::Test {
   RecordMaker make_;
   DataThreadManager data_;
 };
+
+// Record times are remembered per hour; they must come out as the full
+// conversion gives them, summer-time changes included.
+TEST_F(ResultTreeTest, RecordTimesAreTheLocalTimesOfTheirTexts) {
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  const char16_t* texts[] = {
+      u"2024/01/01 10:00:00", u"2024/01/01 10:59:59", u"2024/07/01 12:34:56", u"2024/03/31 01:59:59",
+      u"2024/03/31 02:30:00", u"2024/03/31 03:00:01", u"2024/10/27 02:30:00", u"2024/10/27 03:15:00",
+      u"2024/01/01",          u"2024/01/01 10:00:60", u"1601/01/01 00:00:00", u"",
+  };
+  uintptr_t context = 0xF00;
+  for (const char16_t* text : texts) {
+    SCOPED_TRACE(vq::text::to_utf8(text));
+    data_.InsertFile(0, make_.Make(++context, 0, u"f", false, text));
+    data_.InsertFile(0, make_.Make(++context, 0, u"g", false, text));  // the remembered hour
+    EXPECT_EQ(data_.GetFile(context - 1)->time, ParseTimeText(text));
+    EXPECT_EQ(data_.GetFile(context)->time, ParseTimeText(text));
+  }
+  unsetenv("TZ");
+  tzset();
+}
 
 TEST_F(ResultTreeTest, ARegisteredVolumeHasItsRootAndOneRootPerGroup) {
   const Node& root = *Tree().Root();

@@ -5,7 +5,8 @@
 # in the same run. Prints the time from the scan's start to scan-complete,
 # the peak memory of each and the pipeline's bytes per item (its peak above
 # its peak on an empty volume, over the items the engine reported), and the
-# time of each query of the whole tree.
+# time of each query of the whole tree. The peak is taken twice: after the
+# scan alone, and with the queries' whole-tree lists built as well.
 # Run as root (ntfs-3g mounts the image): tools/install-deps.sh --bench first.
 #   tools/bench/scan-pipeline-bench.sh [BUILD_DIR] [FILES]
 set -eu
@@ -37,14 +38,17 @@ cat "$work/big.img" >/dev/null  # from the page cache for both
 measure krtool "$work/big.img" "$build/bin/krtool" scan "$work/big.img" >"$work/kr.txt"
 items=$(grep -c '"op":\(1\|256\),' "$work/krtool.out" || true)
 measure empty "$work/empty.img" "$build/bin/scanpipe" path 'C:\' >"$work/empty.txt"
+measure scan "$work/big.img" "$build/bin/scanpipe" --no-queries path 'C:\' >"$work/scan.txt"
 measure pipeline "$work/big.img" "$build/bin/scanpipe" --search 'file_0999' path 'C:\' >"$work/pipe.txt"
 
 read -r _ kr_s kr_kib <"$work/kr.txt"
 read -r _ empty_s empty_kib <"$work/empty.txt"
+read -r _ scan_s scan_kib <"$work/scan.txt"
 read -r _ pipe_s pipe_kib <"$work/pipe.txt"
-complete_ms=$(sed -n 's/.*"state":5,.*"ms":\([0-9.]*\).*/\1/p' "$work/pipeline.out")
+complete_ms=$(sed -n 's/.*"state":5,.*"ms":\([0-9.]*\).*/\1/p' "$work/scan.out")
+per_item() { echo $(( ($1 - empty_kib) * 1024 / (items > 0 ? items : 1) )); }
 echo "files written: $files (a tenth deleted); items the engine reported: $items"
 echo "engine alone (krtool scan): ${kr_s} s, peak ${kr_kib} KiB"
-echo "pipeline: scan start to scan-complete ${complete_ms} ms; process ${pipe_s} s, peak ${pipe_kib} KiB"
-echo "pipeline bytes per item: $(( (pipe_kib - empty_kib) * 1024 / (items > 0 ? items : 1) ))"
+echo "pipeline: scan start to scan-complete ${complete_ms} ms; process ${scan_s} s, peak ${scan_kib} KiB"
+echo "pipeline bytes per item: $(per_item "$scan_kib") after the scan, $(per_item "$pipe_kib") with a whole-tree list"
 grep '"files"\|"query"' "$work/pipeline.out"

@@ -10,6 +10,7 @@
 //   scanpipe [--deep] disk N START END NAME a region of PhysicalDriveN
 //   --search TEXT, --extension .EXT         the queries to time (defaults
 //                                           "file" and the most common one)
+//   --no-queries                            the scan and the totals only
 //
 // Prints one JSON object per line: each state the main window hears, the
 // driver's result, the trees, the model's totals, and each query's time.
@@ -45,6 +46,7 @@ constexpr uint32_t kDone = WM_APP + 1;
 
 struct Options {
   bool deep = false;
+  bool queries = true;
   std::vector<std::string> scan;  // the kind and its arguments
   std::u16string search = u"file";
   std::u16string extension;
@@ -123,6 +125,8 @@ bool parse(int argc, char** argv, Options* options) {
     const std::string arg = argv[i];
     if (arg == "--deep")
       options->deep = true;
+    else if (arg == "--no-queries")
+      options->queries = false;
     else if (arg == "--search" && i + 1 < argc)
       options->search = vq::text::from_utf8(argv[++i]);
     else if (arg == "--extension" && i + 1 < argc)
@@ -180,7 +184,7 @@ int main(int argc, char** argv) {
   Options options;
   std::function<int()> driver;
   if (!parse(argc, argv, &options) || !(driver = make_driver(options.scan))) {
-    std::fprintf(stderr, "usage: scanpipe [--deep] [--search TEXT] [--extension .EXT] "
+    std::fprintf(stderr, "usage: scanpipe [--deep] [--no-queries] [--search TEXT] [--extension .EXT] "
                          "volume D:\\ | path D:\\folder | recycle D... | disk N START END NAME\n");
     return 2;
   }
@@ -213,7 +217,8 @@ int main(int argc, char** argv) {
   std::printf("{\"result\":%d,\"ms\":%.1f}\n", result, ms_since(g_start));
   post_to_data([&] {
     print_totals(data);
-    time_queries(data, options.extension, options.search);
+    if (options.queries)
+      time_queries(data, options.extension, options.search);
     data.DeleteAllData(false);
   });
   pump_until_done();
