@@ -258,8 +258,8 @@ TEST_F(ResultTreeTest, AFolderUpdateRenamesItsFirstGroupOnly) {
 }
 
 TEST_F(ResultTreeTest, ARenameMovesTheFileToItsNewExtension) {
-  data_.InsertFile(3, make_.Make(0xF1, 0, u"carved 1.zip"));
-  data_.InsertFile(3, make_.Make(0xF2, 0, u"carved 2.zip"));
+  data_.InsertFoundFile(make_.Make(0xF1, 0, u"carved 1.zip"));  // carved: name lost
+  data_.InsertFoundFile(make_.Make(0xF2, 0, u"carved 2.zip"));
   data_.InsertFile(3, make_.Make(0xF3, 0, u"carved 3.jpg"));
   data_.TakeTypeNodeRecords();
   data_.UpdateFile(3, make_.Make(0xF1, 0, u"carved 1.docx"));  // refined kind
