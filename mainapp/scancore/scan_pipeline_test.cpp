@@ -218,6 +218,48 @@ TEST_F(ScanPipelineTest, ADiskRegionOpensItsVolumesOneByOne) {
   EXPECT_EQ(StatesSeen().back(), static_cast<uintptr_t>(ScanState_Finish));
 }
 
+// A pause holds the engine at its next check until the continue button;
+// the scan then runs to its end and finds what an undisturbed one finds.
+TEST_F(ScanPipelineTest, APausedScanGoesOnWhenContinued) {
+  Map("C", "ntfs/basic");
+  const auto scan_files = [this] {
+    const size_t before = StatesSeen().size();
+    EXPECT_EQ(Scan([this] { return bridge_.ScanRecvWithVolume(u"C:\\"); }), KrLogicManager::kPathScanDone);
+    const States states = StatesSeen();
+    EXPECT_EQ(States(states.begin() + before, states.end()),
+              (States{ScanState_Scanning, ScanState_ScanFinish, ScanState_DeepScanning, ScanState_DeepFinish,
+                      ScanState_Finish}));
+    size_t files = 0;
+    RunOnData([this, &files] {
+      files = data_.GetFilesCount();
+      data_.DeleteAllData(false);
+    });
+    return files;
+  };
+  AnswerOnScanFinish(true);
+  const size_t undisturbed = scan_files();
+  ASSERT_GT(undisturbed, 0u);
+
+  struct Case {
+    const char* name;
+    int pause_at;
+  };
+  const Case cases[] = {{"paused while scanning", ScanState_Scanning},
+                        {"paused while deep scanning", ScanState_DeepScanning}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    on_state_ = [this, pause_at = c.pause_at](int state) {
+      if (state == pause_at) {
+        PressPause();
+        vq::win::post_message(window_.hwnd(), WM_APP_SCAN_TEST_RESUME, 0, 0);
+      }
+      if (state == ScanState_ScanFinish)
+        AnswerDeepScan(true);
+    };
+    EXPECT_EQ(scan_files(), undisturbed);
+  }
+}
+
 TEST_F(ScanPipelineTest, AStopOrGoingHomeLeavesNothingWaiting) {
   struct Case {
     const char* name;

@@ -36,6 +36,10 @@ ScanTestMainWindow::~ScanTestMainWindow() {
 }
 
 LResult ScanTestMainWindow::Proc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
+  if (message == WM_APP_SCAN_TEST_RESUME) {
+    PressContinue();
+    return 0;
+  }
   if (!g_window || !is_scan_message(message))
     return def_window_proc(hwnd, message, wparam, lparam);
   {
@@ -78,4 +82,15 @@ void AnswerDeepScan(bool run) {
   KrLogicManager::GetInstance().SignalDeepScanDecision();
   if (run)
     GlobalStateManager::GetInstance().SetScanState(ScanState_DeepScanning);
+}
+
+void PressPause() {
+  KrLogicManager::GetInstance().PauseScan();
+  GlobalStateManager::GetInstance().SetScanState(ScanState_Pause);
+}
+
+void PressContinue() {
+  KrLogicManager::GetInstance().ResumeScan();
+  GlobalStateManager::GetInstance().SetScanState(KrLogicManager::GetInstance().IsDeepScan() ? ScanState_DeepScanning
+                                                                                            : ScanState_Scanning);
 }

@@ -16,6 +16,8 @@
 
 // Posted by a test when everything it waits for has been posted before it.
 inline constexpr uint32_t WM_APP_SCAN_TEST_DONE = vq::win::WM_APP + 18;
+// Posted by a test to press the continue button when the pump reaches it.
+inline constexpr uint32_t WM_APP_SCAN_TEST_RESUME = vq::win::WM_APP + 19;
 
 class ScanTestMainWindow {
  public:
@@ -44,3 +46,6 @@ class ScanTestMainWindow {
 // The user's answer to the deep-scan question, given as the result page
 // does: the flag, the signal, and the deep-scanning state for "run".
 void AnswerDeepScan(bool run);
+// The bottom bar's pause and continue buttons.
+void PressPause();
+void PressContinue();
