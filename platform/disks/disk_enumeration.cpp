@@ -68,7 +68,7 @@ FileSystemInfo file_system_of(const ProbedVolume& probed) {
   fs.uuid = probed.uuid;
   fs.label = probed.label;
   fs.version = probed.version;
-  fs.unit_size = probed.block_size;
+  // The space in use is known only of a mounted file system.
   return fs;
 }
 
@@ -158,11 +158,12 @@ void Enumerator::add_system_disk(int number, const std::string& name) {
   disk.bus = block.bus;
   disk.read_only = block.read_only;
   disk.address = block.address;
-  disk.friendly_name = !block.backing_file.empty() ? block.backing_file : block.vendor + " " + block.model;
-  if (disk.friendly_name == " ")
-    disk.friendly_name.clear();
-  else if (disk.friendly_name.front() == ' ')
-    disk.friendly_name.erase(0, 1);
+  disk.friendly_name = block.backing_file;
+  if (disk.friendly_name.empty()) {
+    // A vendor given as a bus id number ("0x1af4") is no name.
+    const std::string vendor = block.vendor.rfind("0x", 0) == 0 ? std::string() : block.vendor;
+    disk.friendly_name = vendor.empty() || block.model.empty() ? vendor + block.model : vendor + " " + block.model;
+  }
   if (block.cdrom) {  // never opened: an empty drive may take long to say so
     machine_.disks.push_back(std::move(disk));
     return;
@@ -203,19 +204,23 @@ void Enumerator::lay_out(Disk& disk, const OpenedDevice* opened, const device::P
                          const BlockDisk* system) {
   disk.table_type = layout.type;
   disk.table_id = layout.id;
-  disk.extents = disk_extents(layout, disk.size, disk.sector_size);
-  if (disk.extents.empty() && disk.size > 0) {
-    // No table: the whole disk is one volume, free space, or unknown when
-    // it cannot be read.
-    DiskExtent whole;
-    whole.length = disk.size;
-    whole.type = kExtentData;
-    disk.extents.push_back(whole);
+  if (layout.partitions.empty()) {
+    // No partition: the whole disk is one volume, free space, or unknown
+    // when it cannot be read. (A volume's boot sector with empty entries
+    // may pass for an empty MBR, so an empty table counts as none.)
+    if (disk.size > 0) {
+      DiskExtent whole;
+      whole.length = disk.size;
+      whole.type = kExtentData;
+      disk.extents.push_back(whole);
+    }
+  } else {
+    disk.extents = disk_extents(layout, disk.size, disk.sector_size);
   }
   const int disk_index = static_cast<int>(machine_.disks.size());
   machine_.disks.push_back(std::move(disk));
   Disk& added = machine_.disks.back();
-  const bool no_table = added.table_type.empty() && added.extents.size() == 1 && !added.extents[0].partition;
+  const bool no_table = added.extents.size() == 1 && !added.extents[0].partition;
   for (DiskExtent& extent : added.extents) {
     if (extent.type != kExtentData)
       continue;
@@ -241,7 +246,7 @@ int Enumerator::add_volume(const Disk& disk, const DiskExtent& extent, const Ope
   std::string node;
   std::vector<std::string> holders;
   if (system) {
-    if (extent.offset == 0 && disk.table_type.empty() && !extent.partition) {
+    if (extent.offset == 0 && extent.length == disk.size && !extent.partition) {
       node = disk.device;
       holders = system->holders;
     }

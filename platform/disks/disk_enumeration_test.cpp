@@ -128,6 +128,19 @@ TEST_F(DiskEnumerationTest, WhatAnImageHoldsWithoutATable) {
   EXPECT_TRUE(machine.disks[1].extents.empty());
 }
 
+TEST_F(DiskEnumerationTest, AVolumeWhoseBootSectorPassesForAnEmptyTableIsAVolume) {
+  // BitLocker's header ends in 55 AA with nothing where table entries would
+  // be: libblkid reads an MBR without partitions.
+  const std::string image = temp_ / "bitlocker.img";
+  ASSERT_TRUE(testing::write_bitlocker_volume(image, 0));
+  ASSERT_EQ(::truncate(image.c_str(), 8 * kMiB), 0);
+  const Machine machine = enumerate("PhysicalDrive0=" + image);
+  ASSERT_EQ(machine.volumes.size(), 1u);
+  EXPECT_TRUE(machine.volumes[0].bitlocker);
+  EXPECT_EQ(machine.volumes[0].length, 8 * kMiB);
+  EXPECT_EQ(machine.volumes[0].device, image);
+}
+
 TEST_F(DiskEnumerationTest, TheSameMachineDescribesItselfTheSameWay) {
   const std::string map = "PhysicalDrive3=" + partitioned_disk() + ";Q=" + bare_volume("q.img", false);
   const Machine first = enumerate(map), second = enumerate(map);

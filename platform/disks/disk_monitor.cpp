@@ -25,13 +25,15 @@ bool udev_runs() {
 
 DiskMonitor::~DiskMonitor() { stop(); }
 
-bool DiskMonitor::start(Callback callback, std::string* error) {
+bool DiskMonitor::start(Callback callback, std::string* error, Source source) {
   if (thread_.joinable() || monitor_) {
     *error = "already started";
     return false;
   }
   udev_ = udev_new();
-  monitor_ = udev_ ? udev_monitor_new_from_netlink(udev_, udev_runs() ? "udev" : "kernel") : nullptr;
+  monitor_ = udev_
+                 ? udev_monitor_new_from_netlink(udev_, source == Source::kAutomatic && udev_runs() ? "udev" : "kernel")
+                 : nullptr;
   wake_ = platform::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!monitor_ || !wake_.valid() || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "block", nullptr) < 0 ||
       udev_monitor_enable_receiving(monitor_) < 0) {

@@ -31,8 +31,12 @@ class DiskMonitor {
   DiskMonitor(const DiskMonitor&) = delete;
   DiskMonitor& operator=(const DiskMonitor&) = delete;
 
+  enum class Source {
+    kAutomatic,  // udev's events when udev runs, else the kernel's
+    kKernel,     // the kernel's, as they happen (tests)
+  };
   // False, with the reason in `error`, when no monitor can be had.
-  bool start(Callback callback, std::string* error);
+  bool start(Callback callback, std::string* error, Source source = Source::kAutomatic);
   void stop();
 
  private:

@@ -2,7 +2,6 @@
 
 #include <blkid/blkid.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace vq::disks {
@@ -49,8 +48,6 @@ ProbedVolume probe_volume(int fd, uint64_t offset, uint64_t length) {
   if (found.label.empty())
     found.label = value_of(probe.get(), "LABEL_FATBOOT");
   found.version = value_of(probe.get(), "VERSION");
-  const unsigned long block = std::strtoul(value_of(probe.get(), "BLOCK_SIZE").c_str(), nullptr, 10);
-  found.block_size = block <= UINT32_MAX ? static_cast<uint32_t>(block) : 0;
   return found;
 }
 

@@ -17,7 +17,6 @@ struct ProbedVolume {
   std::string uuid;
   std::string label;    // UTF-8
   std::string version;  // "FAT32", "FAT16", ...
-  uint32_t block_size = 0;
 };
 
 // Probes `length` bytes at `offset` of what `fd` reads (length 0: up to its
