@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 
+#include "platform/endian/little_endian.h"
+
 namespace vq::device {
 
 namespace {
@@ -40,10 +42,6 @@ bool byte_range(blkid_partition par, uint64_t* offset, uint64_t* length) {
 std::map<uint64_t, uint64_t> logical_relative_starts(int fd, uint16_t sector_size, const PartitionDetails& container) {
   constexpr int kMaxLogicals = 256;
   constexpr size_t kFirstEntry = 446, kEntryBytes = 16;
-  auto le32 = [](const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-  };
   std::map<uint64_t, uint64_t> starts;
   const uint64_t base = container.offset / sector_size, sectors = container.length / sector_size;
   std::set<uint64_t> seen;
@@ -56,11 +54,12 @@ std::map<uint64_t, uint64_t> logical_relative_starts(int fd, uint16_t sector_siz
       break;
     const uint8_t* own = record + kFirstEntry;
     const uint8_t* next = own + kEntryBytes;
-    if (own[4] != 0 && le32(own + 8) != 0)
-      starts[(base + link + le32(own + 8)) * sector_size] = le32(own + 8);
+    const uint32_t relative_start = platform::load_le32(own + 8);
+    if (own[4] != 0 && relative_start != 0)
+      starts[(base + link + relative_start) * sector_size] = relative_start;
     if (next[4] != 0x05 && next[4] != 0x0F && next[4] != 0x85)
       break;
-    link = le32(next + 8);
+    link = platform::load_le32(next + 8);
   }
   return starts;
 }
