@@ -38,7 +38,7 @@ std::vector<MountEntry> read_mount_table(const std::string& mountinfo_path) {
     const std::string vfs = text(mnt_fs_get_vfs_options(fs)), own = text(mnt_fs_get_fs_options(fs));
     entry.options = vfs.empty() || own.empty() ? vfs + own : vfs + "," + own;
     if (entry.root.empty())
-      entry.root = "/";
+      entry.root.push_back('/');
     mounts.push_back(std::move(entry));
   }
   return mounts;
