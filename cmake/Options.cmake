@@ -26,10 +26,11 @@ if(VQ_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# vq_add_test(name SOURCES ... LIBS ... [THREADED]): one GoogleTest executable
-# registered with CTest. THREADED tests run threads of their own: they carry
-# the CTest label "threads" and the target vq_threaded_tests builds them all,
-# which is what the ThreadSanitizer build compiles.
+# vq_add_test(name SOURCES ... LIBS ... [THREADED] [SERIAL]): one GoogleTest
+# executable registered with CTest. THREADED tests run threads of their own:
+# they carry the CTest label "threads" and the target vq_threaded_tests builds
+# them all, which is what the ThreadSanitizer build compiles. SERIAL tests
+# change the machine others look at (they attach devices) and run alone.
 if(VQ_TESTS AND NOT TARGET vq_threaded_tests)
   add_custom_target(vq_threaded_tests)
 endif()
@@ -37,7 +38,7 @@ function(vq_add_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vq_options GTest::gtest GTest::gtest_main)
@@ -46,7 +47,11 @@ function(vq_add_test name)
     set(labels threads)
     add_dependencies(vq_threaded_tests ${name})
   endif()
+  set(serial "")
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-                                  LABELS "${labels}")
+                                  LABELS "${labels}" ${serial})
 endfunction()

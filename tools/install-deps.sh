@@ -10,7 +10,7 @@ packages="g++ cmake ninja-build pkg-config xz-utils libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   libjsoncpp-dev libsqlite3-dev libsqlitecpp-dev
   zlib1g-dev libminizip-dev librlottie-dev libssl-dev
-  libcairo2-dev libpng-dev tzdata python3 libblkid-dev
+  libcairo2-dev libpng-dev tzdata python3 libblkid-dev libmount-dev libudev-dev
   libpango1.0-dev libfontconfig-dev librsvg2-dev libpugixml-dev libstb-dev
   fonts-dejavu-core fonts-wqy-microhei
   libx11-dev libxext-dev libxrandr-dev libxtst-dev libxres-dev xvfb xclip xcompmgr

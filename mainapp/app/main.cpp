@@ -1,6 +1,7 @@
 // VaultiqMain's process entry: the display, the crash reporter and the
 // system's requests to end around the application object's Run.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,11 +11,29 @@
 #include "mainapp/app/termination.h"
 #include "mainapp/foundation/log_writer.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
+#include "platform/disks/disks_document.h"
+#include "platform/disks/volume_table.h"
 #include "platform/process/termination_signals.h"
 #include "platform/text/utf.h"
 #include "platform/window/x11/backend_choice.h"
 
+namespace {
+
+// Diagnosis: "--print-disks" prints the disks-and-volumes document of this
+// machine, as the disk model would get it, and nothing else runs.
+constexpr char kPrintDisksSwitch[] = "--print-disks";
+
+int PrintDisks() {
+  const std::string text = vq::disks::disks_document_text(*vq::disks::VolumeTable::instance().refresh());
+  std::printf("%s\n", text.c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], kPrintDisksSwitch) == 0)
+    return PrintDisks();
   // Before any other thread starts, so that only the watcher takes the signals.
   vq::platform::start_termination_watch(RequestTermination);
   std::string error;

@@ -2,16 +2,19 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mainapp/foundation/app_settings.h"
 #include "mainapp/foundation/command_line.h"
 #include "mainapp/foundation/log_writer.h"
 #include "mainapp/foundation/system_utils.h"
+#include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/filter_manager.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/scancore/merrow_manager.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"
@@ -64,6 +67,28 @@ void on_command_line(Hwnd hwnd, const CopyDataStruct& cds) {
   ForceForegroundWindow(hwnd);
 }
 
+// The disk model describes the machine on DISK and sends the document back
+// to this window (COPYDATA_DISK_INFO).
+void request_disk_info() {
+  ThreadPool::PostTask(
+      ThreadSlot::Disk, [] { MerrowManager::GetInstance().EnumVdsToJson(); }, "EnumVdsToJson");
+}
+
+LResult on_copy_data(Hwnd hwnd, const CopyDataStruct* cds) {
+  if (cds == nullptr)
+    return 0;
+  if (cds->dw_data == COPYDATA_DISK_INFO) {
+    // The text with its terminating zero; a peer's count is not trusted.
+    const char* text = static_cast<const char*>(cds->lp_data);
+    const size_t length = text ? std::string_view(text, cds->cb_data).find('\0') : 0;
+    return text && length != std::string_view::npos && MerrowManager::GetInstance().GetDisksInfo(text, length);
+  }
+  if (cds->dw_data != COPYDATA_COMMAND_LINE)
+    return 0;
+  on_command_line(hwnd, *cds);
+  return 1;
+}
+
 void on_scan_data_clear(WParam finished) {
   GlobalStateManager::GetInstance().ResetContextInfo();
   GlobalStateManager::GetInstance().ClearOpenCtxVolumes();
@@ -90,15 +115,13 @@ void paint(Hwnd hwnd) {
 
 LResult StandInMainWindowProc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
   switch (message) {
-    case WM_CREATE: VaultiqMainApp::GetInstance().SetMainHwnd(hwnd); return 0;
+    case WM_CREATE:
+      VaultiqMainApp::GetInstance().SetMainHwnd(hwnd);
+      request_disk_info();
+      return 0;
     case WM_PAINT: paint(hwnd); return 0;
-    case WM_COPYDATA: {
-      const auto* cds = reinterpret_cast<const CopyDataStruct*>(lparam);
-      if (cds == nullptr || cds->dw_data != COPYDATA_COMMAND_LINE)
-        return 0;
-      on_command_line(hwnd, *cds);
-      return 1;
-    }
+    case WM_COPYDATA: return on_copy_data(hwnd, reinterpret_cast<const CopyDataStruct*>(lparam));
+    case WM_VDS_CHANGED: request_disk_info(); return 0;
     case WM_SCAN_STATE_CHANGED:
       WriteLog(kLogTrace, u"MainWnd::OnScanStateChanged", __LINE__, u"%s", ScanStateName(static_cast<int>(wparam)));
       GlobalStateManager::GetInstance().SetScanState(static_cast<int>(wparam));

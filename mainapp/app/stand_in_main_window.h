@@ -11,6 +11,9 @@
 //   restored and brought to the front.
 // - WM_SCAN_STATE_CHANGED, WM_SCAN_DATA_ARRIVED, WM_SCAN_DATA_CLEAR: handed
 //   to the scan-state hub as the main window does.
+// - The disk model: asked for the machine's disks when the window is made
+//   and on every WM_VDS_CHANGED (EnumVdsToJson, on DISK); the document it
+//   sends back (WM_COPYDATA COPYDATA_DISK_INFO) goes to GetDisksInfo.
 // - Closing it ends the message loop with exit code 0.
 // It paints itself one plain colour. UI thread.
 #pragma once

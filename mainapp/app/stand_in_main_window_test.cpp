@@ -5,10 +5,12 @@
 
 #include <cstring>
 
+#include "mainapp/foundation/log_capture_test_support.h"
+#include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
-#include "mainapp/foundation/log_capture_test_support.h"
+#include "mainapp/scancore/merrow_manager.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/window/copy_data.h"
@@ -117,6 +119,43 @@ TEST_F(StandInMainWindowTest, ScanMessagesReachTheStateHub) {
   EXPECT_EQ(hub.GetOpenCtxVolume(0x70), 0);
   EXPECT_EQ(hub.GetContextInfo().category, 0u);
   EXPECT_TRUE(LogCapture::Has(mark, u"MainWnd::OnScanDataClear", u"finish"));
+}
+
+TEST_F(StandInMainWindowTest, TheDiskDocumentGoesToTheDiskModel) {
+  MerrowManager& model = MerrowManager::GetInstance();
+  const std::string document =
+      R"({"disks":[{"id":"{D}","busType":11,"deviceType":7,"name":"","extents":[)"
+      R"({"type":1,"offset":0,"size":20971520,"volumeId":"{00000000-0000-0000-0000-000000000000}"}]}],"volumes":[]})";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint32_t byte_count;
+    LResult result;
+    size_t regions;
+  };
+  const Case cases[] = {
+      {"the text with its terminating zero", document + '\0', static_cast<uint32_t>(document.size() + 1), 1, 1},
+      {"no zero within the bytes sent", document + "x", static_cast<uint32_t>(document.size()), 0, 0},
+      {"not a document", std::string("[]\0", 3), 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.ResetForTesting();
+    CopyDataStruct cds{COPYDATA_DISK_INFO, c.byte_count, c.bytes.data()};
+    EXPECT_EQ(send_message(main_, WM_COPYDATA, 0, reinterpret_cast<LParam>(&cds)), c.result);
+    EXPECT_EQ(model.GetLocalLostVolumes().size(), c.regions);
+  }
+  model.ResetForTesting();
+}
+
+TEST_F(StandInMainWindowTest, AChangeOfTheVolumesAsksTheDiskModelAgain) {
+  ThreadPool::StartAllHandPumpedForTesting();
+  post_message(main_, WM_VDS_CHANGED, 0, 0);
+  post_message(main_, WM_VDS_CHANGED, 0, 0);
+  desktop_.pump_until_idle();
+  // Asked once: a request still waiting stands for the later ones.
+  EXPECT_EQ(ThreadPool::RunPendingTasksForTesting(ThreadSlot::Disk), 1);
+  ThreadPool::StopAll();
 }
 
 TEST_F(StandInMainWindowTest, ClosingTheWindowEndsTheLoopWithZero) {

@@ -6,12 +6,15 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <json/json.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
-#include "mainapp/foundation/log_writer.h"
 #include "mainapp/foundation/log_capture_test_support.h"
+#include "mainapp/foundation/log_writer.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/process/child_process_test_support.h"
@@ -118,6 +121,31 @@ TEST_F(VaultiqMainProcessTest, WithoutTheEngineItEndsQuietlyWithoutAWindow) {
   EXPECT_FALSE(InOrder(log, {u"message loop running"}));
   EXPECT_TRUE(InOrder(log, {u"InitKrLogic failed with error code 1", u"shutting down", u"queues stopped"}));
   EXPECT_TRUE(std::filesystem::is_empty(temp_ / "run/vaultiq/windows"));
+}
+
+TEST_F(VaultiqMainProcessTest, TheDiagnosticSwitchPrintsTheDisksOfThisMachine) {
+  const std::string image = temp_ / "disk.img";
+  std::ofstream(image).close();
+  std::filesystem::resize_file(image, 1 << 20);
+  auto run = std::make_unique<ChildProcess>(program_, std::vector<std::string>{"--print-disks"},
+                                            std::map<std::string, std::string>{
+                                                {"VQ_WINDOW_BACKEND", "none"},
+                                                {"VQ_DEVICE_MAP", "PhysicalDrive9=" + image},
+                                                {"XDG_RUNTIME_DIR", temp_ / "run"},
+                                                {"XDG_CONFIG_HOME", temp_ / "config"},
+                                                {"XDG_CACHE_HOME", temp_ / "cache"},
+                                            });
+  const std::optional<std::string> line = run->read_line();
+  EXPECT_EQ(run->wait(), 0);  // no display needed
+  ASSERT_TRUE(line);
+  Json::Value document;
+  ASSERT_TRUE(Json::Reader().parse(*line, document));
+  ASSERT_TRUE(document["disks"].isArray());
+  ASSERT_TRUE(document["volumes"].isArray());
+  bool found = false;
+  for (const Json::Value& disk : document["disks"])
+    found = found || (disk["name"].asString() == "\\\\?\\PhysicalDrive9" && disk["devicePath"].asString() == image);
+  EXPECT_TRUE(found) << *line;
 }
 
 }  // namespace

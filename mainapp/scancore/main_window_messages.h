@@ -33,3 +33,5 @@ inline constexpr uintptr_t COPYDATA_DISK_INFO = 0x1402;     // UTF-8 JSON with i
 inline constexpr char16_t kMainWindowClass[] = u"_NUV_DATA_RECOVERY_MAIN_WND_CLASS_";
 inline constexpr char16_t kRecoveryProgressWindowClass[] = u"_NUV_DATA_PROGRESS_WND_CLASS_";
 inline constexpr char16_t kPreviewWindowClass[] = u"_NUV_DATA_PREVIEW_WND_CLASS_";
+inline constexpr char16_t kSelectScanFolderWindowClass[] = u"_NUV_SELECT_SCAN_FOLDER_WND_CLASS_";
+inline constexpr char16_t kSelectRecoveryFolderWindowClass[] = u"_NUV_SELECT_RECOVERY_FOLDER_WND_CLASS_";

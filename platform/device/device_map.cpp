@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/device/drive_letters.h"
+#include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
 
 namespace vq::device {
 
 namespace {
+
+constexpr char16_t kConfigKey[] = u"Software\\Corvix\\Vaultiq\\Config";
+constexpr char16_t kDeviceMapValue[] = u"deviceMap";
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -70,12 +75,19 @@ std::vector<DeviceMapEntry> parse_device_map(std::string_view text) {
 
 std::vector<DeviceMapEntry> current_device_map() {
   const char* env = std::getenv("VQ_DEVICE_MAP");
-  return env ? parse_device_map(env) : std::vector<DeviceMapEntry>();
+  std::vector<DeviceMapEntry> entries = env ? parse_device_map(env) : std::vector<DeviceMapEntry>();
+  std::u16string setting;
+  if (platform::SettingsStore::current_user().get_string(kConfigKey, kDeviceMapValue, &setting) ==
+      platform::SettingsStatus::Ok) {
+    for (DeviceMapEntry& entry : parse_device_map(text::to_utf8(setting)))
+      entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 std::string device_key(std::u16string_view windows_path) {
-  const std::u16string_view prefix = u"\\\\.\\";
-  if (windows_path.substr(0, prefix.size()) != prefix)
+  const std::u16string_view prefix = u"\\\\.\\", other_prefix = u"\\\\?\\";
+  if (windows_path.substr(0, prefix.size()) != prefix && windows_path.substr(0, other_prefix.size()) != other_prefix)
     return {};
   std::string rest = upper(text::to_utf8(windows_path.substr(prefix.size())));
   if (rest.size() == 2 && rest[1] == ':' && rest[0] >= 'A' && rest[0] <= 'Z')
@@ -85,20 +97,28 @@ std::string device_key(std::u16string_view windows_path) {
 
 std::vector<std::string> whole_disks() {
   std::vector<std::string> names;
+  std::vector<std::pair<unsigned long, std::string>> loops;
   if (DIR* dir = opendir("/sys/block")) {
     while (dirent* e = readdir(dir)) {
       std::string name = e->d_name;
       if (name == "." || name == "..")
         continue;
-      // Loop, RAM and mapper devices have no "device" link: not disks.
       struct stat st;
-      if (stat(("/sys/block/" + name + "/device").c_str(), &st) != 0)
-        continue;
-      names.push_back(name);
+      const std::string folder = "/sys/block/" + name;
+      if (stat((folder + "/device").c_str(), &st) == 0) {
+        names.push_back(name);
+      } else if (name.rfind("loop", 0) == 0 && name.size() > 4 &&
+                 stat((folder + "/loop/backing_file").c_str(), &st) == 0) {
+        // An attached loop device stands for a disk image.
+        loops.emplace_back(std::strtoul(name.c_str() + 4, nullptr, 10), name);
+      }
     }
     closedir(dir);
   }
   std::sort(names.begin(), names.end());
+  std::sort(loops.begin(), loops.end());
+  for (auto& loop : loops)
+    names.push_back(std::move(loop.second));
   for (std::string& n : names)
     n = "/dev/" + n;
   return names;
@@ -112,12 +132,17 @@ std::optional<DeviceTarget> resolve_device(std::u16string_view windows_path) {
     if (e.key == key)
       return e.target;
   }
-  if (key.size() > 1) {
-    size_t index = std::strtoul(key.c_str() + 13, nullptr, 10);
-    std::vector<std::string> disks = whole_disks();
-    if (index < disks.size())
-      return DeviceTarget{disks[index], 0};
+  if (key.size() == 1) {
+    for (const DeviceMapEntry& e : published_drive_letters()) {
+      if (e.key == key)
+        return e.target;
+    }
+    return std::nullopt;
   }
+  const size_t index = std::strtoul(key.c_str() + 13, nullptr, 10);
+  std::vector<std::string> disks = whole_disks();
+  if (index < disks.size())
+    return DeviceTarget{disks[index], 0};
   return std::nullopt;
 }
 

@@ -1,16 +1,21 @@
 // Resolves the product's raw device names to Linux files.
 //
 // "\\.\X:" names a volume by drive letter and "\\.\PhysicalDriveN" a whole
-// disk. The environment variable VQ_DEVICE_MAP points names at images or
-// devices, read at every call so a host may set it before opening:
+// disk ("\\?\" may stand for "\\.\"). The environment variable
+// VQ_DEVICE_MAP points names at images or devices, read at every call so a
+// host may set it before opening:
 //
 //   VQ_DEVICE_MAP="C=/imgs/ntfs.img;PhysicalDrive0=/imgs/disk.img,sector=4096"
 //
-// Keys are a drive letter or "PhysicalDriveN" (case-insensitive); the optional
-// ",sector=N" makes the device report N-byte sectors, so 4096-byte-sector
-// media can be exercised with image files. Without a mapping, PhysicalDriveN
-// is the N-th whole disk of /sys/block (by name, virtual devices left out);
-// drive letters have no default (the disk model assigns them).
+// The current user's setting "deviceMap" (a string in the same form, under
+// "Software\Corvix\Vaultiq\Config") adds entries after those of the variable,
+// which win. Keys are a drive letter or "PhysicalDriveN" (case-insensitive);
+// the optional ",sector=N" makes the device report N-byte sectors, so
+// 4096-byte-sector media can be exercised with image files.
+//
+// Without a mapping, a drive letter is looked up in the letters the volume
+// table published (drive_letters.h), and PhysicalDriveN is the N-th whole
+// disk of whole_disks().
 #pragma once
 
 #include <cstdint>
@@ -34,17 +39,20 @@ struct DeviceMapEntry {
 // Parses a map text; malformed entries are skipped.
 std::vector<DeviceMapEntry> parse_device_map(std::string_view text);
 
-// The entries of VQ_DEVICE_MAP now.
+// The entries of VQ_DEVICE_MAP and then of the setting, now.
 std::vector<DeviceMapEntry> current_device_map();
 
-// "\\.\C:" -> "C", "\\.\PhysicalDrive2" -> "PHYSICALDRIVE2"; empty when the
+// "\\.\C:" -> "C", "\\?\PhysicalDrive2" -> "PHYSICALDRIVE2"; empty when the
 // name is neither form.
 std::string device_key(std::u16string_view windows_path);
 
 // The file behind a device name, or nothing.
 std::optional<DeviceTarget> resolve_device(std::u16string_view windows_path);
 
-// The whole disks of this machine in /sys/block order, as /dev paths.
+// The whole disks of this machine as /dev paths: the disks of /sys/block
+// (those with a "device" link: RAM and device-mapper devices are no disks)
+// in name order, then the loop devices that have a backing file, by number.
+// Attaching an image therefore never renumbers the machine's own disks.
 std::vector<std::string> whole_disks();
 
 }  // namespace vq::device

@@ -1,5 +1,6 @@
 #include "platform/device/device_number.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -18,22 +19,52 @@ namespace {
 
 constexpr char kDiskKeyPrefix[] = "PHYSICALDRIVE";
 
-// The name in /sys/block of the disk that holds the block device `rdev`.
-std::string disk_name_of(dev_t rdev) {
-  const std::string link = "/sys/dev/block/" + std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev));
-  char resolved[PATH_MAX];
-  if (::realpath(link.c_str(), resolved) == nullptr)
-    return {};
-  std::string folder = resolved;
-  struct stat st {};
-  // A partition's folder sits inside its disk's folder.
-  if (::stat((folder + "/partition").c_str(), &st) == 0)
-    folder = folder.substr(0, folder.rfind('/'));
-  return folder.substr(folder.rfind('/') + 1);
+// The one device a device-mapper device reads from ("slaves"), or empty.
+std::string only_slave(const std::string& folder) {
+  std::string found;
+  if (DIR* dir = ::opendir((folder + "/slaves").c_str())) {
+    int count = 0;
+    while (const dirent* e = ::readdir(dir)) {
+      if (e->d_name[0] != '.' && ++count == 1)
+        found = folder + "/slaves/" + e->d_name;
+    }
+    ::closedir(dir);
+    if (count != 1)
+      found.clear();
+  }
+  return found;
 }
 
+}  // namespace
+
+std::string block_disk_name(dev_t rdev) {
+  std::string link = "/sys/dev/block/" + std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev));
+  // A decrypted mapping (an unlocked volume) belongs to the disk it reads
+  // from; stacks of mappings are short.
+  for (int depth = 0; depth < 8; ++depth) {
+    char resolved[PATH_MAX];
+    if (::realpath(link.c_str(), resolved) == nullptr)
+      return {};
+    std::string folder = resolved;
+    struct stat st {};
+    if (::stat((folder + "/dm").c_str(), &st) == 0) {
+      link = only_slave(folder);
+      if (link.empty())
+        return {};
+      continue;
+    }
+    // A partition's folder sits inside its disk's folder.
+    if (::stat((folder + "/partition").c_str(), &st) == 0)
+      folder = folder.substr(0, folder.rfind('/'));
+    return folder.substr(folder.rfind('/') + 1);
+  }
+  return {};
+}
+
+namespace {
+
 int number_of_block_device(dev_t rdev) {
-  const std::string name = disk_name_of(rdev);
+  const std::string name = block_disk_name(rdev);
   if (name.empty())
     return -1;
   const std::vector<std::string> disks = whole_disks();

@@ -12,11 +12,19 @@
 // through the device map) or a Linux path. Any thread.
 #pragma once
 
+#include <sys/types.h>
+
+#include <string>
 #include <string_view>
 
 namespace vq::device {
 
 // -1 when the path names nothing, or nothing that belongs to a known disk.
 int storage_device_number(std::u16string_view device_path);
+
+// The name in /sys/block of the disk that holds the block device `rdev` (a
+// disk answers its own name, a partition its disk's); empty when sysfs does
+// not know the device.
+std::string block_disk_name(dev_t rdev);
 
 }  // namespace vq::device

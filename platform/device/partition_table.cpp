@@ -2,8 +2,14 @@
 
 #include <blkid/blkid.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+
+#include "platform/endian/little_endian.h"
 
 namespace vq::device {
 
@@ -29,13 +35,72 @@ bool byte_range(blkid_partition par, uint64_t* offset, uint64_t* length) {
   return *length <= UINT64_MAX - *offset;
 }
 
+// The relative start each boot record of an extended partition's chain
+// gives its logical partition, by the partition's first byte. The chain is
+// outside input: it is followed at most kMaxLogicals steps, never to a record
+// already seen or outside the container.
+std::map<uint64_t, uint64_t> logical_relative_starts(int fd, uint16_t sector_size, const PartitionDetails& container) {
+  constexpr int kMaxLogicals = 256;
+  constexpr size_t kFirstEntry = 446, kEntryBytes = 16;
+  std::map<uint64_t, uint64_t> starts;
+  const uint64_t base = container.offset / sector_size, sectors = container.length / sector_size;
+  std::set<uint64_t> seen;
+  uint64_t link = 0;  // the record's place, in sectors from the container's start
+  for (int i = 0; i < kMaxLogicals && link < sectors && seen.insert(link).second; ++i) {
+    uint8_t record[512];
+    if (::pread(fd, record, sizeof record, static_cast<off_t>((base + link) * sector_size)) !=
+            static_cast<ssize_t>(sizeof record) ||
+        record[510] != 0x55 || record[511] != 0xAA)
+      break;
+    const uint8_t* own = record + kFirstEntry;
+    const uint8_t* next = own + kEntryBytes;
+    const uint32_t relative_start = platform::load_le32(own + 8);
+    if (own[4] != 0 && relative_start != 0)
+      starts[(base + link + relative_start) * sector_size] = relative_start;
+    if (next[4] != 0x05 && next[4] != 0x0F && next[4] != 0x85)
+      break;
+    link = platform::load_le32(next + 8);
+  }
+  return starts;
+}
+
+void fill_hidden_sectors(int fd, uint16_t sector_size, PartitionLayout& layout) {
+  std::map<uint64_t, uint64_t> logical_starts;
+  for (const PartitionDetails& p : layout.partitions) {
+    if (p.extended)
+      logical_starts.merge(logical_relative_starts(fd, sector_size, p));
+  }
+  for (PartitionDetails& p : layout.partitions) {
+    if (!p.logical) {
+      p.hidden_sectors = p.offset / sector_size;
+    } else if (const auto found = logical_starts.find(p.offset); found != logical_starts.end()) {
+      p.hidden_sectors = found->second;
+    }
+  }
+}
+
+void read_entry_details(blkid_partition par, const std::string& table_type, PartitionDetails& d) {
+  d.extended = blkid_partition_is_extended(par) != 0;
+  d.logical = blkid_partition_is_logical(par) != 0;
+  auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
+  if (table_type == "dos") {
+    d.mbr_type = static_cast<unsigned>(blkid_partition_get_type(par)) & 0xFF;
+    d.bootable = (blkid_partition_get_flags(par) & 0x80) != 0;
+  } else if (table_type == "gpt") {
+    d.type_guid = text(blkid_partition_get_type_string(par));
+    d.uuid = text(blkid_partition_get_uuid(par));
+    d.name = text(blkid_partition_get_name(par));
+    d.attributes = blkid_partition_get_flags(par);
+  }
+}
+
 }  // namespace
 
-PartitionTable read_partition_table(int fd, uint16_t sector_size) {
-  PartitionTable table;
+PartitionLayout read_partition_layout(int fd, uint16_t sector_size) {
+  PartitionLayout layout;
   Probe probe(blkid_new_probe());
   if (!probe || blkid_probe_set_device(probe.get(), fd, 0, 0) != 0)
-    return table;
+    return layout;
   blkid_probe_set_sectorsize(probe.get(), sector_size);
   blkid_probe_enable_superblocks(probe.get(), 0);
   blkid_probe_enable_partitions(probe.get(), 1);
@@ -43,20 +108,37 @@ PartitionTable read_partition_table(int fd, uint16_t sector_size) {
   blkid_parttable root = list ? blkid_partlist_get_table(list) : nullptr;
   const char* type = root ? blkid_parttable_get_type(root) : nullptr;
   if (!type)
-    return table;
-  table.type = type;
-  int count = blkid_partlist_numof_partitions(list);
+    return layout;
+  layout.type = type;
+  if (const char* id = blkid_parttable_get_id(root))
+    layout.id = id;
+  const int count = blkid_partlist_numof_partitions(list);
   for (int i = 0; i < count; ++i) {
     blkid_partition par = blkid_partlist_get_partition(list, i);
-    if (!par || blkid_partition_is_extended(par))
+    if (!par)
       continue;
     blkid_parttable owner = blkid_partition_get_table(par);
     if (owner && blkid_parttable_get_parent(owner))
       continue;  // a label inside a partition (BSD, Solaris, ...)
-    Partition p;
-    p.number = blkid_partition_get_partno(par);
-    if (byte_range(par, &p.offset, &p.length))
-      table.partitions.push_back(p);
+    PartitionDetails d;
+    d.number = blkid_partition_get_partno(par);
+    if (!byte_range(par, &d.offset, &d.length))
+      continue;
+    read_entry_details(par, layout.type, d);
+    layout.partitions.push_back(std::move(d));
+  }
+  if (layout.type == "dos" && sector_size >= 512)
+    fill_hidden_sectors(fd, sector_size, layout);
+  return layout;
+}
+
+PartitionTable read_partition_table(int fd, uint16_t sector_size) {
+  PartitionLayout layout = read_partition_layout(fd, sector_size);
+  PartitionTable table;
+  table.type = std::move(layout.type);
+  for (const PartitionDetails& d : layout.partitions) {
+    if (!d.extended)
+      table.partitions.push_back({d.number, d.offset, d.length});
   }
   return table;
 }

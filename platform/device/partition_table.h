@@ -34,6 +34,37 @@ struct PartitionTable {
 // volume's boot sector has no table.
 PartitionTable read_partition_table(int fd, uint16_t sector_size);
 
+// All the table says of one partition, for describing a disk to the user.
+struct PartitionDetails {
+  int number = 0;
+  uint64_t offset = 0;  // bytes from the start of the disk
+  uint64_t length = 0;
+  bool extended = false;  // MBR: a container of logical partitions
+  bool logical = false;   // MBR: a partition inside the container
+  unsigned mbr_type = 0;  // MBR: the type byte
+  bool bootable = false;  // MBR: the boot indicator is set
+  // MBR: the sectors between the boot record that describes the partition
+  // and its first sector (the disk's start for a primary partition).
+  uint64_t hidden_sectors = 0;
+  std::string type_guid;    // GPT: lower-case GUID text without braces
+  std::string uuid;         // GPT: the partition's own GUID, likewise
+  std::string name;         // GPT: UTF-8
+  uint64_t attributes = 0;  // GPT: attribute bits
+};
+
+struct PartitionLayout {
+  std::string type;  // "dos", "gpt" or empty, as for read_partition_table
+  // The table's identity: the GPT disk GUID, or the MBR signature as eight
+  // lower-case hex digits.
+  std::string id;
+  // In table order; extended containers included, nested labels left out.
+  std::vector<PartitionDetails> partitions;
+};
+
+// The table of the disk behind `fd` with everything it says; the same
+// partitions as read_partition_table plus the extended containers.
+PartitionLayout read_partition_layout(int fd, uint16_t sector_size);
+
 // A stretch of the disk: one partition, or space that no partition covers.
 struct DiskRegion {
   uint64_t offset = 0;

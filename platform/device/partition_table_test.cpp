@@ -101,6 +101,81 @@ TEST(PartitionTable, ReadsMbrWithLogicalPartitionsAndGpt) {
   }
 }
 
+TEST(PartitionTable, LayoutTellsEveryEntryOfTheTable) {
+  platform::ScopedTempFolder folder;
+  const std::string path = folder / "disk.img";
+  auto layout_of = [&](const std::function<bool(const std::string&)>& write) {
+    ::unlink(path.c_str());
+    EXPECT_TRUE(testing::write_bytes(path, 0, {}));
+    EXPECT_TRUE(write(path));
+    EXPECT_EQ(::truncate(path.c_str(), 16 * kMiB), 0);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    PartitionLayout layout = read_partition_layout(fd, 512);
+    ::close(fd);
+    return layout;
+  };
+
+  {
+    SCOPED_TRACE("MBR: a bootable primary, an extended container, two logicals");
+    const PartitionLayout mbr = layout_of([](const std::string& p) {
+      return testing::write_mbr(p, 512, {{2048, 4096, 0x0C}}, {8192, 16384}, {{10240, 2048}, {14336, 4096, 0x83}}) &&
+             testing::write_bytes(p, 446, {0x80}) && testing::write_bytes(p, 440, {0x4D, 0x3C, 0x2B, 0x1A});
+    });
+    EXPECT_EQ(mbr.type, "dos");
+    EXPECT_EQ(mbr.id, "1a2b3c4d");
+    ASSERT_EQ(mbr.partitions.size(), 4u);
+    const PartitionDetails& primary = mbr.partitions[0];
+    EXPECT_EQ(primary.mbr_type, 0x0Cu);
+    EXPECT_TRUE(primary.bootable);
+    EXPECT_FALSE(primary.logical || primary.extended);
+    EXPECT_EQ(primary.hidden_sectors, 2048u);  // counted from the disk's start
+    const PartitionDetails& container = mbr.partitions[1];
+    EXPECT_TRUE(container.extended);
+    EXPECT_EQ(container.offset, 4 * kMiB);
+    EXPECT_EQ(container.length, 8 * kMiB);
+    const PartitionDetails& first = mbr.partitions[2];
+    EXPECT_TRUE(first.logical);
+    EXPECT_EQ(first.number, 5);
+    EXPECT_EQ(first.hidden_sectors, 2048u);  // from its boot record at the container's start
+    const PartitionDetails& second = mbr.partitions[3];
+    EXPECT_EQ(second.mbr_type, 0x83u);
+    EXPECT_EQ(second.hidden_sectors, 1u);  // its boot record is the sector before it
+    EXPECT_FALSE(second.bootable);
+  }
+  {
+    SCOPED_TRACE("GPT: type, own GUID and the disk's");
+    const PartitionLayout gpt = layout_of([](const std::string& p) {
+      return testing::write_gpt(p, 512, 32768, {{2048, 4096}});
+    });
+    EXPECT_EQ(gpt.type, "gpt");
+    EXPECT_EQ(gpt.id, "59585b5a-5f5e-5d5c-5253-505156575455");
+    ASSERT_EQ(gpt.partitions.size(), 1u);
+    EXPECT_EQ(gpt.partitions[0].type_guid, "a3a2a1a0-a5a4-a7a6-a8a9-aaabacadaeaf");
+    EXPECT_EQ(gpt.partitions[0].uuid, "13121110-1514-1716-1819-1a1b1c1d1e1f");
+    EXPECT_EQ(gpt.partitions[0].mbr_type, 0u);
+  }
+}
+
+TEST(PartitionTable, ALoopingChainOfBootRecordsEnds) {
+  // The second record links back to the first: the walk for hidden sectors
+  // stops where it has been, and the table's partitions still come back.
+  platform::ScopedTempFolder folder;
+  const std::string path = folder / "disk.img";
+  ASSERT_TRUE(testing::write_mbr(path, 512, {}, {8192, 16384}, {{10240, 2048}, {14336, 4096}}));
+  std::vector<uint8_t> link(16, 0);
+  link[4] = 0x05;
+  link[8] = 0;  // back to the container's first record
+  link[12] = 1;
+  ASSERT_TRUE(testing::write_bytes(path, 14335 * 512 + 462, link));
+  ASSERT_EQ(::truncate(path.c_str(), 16 * kMiB), 0);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const PartitionLayout layout = read_partition_layout(fd, 512);
+  ::close(fd);
+  ASSERT_EQ(layout.partitions.size(), 3u);  // the container and its two logicals, once each
+  EXPECT_EQ(layout.partitions[1].hidden_sectors, 2048u);
+  EXPECT_EQ(layout.partitions[2].hidden_sectors, 1u);
+}
+
 TEST(PartitionTable, RegionsArePartitionsAndTheSpaceBetween) {
   const uint64_t disk = 64 * kMiB;
   struct Case {

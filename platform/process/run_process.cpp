@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -33,10 +34,8 @@ int exit_code_of(int status) {
   return 0;
 }
 
-}  // namespace
-
-ProcessOutcome run_process_and_wait(const std::string& program, const std::vector<std::string>& arguments,
-                                    std::optional<std::chrono::milliseconds> wait) {
+// Starts the program with `input_fd` (when not -1) as its standard input.
+ProcessOutcome spawn(const std::string& program, const std::vector<std::string>& arguments, int input_fd) {
   ProcessOutcome outcome;
   if (program.empty())
     return outcome;
@@ -53,15 +52,26 @@ ProcessOutcome run_process_and_wait(const std::string& program, const std::vecto
   sigemptyset(&none);
   ::posix_spawnattr_setsigmask(&attributes, &none);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (input_fd >= 0)
+    ::posix_spawn_file_actions_adddup2(&actions, input_fd, 0);
   pid_t pid = 0;
   const bool search = program.find('/') == std::string::npos;
-  const int rc = search ? ::posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ)
-                        : ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  const int rc = search ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
+                        : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
-  if (rc != 0)
-    return outcome;
-  outcome.started = true;
-  outcome.pid = pid;
+  if (rc == 0) {
+    outcome.started = true;
+    outcome.pid = pid;
+  }
+  return outcome;
+}
+
+// Waits for a started child as long as `wait` allows.
+void wait_for(ProcessOutcome& outcome, std::optional<std::chrono::milliseconds> wait) {
+  const pid_t pid = outcome.pid;
   // The reaper owns the child's end: it outlives this call when the wait
   // runs out, so the child is reaped whenever it ends.
   auto reaping = std::make_shared<Reaping>();
@@ -88,6 +98,42 @@ ProcessOutcome run_process_and_wait(const std::string& program, const std::vecto
     reaping->ended.wait(lock, [&] { return reaping->done; });
   outcome.finished = reaping->done;
   outcome.exit_code = reaping->exit_code;
+}
+
+}  // namespace
+
+ProcessOutcome run_process_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+                                    std::optional<std::chrono::milliseconds> wait) {
+  ProcessOutcome outcome = spawn(program, arguments, -1);
+  if (outcome.started)
+    wait_for(outcome, wait);
+  return outcome;
+}
+
+ProcessOutcome run_process_with_input(const std::string& program, const std::vector<std::string>& arguments,
+                                      std::string_view input, std::optional<std::chrono::milliseconds> wait) {
+  // A socket rather than a pipe: MSG_NOSIGNAL keeps a program that closes
+  // its input early from raising SIGPIPE here.
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    return {};
+  ProcessOutcome outcome = spawn(program, arguments, ends[1]);
+  ::close(ends[1]);
+  if (outcome.started) {
+    size_t sent = 0;
+    while (sent < input.size()) {
+      const ssize_t n = ::send(ends[0], input.data() + sent, input.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        break;
+      sent += static_cast<size_t>(n);
+    }
+    ::shutdown(ends[0], SHUT_WR);
+  }
+  ::close(ends[0]);
+  if (outcome.started)
+    wait_for(outcome, wait);
   return outcome;
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq::platform {
@@ -30,5 +31,13 @@ struct ProcessOutcome {
 // Waits at most `wait` (nullopt: until the program ends).
 ProcessOutcome run_process_and_wait(const std::string& program, const std::vector<std::string>& arguments,
                                     std::optional<std::chrono::milliseconds> wait);
+
+// The same, with `input` as the program's standard input, which ends after
+// it. This is how a secret reaches a program: never through its arguments or
+// environment, which other users may read. Input beyond what the system
+// buffers for a program that does not read it is dropped, so the call never
+// waits on the program for it. The caller wipes its own copy of a secret.
+ProcessOutcome run_process_with_input(const std::string& program, const std::vector<std::string>& arguments,
+                                      std::string_view input, std::optional<std::chrono::milliseconds> wait);
 
 }  // namespace vq::platform

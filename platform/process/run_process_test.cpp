@@ -52,6 +52,32 @@ TEST(RunProcess, EachArgumentArrivesAsItIsWithoutAShell) {
   EXPECT_FALSE(std::filesystem::exists(temp / "injected"));
 }
 
+TEST(RunProcess, InputReachesTheProgramsStandardInputAndEnds) {
+  struct Case {
+    const char* name;
+    std::string script;  // run by /bin/sh -c; writes what it read to $1
+    std::string input;
+    std::string expected;
+    int exit_code;
+  };
+  const std::string big(1 << 22, 'x');  // far beyond what a socket buffers
+  const Case cases[] = {
+      {"read whole, ends at its end", "cat > \"$1\"", std::string("pass word\n\0tail", 16),
+       std::string("pass word\n\0tail", 16), 0},
+      {"nothing to read", "cat > \"$1\"", "", "", 0},
+      {"a program that never reads ends without a signal", ": > \"$1\"; exit 3", big, "", 3},
+  };
+  ScopedTempFolder temp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = temp / "read";
+    ProcessOutcome outcome = run_process_with_input("/bin/sh", {"-c", c.script, "sh", out}, c.input, std::nullopt);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    EXPECT_EQ(read_whole_file(out), c.expected);
+  }
+}
+
 TEST(RunProcess, AProgramOutlivingTheWaitKeepsRunning) {
   ScopedTempFolder temp;
   const std::string gate = temp / "gate", done = temp / "done";
