@@ -27,6 +27,13 @@ struct Record {
   std::string thread_name;
   short revents = 0;
   ManualResetEvent done;
+  std::atomic<int> returned{0};
+
+  // A callback on the waiter thread may still be inside done.set() when the
+  // test has seen it; the record outlives every callback that began.
+  ~Record() {
+    while (returned.load() != calls.load()) std::this_thread::yield();
+  }
 
   WaitCallback callback() {
     return [this](WaitOutcome o, short seen) {
@@ -36,6 +43,7 @@ struct Record {
       thread_name = current_thread_name();
       ++calls;
       done.set();
+      ++returned;
     };
   }
 };
@@ -85,6 +93,7 @@ TEST_F(PollWaiterTest, RemovedRegistrationsNeverFire) {
   const uint64_t fired = add_wait({WaitHandle{}, POLLIN, in(milliseconds(10))}, r.callback());
   clock_.advance(milliseconds(10));
   EXPECT_FALSE(remove_wait(fired)) << "too late once it fired";
+  r.done.wait();  // it may be firing on the waiter thread
 }
 
 TEST_F(PollWaiterTest, OneAutoResetSignalReleasesOneOfTwoWaits) {
