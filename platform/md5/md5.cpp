@@ -91,6 +91,10 @@ void MD5_CTX::Final(uint8_t digest[16]) {
   size_t used = (bit_count_ / 8) % 64;
   Update(kPadding, used < 56 ? 56 - used : 120 - used);
   Update(length, 8);
+  StateBytes(digest);
+}
+
+void MD5_CTX::StateBytes(uint8_t out[16]) const {
   for (int i = 0; i < 16; ++i)
-    digest[i] = static_cast<uint8_t>(state_[i / 4] >> (8 * (i % 4)));
+    out[i] = static_cast<uint8_t>(state_[i / 4] >> (8 * (i % 4)));
 }
