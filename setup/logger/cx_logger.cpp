@@ -72,8 +72,8 @@ void CxLogger::OpenFile(const std::string& data_folder, const std::u16string& di
   if (!vq::platform::create_folders(folder, 0700))
     return;
   const std::string path = vq::platform::join_path(folder, program_name + ".log");
-  vq::platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                                 0600));
+  vq::platform::UniqueFd fd(
+      open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
   struct stat st = {};
   if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
     return;
@@ -98,7 +98,8 @@ void CxLogger::WriteFormatted(std::u16string_view tag, std::u16string_view forma
   std::lock_guard<std::mutex> hold(lock_);
   if (!PassesFilter(filter_, tag))
     return;
-  std::u16string message = vq::text::format_args(format, std::span<const vq::text::FormatArg>(args.begin(), args.size()));
+  std::u16string message =
+      vq::text::format_args(format, std::span<const vq::text::FormatArg>(args.begin(), args.size()));
   if (message.size() > kMaxMessageUnits)
     message.resize(kMaxMessageUnits);
   const std::u16string record = Record(LocalTimeText(), tag, message);

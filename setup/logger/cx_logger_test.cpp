@@ -1,7 +1,7 @@
 #include "setup/logger/cx_logger.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -75,7 +75,9 @@ TEST_F(CxLoggerTest, LevelForEveryProgramWritesAFileOfUtf16RecordsWithoutMark) {
   EXPECT_NE(bytes.substr(0, 2), std::string("\xFF\xFE"));
   const std::string text = vq::text::to_utf8(LogText(DefaultLogPath()));
   EXPECT_TRUE(std::regex_match(
-      text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[Merrow - SetupHelper\] runApp \[/opt/VaultiqMain\] \[--from=setup\]\r\n)")))
+      text,
+      std::regex(
+          R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[Merrow - SetupHelper\] runApp \[/opt/VaultiqMain\] \[--from=setup\]\r\n)")))
       << text;
   EXPECT_EQ(std::filesystem::status(DefaultLogPath()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

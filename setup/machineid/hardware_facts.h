@@ -36,12 +36,12 @@ struct DiskFacts {
 using MacAddress = std::array<uint8_t, 6>;
 
 struct AdapterFacts {
-  std::string name;                      // "eth0"
-  std::optional<MacAddress> permanent;   // the burnt-in address, when the driver knows one
-  std::optional<MacAddress> current;     // the address in use
-  bool ethernet = false;                 // an 802.3 (or 802.11 in Ethernet framing) adapter
+  std::string name;                     // "eth0"
+  std::optional<MacAddress> permanent;  // the burnt-in address, when the driver knows one
+  std::optional<MacAddress> current;    // the address in use
+  bool ethernet = false;                // an 802.3 (or 802.11 in Ethernet framing) adapter
   bool wireless = false;
-  bool pci = false;                      // the adapter itself sits on the PCI bus
+  bool pci = false;  // the adapter itself sits on the PCI bus
 };
 
 // A source of the facts. The calls may be slow (device requests); each
@@ -59,8 +59,7 @@ class HardwareSource {
 // The bus of a disk from the subsystems of its device and its ancestors
 // (nearest first), its sysfs device path and the udev property ID_BUS
 // (empty when udev has no record).
-DiskBus ClassifyDisk(const std::vector<std::string>& subsystems, std::string_view device_path,
-                     std::string_view id_bus);
+DiskBus ClassifyDisk(const std::vector<std::string>& subsystems, std::string_view device_path, std::string_view id_bus);
 
 // Whether an adapter is a PCI device: the first bus among its device's
 // subsystems, a virtio transport passed over, is "pci".

@@ -47,10 +47,8 @@ bool SkippedForM2(const DiskFacts& disk) {
     case DiskBus::kSas:
     case DiskBus::kUsb:
     case DiskBus::kIeee1394:
-    case DiskBus::kVirtual:
-      return true;
-    default:
-      return disk.removable;
+    case DiskBus::kVirtual: return true;
+    default: return disk.removable;
   }
 }
 

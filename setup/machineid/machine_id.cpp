@@ -24,7 +24,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return vq::text::equals_ignore_case(vq::text::widen_ascii(a), vq::text::widen_ascii(b));
 }
 
-bool StartsWithRandomMark(std::string_view text) { return text.size() >= 8 && EqualsIgnoreCase(text.substr(0, 8), "ffffffff"); }
+bool StartsWithRandomMark(std::string_view text) {
+  return text.size() >= 8 && EqualsIgnoreCase(text.substr(0, 8), "ffffffff");
+}
 
 std::string WithCheckDigits(const std::string& body_and_flags) {
   return body_and_flags + vq::text::nformat("%02x", Crc8Maxim(body_and_flags));
@@ -87,7 +89,8 @@ std::string MachineIdentifier::Mid() {
   std::u16string cached;
   if (store_.get_string(kMachineIdKey, u"mid", &cached) == SettingsStatus::Ok && cached.size() == 2 * kMidLength) {
     const std::string text = vq::text::to_utf8(cached);
-    if (text.size() == 2 * kMidLength && EqualsIgnoreCase(MidDigest(text.substr(0, kMidLength)), text.substr(kMidLength)))
+    if (text.size() == 2 * kMidLength &&
+        EqualsIgnoreCase(MidDigest(text.substr(0, kMidLength)), text.substr(kMidLength)))
       return text.substr(0, kMidLength);
   }
   std::string source = MidProcessorText(hardware_->Cpu());
@@ -189,8 +192,7 @@ std::string MachineIdentifier::M2() {
 const std::u16string& GetMachineIdText() {
   static const std::u16string text = [] {
     LinuxHardwareSource hardware;
-    MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware,
-                                 {.elevated = geteuid() == 0});
+    MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware, {.elevated = geteuid() == 0});
     return vq::text::widen_ascii(identifier.Mid());
   }();
   return text;
@@ -199,9 +201,9 @@ const std::u16string& GetMachineIdText() {
 const std::u16string& GetMachineId2Text() {
   static const std::u16string text = [] {
     LinuxHardwareSource hardware;
-    MachineIdentifier identifier(
-        vq::platform::SettingsStore::local_machine(), &hardware,
-        {.elevated = geteuid() == 0, .wait = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
+    MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware,
+                                 {.elevated = geteuid() == 0,
+                                  .wait = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
     return vq::text::widen_ascii(identifier.M2());
   }();
   return text;

@@ -51,8 +51,7 @@ struct M2Hash {
 
 // The m2 of a record. `random16` gives the 16 bytes of a new random id
 // (false when none can be made).
-M2Hash ComputeM2Hash(const M2Record& record, bool elevated,
-                     const std::function<bool(uint8_t (&)[16])>& random16);
+M2Hash ComputeM2Hash(const M2Record& record, bool elevated, const std::function<bool(uint8_t (&)[16])>& random16);
 
 // A 44-character text whose last two hex digits are the CRC-8 of the rest.
 bool IsValidM2(std::u16string_view text);

@@ -51,8 +51,8 @@ class FakeHardware : public HardwareSource {
 };
 
 const std::vector<DiskFacts> kSamsung{{"sda", "S3Z9NB0K123456", "ATA", "Samsung SSD 860", false, DiskBus::kAta}};
-const std::vector<AdapterFacts> kWired{{"eth0", MacAddress{0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC}, std::nullopt, true,
-                                        false, true}};
+const std::vector<AdapterFacts> kWired{
+    {"eth0", MacAddress{0x00, 0x11, 0x22, 0xAA, 0xBB, 0xCC}, std::nullopt, true, false, true}};
 // The m2 of kWired, kSamsung and the fake processor, elevated and not.
 constexpr char kHardwareM2[] = "5ddb11ca8e8a47f2fabaad5ea3bdeec7b968e72b2bd4";
 constexpr char kUnelevatedM2[] = "eeeeeeee5ddb11ca8e8a47f2fabaad5ea3bdeec72bba";
@@ -75,7 +75,7 @@ class MachineIdTest : public ::testing::Test {
   std::string Value(const char16_t* name) const {
     std::u16string text;
     return store_.get_string(kMachineIdKey, name, &text) == vq::platform::SettingsStatus::Ok ? vq::text::to_utf8(text)
-                                                                                              : "<absent>";
+                                                                                             : "<absent>";
   }
   void Set(const char16_t* name, const std::string& value) {
     ASSERT_EQ(store_.set_string(kMachineIdKey, name, vq::text::from_utf8(value)), vq::platform::SettingsStatus::Ok);
@@ -224,7 +224,7 @@ TEST(M2HashTest, FlagsBodiesAndWhetherTheyMayBeStored) {
   const M2Record nothing{};
   EXPECT_EQ(ComputeM2Hash(nothing, false, CountingBytes).text, kRandomM2) << "random bodies are never cut";
   EXPECT_FALSE(ComputeM2Hash(nothing, true, CountingBytes).storable);
-  const M2Hash zeros = ComputeM2Hash(nothing, true, [](uint8_t (&)[16]) { return false; });
+  const M2Hash zeros = ComputeM2Hash(nothing, true, [](uint8_t(&)[16]) { return false; });
   EXPECT_EQ(zeros.text.substr(0, 42), std::string(40, '0') + "00");
   EXPECT_TRUE(IsValidM2(vq::text::from_utf8(zeros.text)));
   EXPECT_FALSE(zeros.storable);

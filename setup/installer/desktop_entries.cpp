@@ -1,0 +1,91 @@
+#include "setup/installer/desktop_entries.h"
+
+#include <sys/stat.h>
+
+#include "platform/folders/folders.h"
+#include "setup/installer/install_paths.h"
+#include "setup/installer/replace_file.h"
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string ExecArgument(std::string_view argument) {
+  constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+  std::string text;
+  const bool quote = argument.empty() || argument.find_first_of(kReserved) != std::string_view::npos;
+  if (quote)
+    text.push_back('"');
+  for (const char c : argument) {
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
+      text.push_back('\\');
+    if (c == '%')
+      text.push_back('%');
+    text.push_back(c);
+  }
+  if (quote)
+    text.push_back('"');
+  return text;
+}
+
+std::string EscapeDesktopValue(std::string_view value) {
+  std::string text;
+  for (const char c : value) {
+    switch (c) {
+      case '\\': text += "\\\\"; break;
+      case '\n': text += "\\n"; break;
+      case '\t': text += "\\t"; break;
+      case '\r': text += "\\r"; break;
+      default: text.push_back(c);
+    }
+  }
+  return text;
+}
+
+std::string DesktopEntryText(const DesktopEntry& entry) {
+  std::string exec = ExecArgument(entry.program);
+  for (const std::string& argument : entry.arguments)
+    exec += " " + ExecArgument(argument);
+  std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+  text += "Name=" + EscapeDesktopValue(entry.name) + "\n";
+  text += "Exec=" + EscapeDesktopValue(exec) + "\n";
+  text += "Path=" + EscapeDesktopValue(entry.working_folder) + "\n";
+  text += "Terminal=false\n";
+  return text;
+}
+
+bool WriteDesktopEntry(const std::string& path, const DesktopEntry& entry) {
+  return ReplaceFile(path, DesktopEntryText(entry), 0755);
+}
+
+ShortcutPaths GetShortcutPaths(const ShortcutNames& names, const std::string& applications_folder,
+                               const std::string& desktop_folder) {
+  ShortcutPaths paths;
+  paths.start_menu_folder = vq::platform::join_path(applications_folder, "Vaultiq");
+  paths.program_entry = vq::platform::join_path(paths.start_menu_folder, names.product + ".desktop");
+  paths.remover_entry =
+      vq::platform::join_path(paths.start_menu_folder, names.remover + " " + names.product + ".desktop");
+  if (IsFolder(desktop_folder))
+    paths.desktop_entry = vq::platform::join_path(desktop_folder, names.product + ".desktop");
+  return paths;
+}
+
+void CreateShortcuts(const std::string& install_folder, const ShortcutNames& names,
+                     const std::string& applications_folder, const std::string& desktop_folder) {
+  const ShortcutPaths paths = GetShortcutPaths(names, applications_folder, desktop_folder);
+  const std::string main_program = vq::platform::join_path(install_folder, kMainProgramFile);
+  if (!applications_folder.empty() && vq::platform::create_folders(paths.start_menu_folder, 0755)) {
+    (void)WriteDesktopEntry(paths.program_entry, {names.product, main_program, {"--from=startmenu"}, install_folder});
+    (void)WriteDesktopEntry(paths.remover_entry, {names.remover + " " + names.product,
+                                                  vq::platform::join_path(install_folder, kRemoverFile),
+                                                  {},
+                                                  install_folder});
+  }
+  if (!paths.desktop_entry.empty())
+    (void)WriteDesktopEntry(paths.desktop_entry, {names.product, main_program, {"--from=lnk"}, install_folder});
+}

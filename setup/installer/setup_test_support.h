@@ -1,0 +1,50 @@
+// Test support of the installer's tests: small 7z archives made in memory
+// with libarchive's writer, with whatever names, kinds, modes and times a
+// test needs (names the product's own build would never make included), and
+// a program that runs from a given path until it is killed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace setup_testing {
+
+struct FixtureItem {
+  enum class Kind { kFile, kFolder, kLink };
+  std::string name;
+  std::string data;  // a file's bytes, a link's target
+  unsigned mode = 0644;
+  time_t modified = 1500000000;
+  Kind kind = Kind::kFile;
+};
+
+// "store" keeps the bytes as they are (so a test can find and damage them),
+// "lzma2" compresses them.
+std::vector<uint8_t> Make7z(const std::vector<FixtureItem>& items, const char* compression = "store");
+
+// The archive with the first copy of `marker` changed in one byte.
+std::vector<uint8_t> Damaged(std::vector<uint8_t> archive, const std::string& marker);
+
+// A copy of /bin/sleep started from `path` (its folders made), waiting until
+// it is killed; killed and reaped when the object goes.
+class Sleeper {
+ public:
+  explicit Sleeper(const std::string& path);
+  ~Sleeper();
+  Sleeper(const Sleeper&) = delete;
+  Sleeper& operator=(const Sleeper&) = delete;
+  pid_t pid() const { return pid_; }
+  bool running() const;
+  // Waits for its end; the signal that ended it (0 for a plain exit).
+  int Reap();
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+}  // namespace setup_testing
