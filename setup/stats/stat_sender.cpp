@@ -1,6 +1,5 @@
 #include "setup/stats/stat_sender.h"
 
-#include "loginservice/http/easy_curl.h"
 #include "mainapp/foundation/app_settings.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
@@ -52,21 +51,70 @@ ZelNetTable StatNetTable() {
   return ready ? ZelNetTable(slots) : ZelNetTable();
 }
 
+namespace {
+
+// The handle and header lists of one request, released together.
+class StatTransfer {
+ public:
+  explicit StatTransfer(ZelNetTable table) : table_(table), handle_(table.EasyInit()) {}
+  ~StatTransfer() {
+    table_.SlistFreeAll(headers_);
+    table_.SlistFreeAll(resolve_);
+    if (handle_)
+      table_.EasyCleanup(handle_);
+  }
+  StatTransfer(const StatTransfer&) = delete;
+  StatTransfer& operator=(const StatTransfer&) = delete;
+
+  CURL* handle() const { return handle_; }
+  template <typename T>
+  bool Set(CURLoption option, T value) {
+    return table_.EasySetopt(handle_, option, value) == CURLE_OK;
+  }
+  bool SetList(CURLoption option, curl_slist*& list, const std::string& line) {
+    curl_slist* longer = table_.SlistAppend(list, line.c_str());
+    if (!longer)
+      return false;
+    list = longer;
+    return Set(option, list);
+  }
+  curl_slist*& headers() { return headers_; }
+  curl_slist*& resolve() { return resolve_; }
+
+ private:
+  ZelNetTable table_;
+  CURL* handle_;
+  curl_slist* headers_ = nullptr;
+  curl_slist* resolve_ = nullptr;
+};
+
+// The answer's body is not needed.
+size_t DropBody(char*, size_t size, size_t count, void*) { return size * count; }
+
+}  // namespace
+
 bool SendStatRequest(const std::string& body, const StatEndpoint& endpoint, const std::string& server_address,
                      ZelNetTable table) {
-  auto curl = CEasyCurl::Create(table);
-  if (!curl->IsValid())
+  StatTransfer transfer(table);
+  if (!transfer.handle())
     return false;
   const auto [name, port] = SplitHost(endpoint.host);
-  if (curl->SetUrl(vq::text::from_utf8("https://" + endpoint.host + kStatPath)) != CURLE_OK ||
-      curl->SetOption(static_cast<CURLoption>(kZelNetOptDirectConnect), 1L) != CURLE_OK ||
-      curl->SetOption(CURLOPT_USERAGENT, endpoint.user_agent) != CURLE_OK ||
-      curl->SetConnectTimeoutMs(kConnectTimeoutMs) != CURLE_OK || curl->SetTimeoutMs(kTimeoutMs) != CURLE_OK ||
-      !curl->AddHeaderLine("Content-Type: application/json") || curl->SetPostData(body) != CURLE_OK)
-    return false;
-  if (!endpoint.ca_bundle.empty() && curl->SetOption(CURLOPT_CAINFO, endpoint.ca_bundle) != CURLE_OK)
-    return false;
-  if (!server_address.empty() && !curl->AddResolve(name + ":" + port + ":" + server_address))
-    return false;
-  return curl->Request(u"", false) == CURLE_OK && curl->GetResponseCode() == 200;
+  const std::string url = "https://" + endpoint.host + kStatPath;
+  using WriteFn = size_t (*)(char*, size_t, size_t, void*);
+  bool ready = transfer.Set(CURLOPT_URL, url.c_str()) &&
+               transfer.Set(static_cast<CURLoption>(kZelNetOptDirectConnect), 1L) &&
+               transfer.Set(CURLOPT_USERAGENT, endpoint.user_agent.c_str()) &&
+               transfer.Set(CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs) &&
+               transfer.Set(CURLOPT_TIMEOUT_MS, kTimeoutMs) &&
+               transfer.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
+               transfer.Set(CURLOPT_POSTFIELDS, body.c_str()) &&
+               transfer.Set(CURLOPT_WRITEFUNCTION, static_cast<WriteFn>(&DropBody)) &&
+               transfer.SetList(CURLOPT_HTTPHEADER, transfer.headers(), "Content-Type: application/json");
+  if (ready && !endpoint.ca_bundle.empty())
+    ready = transfer.Set(CURLOPT_CAINFO, endpoint.ca_bundle.c_str());
+  if (ready && !server_address.empty())
+    ready = transfer.SetList(CURLOPT_RESOLVE, transfer.resolve(), name + ":" + port + ":" + server_address);
+  long status = 0;
+  return ready && table.EasyPerform(transfer.handle()) == CURLE_OK &&
+         table.EasyGetinfo(transfer.handle(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
 }
