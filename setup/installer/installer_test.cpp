@@ -14,9 +14,12 @@
 #include "platform/net/testing/test_http_server.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
+#include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
+#include "platform/window/window_class.h"
+#include "platform/window/window_styles.h"
 #include "setup/installer/install_manifest.h"
 #include "setup/installer/install_paths.h"
 #include "setup/installer/setup_messages.h"
@@ -311,6 +314,26 @@ TEST_F(InstallerWindowTest, ASecondWindowRunBringsTheFirstForward) {
   Installer second(*app_, Env(), nullptr);
   EXPECT_FALSE(second.runSetup());
   EXPECT_EQ(vq::win::MessageLoop().run(), kExitInstalled);
+}
+
+TEST_F(InstallerWindowTest, ProgressOnlyMovesForward) {
+  const char16_t kClass[] = u"VqProgressProbe";
+  vq::win::register_class(vq::win::WndClass{0, &vq::win::def_window_proc, vq::win::Cursor{}, kClass});
+  const vq::win::Hwnd probe = vq::win::create_window_ex(0, kClass, u"", vq::win::WS_POPUP, 0, 0, 10, 10, {}, 0, nullptr);
+  ASSERT_TRUE(probe);
+  app_ = std::make_unique<CSetupApp>("/dl/Setup", u"en-US", &app_settings_);
+  Installer installer(*app_, Env(), nullptr);
+  installer.SetWindow(probe);
+  // Extraction reports percentages, the steps report 0 (one more).
+  for (int value : {55, 40, 0, -3, 57, 120, 0})
+    installer.PostSetupProgress(value);
+  std::vector<int> posted;
+  vq::win::Msg msg;
+  while (vq::win::peek_message(&msg, probe, 0, 0, vq::win::PM_REMOVE))
+    if (msg.message == WM_SETUP_PROGRESS)
+      posted.push_back(static_cast<int>(msg.lparam));
+  EXPECT_EQ(posted, (std::vector<int>{55, 55, 56, 57, 57, 100, 100}));
+  vq::win::destroy_window(probe);
 }
 
 // Statistics through the real sender to a local HTTPS server.
