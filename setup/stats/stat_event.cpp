@@ -1,5 +1,7 @@
 #include "setup/stats/stat_event.h"
 
+#include <openssl/crypto.h>
+
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -106,6 +108,9 @@ void PostStatEvent(std::u16string_view event, std::u16string_view ext, std::u16s
   try {
     std::thread([body = std::move(body), endpoint, &sending] {
       (void)SendStatRequest(body, endpoint);
+      // TLS leaves per-thread state that is otherwise freed only once the
+      // thread has ended, after the program may already have counted it done.
+      OPENSSL_thread_stop();
       std::lock_guard<std::mutex> hold(sending.lock);
       --sending.count;
       sending.done.notify_all();
