@@ -49,12 +49,13 @@ std::string EscapeDesktopValue(std::string_view value) {
 
 std::string DesktopEntryText(const DesktopEntry& entry) {
   std::string exec = ExecArgument(entry.program);
+  // Appends, not "literal" + a temporary: g++ 12 warns (-Wrestrict) on that.
   for (const std::string& argument : entry.arguments)
-    exec += " " + ExecArgument(argument);
+    exec.append(" ").append(ExecArgument(argument));
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
-  text += "Name=" + EscapeDesktopValue(entry.name) + "\n";
-  text += "Exec=" + EscapeDesktopValue(exec) + "\n";
-  text += "Path=" + EscapeDesktopValue(entry.working_folder) + "\n";
+  text.append("Name=").append(EscapeDesktopValue(entry.name)).append("\n");
+  text.append("Exec=").append(EscapeDesktopValue(exec)).append("\n");
+  text.append("Path=").append(EscapeDesktopValue(entry.working_folder)).append("\n");
   text += "Terminal=false\n";
   return text;
 }

@@ -77,7 +77,10 @@ std::string TemporaryName(const std::string& name) {
   std::string suffix;
   for (int i = 0; i < 8; ++i)
     suffix.push_back(kDigits[(random >> (4 * i)) & 15]);
-  return "." + name.substr(0, 200) + ".vqpart-" + suffix;
+  // Appends, not "." + a temporary: g++ 12 warns (-Wrestrict) on that.
+  std::string temporary = ".";
+  temporary.append(name, 0, 200).append(".vqpart-").append(suffix);
+  return temporary;
 }
 
 class Extraction {
