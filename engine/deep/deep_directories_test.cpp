@@ -194,25 +194,36 @@ TEST(DeepDirectories, FoldersPointingAtEachOtherAreReportedOnce) {
 }
 
 // On a live volume the deep scan reads the sectors the quick scan left: a
-// deleted folder whose entry in the root is gone comes back as a lost folder
-// with its own subfolder, and its files recover.
+// deleted folder's sectors come back as a lost folder with what they hold
+// (on FAT its entry in the root is gone, and its own subfolder comes back
+// with it; on exFAT the volume's boot sector places the clusters), and its
+// files recover.
 TEST(DeepDirectories, ADeletedFolderWithoutItsEntryReappearsAsALostFolder) {
-  FakeHost host;
-  ASSERT_EQ(host.initialize(), 1);
-  ScannedImage image(host, "fat/fat32", false);
-  ASSERT_TRUE(image.scanned());
-  std::map<std::string, std::string> sha = manifest_sha256("fat/fat32");
-  bool found = false;
-  for (const Record& r : host.records) {
-    if (r.operation != data_insert_file || r.status != directory_status_path_lost)
-      continue;
-    const std::u16string path = image.path_of(r);
-    if (path.starts_with(u"Dir") && path.ends_with(u"\\More\\deep file.txt")) {
-      found = true;
-      EXPECT_EQ(image.recovered_sha256(r), sha["OldStuff\\More\\deep file.txt"]);
+  struct Case {
+    const char* fixture;
+    const char16_t* below_lost_folder;  // the file's path inside the lost folder
+    const char* manifest_path;
+  };
+  for (const Case& k : {Case{"fat/fat32", u"\\More\\deep file.txt", "OldStuff\\More\\deep file.txt"},
+                        Case{"exfat/basic", u"\\old2.bin", "OldFolder\\old2.bin"}}) {
+    SCOPED_TRACE(k.fixture);
+    FakeHost host;
+    ASSERT_EQ(host.initialize(), 1);
+    ScannedImage image(host, k.fixture, false);
+    ASSERT_TRUE(image.scanned());
+    std::map<std::string, std::string> sha = manifest_sha256(k.fixture);
+    bool found = false;
+    for (const Record& r : host.records) {
+      if (r.operation != data_insert_file || r.status != directory_status_path_lost)
+        continue;
+      const std::u16string path = image.path_of(r);
+      if (path.starts_with(u"Dir") && path.ends_with(k.below_lost_folder)) {
+        found = true;
+        EXPECT_EQ(image.recovered_sha256(r), sha[k.manifest_path]);
+      }
     }
+    EXPECT_TRUE(found);
   }
-  EXPECT_TRUE(found);
 }
 
 }  // namespace

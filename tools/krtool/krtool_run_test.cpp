@@ -466,9 +466,13 @@ TEST(KrtoolRun, RebuiltFoldersAreRecoveredInsideTheOutputFolder) {
       EXPECT_EQ(small_files.count("upper"), 1u);
       EXPECT_EQ(small_files.count("lower"), 1u);
     } else {
+      // Rebuilt folders keep their names and nesting below --out.
       for (const auto& e : fixture_manifest("fat/fat32-wiped")) {
         if (e.path == "Docs\\Old\\notes.txt" || e.path == "Photos\\Grüße aus 日本 – Sommer.jpg") {
           EXPECT_EQ(contents.count(e.sha256), 1u) << e.path;
+          std::string relative = e.path;
+          std::replace(relative.begin(), relative.end(), '\\', '/');
+          EXPECT_EQ(file_sha256(out + "/" + relative), e.sha256) << e.path;
         }
       }
     }
