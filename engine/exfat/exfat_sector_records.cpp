@@ -169,23 +169,31 @@ void exfat_sector_records::restore_recycle_names(tagExFatFolderInfoEx& group) {
 }
 
 // Folders not linked under another, each with what lies below it; then any
-// folder that a refused link left out of every tree.
+// folder that a refused link left out of every tree. A hidden, system
+// "$RECYCLE.BIN" keeps its own status wherever it was linked: it and what it
+// holds are reported last, after the folder that holds it.
 void exfat_sector_records::publish() {
   folder_visits visited;
-  auto status_of = [](const tagExFatFolderInfoEx& f) {
-    return is_recycle_bin(f) ? directory_status_complete : directory_status_path_lost;
-  };
+  std::vector<folder_ptr> bins;
   for (const folder_ptr& folder : group_leaders_) {
-    if (folder->parent.expired()) {
-      const int status = status_of(*folder);
-      publish_folder_recursive(folder, &status, &visited);
+    if (is_recycle_bin(*folder)) {
+      bins.push_back(folder);
+      visited.insert(folder.get());
     }
   }
+  const int lost = directory_status_path_lost;
   for (const folder_ptr& folder : group_leaders_) {
-    if (!visited.count(folder.get())) {
-      const int status = status_of(*folder);
-      publish_folder_recursive(folder, &status, &visited);
-    }
+    if (folder->parent.expired())
+      publish_folder_recursive(folder, &lost, &visited);
+  }
+  for (const folder_ptr& folder : group_leaders_) {
+    if (!visited.count(folder.get()))
+      publish_folder_recursive(folder, &lost, &visited);
+  }
+  const int bin = directory_status_complete;
+  for (const folder_ptr& folder : bins) {
+    visited.erase(folder.get());
+    publish_folder_recursive(folder, &bin, &visited);
   }
 }
 

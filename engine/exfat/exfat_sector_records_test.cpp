@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/testing/fake_host.h"
 #include "engine/testing/fixtures.h"
 #include "engine/testing/test_volume.h"
+#include "platform/text/utf.h"
 
 namespace kr {
 namespace {
@@ -169,6 +171,57 @@ TEST(ExfatGeometry, CarvedFilesOfOneKindPlaceTheClusters) {
   EXPECT_EQ(c.sectors_per_cluster(), 64u);
   EXPECT_EQ(c.heap_offset(), 14208u);
   EXPECT_EQ(c.cluster_offset(100), uint64_t{10485760});
+}
+
+// Clusters of 8 sectors from sector 2016. The sector at 2024 names
+// "$RECYCLE.BIN" at cluster 10 (sector 2080) and "Docs" at cluster 20
+// (sector 2160). The sector 2048 bytes into cluster 10 joins its folder; the
+// one 4096 bytes in is cluster 11, a lost folder of its own. A hidden,
+// system "$RECYCLE.BIN" is reported with status 1 though it lies in a lost
+// folder; a plain one with 2.
+TEST(ExfatFinish, SectorsOfOneClusterMergeAndTheRecycleBinKeepsItsStatus) {
+  struct Case {
+    const char* label;
+    uint16_t attributes;
+    int status;
+  };
+  for (const Case& k : {Case{"hidden system", 0x16, directory_status_complete},
+                        Case{"plain", 0x10, directory_status_path_lost}}) {
+    SCOPED_TRACE(k.label);
+    testing::FakeHost host;
+    ASSERT_EQ(host.initialize(), 1);
+    Volume v(uint64_t{8} << 20);
+    exfat_sector_records c(v.volume);
+    take(c, sector(entry_set(u"$RECYCLE.BIN", 10, 4096, k.attributes) + entry_set(u"Docs", 20, 4096, 0x10)),
+         2024 * 512);
+    take(c, sector(entry_set(u"a.txt", 30, 100)), 2080 * 512);
+    take(c, sector(entry_set(u"b.txt", 31, 100)), 2084 * 512);
+    take(c, sector(entry_set(u"c.txt", 32, 100)), 2088 * 512);
+    take(c, sector(entry_set(u"d.txt", 33, 100)), 2160 * 512);
+    c.finish();
+    ASSERT_EQ(c.sectors_per_cluster(), 8u);
+    std::map<std::u16string, int> count;
+    std::map<std::u16string, std::pair<int, void*>> reported;
+    std::map<void*, std::u16string> folder_names;
+    for (const testing::Record& r : host.records) {
+      ++count[r.name];
+      reported[r.name] = {r.status, r.parent_context};
+      if (r.operation == data_insert_folder)
+        folder_names[r.context] = r.name;
+    }
+    for (auto& [name, n] : count)
+      EXPECT_EQ(n, 1) << vq::text::to_utf8(name);
+    EXPECT_EQ(folder_names[reported[u"a.txt"].second], u"$RECYCLE.BIN");
+    EXPECT_EQ(folder_names[reported[u"b.txt"].second], u"$RECYCLE.BIN");
+    EXPECT_EQ(folder_names[reported[u"c.txt"].second], u"Dir828");
+    EXPECT_EQ(folder_names[reported[u"d.txt"].second], u"Docs");
+    EXPECT_EQ(folder_names[reported[u"$RECYCLE.BIN"].second], u"Dir7e8");
+    EXPECT_EQ(folder_names[reported[u"Docs"].second], u"Dir7e8");
+    EXPECT_EQ(reported[u"$RECYCLE.BIN"].first, k.status);
+    EXPECT_EQ(reported[u"a.txt"].first, k.status);
+    EXPECT_EQ(reported[u"Docs"].first, directory_status_path_lost);
+    EXPECT_EQ(reported[u"c.txt"].first, directory_status_path_lost);
+  }
 }
 
 }  // namespace
