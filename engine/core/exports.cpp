@@ -13,6 +13,7 @@
 #include "engine/core/volume_handle.h"
 #include "engine/core/volume_io.h"
 #include "engine/kr_api.h"
+#include "platform/fd/fd_io.h"
 #include "platform/locale/oem_code_page.h"
 #include "platform/text/codepage.h"
 #include "platform/text/wformat.h"
@@ -157,6 +158,12 @@ volume_handle* open_raw(int fd, uint64_t start, uint64_t length) noexcept {
   try {
     uint16_t ss = opened_sector_size(fd, u"raw ");
     handle->volume = make_raw_volume(fd, length / ss, ss, start);
+    // Items of the region are copied and previewed through descriptors of
+    // their own, as on every other volume.
+    if (handle->volume) {
+      handle->volume->adopt_recovery_fd(vq::platform::duplicate_fd(fd));
+      handle->volume->adopt_preview_fd(vq::platform::duplicate_fd(fd));
+    }
   } catch (...) {
   }
   return handle;

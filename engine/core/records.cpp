@@ -250,14 +250,19 @@ void report_folder(int operation, const std::shared_ptr<tagFolderInfo>& folder, 
   hand_over({operation, r, s, status ? std::optional<int>(*status) : std::nullopt, folder->deleted == 1, parent});
 }
 
-void publish_folder_recursive(const std::shared_ptr<tagFolderInfo>& folder, const int* status) {
+void publish_folder_recursive(const std::shared_ptr<tagFolderInfo>& folder, const int* status,
+                              folder_visits* visited) {
   if (!folder)
     return;
+  folder_visits local;
+  folder_visits& seen = visited ? *visited : local;
   // Pre-order: folder, its files, then each subfolder's subtree in order.
   std::vector<std::shared_ptr<tagFolderInfo>> stack{folder};
   while (!stack.empty()) {
     std::shared_ptr<tagFolderInfo> f = std::move(stack.back());
     stack.pop_back();
+    if (!f || !seen.insert(f.get()).second)
+      continue;
     report_folder(data_insert_folder, f, status, nullptr);
     for (auto& entry : f->files)
       report_file(data_insert_file, entry.second, status, nullptr);

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace kr {
@@ -109,10 +111,28 @@ void report_file(int operation, const std::shared_ptr<tagFileInfo>& item, const 
 void report_folder(int operation, const std::shared_ptr<tagFolderInfo>& folder, const int* status,
                    void* parent_context);
 
-// Reports the folder, its files, then each subfolder the same way.
-void publish_folder_recursive(const std::shared_ptr<tagFolderInfo>& folder, const int* status);
+// Folders already reported by a series of publish_folder_recursive calls.
+using folder_visits = std::unordered_set<const tagFolderInfo*>;
+
+// Reports the folder, its files, then each subfolder the same way. A folder
+// met before, in this call or in an earlier one sharing `visited`, is passed
+// over with its subtree: a folder linked in twice, or into a cycle, is
+// reported once and the walk ends.
+void publish_folder_recursive(const std::shared_ptr<tagFolderInfo>& folder, const int* status,
+                              folder_visits* visited = nullptr);
 
 // Reports every folder below `folder` (not itself), breadth first.
 void publish_folder_tree(const std::shared_ptr<tagFolderInfo>& folder);
+
+// A new record, or null when memory runs out (the scanners then skip what
+// it would have held instead of failing the whole scan).
+template <typename Record>
+std::shared_ptr<Record> new_record() {
+  try {
+    return std::make_shared<Record>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 }  // namespace kr

@@ -217,6 +217,32 @@ TEST(Records, PublishingWalksTheTreeInItsOrders) {
   EXPECT_TRUE(host.records.empty());
 }
 
+// A folder reachable twice (linked into two folders) or through a cycle of
+// child links is reported once, and the walk ends; calls sharing a visited
+// set skip what an earlier call reported.
+TEST(Records, PublishingReportsEachFolderOnceAndEndsOnCycles) {
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  auto a = plain_folder(u"a"), b = plain_folder(u"b"), shared = plain_folder(u"shared");
+  link(a, b);
+  link(a, shared);
+  b->folders.emplace(shared->name, shared);  // a second home, not its parent
+  b->folders.emplace(a->name, a);            // a cycle: a holds b, b holds a
+  link(shared, plain_file(u"f"));
+  const int status = directory_status_path_lost;
+  folder_visits visited;
+  publish_folder_recursive(a, &status, &visited);
+  std::vector<std::u16string> names;
+  for (auto& r : host.records)
+    names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"a", u"b", u"shared", u"f"}));
+  host.clear();
+  publish_folder_recursive(shared, &status, &visited);
+  EXPECT_TRUE(host.records.empty());
+  a->folders.clear();  // break the cycle so the records are freed
+  b->folders.clear();
+}
+
 TEST(Records, VeryDeepTreesAreSearchedAndReleasedWithoutRecursion) {
   auto root = plain_folder(u"C:");
   auto cursor = std::static_pointer_cast<tagFolderInfo>(root);

@@ -2,8 +2,6 @@
 
 namespace kr {
 
-std::unique_ptr<deep_collector> make_fat_sector_collector(recover_impl&) { return nullptr; }
 std::unique_ptr<deep_collector> make_ntfs_sector_collector(recover_impl&) { return nullptr; }
-std::unique_ptr<deep_collector> make_exfat_sector_collector(recover_impl&) { return nullptr; }
 
 }  // namespace kr

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,12 +37,20 @@ struct deep_sector {
   bool follows_directory_sector = false;
 };
 
+// The files the deep scan carved, by name; the driver's, alive as long as
+// its collectors.
+using carved_file_map = std::multimap<name_ptr, std::shared_ptr<tagFileInfo>, logical_name_less>;
+
 class deep_collector {
  public:
   virtual ~deep_collector() = default;
   // True when the sector was taken as metadata; a FAT sector that is not
   // goes on to content identification.
   virtual bool take_sector(const deep_sector& sector) = 0;
+  // Told once, right after the collector is made: the files carved by the
+  // scan, complete when finish() runs. A collector may estimate where
+  // clusters lie from them.
+  virtual void use_carved_files(const carved_file_map* /*carved*/) {}
   // The end of the scan: links and reports what was gathered.
   virtual void finish() = 0;
   // Writes an item this collector reported to the open destination.
@@ -50,9 +59,9 @@ class deep_collector {
   virtual void extents_json(const tagFileInfo& item, std::string* out) = 0;
 };
 
-// The collectors of each kind for a volume; none until they are built, and
-// the driver then passes FILE records and exFAT sectors over and reads FAT
-// directory sectors as content.
+// The collectors of each kind for a volume; a kind without one (null) has its
+// sectors passed over (FILE records, exFAT sectors) or read as content (FAT
+// directory sectors). Each is defined beside its file system.
 std::unique_ptr<deep_collector> make_fat_sector_collector(recover_impl& volume);
 std::unique_ptr<deep_collector> make_ntfs_sector_collector(recover_impl& volume);
 std::unique_ptr<deep_collector> make_exfat_sector_collector(recover_impl& volume);

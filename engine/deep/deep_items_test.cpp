@@ -217,6 +217,11 @@ TEST(RawRegion, WhatItIs) {
   EXPECT_EQ(raw.cluster_bytes(), raw.sector_bytes());
   EXPECT_FALSE(raw.verify_root(512));
   EXPECT_FALSE(raw.verify_root(4096));
+  // Items are copied and previewed through descriptors of the region's own.
+  int recovery = 0, preview = 0;
+  EXPECT_GT(host.api.volume_descriptors(image.handle(), &recovery, &preview), 0);
+  EXPECT_GT(recovery, 0);
+  EXPECT_GT(preview, 0);
 
   // A region of no sectors: the deep scan starts and completes, finding
   // nothing.

@@ -58,12 +58,15 @@ bool zero_filled(const uint8_t* p, uint32_t sector_bytes) {
 
 // The collector in `slot`, made on first use; null when it cannot be made.
 deep_collector* collector_on_first_use(std::unique_ptr<deep_collector>* slot,
-                                       std::unique_ptr<deep_collector> (*make)(recover_impl&), recover_impl& volume) {
+                                       std::unique_ptr<deep_collector> (*make)(recover_impl&), recover_impl& volume,
+                                       const carved_file_map* carved) {
   if (!*slot) {
     Result<std::unique_ptr<deep_collector>> made =
         make_checked<std::unique_ptr<deep_collector>>(allocation_site::collector, [&] { return make(volume); });
-    if (made)
+    if (made && *made) {
       *slot = std::move(*made);
+      (*slot)->use_carved_files(carved);
+    }
   }
   return slot->get();
 }
@@ -192,18 +195,19 @@ bool scan_sector::take_metadata(const deep_sector& sector) {
   if (file_record_sector(p, sector_bytes_)) {
     zero_sectors_ = 0;
     close_carved();
-    if (deep_collector* c = collector_on_first_use(&ntfs_records_, make_ntfs_sector_collector, volume_))
+    if (deep_collector* c = collector_on_first_use(&ntfs_records_, make_ntfs_sector_collector, volume_, &carved_by_name_))
       c->take_sector(sector);
     return true;
   }
   if (validate_dir_entries(p, sector_bytes_, cluster_limit_)) {
     zero_sectors_ = 0;
     close_carved();
-    deep_collector* c = collector_on_first_use(&fat_records_, make_fat_sector_collector, volume_);
+    deep_collector* c = collector_on_first_use(&fat_records_, make_fat_sector_collector, volume_, &carved_by_name_);
     deep_sector fat = sector;
-    fat.follows_directory_sector = sector.offset - last_fat_offset_ <= sector_bytes_;
+    fat.follows_directory_sector = fat_sector_taken_ && sector.offset - last_fat_offset_ <= sector_bytes_;
     if (c && c->take_sector(fat)) {
       last_fat_offset_ = sector.offset;
+      fat_sector_taken_ = true;
       return true;
     }
     return false;  // read as content
@@ -214,7 +218,7 @@ bool scan_sector::take_metadata(const deep_sector& sector) {
   if (validate_entry_set({p, sector_bytes_}, uint64_t{cluster_limit_} + 2, volume_bytes, 2)) {
     zero_sectors_ = 0;
     close_carved();
-    if (deep_collector* c = collector_on_first_use(&exfat_records_, make_exfat_sector_collector, volume_))
+    if (deep_collector* c = collector_on_first_use(&exfat_records_, make_exfat_sector_collector, volume_, &carved_by_name_))
       c->take_sector(sector);
     return true;
   }

@@ -97,9 +97,10 @@ class scan_sector {
   carved_ptr current_;
   uint64_t last_content_offset_ = 0;
   uint64_t last_fat_offset_ = 0;
+  bool fat_sector_taken_ = false;  // last_fat_offset_ holds one
   uint64_t progress_sector_ = 0;
   std::u16string extension_;  // reused for every sector
-  std::multimap<name_ptr, std::shared_ptr<tagFileInfo>, logical_name_less> carved_by_name_;
+  carved_file_map carved_by_name_;
   std::map<int32_t, std::vector<carved_ptr>> refine_lists_;
   std::unique_ptr<deep_collector> fat_records_;
   std::unique_ptr<deep_collector> ntfs_records_;

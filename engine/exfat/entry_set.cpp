@@ -237,6 +237,8 @@ void finish_record(const std::shared_ptr<tagExFatFileInfoEx>& record, entry_bloc
   if (record->finfo.is_directory()) {
     if (target.directory_queue)
       target.directory_queue->push_back(record);
+  } else if (!target.report) {
+    target.folder->files.emplace(record->name, record);
   } else {
     target.folder->add_file({record->name, record});
     if (target.marks && !record->deleted && record->size <= INT64_MAX)
@@ -263,6 +265,7 @@ void parse_entry_block(std::span<const uint8_t> block, const entry_set_geometry&
       pending = new_record<tagExFatFileInfoEx>();
       if (!pending)
         return;
+      pending->origin = target.origin;
       if (parse_entry_set(block.subspan(i * kEntryBytes), pending.get(), geometry)) {
         finish_record(pending, target);
         i += 1u + entry[1];
@@ -274,6 +277,7 @@ void parse_entry_block(std::span<const uint8_t> block, const entry_set_geometry&
       pending = new_record<tagExFatFileInfoEx>();
       if (!pending)
         return;
+      pending->origin = target.origin;
       pending->finfo.set_from(view<file_entry>(entry));
     } else if (pending && (is_stream_entry(type) || is_name_entry(type))) {
       if (take_secondary_entry(entry, pending.get(), geometry))

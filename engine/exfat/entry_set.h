@@ -68,11 +68,16 @@ struct entry_block_target {
   std::deque<std::shared_ptr<tagExFatFileInfoEx>>* directory_queue = nullptr;
   sector_bitmap* marks = nullptr;  // live files' data is marked here
   controllerimpl* controller = nullptr;
+  // False: finished files join the folder unreported (the deep scan reports
+  // its folders once they are linked).
+  bool report = true;
+  uint8_t origin = 0;  // given to every record made
 };
 
 // Parses one block of a directory: finished files are added to the folder
-// (which reports them) and their data marked; finished directories go to the
-// back of the queue unreported. Records inherit the folder's deleted flag.
+// (which reports them unless told not to) and their data marked; finished
+// directories go to the back of the queue unreported. Records inherit the
+// folder's deleted flag.
 void parse_entry_block(std::span<const uint8_t> block, const entry_set_geometry& geometry, entry_block_target& target);
 
 }  // namespace kr

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "engine/core/records.h"
 #include "engine/exfat/exfat_raw.h"
@@ -57,16 +56,5 @@ class tagExFatFolderInfoEx : public tagFolderInfo {
   exfat_finfo finfo;
   uint64_t first_cluster = 0;  // 0 when unknown
 };
-
-// A new record, or null when memory runs out (the scanners then skip what
-// it would have held instead of failing the whole scan).
-template <typename Record>
-std::shared_ptr<Record> new_record() {
-  try {
-    return std::make_shared<Record>();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
 
 }  // namespace kr

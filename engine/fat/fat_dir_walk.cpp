@@ -12,28 +12,6 @@ namespace kr {
 
 namespace {
 
-bool is_control(uint8_t c) { return c < 0x20 || c == 0x7F; }
-
-// An 8.3 entry worth a record: a sane attribute byte (a volume label only
-// alone), known case flags, used, and a name without forbidden or control
-// bytes (blanks allowed).
-bool is_candidate(const fat_dir_entry& e) {
-  uint8_t attr = e.attributes;
-  if (attr == 0 || attr >= kFatAttrLimit || ((attr & kFatAttrVolumeLabel) && attr != kFatAttrVolumeLabel))
-    return false;
-  uint8_t flags = e.case_flags;
-  if (flags != 0x00 && flags != 0x08 && flags != 0x10 && flags != 0x18)
-    return false;
-  if (e.name[0] == 0)
-    return false;
-  const uint8_t* bytes = e.name;  // name and extension are adjacent
-  for (int i = 0; i < 11; ++i) {
-    if (is_forbidden_name_char(bytes[i]) || is_control(bytes[i]))
-      return false;
-  }
-  return true;
-}
-
 uint32_t entry_first_cluster(const fat_walk_context& context, const fat_dir_entry& e) {
   uint32_t low = e.first_cluster_low.get();
   if (context.geometry->kind == fs_kind_fat32)
@@ -127,7 +105,7 @@ bool tree_walker::parse_entry(walk_frame& frame, uint8_t* raw, uint64_t sector_o
   // Any other entry ends the long name gathered so far.
   std::shared_ptr<tagFatFileInfoEx> record = std::move(frame.pending);
   frame.pending.reset();
-  if (!is_candidate(e))
+  if (!is_fat_entry_candidate(e, true))
     return false;
   if (!record)
     record = std::make_shared<tagFatFileInfoEx>();
@@ -194,6 +172,23 @@ bool tree_walker::add_folder(walk_frame& frame, const fat_dir_entry& e, const na
 }
 
 }  // namespace
+
+bool is_fat_entry_candidate(const fat_dir_entry& e, bool check_case_flags) {
+  uint8_t attr = e.attributes;
+  if (attr == 0 || attr >= kFatAttrLimit || ((attr & kFatAttrVolumeLabel) && attr != kFatAttrVolumeLabel))
+    return false;
+  uint8_t flags = e.case_flags;
+  if (check_case_flags && flags != 0x00 && flags != 0x08 && flags != 0x10 && flags != 0x18)
+    return false;
+  if (e.name[0] == 0)
+    return false;
+  const uint8_t* bytes = e.name;  // name and extension are adjacent
+  for (int i = 0; i < 11; ++i) {
+    if (is_forbidden_name_char(bytes[i]) || bytes[i] < 0x20 || bytes[i] == 0x7F)
+      return false;
+  }
+  return true;
+}
 
 bool has_ancestor_cluster(const tagFatFolderInfoEx& folder) {
   if (folder.first_cluster == 0)

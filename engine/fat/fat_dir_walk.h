@@ -42,6 +42,11 @@ void scan_fat_recycle_bin(const fat_walk_context& context, fat_dir_reader& reade
 // The root directory: the fixed region of FAT16, the root chain of FAT32.
 fat_dir_cursor fat_root_cursor(const fat_walk_context& context, const fat_dir_reader& reader);
 
+// An 8.3 entry worth a record: a sane attribute byte (a volume label only
+// alone), used, a name without forbidden or control bytes (blanks allowed),
+// and, when asked, known case flags.
+bool is_fat_entry_candidate(const fat_dir_entry& e, bool check_case_flags);
+
 // Whether the folder's first cluster (not 0) is also one of its ancestors'.
 bool has_ancestor_cluster(const tagFatFolderInfoEx& folder);
 

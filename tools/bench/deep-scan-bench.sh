@@ -6,6 +6,11 @@
 # PhotoRec (testdisk, run with /cmd) and a plain `cat IMAGE > /dev/null`, the
 # read limit. For each kind it counts the placed files that each tool's
 # recovery names by their offset and whose first bytes equal the file.
+# Then it copies the same files, under names of their own in nested folders,
+# onto a FAT32 image of the same size, zeroes its boot sectors and FATs, and
+# counts how many files each of `krtool recover --raw` and PhotoRec gives
+# back under their original names with byte-identical content (and, beside
+# it, with identical content under any name).
 # tools/install-deps.sh --bench --fixtures first.
 #   tools/bench/deep-scan-bench.sh [BUILD_DIR] [SIZE_MIB]
 set -eu
@@ -148,4 +153,61 @@ print("kind placed krtool photorec")
 for kind in sorted(totals):
     print(kind, totals[kind], hits["krtool"][kind], hits["photorec"][kind])
 print("all", sum(totals.values()), sum(hits["krtool"].values()), sum(hits["photorec"].values()))
+PY
+
+echo >&2
+echo "building the wiped FAT32 image..." >&2
+fat="$work/fat32.img"
+truncate -s "${size_mib}M" "$fat"
+mkfs.fat -F 32 -n WIPED "$fat" >/dev/null
+python3 - "$pool" "$fat" "$work/named.tsv" <<'PY'
+import hashlib, os, random, subprocess, sys
+pool, image, listing = sys.argv[1:4]
+env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+files = sorted(os.path.join(d, f) for d, _, names in os.walk(pool) for f in names
+               if not f.endswith((".wav", ".txt")))
+rng = random.Random(15)
+folders = ["Holiday %d" % y for y in range(2015, 2021)] + ["Work/Reports %d" % q for q in range(1, 5)]
+made = set()
+with open(listing, "w") as rows:
+    for n in range(300):
+        src = files[n % len(files)]
+        folder = folders[n % len(folders)]
+        for part in range(1, folder.count("/") + 2):
+            sub = "/".join(folder.split("/")[:part])
+            if sub not in made:
+                subprocess.run(["mmd", "-i", image, "::/" + sub], check=True, env=env)
+                made.add(sub)
+        stem, ext = os.path.splitext(os.path.basename(src))
+        name = "%s %s copy %03d%s" % (stem, rng.choice(["beach", "family", "final", "draft", "party"]), n, ext)
+        subprocess.run(["mcopy", "-i", image, src, "::/%s/%s" % (folder, name)], check=True, env=env)
+        rows.write("%s\t%s\n" % (name, hashlib.sha256(open(src, "rb").read()).hexdigest()))
+PY
+reserved=$(od -An -tu2 -j14 -N2 "$fat" | tr -d ' ')
+fats=$(od -An -tu1 -j16 -N1 "$fat" | tr -d ' ')
+fat_sectors=$(od -An -tu4 -j36 -N4 "$fat" | tr -d ' ')
+dd if=/dev/zero of="$fat" bs=512 count=$((reserved + fats * fat_sectors)) conv=notrunc status=none
+rm -rf "$work/fat-krtool" "$work/fat-photorec"
+measure "krtool-recover" "$krtool" recover "$fat" --raw --out "$work/fat-krtool" >"$work/fat-times.txt"
+mkdir -p "$work/fat-photorec"
+measure "photorec" sh -c "cd '$work' && photorec /log /d fat-photorec/out /cmd fat32.img \
+  partition_none,options,paranoid_no,fileopt,everything,enable,search" >>"$work/fat-times.txt"
+python3 - "$work/named.tsv" "$work/fat-krtool" "$work/fat-photorec" "$work/fat-times.txt" <<'PY'
+import hashlib, os, sys
+listing, krtool, photorec, times = sys.argv[1:5]
+placed = [line.rstrip("\n").split("\t") for line in open(listing)]
+print("wiped FAT32 image: %d files in folders" % len(placed))
+print("tool named_and_identical identical_any_name seconds")
+seconds = dict(line.split()[:2] for line in open(times))
+for tool, folder in (("krtool", krtool), ("photorec", photorec)):
+    by_name, contents = {}, set()
+    for d, _, names in os.walk(folder):
+        for n in names:
+            digest = hashlib.sha256(open(os.path.join(d, n), "rb").read()).hexdigest()
+            by_name.setdefault(n, set()).add(digest)
+            contents.add(digest)
+    named = sum(1 for name, sha in placed if sha in by_name.get(name, ()))
+    anywhere = sum(1 for name, sha in placed if sha in contents)
+    label = "krtool-recover" if tool == "krtool" else tool
+    print(tool, named, anywhere, seconds.get(label, "?"))
 PY

@@ -262,7 +262,7 @@ int recover(EngineHost& host, const Options& o) {
       std::u16string path = path_of(host.api(), h, f.context);
       // Carved files have a name of their own and no volume in their path.
       std::string dest = prefix + (f.carved ? "carved/" + safe_component(path)
-                                            : relative_destination(path.empty() ? u"?\\unnamed" : path));
+                                            : relative_destination(path.empty() ? u"unnamed" : path));
       // Two items of one run with the same path (a deleted and a live
       // "a.txt") both come back; an existing file from before is never touched.
       std::string unique = dest;

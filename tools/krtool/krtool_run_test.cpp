@@ -411,5 +411,73 @@ TEST(KrtoolRun, CarvesEverySampleOfARawRegion) {
   }
 }
 
+// Folders the deep scan rebuilds from directory sectors come back inside
+// --out and nowhere else, whatever their entries name: a wiped FAT32 image,
+// and a raw region whose lost folder holds files with the long names ".."
+// and "." (its clusters placed by two folders' "." entries).
+TEST(KrtoolRun, RebuiltFoldersAreRecoveredInsideTheOutputFolder) {
+  auto le16 = [](uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+  auto entry = [&](const std::string& name, uint8_t attributes, uint16_t cluster, uint32_t size) {
+    std::string e = name;
+    e.resize(11, ' ');
+    return e + static_cast<char>(attributes) + std::string(14, '\0') + le16(cluster) + le16(size & 0xFFFF) +
+           le16(size >> 16);
+  };
+  auto long_name = [&](const std::u16string& name) {
+    std::u16string chars = name + u'\0';
+    chars.resize(13, u'\xFFFF');
+    std::string e(1, '\x41');
+    for (int i = 0; i < 5; ++i)
+      e += le16(chars[i]);
+    e += std::string("\x0F\0\0", 3);
+    for (int i = 5; i < 11; ++i)
+      e += le16(chars[i]);
+    return e + le16(0) + le16(chars[11]) + le16(chars[12]);
+  };
+  std::string image(0x10000, '\0');
+  std::string first = entry(".", 0x10, 10, 0) + entry("..", 0x10, 0, 0) + long_name(u"..") +
+                      entry("DOTDOT~1", 0x20, 14, 5) + long_name(u".") + entry("DOT~1", 0x20, 15, 5);
+  image.replace(0x1000, first.size(), first);
+  std::string second = entry(".", 0x10, 12, 0) + entry("..", 0x10, 0, 0);
+  image.replace(0x2000, second.size(), second);
+  image.replace(0x3000, 5, "upper");
+  image.replace(0x3800, 5, "lower");
+  const std::string hostile = temp_dir() + "/hostile.img";
+  std::ofstream(hostile, std::ios::binary) << image;
+
+  for (const std::string& source : {fixture_image("fat/fat32-wiped"), hostile}) {
+    SCOPED_TRACE(source);
+    const std::string parent = temp_dir();
+    const std::string out = parent + "/out";
+    run("recover '" + source + "' --raw --out '" + out + "'");
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator(parent))
+      beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"out"});
+    std::multiset<std::string> contents, small_files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out)) {
+      if (!e.is_regular_file())
+        continue;
+      contents.insert(file_sha256(e.path().string()));
+      std::ifstream in(e.path(), std::ios::binary);
+      small_files.insert(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    if (source == hostile) {
+      EXPECT_EQ(small_files.count("upper"), 1u);
+      EXPECT_EQ(small_files.count("lower"), 1u);
+    } else {
+      // Rebuilt folders keep their names and nesting below --out.
+      for (const auto& e : fixture_manifest("fat/fat32-wiped")) {
+        if (e.path == "Docs\\Old\\notes.txt" || e.path == "Photos\\Grüße aus 日本 – Sommer.jpg") {
+          EXPECT_EQ(contents.count(e.sha256), 1u) << e.path;
+          std::string relative = e.path;
+          std::replace(relative.begin(), relative.end(), '\\', '/');
+          EXPECT_EQ(file_sha256(out + "/" + relative), e.sha256) << e.path;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace krtool

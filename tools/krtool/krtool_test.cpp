@@ -47,6 +47,12 @@ TEST(KrtoolPaths, NothingFromTheMediumLeavesTheOutputFolder) {
       {"slash inside a name", u"C:\\a/../../b", "/out/a_.._.._b"},
       {"nul inside a name", std::u16string(u"C:\\a\0b", 6), "/out/a_b"},
       {"unicode", u"C:\\报告.txt", "/out/\xE6\x8A\xA5\xE5\x91\x8A.txt"},
+      {"another volume", u"*:\\A\\x", "/out/A/x"},
+      // Folders the deep scan rebuilt have no volume in their paths.
+      {"rebuilt folder", u"Docs\\Old\\notes.txt", "/out/Docs/Old/notes.txt"},
+      {"lost folder", u"Dir1018\\a", "/out/Dir1018/a"},
+      {"file outside any folder", u"readme.txt", "/out/readme.txt"},
+      {"rebuilt dot dot", u"..\\..\\x", "/out/_../_../x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

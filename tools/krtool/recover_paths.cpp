@@ -16,7 +16,10 @@ std::string safe_component(const std::u16string& piece) {
 std::string relative_destination(const std::u16string& item_path) {
   std::string out;
   size_t begin = 0;
-  bool first = true;
+  const size_t end_of_first = item_path.find(u'\\');
+  // Quick-scan paths start at the volume ("C:"); paths of folders the deep
+  // scan rebuilt start at the folder, which must not be lost.
+  bool first = end_of_first != std::u16string::npos && end_of_first > 0 && item_path[end_of_first - 1] == u':';
   for (size_t i = 0; i <= item_path.size(); ++i) {
     if (i == item_path.size() || item_path[i] == u'\\') {
       if (!first) {
