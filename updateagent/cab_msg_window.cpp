@@ -49,6 +49,8 @@ win::LResult OrvCabMsgWnd::WindowProc(win::Hwnd hwnd, uint32_t message, win::WPa
   if (self && message == win::WM_NCDESTROY) {
     win::set_window_long_ptr(hwnd, win::GWL_USERDATA, 0);
     self->window_ = win::Hwnd{};
+    if (self->server_)
+      self->server_->ForgetWindow(self);
     delete self;
     return win::def_window_proc(hwnd, message, wparam, lparam);
   }

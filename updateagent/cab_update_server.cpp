@@ -71,7 +71,12 @@ CabUpdateServer::~CabUpdateServer() {
       CancelUnpack(cancel_id);
     workers_done_.wait(lock, [this] { return workers_ == 0; });
   }
-  for (auto& [name, window] : windows_) {
+  for (auto& [name, window] : windows_)
+    closing_.insert(window);
+  windows_.clear();
+  while (!closing_.empty()) {
+    OrvCabMsgWnd* window = *closing_.begin();
+    closing_.erase(closing_.begin());
     if (window->window())
       win::destroy_window(window->window());
     else
@@ -225,6 +230,7 @@ void CabUpdateServer::EndTask(unsigned int task_id) {
   tasks_.erase(it);
   if (auto window = windows_.find(name); window != windows_.end()) {
     window->second->Close();
+    closing_.insert(window->second);
     windows_.erase(window);
   }
   locks_.erase(name);

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/ipc/named_lock.h"
@@ -61,6 +62,8 @@ class CabUpdateServer final : public UpdateTaskReceiver {
   bool checkFileValidity(const update_interface_helper::UpdateTaskInfo& task);
   void RemoveTask(const update_interface_helper::UpdateTaskInfo& task);
   void EndTask(unsigned int task_id);
+  // A task window is being destroyed (it deletes itself).
+  void ForgetWindow(OrvCabMsgWnd* window) { closing_.erase(window); }
 
   // Tests: receivers of a running task's window (0 without one), and
   // whether a task is in the table.
@@ -77,6 +80,7 @@ class CabUpdateServer final : public UpdateTaskReceiver {
   CallerPoster poster_;
   std::map<unsigned int, update_interface_helper::UpdateTaskInfo> tasks_;
   std::map<std::u16string, OrvCabMsgWnd*> windows_;
+  std::set<OrvCabMsgWnd*> closing_;  // closed, not yet destroyed
   std::map<std::u16string, vq::platform::NamedLock> locks_;
   CabTaskJoiner joiner_;
 
