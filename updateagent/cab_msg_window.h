@@ -20,8 +20,8 @@
 #include <utility>
 
 #include "platform/window/win_types.h"
-#include "updateagent/caller_delivery.h"
 #include "updateagent/cab_task_endpoint.h"
+#include "updateagent/caller_delivery.h"
 
 // Messages of the task window: a join (wparam the caller's message number,
 // 0 to leave; lparam the caller's window), and unpack progress (wparam the

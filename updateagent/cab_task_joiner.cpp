@@ -23,7 +23,6 @@ struct CabTaskJoiner::Link {
   std::mutex mu;  // windows
   std::map<uint64_t, uint32_t> windows;
   std::atomic<bool> ended{false};
-  std::thread reader;
 
   void Read(const CallerPoster& poster) {
     vq::platform::set_current_thread_name("CabTaskJoiner");
@@ -41,11 +40,8 @@ struct CabTaskJoiner::Link {
     ended.store(true);
   }
 
-  void Close() {
-    ::shutdown(fd.get(), SHUT_RDWR);
-    if (reader.joinable())
-      reader.join();
-  }
+  // Wakes the reader, which then ends.
+  void Close() { ::shutdown(fd.get(), SHUT_RDWR); }
 };
 
 CabTaskJoiner::CabTaskJoiner(CallerPoster poster) : poster_(std::move(poster)) {}
@@ -84,11 +80,10 @@ CabTaskJoiner::Result CabTaskJoiner::Join(const std::u16string& task_name, vq::w
                      : vq::platform::connect_user_socket(path, vq::platform::deadline_after(kConnectWait));
     if (connection.status != vq::platform::ConnectStatus::connected)
       return Result::kUnreachable;
-    auto link = std::make_unique<Link>();
+    auto link = std::make_shared<Link>();
     link->fd = std::move(connection.fd);
     link->windows[window.value] = message;
-    Link* raw = link.get();
-    link->reader = std::thread([raw, poster = poster_] { raw->Read(poster); });
+    std::thread([link, poster = poster_] { link->Read(poster); }).detach();
     links_[task_name] = std::move(link);
     return Result::kJoined;
   }

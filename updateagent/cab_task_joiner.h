@@ -8,8 +8,9 @@
 // task. A reader thread per connection posts each stage frame to every
 // joined window with the caller poster.
 //
-// Join and leave run on the agent's thread; destruction closes every
-// connection and waits for the readers.
+// Join and leave run on the agent's thread. A reader owns what it touches
+// (its connection's state and a copy of the poster) and ends by itself once
+// its connection is closed or ended; destruction closes every connection.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,5 @@ class CabTaskJoiner {
  private:
   struct Link;
   CallerPoster poster_;
-  std::map<std::u16string, std::unique_ptr<Link>> links_;
+  std::map<std::u16string, std::shared_ptr<Link>> links_;
 };

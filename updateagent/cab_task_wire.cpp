@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "mainapp/foundation/text_utils.h"
 #include "platform/folders/runtime_folder.h"
 #include "platform/text/utf.h"
-#include "mainapp/foundation/text_utils.h"
 
 namespace cab_task_wire {
 

@@ -326,8 +326,8 @@ int CountCabFiles(const std::u16string& cabinet) {
   return count;
 }
 
-bool UnpackCab(const std::u16string& cabinet, const std::u16string& destination, int* cancel_id,
-               unsigned int task_id, const UnpackProgressCallable& progress) {
+bool UnpackCab(const std::u16string& cabinet, const std::u16string& destination, int* cancel_id, unsigned int task_id,
+               const UnpackProgressCallable& progress) {
   const int id = NewCancelId();
   if (cancel_id)
     *cancel_id = id;

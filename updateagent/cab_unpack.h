@@ -32,8 +32,8 @@ using UnpackProgressCallable = std::function<void(int, unsigned int, int)>;
 // Writes every file of `cabinet` below `destination` (created when
 // missing). `cancel_id` receives the unpack's cancel id before the work
 // starts.
-bool UnpackCab(const std::u16string& cabinet, const std::u16string& destination, int* cancel_id,
-               unsigned int task_id, const UnpackProgressCallable& progress);
+bool UnpackCab(const std::u16string& cabinet, const std::u16string& destination, int* cancel_id, unsigned int task_id,
+               const UnpackProgressCallable& progress);
 
 // The number of files, or -1 when the cabinet cannot be read.
 int CountCabFiles(const std::u16string& cabinet);

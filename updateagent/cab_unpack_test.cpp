@@ -47,8 +47,8 @@ class CabUnpackTest : public ::testing::Test {
 };
 
 TEST_F(CabUnpackTest, EveryFileLandsBelowTheDestinationWithItsFolders) {
-  const std::string cabinet = Cabinet(
-      {{"a.txt", "alpha"}, {"sub\\b.txt", "beta"}, {"x/y/z.txt", std::string(70000, 'z')}, {"d.txt", ""}});
+  const std::string cabinet =
+      Cabinet({{"a.txt", "alpha"}, {"sub\\b.txt", "beta"}, {"x/y/z.txt", std::string(70000, 'z')}, {"d.txt", ""}});
   EXPECT_EQ(CountCabFiles(from_utf8(cabinet)), 4);
   ASSERT_TRUE(Unpack(cabinet));
   EXPECT_EQ(read_whole_file(destination_ + "/a.txt"), "alpha");
@@ -182,10 +182,9 @@ TEST(CabMemberPath, NamesAreSplitAtBothSeparatorsAndMayNotClimb) {
     std::optional<std::string> path;
   };
   const Case cases[] = {
-      {"a.txt", "a.txt"},           {"a\\b\\c.txt", "a/b/c.txt"}, {"a/./b//c", "a/b/c"},
-      {"..\\x", std::nullopt},      {"a/../b", std::nullopt},     {"/x", std::nullopt},
-      {"\\x", std::nullopt},        {"", std::nullopt},           {".\\.", std::nullopt},
-      {"..x\\y..", "..x/y.."},
+      {"a.txt", "a.txt"},       {"a\\b\\c.txt", "a/b/c.txt"}, {"a/./b//c", "a/b/c"}, {"..\\x", std::nullopt},
+      {"a/../b", std::nullopt}, {"/x", std::nullopt},         {"\\x", std::nullopt}, {"", std::nullopt},
+      {".\\.", std::nullopt},   {"..x\\y..", "..x/y.."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -35,8 +35,7 @@ void TakeText(const Json::Value& answer, const char* name, std::u16string* field
 
 }  // namespace
 
-bool SetRegistryString(std::u16string_view subkey, std::u16string_view value_name, std::u16string_view text,
-                       int root) {
+bool SetRegistryString(std::u16string_view subkey, std::u16string_view value_name, std::u16string_view text, int root) {
   if (subkey.empty() || (root != kRootCurrentUser && root != kRootLocalMachine))
     return false;
   vq::platform::SettingsStore store = root == kRootCurrentUser ? vq::platform::SettingsStore::current_user()
@@ -48,8 +47,7 @@ std::u16string GetBrzGreenCoreInstallPath(bool x64) {
   const char16_t* key = x64 ? u"Software\\BrzGreenCore\\x64" : u"Software\\BrzGreenCore\\x86";
   std::u16string path;
   struct stat st {};
-  if (vq::platform::SettingsStore::current_user().get_string(key, u"path", &path) ==
-          vq::platform::SettingsStatus::Ok &&
+  if (vq::platform::SettingsStore::current_user().get_string(key, u"path", &path) == vq::platform::SettingsStatus::Ok &&
       !path.empty() && ::stat(vq::text::to_utf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     while (path.size() > 1 && path.back() == u'/')
       path.pop_back();

@@ -94,8 +94,7 @@ class CabUpdateServer final : public UpdateTaskReceiver {
 // Writes a string value; false for a root other than 2 (the current user)
 // or 3 (the local machine) — the other roots have no settings store — an
 // empty subkey, or a failed write.
-bool SetRegistryString(std::u16string_view subkey, std::u16string_view value_name, std::u16string_view text,
-                       int root);
+bool SetRegistryString(std::u16string_view subkey, std::u16string_view value_name, std::u16string_view text, int root);
 
 // The browser engine's cabinet folder: the parent of the folder recorded
 // under "Software\BrzGreenCore\x64" (or "x86") value "path" when that

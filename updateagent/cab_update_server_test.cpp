@@ -57,13 +57,13 @@ class CabUpdateServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vq::platform::set_clock(&clock_);
-    server_ = std::make_unique<CabUpdateServer>(&network_, [this](Hwnd w, uint32_t m, vq::win::WParam wp,
-                                                                  vq::win::LParam lp) {
-      std::lock_guard lock(mu_);
-      posts_.push_back({w.value, m, static_cast<unsigned int>(wp), static_cast<int>(lp & 0xFFFF),
-                        static_cast<int>(static_cast<uint32_t>(lp) >> 16)});
-      return true;
-    });
+    server_ = std::make_unique<CabUpdateServer>(
+        &network_, [this](Hwnd w, uint32_t m, vq::win::WParam wp, vq::win::LParam lp) {
+          std::lock_guard lock(mu_);
+          posts_.push_back({w.value, m, static_cast<unsigned int>(wp), static_cast<int>(lp & 0xFFFF),
+                            static_cast<int>(static_cast<uint32_t>(lp) >> 16)});
+          return true;
+        });
   }
   void TearDown() override {
     server_.reset();
@@ -211,7 +211,9 @@ TEST_F(CabUpdateServerTest, AnUnpackThatSkipsAFileGives4At400AndNoRecord) {
   };
   const Case cases[] = {
       {"a name that climbs", {{"good.txt", "g"}, {"xx\\evil.txt", "e"}}, "xx\\evil.txt", "..\\evil.txt"},
-      {"a file that cannot be made", {{"good.txt", "g"}, {"xxxx.txt\\inner.txt", "i"}}, "xxxx.txt\\inner.txt",
+      {"a file that cannot be made",
+       {{"good.txt", "g"}, {"xxxx.txt\\inner.txt", "i"}},
+       "xxxx.txt\\inner.txt",
        "good.txt\\inner.txt"},
   };
   for (const Case& c : cases) {
@@ -240,8 +242,8 @@ TEST_F(CabUpdateServerTest, TheRecordDecidesOnlyForTheRootsWithAStore) {
     const char* last;
     bool recorded;
   };
-  for (const Case& c : {Case{0, "4:200", false}, Case{6, "4:200", false}, Case{1, "4:400", false},
-                        Case{2, "4:200", true}}) {
+  for (const Case& c :
+       {Case{0, "4:200", false}, Case{6, "4:200", false}, Case{1, "4:400", false}, Case{2, "4:200", true}}) {
     SCOPED_TRACE(c.root);
     posts_.clear();
     vq::platform::SettingsStore::current_user().delete_key(kRecordKey);
@@ -319,7 +321,7 @@ TEST_F(CabUpdateServerTest, ASecondCallerOfThisProcessJoinsAndLeaves) {
   EXPECT_EQ(server_->CheckCabUpdate(Task(0x52, 0x2222)), CabUpdateServer::kAlreadyRunning);
   EXPECT_EQ(server_->CheckCabUpdate(Task(0x53, 0x3333)), CabUpdateServer::kAlreadyRunning);
   EXPECT_EQ(server_->CheckCabUpdate(Task(0x53, 0)), CabUpdateServer::kAlreadyRunning);  // leaves
-  vq::win::MessageLoop().run_until_idle();  // the joins
+  vq::win::MessageLoop().run_until_idle();                                              // the joins
   EXPECT_EQ(server_->ReceiverCountForTesting(GetTaskName(Task())), 2u);
   network_.accept_downloads = false;
   server_->OnUpdateInfo(id, true, kAnswerOk, Offer({{"a.txt", "a"}}));

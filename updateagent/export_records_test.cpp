@@ -105,8 +105,8 @@ TEST(ExportRecords, TheBrowserEngineRecordFollowsWhatIsInstalled) {
     const UpdateTaskInfo task = BrzGreenCoreCabTask(u"Vaultiq", u"1.0", vq::win::Hwnd{3}, 0x402, u"test");
     EXPECT_EQ(task.silent, c.installed ? 1 : 0);
     EXPECT_EQ(task.plug_version, c.installed ? u"1.2.3" : u"0.0.0.0000");
-    EXPECT_EQ(task.unpack_folder, c.in_recorded_folder ? from_utf8(home.Path("engine"))
-                                              : from_utf8(home.Path("data/brzgreencore/x64")));
+    EXPECT_EQ(task.unpack_folder,
+              c.in_recorded_folder ? from_utf8(home.Path("engine")) : from_utf8(home.Path("data/brzgreencore/x64")));
     EXPECT_EQ(task.plug_app_name, u"mardel_brz");
     EXPECT_EQ(task.client_arch, u"x64");
     EXPECT_EQ(task.reg_root, 2);

@@ -25,14 +25,11 @@ UpdateAgentRuntime& Agent() {
   return ProcessUpdateAgent();
 }
 
-CommonArgs Common(UPDATE_COMMON_ARGS) {
-  return CommonArgs{app_name,    app_version, plug_id, plug_app_name, plug_version, channel,
-                    new_channel, client_arch, silent,  silent_type,   last_active,  is_force};
-}
+CommonArgs Common(UPDATE_COMMON_ARGS) { return CommonArgs{UPDATE_COMMON_NAMES}; }
 
-AgentArgs Agentic(UPDATE_AGENT_ARGS) {
-  return AgentArgs{window_position, install_params,    theme_name,  display_name, icon_path,
-                   silent_switch,   download_page_url, environment, biz,          tid_arg_prefix};
+// The record of the agent checks; `skin_package` for the UI variant.
+UpdateTaskInfo AgentCheckTask(UPDATE_COMMON_ARGS, UPDATE_AGENT_ARGS, bool skin_package) {
+  return AgentTask(Common(UPDATE_COMMON_NAMES), AgentArgs{UPDATE_AGENT_NAMES}, skin_package);
 }
 
 // Runs a server operation on the agent thread; `fallback` when anything
@@ -47,7 +44,8 @@ Result OnAgent(Result fallback, Work&& work) noexcept {
 }
 
 bool StartAgentCheck(UpdateTaskInfo task) noexcept {
-  return OnAgent(false, [&task](UpdateAgentRuntime::Servers& s) { return s.exe.CheckUpdateWithAgent(std::move(task)); });
+  return OnAgent(false,
+                 [&task](UpdateAgentRuntime::Servers& s) { return s.exe.CheckUpdateWithAgent(std::move(task)); });
 }
 
 bool StartNoUiCheck(UpdateTaskInfo task) noexcept {
@@ -65,11 +63,7 @@ extern "C" {
 
 VQ_EXPORT bool CheckUpdateWithAgent(UPDATE_COMMON_ARGS, UPDATE_AGENT_ARGS) noexcept {
   try {
-    return StartAgentCheck(AgentTask(Common(app_name, app_version, plug_id, plug_app_name, plug_version, channel,
-                                            new_channel, client_arch, silent, silent_type, last_active, is_force),
-                                     Agentic(window_position, install_params, theme_name, display_name, icon_path,
-                                             silent_switch, download_page_url, environment, biz, tid_arg_prefix),
-                                     false));
+    return StartAgentCheck(AgentCheckTask(UPDATE_COMMON_NAMES, UPDATE_AGENT_NAMES, false));
   } catch (const std::exception&) {
     return false;
   }
@@ -78,11 +72,7 @@ VQ_EXPORT bool CheckUpdateWithAgent(UPDATE_COMMON_ARGS, UPDATE_AGENT_ARGS) noexc
 VQ_EXPORT bool CheckUpdateWithAgentV1(UPDATE_COMMON_ARGS, UPDATE_AGENT_ARGS,
                                       UpdateAgentCallback event_callback) noexcept {
   try {
-    UpdateTaskInfo task = AgentTask(Common(app_name, app_version, plug_id, plug_app_name, plug_version, channel,
-                                           new_channel, client_arch, silent, silent_type, last_active, is_force),
-                                    Agentic(window_position, install_params, theme_name, display_name, icon_path,
-                                            silent_switch, download_page_url, environment, biz, tid_arg_prefix),
-                                    false);
+    UpdateTaskInfo task = AgentCheckTask(UPDATE_COMMON_NAMES, UPDATE_AGENT_NAMES, false);
     task.event_callback = std::move(event_callback);
     return StartAgentCheck(std::move(task));
   } catch (const std::exception&) {
@@ -93,11 +83,7 @@ VQ_EXPORT bool CheckUpdateWithAgentV1(UPDATE_COMMON_ARGS, UPDATE_AGENT_ARGS,
 VQ_EXPORT bool CheckUpdateWithAgentV2(UPDATE_COMMON_ARGS, UPDATE_AGENT_ARGS, UpdateAgentCallback event_callback,
                                       bool international, UpdateText ui_language) noexcept {
   try {
-    UpdateTaskInfo task = AgentTask(Common(app_name, app_version, plug_id, plug_app_name, plug_version, channel,
-                                           new_channel, client_arch, silent, silent_type, last_active, is_force),
-                                    Agentic(window_position, install_params, theme_name, display_name, icon_path,
-                                            silent_switch, download_page_url, environment, biz, tid_arg_prefix),
-                                    false);
+    UpdateTaskInfo task = AgentCheckTask(UPDATE_COMMON_NAMES, UPDATE_AGENT_NAMES, false);
     task.event_callback = std::move(event_callback);
     task.international = international;
     task.ui_language = TextOf(ui_language);
@@ -110,11 +96,7 @@ VQ_EXPORT bool CheckUpdateWithAgentV2(UPDATE_COMMON_ARGS, UPDATE_AGENT_ARGS, Upd
 VQ_EXPORT bool CheckUpdateWithAgentUI(UPDATE_COMMON_ARGS, UPDATE_AGENT_ARGS,
                                       UpdateAgentCallback event_callback) noexcept {
   try {
-    UpdateTaskInfo task = AgentTask(Common(app_name, app_version, plug_id, plug_app_name, plug_version, channel,
-                                           new_channel, client_arch, silent, silent_type, last_active, is_force),
-                                    Agentic(window_position, install_params, theme_name, display_name, icon_path,
-                                            silent_switch, download_page_url, environment, biz, tid_arg_prefix),
-                                    true);
+    UpdateTaskInfo task = AgentCheckTask(UPDATE_COMMON_NAMES, UPDATE_AGENT_NAMES, true);
     task.event_callback = std::move(event_callback);
     KeepSkinPackagePath(task.skin_package);
     return StartAgentCheck(std::move(task));
@@ -126,14 +108,12 @@ VQ_EXPORT bool CheckUpdateWithAgentUI(UPDATE_COMMON_ARGS, UPDATE_AGENT_ARGS,
 VQ_EXPORT unsigned int CheckUpdateWithCallback(UPDATE_COMMON_ARGS, UpdateAgentCallback result_callback,
                                                UpdateText environment) noexcept {
   try {
-    UpdateTaskInfo task = CommonTask(Common(app_name, app_version, plug_id, plug_app_name, plug_version, channel,
-                                            new_channel, client_arch, silent, silent_type, last_active, is_force));
+    UpdateTaskInfo task = CommonTask(Common(UPDATE_COMMON_NAMES));
     task.result_callback = std::move(result_callback);
     task.environment = TextOf(environment);
     task.state = 1;
-    return OnAgent(0u, [&task](UpdateAgentRuntime::Servers& s) {
-      return s.exe.CheckUpdateWithCallback(std::move(task));
-    });
+    return OnAgent(0u,
+                   [&task](UpdateAgentRuntime::Servers& s) { return s.exe.CheckUpdateWithCallback(std::move(task)); });
   } catch (const std::exception&) {
     return 0;
   }
@@ -142,8 +122,7 @@ VQ_EXPORT unsigned int CheckUpdateWithCallback(UPDATE_COMMON_ARGS, UpdateAgentCa
 VQ_EXPORT bool CheckUpdateWithCopydata(UPDATE_COMMON_ARGS, vq::win::Hwnd caller_window, int copy_data_value,
                                        UpdateText environment) noexcept {
   try {
-    UpdateTaskInfo task = CommonTask(Common(app_name, app_version, plug_id, plug_app_name, plug_version, channel,
-                                            new_channel, client_arch, silent, silent_type, last_active, is_force));
+    UpdateTaskInfo task = CommonTask(Common(UPDATE_COMMON_NAMES));
     task.caller_window = caller_window;
     task.caller_message = copy_data_value;
     task.environment = TextOf(environment);
@@ -155,8 +134,7 @@ VQ_EXPORT bool CheckUpdateWithCopydata(UPDATE_COMMON_ARGS, vq::win::Hwnd caller_
 
 VQ_EXPORT bool CheckUpdateWithNoUI(UPDATE_COMMON_ARGS, UpdateText install_params, UpdateText environment) noexcept {
   try {
-    UpdateTaskInfo task = CommonTask(Common(app_name, app_version, plug_id, plug_app_name, plug_version, channel,
-                                            new_channel, client_arch, silent, silent_type, last_active, is_force));
+    UpdateTaskInfo task = CommonTask(Common(UPDATE_COMMON_NAMES));
     task.install_params = TextOf(install_params);
     task.environment = TextOf(environment);
     return StartNoUiCheck(std::move(task));
@@ -168,8 +146,7 @@ VQ_EXPORT bool CheckUpdateWithNoUI(UPDATE_COMMON_ARGS, UpdateText install_params
 VQ_EXPORT bool CheckBrzCoreUpdate(UPDATE_COMMON_ARGS, UpdateText install_params, vq::win::Hwnd caller_window,
                                   UpdateText environment) noexcept {
   try {
-    UpdateTaskInfo task = CommonTask(Common(app_name, app_version, plug_id, plug_app_name, plug_version, channel,
-                                            new_channel, client_arch, silent, silent_type, last_active, is_force));
+    UpdateTaskInfo task = CommonTask(Common(UPDATE_COMMON_NAMES));
     task.install_params = TextOf(install_params);
     task.caller_window = caller_window;
     task.environment = TextOf(environment);
@@ -180,12 +157,11 @@ VQ_EXPORT bool CheckBrzCoreUpdate(UPDATE_COMMON_ARGS, UpdateText install_params,
   }
 }
 
-VQ_EXPORT int CheckCabUpdate(UpdateText app_name, UpdateText app_version, UpdateText plug_id,
-                             UpdateText plug_app_name, UpdateText plug_version, UpdateText channel,
-                             UpdateText new_channel, UpdateText client_arch, UpdateText environment, int silent,
-                             int silent_type, vq::win::Hwnd caller_window, int caller_message,
-                             UpdateText unpack_folder, int reg_root, UpdateText reg_key,
-                             UpdateText reg_version_value, UpdateText reg_path_value) noexcept {
+VQ_EXPORT int CheckCabUpdate(UpdateText app_name, UpdateText app_version, UpdateText plug_id, UpdateText plug_app_name,
+                             UpdateText plug_version, UpdateText channel, UpdateText new_channel,
+                             UpdateText client_arch, UpdateText environment, int silent, int silent_type,
+                             vq::win::Hwnd caller_window, int caller_message, UpdateText unpack_folder, int reg_root,
+                             UpdateText reg_key, UpdateText reg_version_value, UpdateText reg_path_value) noexcept {
   try {
     CabArgs args{{app_name, app_version, plug_id, plug_app_name, plug_version, channel, new_channel, client_arch},
                  environment,
@@ -225,7 +201,8 @@ VQ_EXPORT bool ReportInstFinish(UPDATE_REPORT_ARGS) noexcept {
 VQ_EXPORT bool ReportInstFinishSync(UPDATE_REPORT_ARGS) noexcept {
   try {
     NameTheLog();
-    return NetworkModule::ReportInstFinishSync(ReportTask({biz, sub_biz, ver, tid, action, from, channel, ochannel, environment}));
+    return NetworkModule::ReportInstFinishSync(
+        ReportTask({biz, sub_biz, ver, tid, action, from, channel, ochannel, environment}));
   } catch (const std::exception&) {
     return false;
   }

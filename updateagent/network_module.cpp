@@ -30,7 +30,7 @@ std::u16string Arch() {
   static const std::u16string arch = [] {
     utsname name{};
     return ::uname(&name) == 0 && std::string_view(name.machine) == "x86_64" ? std::u16string(u"x64")
-                                                                           : std::u16string(u"x86");
+                                                                             : std::u16string(u"x86");
   }();
   return arch;
 }
@@ -219,8 +219,8 @@ int NetworkModule::ReadAnswer(std::string_view body, unsigned int task_id, const
   return kAnswerOk;
 }
 
-int NetworkModule::onDownloadBufferComplete(int, int success, CHttpRequest*, CHttpResponse* response,
-                                            const char* data, uint32_t size, int task_id) {
+int NetworkModule::onDownloadBufferComplete(int, int success, CHttpRequest*, CHttpResponse* response, const char* data,
+                                            uint32_t size, int task_id) {
   const auto id = static_cast<unsigned int>(task_id);
   Json::Value answer(Json::objectValue);
   int kind = kAnswerNoResponse;

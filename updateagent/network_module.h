@@ -59,10 +59,10 @@ class NetworkModule final : public UpdateNetwork {
  private:
   int OnDownloadProgress(int job, CHttpRequest* request, CHttpResponse* response, const char16_t* path, int task_id,
                          uint64_t total, uint64_t done, uint32_t delta);
-  int OnDownloadFileComplete(int job, int success, CHttpRequest* request, CHttpResponse* response,
-                             const char16_t* path, int task_id);
-  int onDownloadBufferComplete(int job, int success, CHttpRequest* request, CHttpResponse* response,
-                               const char* data, uint32_t size, int task_id);
+  int OnDownloadFileComplete(int job, int success, CHttpRequest* request, CHttpResponse* response, const char16_t* path,
+                             int task_id);
+  int onDownloadBufferComplete(int job, int success, CHttpRequest* request, CHttpResponse* response, const char* data,
+                               uint32_t size, int task_id);
 
   std::unique_ptr<HttpMsgCallbackSink<CECHttpDownloader>> downloader_;
   CECHttpDownloadEventPtr<NetworkModule> sink_;

@@ -5,11 +5,11 @@
 #include "loginservice/envelope/testing/api_test_peer.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"
-#include "platform/text/utf.h"
 #include "platform/settings/settings_store.h"
+#include "platform/text/utf.h"
 #include "updateagent/statistics_report.h"
-#include "updateagent/update_service_settings.h"
 #include "updateagent/testing/fake_update_service.h"
+#include "updateagent/update_service_settings.h"
 
 namespace {
 
@@ -264,8 +264,8 @@ TEST_F(StatisticsTest, TheReportEscapesEveryValueAndGoesToTheEnvironmentsHost) {
 
 TEST_F(StatisticsTest, AReportThatCannotGoThroughIsFalse) {
   vq::net::testing::RefusingPort refusing;
-  vq::platform::SettingsStore::current_user().set_string(
-      kUpdateAgentKey, u"StatisticsTestHost", u"localhost:" + from_utf8(std::to_string(refusing.port())));
+  vq::platform::SettingsStore::current_user().set_string(kUpdateAgentKey, u"StatisticsTestHost",
+                                                         u"localhost:" + from_utf8(std::to_string(refusing.port())));
   UpdateTaskInfo task;
   task.environment = u"test";
   EXPECT_FALSE(NetworkModule::ReportInstFinishSync(task));

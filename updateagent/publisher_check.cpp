@@ -82,10 +82,9 @@ bool ParseIndirectData(const uint8_t* der, long length, IndirectData* out, std::
       !ReadElement(data.content, data.content_length, &type) || type.tag != V_ASN1_OBJECT ||
       !ReadElement(data.end, outer.end - data.end, &message_digest) || message_digest.tag != V_ASN1_SEQUENCE ||
       !ReadElement(message_digest.content, message_digest.content_length, &algorithm) ||
-      algorithm.tag != V_ASN1_SEQUENCE ||
-      !ReadElement(algorithm.content, algorithm.content_length, &algorithm_oid) ||
-      algorithm_oid.tag != V_ASN1_OBJECT ||
-      !ReadElement(algorithm.end, message_digest.end - algorithm.end, &digest) || digest.tag != V_ASN1_OCTET_STRING)
+      algorithm.tag != V_ASN1_SEQUENCE || !ReadElement(algorithm.content, algorithm.content_length, &algorithm_oid) ||
+      algorithm_oid.tag != V_ASN1_OBJECT || !ReadElement(algorithm.end, message_digest.end - algorithm.end, &digest) ||
+      digest.tag != V_ASN1_OCTET_STRING)
     return Fail(reason, "malformed indirect data");
   if (OidText(type) != kCabinetDataOid)
     return Fail(reason, "the signature is not for a cabinet");

@@ -10,8 +10,12 @@ namespace {
 constexpr char kConstant[] = "00112233445566778899aabbccddeeff";
 
 ApiParams CommonParams() {
-  return {{u"arch", u"x64"}, {u"m2", u"M2"},     {u"mid", u"MID"}, {u"rand", u"100001"},
-          {u"system_version", u"12.0.0"}, {u"timestamp", u"1700000000"}};
+  return {{u"arch", u"x64"},
+          {u"m2", u"M2"},
+          {u"mid", u"MID"},
+          {u"rand", u"100001"},
+          {u"system_version", u"12.0.0"},
+          {u"timestamp", u"1700000000"}};
 }
 
 Json::Value Description(const char* method) {
@@ -51,8 +55,8 @@ TEST(BuildSealedRequest, APostSignsTheRawKeyAndSendsThePayloadAsItsBody) {
   std::vector<std::string> names;
   for (const auto& [name, value] : pairs)
     names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"arch", "m2", "mid", "rand", "sign", "skey", "system_version",
-                                             "timestamp"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"arch", "m2", "mid", "rand", "sign", "skey", "system_version", "timestamp"}));
   const std::string escaped_skey = pairs[5].second;
   const std::string raw_skey = ApiTestPeer::UnescapeField(escaped_skey);
   EXPECT_EQ(raw_skey.find("|&|"), std::string::npos);  // one RSA piece
@@ -134,9 +138,9 @@ TEST(UnsealUpdateReply, TypesErrorsAndWhetherTheReplyWasSigned) {
     bool is_signed;
   };
   const Case cases[] = {
-      {"no type", unsigned_reply, true, false},         {"errno as text", errno_text, false, false},
-      {"type 1", peer.SealReply(1, info), true, true},  {"type 2", peer.SealReply(2, info), true, true},
-      {"type 1 tampered", tampered, false, false},      {"type 1 without data", empty_data, false, false},
+      {"no type", unsigned_reply, true, false},        {"errno as text", errno_text, false, false},
+      {"type 1", peer.SealReply(1, info), true, true}, {"type 2", peer.SealReply(2, info), true, true},
+      {"type 1 tampered", tampered, false, false},     {"type 1 without data", empty_data, false, false},
       {"unknown type", other_type, true, false},
   };
   for (const Case& c : cases) {

@@ -39,11 +39,21 @@ long ReportTimeoutMs(const UpdateTaskInfo& task) {
 std::string StatisticsReportUrl(const UpdateTaskInfo& task, const StatisticsIdentity& identity,
                                 std::u16string_view event_id) {
   const std::pair<const char*, std::u16string_view> fields[] = {
-      {"m2", identity.m2},        {"mid", identity.mid},   {"sysver", identity.system_version},
-      {"_to", u"3"},              {"total", u"1"},         {"action", task.action},
-      {"e_type", u"upgrade"},     {"e_id", event_id},      {"biz", task.biz},
-      {"ver", task.ver},          {"tid", task.tid},       {"channel", task.new_channel},
-      {"ochannel", task.channel}, {"from", task.from},     {"sub_biz", task.sub_biz},
+      {"m2", identity.m2},
+      {"mid", identity.mid},
+      {"sysver", identity.system_version},
+      {"_to", u"3"},
+      {"total", u"1"},
+      {"action", task.action},
+      {"e_type", u"upgrade"},
+      {"e_id", event_id},
+      {"biz", task.biz},
+      {"ver", task.ver},
+      {"tid", task.tid},
+      {"channel", task.new_channel},
+      {"ochannel", task.channel},
+      {"from", task.from},
+      {"sub_biz", task.sub_biz},
   };
   std::string url = StatisticsUrl(LoadUpdateServiceSettings(), task.environment);
   char separator = '?';

@@ -20,8 +20,8 @@ struct StatisticsIdentity {
 };
 
 // The full URL of one report.
-std::string StatisticsReportUrl(const update_interface_helper::UpdateTaskInfo& task,
-                                const StatisticsIdentity& identity, std::u16string_view event_id);
+std::string StatisticsReportUrl(const update_interface_helper::UpdateTaskInfo& task, const StatisticsIdentity& identity,
+                                std::u16string_view event_id);
 
 // The time-out of the synchronous report: report_timeout_s seconds, 5 when
 // that is zero or less.

@@ -19,19 +19,27 @@
 using UpdateAgentCallback = std::function<void(unsigned int, const char16_t*)>;
 using UpdateText = const char16_t*;
 
-#define UPDATE_COMMON_ARGS                                                                                   \
-  UpdateText app_name, UpdateText app_version, UpdateText plug_id, UpdateText plug_app_name,                 \
-      UpdateText plug_version, UpdateText channel, UpdateText new_channel, UpdateText client_arch, int silent, \
-      int silent_type, int last_active, int is_force
+#define UPDATE_COMMON_ARGS                                                                                            \
+  UpdateText app_name, UpdateText app_version, UpdateText plug_id, UpdateText plug_app_name, UpdateText plug_version, \
+      UpdateText channel, UpdateText new_channel, UpdateText client_arch, int silent, int silent_type,                \
+      int last_active, int is_force
 
 // Arguments 13-22 of the agent checks.
-#define UPDATE_AGENT_ARGS                                                                                       \
-  int window_position, UpdateText install_params, UpdateText theme_name, UpdateText display_name,              \
-      UpdateText icon_path, UpdateText silent_switch, UpdateText download_page_url, UpdateText environment,     \
+#define UPDATE_AGENT_ARGS                                                                                   \
+  int window_position, UpdateText install_params, UpdateText theme_name, UpdateText display_name,           \
+      UpdateText icon_path, UpdateText silent_switch, UpdateText download_page_url, UpdateText environment, \
       UpdateText biz, UpdateText tid_arg_prefix
 
-#define UPDATE_REPORT_ARGS                                                                                   \
-  UpdateText biz, UpdateText sub_biz, UpdateText ver, UpdateText tid, UpdateText action, UpdateText from,     \
+// The same names without their types, for passing them on.
+#define UPDATE_COMMON_NAMES                                                                                            \
+  app_name, app_version, plug_id, plug_app_name, plug_version, channel, new_channel, client_arch, silent, silent_type, \
+      last_active, is_force
+#define UPDATE_AGENT_NAMES                                                                                             \
+  window_position, install_params, theme_name, display_name, icon_path, silent_switch, download_page_url, environment, \
+      biz, tid_arg_prefix
+
+#define UPDATE_REPORT_ARGS                                                                                \
+  UpdateText biz, UpdateText sub_biz, UpdateText ver, UpdateText tid, UpdateText action, UpdateText from, \
       UpdateText channel, UpdateText ochannel, UpdateText environment
 
 extern "C" {
@@ -57,9 +65,9 @@ bool CheckBrzCoreUpdate(UPDATE_COMMON_ARGS, UpdateText install_params, vq::win::
 // when it did not start. Stages reach caller_window as caller_message.
 int CheckCabUpdate(UpdateText app_name, UpdateText app_version, UpdateText plug_id, UpdateText plug_app_name,
                    UpdateText plug_version, UpdateText channel, UpdateText new_channel, UpdateText client_arch,
-                   UpdateText environment, int silent, int silent_type, vq::win::Hwnd caller_window,
-                   int caller_message, UpdateText unpack_folder, int reg_root, UpdateText reg_key,
-                   UpdateText reg_version_value, UpdateText reg_path_value) noexcept;
+                   UpdateText environment, int silent, int silent_type, vq::win::Hwnd caller_window, int caller_message,
+                   UpdateText unpack_folder, int reg_root, UpdateText reg_key, UpdateText reg_version_value,
+                   UpdateText reg_path_value) noexcept;
 int CheckBrzGreenCoreCabUpdate(UpdateText app_name, UpdateText app_version, vq::win::Hwnd caller_window,
                                int caller_message, UpdateText environment) noexcept;
 

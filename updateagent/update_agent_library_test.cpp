@@ -132,7 +132,7 @@ TEST_F(UpdateAgentLibraryTest, TheOtherExportsAnswerAsTheirFlowsAllow) {
   EXPECT_NE(reports[0].target.find("&action=act&"), std::string::npos);
   EXPECT_NE(reports[0].target.find("&channel=ch&ochannel=och&from=from&sub_biz=sub"), std::string::npos);
   EXPECT_TRUE(Bind<decltype(&ReportInstFinish)>("ReportInstFinish")(nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                                      nullptr, nullptr, nullptr, nullptr));
+                                                                    nullptr, nullptr, nullptr, nullptr));
 }
 
 // The agent thread with the real network module: an international task

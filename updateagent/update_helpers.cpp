@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <vector>
 
@@ -101,8 +101,7 @@ std::u16string GetHostProgramFolderPath(std::u16string_view name) {
 
 std::u16string GetModuleFolderPath(std::u16string_view name) {
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&GetModuleFolderPath), &info) == 0 || !info.dli_fname ||
-      !info.dli_fname[0])
+  if (::dladdr(reinterpret_cast<void*>(&GetModuleFolderPath), &info) == 0 || !info.dli_fname || !info.dli_fname[0])
     return GetHostProgramFolderPath(name);
   char resolved[PATH_MAX];
   if (!::realpath(info.dli_fname, resolved))
@@ -131,8 +130,8 @@ std::u16string GetSuiteFolder(std::u16string_view name) {
   {
     std::lock_guard lock(mu);
     if (kept.empty())
-      kept = DeriveSuiteFolder(ReadSuiteFolder(vq::platform::SettingsStore::local_machine()),
-                               GetHostProgramFolderPath());
+      kept =
+          DeriveSuiteFolder(ReadSuiteFolder(vq::platform::SettingsStore::local_machine()), GetHostProgramFolderPath());
     folder = kept;
   }
   return name.empty() ? folder : JoinFolder(folder, name);

@@ -37,11 +37,11 @@ constexpr const char* kBuiltInHosts[2][3] = {
     {"upgrade.vaultiq.com", "upgrade-pre.vaultiq.com", "upgrade-test.vaultiq.com"},
     {"intl-upgrade.vaultiq.com", "intl-upgrade-pre.vaultiq.com", "intl-upgrade-test.vaultiq.com"},
 };
-constexpr const char* kBuiltInPinnedAddresses[] = {"203.0.113.10", "203.0.113.11", "203.0.113.12",
+constexpr const char* kBuiltInPinnedAddresses[] = {"203.0.113.10",  "203.0.113.11",  "203.0.113.12",
                                                    "198.51.100.20", "198.51.100.21", "198.51.100.22"};
 constexpr const char16_t* kBuiltInPublishers[] = {
-    u"Corvix Software Co., Ltd.",     u"Corvix Technology Co., Ltd.", u"Corvix Network Technology Co., Ltd.",
-    u"Corvix Information Co., Ltd.",  u"Vaultiq Software Ltd.",       u"vaultiq.com",
+    u"Corvix Software Co., Ltd.",    u"Corvix Technology Co., Ltd.", u"Corvix Network Technology Co., Ltd.",
+    u"Corvix Information Co., Ltd.", u"Vaultiq Software Ltd.",       u"vaultiq.com",
 };
 constexpr char kBuiltInAuthorities[] = "/etc/ssl/certs/ca-certificates.crt";
 

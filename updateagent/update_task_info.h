@@ -31,11 +31,11 @@ struct UpdateTaskInfo {
   UpdateTaskInfo& operator=(UpdateTaskInfo&& other) noexcept;
   ~UpdateTaskInfo() = default;
 
-  int is_force = -1;        // sent when >= 0
-  int caller_message = 0;   // cabinet progress message / copy-data dwData
-  int silent = 1;           // always sent
-  int last_active = -1;     // sent when >= 0
-  int silent_type = -1;     // sent when >= 0
+  int is_force = -1;       // sent when >= 0
+  int caller_message = 0;  // cabinet progress message / copy-data dwData
+  int silent = 1;          // always sent
+  int last_active = -1;    // sent when >= 0
+  int silent_type = -1;    // sent when >= 0
   vq::win::Hwnd caller_window;
   std::u16string app_name;
   std::u16string client_arch;

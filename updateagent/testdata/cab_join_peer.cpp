@@ -50,9 +50,9 @@ void run_command(Hwnd window, const std::string& line) {
   if (line.rfind("join ", 0) != 0)
     return;
   const int message = std::stoi(line.substr(5));
-  const int result = check_cab_update(u"Peer", u"1.0", nullptr, task_name.c_str(), u"1.0", nullptr, nullptr, u"x64",
-                                      nullptr, 1, -1, window, message, unpack_folder.c_str(), 0, nullptr, nullptr,
-                                      nullptr);
+  const int result =
+      check_cab_update(u"Peer", u"1.0", nullptr, task_name.c_str(), u"1.0", nullptr, nullptr, u"x64", nullptr, 1, -1,
+                       window, message, unpack_folder.c_str(), 0, nullptr, nullptr, nullptr);
   say("check " + std::to_string(result));
 }
 
@@ -64,8 +64,8 @@ LResult peer_proc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
   }
   if (message >= kFirstCallerMessage && message < WM_APP) {
     const auto value = static_cast<uint32_t>(lparam);
-    say("stage " + std::to_string(message) + " " + std::to_string(wparam) + " " + std::to_string(value & 0xFFFF) +
-        " " + std::to_string(value >> 16));
+    say("stage " + std::to_string(message) + " " + std::to_string(wparam) + " " + std::to_string(value & 0xFFFF) + " " +
+        std::to_string(value >> 16));
     return 0;
   }
   return def_window_proc(hwnd, message, wparam, lparam);

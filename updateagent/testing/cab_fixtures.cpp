@@ -1,9 +1,9 @@
 #include "updateagent/testing/cab_fixtures.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/net/testing/test_certificate.h"
 
 extern char** environ;
 
@@ -29,18 +30,6 @@ struct CertificateSpec {
   const char* extended_key_usage;  // null: a certificate authority
 };
 
-bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  if (!ext)
-    return false;
-  const bool added = X509_add_ext(cert, ext, -1) == 1;
-  X509_EXTENSION_free(ext);
-  return added;
-}
-
 // Issued by `issuer` with `issuer_key`; self-signed when `issuer` is null.
 X509* Certify(EVP_PKEY* key, const CertificateSpec& spec, X509* issuer, EVP_PKEY* issuer_key) {
   X509* cert = X509_new();
@@ -50,18 +39,18 @@ X509* Certify(EVP_PKEY* key, const CertificateSpec& spec, X509* issuer, EVP_PKEY
   X509_gmtime_adj(X509_getm_notAfter(cert), spec.valid_to);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(spec.common_name),
-                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(spec.common_name), -1,
+                             -1, 0);
   X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
   X509* signer = issuer ? issuer : cert;
-  bool ok = AddExtension(cert, signer, NID_subject_key_identifier, "hash");
+  bool ok = vq::net::testing::add_certificate_extension(cert, signer, NID_subject_key_identifier, "hash");
   if (spec.extended_key_usage) {
-    ok = ok && AddExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE") &&
-         AddExtension(cert, signer, NID_key_usage, "critical,digitalSignature") &&
-         AddExtension(cert, signer, NID_ext_key_usage, spec.extended_key_usage);
+    ok = ok && vq::net::testing::add_certificate_extension(cert, signer, NID_basic_constraints, "critical,CA:FALSE") &&
+         vq::net::testing::add_certificate_extension(cert, signer, NID_key_usage, "critical,digitalSignature") &&
+         vq::net::testing::add_certificate_extension(cert, signer, NID_ext_key_usage, spec.extended_key_usage);
   } else {
-    ok = ok && AddExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE") &&
-         AddExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    ok = ok && vq::net::testing::add_certificate_extension(cert, signer, NID_basic_constraints, "critical,CA:TRUE") &&
+         vq::net::testing::add_certificate_extension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
   }
   if (!ok || X509_sign(cert, issuer_key, EVP_sha256()) <= 0) {
     X509_free(cert);
@@ -204,11 +193,11 @@ bool SignCabinet(const std::string& input, const std::string& output, Signer sig
     return false;
   ::unlink(output.c_str());
   return RunQuietly({}, {"osslsigncode", "sign", "-certs", signers.folder + "/" + SignerFile(signer), "-key",
-                      signers.folder + "/key.pem", "-h", digest, "-in", input, "-out", output});
+                         signers.folder + "/key.pem", "-h", digest, "-in", input, "-out", output});
 }
 
-std::string MakeSignedCabinet(const std::string& folder, const std::string& name,
-                              const std::vector<CabMember>& members, Signer signer) {
+std::string MakeSignedCabinet(const std::string& folder, const std::string& name, const std::vector<CabMember>& members,
+                              Signer signer) {
   const std::string plain = folder + "/" + name + ".plain";
   const std::string signed_path = folder + "/" + name;
   if (MakeCabinet(plain, members).empty() || !SignCabinet(plain, signed_path, signer))
@@ -239,26 +228,28 @@ bool PatchCabinetName(const std::string& path, const std::string& from, const st
   return WriteFileText(path, bytes);
 }
 
-bool SetCabinetAttributes(const std::string& path, const std::string& name, uint16_t attributes) {
+namespace {
+
+// Overwrites the little-endian 16-bit field `back` bytes before the stored
+// name of a member (its file entry ends with date, time, attributes, name).
+bool PatchEntryField(const std::string& path, const std::string& name, size_t back, uint16_t value) {
   std::string bytes = vq::platform::read_whole_file(path);
   const size_t at = FindStoredName(bytes, name);
-  if (at == std::string::npos || at < 2)
+  if (at == std::string::npos || at < back)
     return false;
-  bytes[at - 2] = static_cast<char>(attributes & 0xFF);
-  bytes[at - 1] = static_cast<char>(attributes >> 8);
+  bytes[at - back] = static_cast<char>(value & 0xFF);
+  bytes[at - back + 1] = static_cast<char>(value >> 8);
   return WriteFileText(path, bytes);
 }
 
+}  // namespace
+
+bool SetCabinetAttributes(const std::string& path, const std::string& name, uint16_t attributes) {
+  return PatchEntryField(path, name, 2, attributes);
+}
+
 bool SetCabinetTime(const std::string& path, const std::string& name, uint16_t dos_date, uint16_t dos_time) {
-  std::string bytes = vq::platform::read_whole_file(path);
-  const size_t at = FindStoredName(bytes, name);
-  if (at == std::string::npos || at < 6)
-    return false;
-  bytes[at - 6] = static_cast<char>(dos_date & 0xFF);
-  bytes[at - 5] = static_cast<char>(dos_date >> 8);
-  bytes[at - 4] = static_cast<char>(dos_time & 0xFF);
-  bytes[at - 3] = static_cast<char>(dos_time >> 8);
-  return WriteFileText(path, bytes);
+  return PatchEntryField(path, name, 6, dos_date) && PatchEntryField(path, name, 4, dos_time);
 }
 
 bool FlipByteFromEnd(const std::string& path, size_t offset) {

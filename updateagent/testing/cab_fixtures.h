@@ -21,11 +21,11 @@ struct TestSigners {
 const TestSigners& Signers();
 
 enum class Signer {
-  kPublisher,     // kTestPublisher, code signing
-  kExpired,       // kTestPublisher, expired a year ago
-  kOtherName,     // "Someone Else", code signing
-  kServerOnly,    // kTestPublisher, but only for TLS servers
-  kSelfSigned,    // kTestPublisher, not issued by the authority
+  kPublisher,   // kTestPublisher, code signing
+  kExpired,     // kTestPublisher, expired a year ago
+  kOtherName,   // "Someone Else", code signing
+  kServerOnly,  // kTestPublisher, but only for TLS servers
+  kSelfSigned,  // kTestPublisher, not issued by the authority
 };
 
 struct CabMember {
@@ -40,8 +40,8 @@ std::string MakeCabinet(const std::string& path, const std::vector<CabMember>& m
 bool SignCabinet(const std::string& input, const std::string& output, Signer signer,
                  const std::string& digest = "sha256");
 // A signed cabinet of the members in one step; empty on failure.
-std::string MakeSignedCabinet(const std::string& folder, const std::string& name,
-                              const std::vector<CabMember>& members, Signer signer = Signer::kPublisher);
+std::string MakeSignedCabinet(const std::string& folder, const std::string& name, const std::vector<CabMember>& members,
+                              Signer signer = Signer::kPublisher);
 
 // Replaces the stored name `from` by `to` (same length) in the cabinet's
 // file entries; false when it is not there once.

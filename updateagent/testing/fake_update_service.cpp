@@ -119,8 +119,7 @@ std::string FakeUpdateService::Reply(int type, const Json::Value& data) {
   return ApiTestPeer::Text(SharedApiTestPeer().SealReply(type, data));
 }
 
-Json::Value FakeUpdateService::UpgradeInfo(const std::string& url, const std::string& version,
-                                           const std::string& md5) {
+Json::Value FakeUpdateService::UpgradeInfo(const std::string& url, const std::string& version, const std::string& md5) {
   Json::Value info(Json::objectValue);
   info["downloadUrl"] = url;
   info["version"] = version;
@@ -139,8 +138,7 @@ UpdateAgentHome::UpdateAgentHome(const FakeUpdateService& service) {
     user.set_string(kUpdateAgentKey, name, host);
   user.set_string(kUpdateAgentKey, u"StatisticsTestHost",
                   u"localhost:" + vq::text::from_utf8(std::to_string(service.statistics_port())));
-  user.set_string(kUpdateAgentKey, u"PinnedAddresses",
-                  u"127.0.0.2;127.0.0.3;127.0.0.4;127.0.0.5;127.0.0.6;127.0.0.7");
+  user.set_string(kUpdateAgentKey, u"PinnedAddresses", u"127.0.0.2;127.0.0.3;127.0.0.4;127.0.0.5;127.0.0.6;127.0.0.7");
   user.set_binary(kUpdateAgentKey, u"PublicKey", SharedApiTestPeer().public_key().StoredBytes());
   user.set_string(kUpdateAgentKey, u"SigningConstant", vq::text::from_utf8(kSigningConstant));
   user.set_string(kUpdateAgentKey, u"Publishers", vq::text::from_utf8(kTestPublisher));

@@ -63,11 +63,12 @@ class FakeUpdateService {
  private:
   UpdateRequest Open(const vq::net::testing::HttpRequest& request) const;
 
-  vq::net::testing::TestHttpServer tls_;
-  vq::net::testing::TestHttpServer plain_;
   mutable std::mutex mu;
   Answer answer_;
   std::vector<UpdateRequest> requests_;
+  // Last: their threads stop first.
+  vq::net::testing::TestHttpServer tls_;
+  vq::net::testing::TestHttpServer plain_;
 };
 
 class UpdateAgentHome {
