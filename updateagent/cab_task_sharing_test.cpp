@@ -60,10 +60,18 @@ class CabTaskSharingTest : public ::testing::Test {
     std::lock_guard lock(mu_);
     return own_;
   }
-  // Ends the peer and collects every stage line it printed.
-  std::vector<std::string> PeerStages() {
-    peer_->write_line("quit");
+  // Waits for `count` stage lines of the peer (they travel on their own,
+  // so they may come after the task here has ended), then ends it and
+  // collects whatever else it printed.
+  std::vector<std::string> PeerStages(size_t count) {
     std::vector<std::string> lines;
+    while (lines.size() < count) {
+      auto line = peer_->read_until("stage ");
+      if (!line)
+        break;
+      lines.push_back(line->substr(6));
+    }
+    peer_->write_line("quit");
     while (auto line = peer_->read_until("stage "))
       lines.push_back(line->substr(6));
     peer_->wait();
@@ -109,7 +117,7 @@ TEST_F(CabTaskSharingTest, ASecondProcessJoinsAndReceivesTheRunningTasksStages) 
     expected.push_back(prefix + stage);
   EXPECT_EQ(expected.front(), prefix + "1 200");
   EXPECT_EQ(expected.back(), prefix + "4 200");
-  EXPECT_EQ(PeerStages(), expected);
+  EXPECT_EQ(PeerStages(expected.size()), expected);
 }
 
 TEST_F(CabTaskSharingTest, AProcessThatLeavesReceivesNothingMore) {
@@ -122,7 +130,7 @@ TEST_F(CabTaskSharingTest, AProcessThatLeavesReceivesNothingMore) {
 
   server_.OnUpdateInfo(id_, true, kAnswerOk, Json::Value(Json::objectValue));  // no update: 1:400
   EXPECT_EQ(OwnStages(), (std::vector<std::string>{"1 400"}));
-  EXPECT_TRUE(PeerStages().empty());
+  EXPECT_TRUE(PeerStages(0).empty());
 }
 
 TEST_F(CabTaskSharingTest, AJoinAfterTheTaskEndedStartsANewTaskInThePeer) {

@@ -71,6 +71,16 @@ TEST(BuildSealedRequest, APostSignsTheRawKeyAndSendsThePayloadAsItsBody) {
   ASSERT_TRUE(opened);
   EXPECT_EQ(*opened, Json::StyledWriter().write(Description("POST")["data"]));
   EXPECT_EQ(sealed.correlation, "1001");
+
+  // Every request has a key of its own.
+  ApiParams again = CommonParams();
+  SealedRequest second;
+  ASSERT_TRUE(BuildSealedRequest(Description("POST"), &again, peer.public_key(), kConstant, &second));
+  EXPECT_NE(second.post_body, sealed.post_body);
+  const auto envelope = [&](const SealedRequest& request) {
+    return peer.DecryptPieces(ApiTestPeer::UnescapeField(Pairs(request.query)[5].second)).value_or("");
+  };
+  EXPECT_NE(envelope(second), envelope(sealed));
 }
 
 TEST(BuildSealedRequest, AGetSignsAndCarriesTheQueryPayload) {
