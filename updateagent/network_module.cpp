@@ -229,7 +229,10 @@ int NetworkModule::onDownloadBufferComplete(int, int success, CHttpRequest*, CHt
     kind = ReadAnswer(std::string_view(data, size), id, LoadUpdateServiceSettings().public_key, &opened);
     if (kind == kAnswerOk)
       answer = opened;
+  } else {
+    VQ_LOG(kLogError, u"[检查更新服务]检查更新请求失败，任务ID为[%d]", id);
   }
+  // Every failure ends with the task's line, so a missing answer logs it twice.
   if (kind != kAnswerOk)
     VQ_LOG(kLogError, u"[检查更新服务]检查更新请求失败，任务ID为[%d]", id);
   for (UpdateTaskReceiver* receiver : receivers_)
