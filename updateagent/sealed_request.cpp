@@ -49,9 +49,13 @@ bool BuildSealedRequest(const Json::Value& description, ApiParams* params, const
   if (is_get)
     (*params)[u"q"] = Utf8ToWide(escaped_q);
   (*params)[u"skey"] = Utf8ToWide(EscapeSealedField(sealed.skey));
-  out->query = "?" + JoinSignParams(*params);
-  if (send_body && is_post)
-    out->post_body = "q=" + escaped_q;
+  // Appended, not "?" + text: g++ 12 warns falsely (-Wrestrict) on that form.
+  out->query = "?";
+  out->query += JoinSignParams(*params);
+  if (send_body && is_post) {
+    out->post_body = "q=";
+    out->post_body += escaped_q;
+  }
   return true;
 }
 
