@@ -125,14 +125,16 @@ TEST_F(UpdateAgentLibraryTest, TheOtherExportsAnswerAsTheirFlowsAllow) {
                 [](unsigned int, const char16_t*) {}, nullptr),
             0u);
 
+  // Sent first, so its detached thread has ended long before the process:
+  // one still running at exit holds OpenSSL state that the leak check reports.
+  EXPECT_TRUE(Bind<decltype(&ReportInstFinish)>("ReportInstFinish")(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                    nullptr, nullptr, nullptr, nullptr));
   auto report_sync = Bind<decltype(&ReportInstFinishSync)>("ReportInstFinishSync");
   EXPECT_TRUE(report_sync(u"biz", u"sub", u"1.0", u"TID", u"act", u"from", u"ch", u"och", u"test"));
   const auto reports = service_.statistics_server().requests();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].target.find("&action=act&"), std::string::npos);
   EXPECT_NE(reports[0].target.find("&channel=ch&ochannel=och&from=from&sub_biz=sub"), std::string::npos);
-  EXPECT_TRUE(Bind<decltype(&ReportInstFinish)>("ReportInstFinish")(nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                                    nullptr, nullptr, nullptr, nullptr));
 }
 
 // The agent thread with the real network module: an international task
