@@ -15,7 +15,7 @@ packages="g++ cmake ninja-build pkg-config xz-utils libcurl4-openssl-dev
   fonts-dejavu-core fonts-wqy-microhei
   libx11-dev libxext-dev libxrandr-dev libxtst-dev libxres-dev xvfb xclip xcompmgr
   clang clang-tidy-14 libclang-rt-14-dev
-  libarchive-dev 7zip"
+  libarchive-dev 7zip libmspack-dev gcab osslsigncode"
 
 for arg in "$@"; do
   case "$arg" in

@@ -27,13 +27,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-struct SealedFields {
-  std::string q;
-  std::string skey;
-};
+}  // namespace
 
-// q and skey of a parameters text; both empty when sealing fails.
-SealedFields Seal(const std::string& plain, const RsaPublicKey& public_key) {
+SealedFields SealParametersText(const std::string& plain, const RsaPublicKey& public_key) {
   SessionKey session;
   if (!NewSessionKey(&session))
     return {};
@@ -53,7 +49,7 @@ SealedFields Seal(const std::string& plain, const RsaPublicKey& public_key) {
   return fields;
 }
 
-int ReadErrno(const Json::Value& value) {
+int ReadReplyErrno(const Json::Value& value) {
   if (value.isInt())
     return value.asInt();
   // Any other number (out of the int range, or a fraction) is an error
@@ -66,6 +62,8 @@ int ReadErrno(const Json::Value& value) {
   }
   return 0;
 }
+
+namespace {
 
 // A pieces text that opens to a non-empty text.
 bool OpenPiecesText(const Json::Value& value, const RsaPublicKey& public_key, std::string* out) {
@@ -139,7 +137,7 @@ int BuildSignedApiRequest(const Json::Value& request, ApiParams params, const Rs
   const Json::Value& payload = request.isObject() ? request["params"] : none;
   const Json::Value& method = request.isObject() ? request["method"] : none;
   const std::string plain = payload.isObject() ? Json::StyledWriter().write(payload) : std::string();
-  const SealedFields sealed = plain.empty() ? SealedFields{} : Seal(plain, public_key);
+  const SealedFields sealed = plain.empty() ? SealedFields{} : SealParametersText(plain, public_key);
 
   if (method.isString() && method.asString() == "GET")
     params[u"q"] = Utf8ToWide(sealed.q);
@@ -194,7 +192,7 @@ bool ParseApiReply(std::string_view text, Json::Value* root, const RsaPublicKey&
   if (!JsonParseBuffer(text.data(), text.size(), *root) || !root->isObject())
     return false;
   const Json::Value& reply = *root;  // reads that insert no members
-  const int error = ReadErrno(reply["errno"]);
+  const int error = ReadReplyErrno(reply["errno"]);
   if (errno_out)
     *errno_out = error;
   if (error != 0)

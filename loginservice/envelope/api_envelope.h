@@ -46,6 +46,19 @@ bool ParseApiReply(std::string_view text, Json::Value* root, const RsaPublicKey&
 
 // The parts of both operations.
 
+// The parameters text sealed: "q" is its PKCS #7-padded AES-128-CBC
+// ciphertext under a fresh random key and IV, in Base64; "skey" is the
+// styled JSON {"iv", "key"} (Base64 each) as an RSA pieces text under the
+// public key. Both empty when sealing fails.
+struct SealedFields {
+  std::string q;
+  std::string skey;
+};
+SealedFields SealParametersText(const std::string& plain, const RsaPublicKey& public_key);
+// A reply's "errno": an int as it is, another non-zero number -1, a text
+// read as a decimal number, anything else (absent included) 0.
+int ReadReplyErrno(const Json::Value& value);
+
 // "key=value" pairs of the map's UTF-8 texts in key order, joined by "&".
 std::string JoinSignParams(const ApiParams& params);
 // Bytes other than letters, digits and ! ' ( ) * - . / : _ ~ become "%"

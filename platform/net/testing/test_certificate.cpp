@@ -19,18 +19,6 @@ constexpr const char* kServerNames =
     "DNS:localhost,DNS:vaultiq.test,DNS:*.vaultiq.test,IP:127.0.0.1,IP:127.0.0.2,IP:127.0.0.3,IP:127.0.0.4,"
     "IP:127.0.0.5,IP:127.0.0.6,IP:127.0.0.7,IP:127.0.0.8";
 
-bool add_extension(X509* cert, X509* issuer, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  if (!ext)
-    return false;
-  const bool added = X509_add_ext(cert, ext, -1) == 1;
-  X509_EXTENSION_free(ext);
-  return added;
-}
-
 // A certificate for `key` named `common_name`, signed by `issuer_key` (its
 // own when `issuer` is null: self-signed).
 X509* make_certificate(EVP_PKEY* key, const char* common_name, long serial, X509* issuer, EVP_PKEY* issuer_key) {
@@ -47,16 +35,16 @@ X509* make_certificate(EVP_PKEY* key, const char* common_name, long serial, X509
                              0);
   X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
   X509* signer = issuer ? issuer : cert;
-  bool ok = add_extension(cert, signer, NID_subject_key_identifier, "hash");
+  bool ok = add_certificate_extension(cert, signer, NID_subject_key_identifier, "hash");
   if (issuer) {
-    ok = ok && add_extension(cert, signer, NID_authority_key_identifier, "keyid:always") &&
-         add_extension(cert, signer, NID_basic_constraints, "critical,CA:FALSE") &&
-         add_extension(cert, signer, NID_key_usage, "critical,digitalSignature") &&
-         add_extension(cert, signer, NID_ext_key_usage, "serverAuth") &&
-         add_extension(cert, signer, NID_subject_alt_name, kServerNames);
+    ok = ok && add_certificate_extension(cert, signer, NID_authority_key_identifier, "keyid:always") &&
+         add_certificate_extension(cert, signer, NID_basic_constraints, "critical,CA:FALSE") &&
+         add_certificate_extension(cert, signer, NID_key_usage, "critical,digitalSignature") &&
+         add_certificate_extension(cert, signer, NID_ext_key_usage, "serverAuth") &&
+         add_certificate_extension(cert, signer, NID_subject_alt_name, kServerNames);
   } else {
-    ok = ok && add_extension(cert, signer, NID_basic_constraints, "critical,CA:TRUE") &&
-         add_extension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    ok = ok && add_certificate_extension(cert, signer, NID_basic_constraints, "critical,CA:TRUE") &&
+         add_certificate_extension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
   }
   if (!ok || X509_sign(cert, issuer_key, EVP_sha256()) <= 0) {
     X509_free(cert);
@@ -105,6 +93,18 @@ struct Store {
 };
 
 }  // namespace
+
+bool add_certificate_extension(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  if (!ext)
+    return false;
+  const bool added = X509_add_ext(cert, ext, -1) == 1;
+  X509_EXTENSION_free(ext);
+  return added;
+}
 
 const TestCertificates* test_certificates() {
   static Store store;

@@ -19,4 +19,8 @@ struct TestCertificates {
 // Null when OpenSSL could not make them.
 const TestCertificates* test_certificates();
 
+// Adds the extension `nid` with its configuration text (as in OpenSSL's
+// configuration files, "critical,CA:TRUE") to a certificate `issuer` signs.
+bool add_certificate_extension(X509* cert, X509* issuer, int nid, const char* value);
+
 }  // namespace vq::net::testing

@@ -1,0 +1,22 @@
+// How the agent's messages reach a caller's window.
+//
+// The agent keeps its own windows on its own thread, apart from the window
+// system of the program that loaded it, so a caller's window handle means
+// nothing to it directly. A caller's window is reached the way a window of
+// another process is (platform/window/remote_window.h): through the window
+// server of the caller's process, which must serve its windows
+// (serve_remote_windows). Only messages from WM_USER up can be posted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/window/win_types.h"
+
+// Posts (message, wparam, lparam) to a caller's window; false when it was
+// not delivered.
+using CallerPoster = std::function<bool(vq::win::Hwnd, uint32_t, vq::win::WParam, vq::win::LParam)>;
+
+// The poster of the agent: a window of this process, through its window
+// server.
+CallerPoster ProcessCallerPoster();

@@ -1,0 +1,267 @@
+#include "updateagent/network_module.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <random>
+
+#include "loginservice/base/os_info.h"
+#include "mainapp/foundation/json_utils.h"
+#include "mainapp/foundation/log_writer.h"
+#include "mainapp/foundation/maker_libs.h"
+#include "mainapp/foundation/text_utils.h"
+#include "platform/folders/folders.h"
+#include "platform/text/utf.h"
+#include "platform/text/wformat.h"
+#include "updateagent/sealed_request.h"
+#include "updateagent/update_helpers.h"
+#include "updateagent/update_service_settings.h"
+
+using update_interface_helper::UpdateTaskInfo;
+
+namespace {
+
+constexpr long kRequestTimeoutMs = 3000;
+constexpr long kDownloadTimeoutMs = 300000;
+constexpr char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded";
+
+std::u16string Arch() {
+  static const std::u16string arch = [] {
+    utsname name{};
+    return ::uname(&name) == 0 && std::string_view(name.machine) == "x86_64" ? std::u16string(u"x64")
+                                                                             : std::u16string(u"x86");
+  }();
+  return arch;
+}
+
+int RandomNonce() {
+  thread_local std::mt19937 engine{std::random_device{}()};
+  return std::uniform_int_distribution<int>(0, 32767)(engine) % 899999 + 100000;
+}
+
+void PutText(Json::Value& data, const char* name, const std::u16string& text, bool always) {
+  if (always || !text.empty())
+    data[name] = WideToUtf8String(text);
+}
+
+}  // namespace
+
+std::u16string SystemVersionText() {
+  static const std::u16string text = [] {
+    OsVersionInfo info;
+    GetOsVersionInfo(&info);
+    return vq::text::wformat(u"%d.%d.%d", info.major, info.minor, info.build);
+  }();
+  return text;
+}
+
+std::u16string NewGuidDigits() {
+  std::u16string digits;
+  for (char16_t c : NewGuidText()) {
+    if (c != u'{' && c != u'}' && c != u'-')
+      digits += c;
+  }
+  return digits;
+}
+
+bool IsVersionText(std::u16string_view version) {
+  bool digit_before = false;
+  for (char16_t c : version) {
+    if (c >= u'0' && c <= u'9') {
+      digit_before = true;
+    } else if (c == u'.' && digit_before) {
+      digit_before = false;
+    } else {
+      return false;
+    }
+  }
+  return digit_before;
+}
+
+std::u16string MakeDownloadTargetPath(const UpdateTaskInfo& task) {
+  const std::string folder = vq::platform::private_temp_folder();
+  if (folder.empty())
+    return {};
+  std::u16string name = update_interface_helper::GetTaskName(task);
+  for (char16_t& c : name) {
+    if (c == u'/')
+      c = u'_';
+  }
+  std::u16string path = vq::text::from_utf8(folder) + u"/Up-" + name + u"-" + task.answer_version;
+  if (task.package_kind == update_interface_helper::kPackageExe)
+    path += u".exe";
+  else if (task.package_kind == update_interface_helper::kPackageCab)
+    path += u".cab";
+  return path;
+}
+
+NetworkModule::NetworkModule()
+    : downloader_(std::make_unique<HttpMsgCallbackSink<CECHttpDownloader>>()),
+      sink_(this, &NetworkModule::OnDownloadProgress, &NetworkModule::OnDownloadFileComplete,
+            &NetworkModule::onDownloadBufferComplete) {
+  if (ProcessZelNetTable().empty())
+    LoadZelNetBaseFile(update_helpers::LocateMakerDll(u"libZelNetBase.so"));
+}
+
+NetworkModule::~NetworkModule() = default;
+
+ApiParams NetworkModule::AddCommonParams() {
+  ApiParams params;
+  params[u"rand"] = vq::text::wformat(u"%d", RandomNonce());
+  params[u"timestamp"] = vq::text::wformat(u"%I64d", static_cast<int64_t>(std::time(nullptr)));
+  params[u"m2"] = GetMachineId();
+  params[u"mid"] = GetMachineId2();
+  params[u"arch"] = Arch();
+  params[u"system_version"] = SystemVersionText();
+  return params;
+}
+
+Json::Value NetworkModule::UpdateRequestData(const UpdateTaskInfo& task) {
+  Json::Value data(Json::objectValue);
+  data["silent"] = task.silent;
+  PutText(data, "app_name", task.app_name, true);
+  PutText(data, "app_version", task.app_version, true);
+  if (task.is_force >= 0)
+    data["is_force"] = task.is_force;
+  if (task.silent_type >= 0)
+    data["silent_type"] = task.silent_type;
+  if (task.last_active >= 0)
+    data["last_active"] = task.last_active;
+  PutText(data, "channel", task.channel, false);
+  PutText(data, "plug_id", task.plug_id, false);
+  PutText(data, "client_arch", task.client_arch, false);
+  PutText(data, "new_channel", task.new_channel, false);
+  PutText(data, "plug_app_name", task.plug_app_name, false);
+  PutText(data, "plug_version", task.plug_version, false);
+  return data;
+}
+
+bool NetworkModule::RequestUpdateInfo(UpdateTaskInfo task) {
+  auto request = std::make_shared<CHttpRequest>();
+  if (!request->IsValid())
+    return false;
+  CEasyCurl& curl = request->Curl();
+  curl.AddHeaderLine(kFormContentType);
+  const UpdateServiceSettings settings = LoadUpdateServiceSettings();
+  if (task.international) {
+    const std::string pin = PinnedResolveEntry(settings, task.environment, task.ip_index);
+    if (!pin.empty())
+      curl.AddResolve(pin);
+  }
+  const std::string url = UpdateInfoUrl(settings, task.international, task.environment);
+  Json::Value description(Json::objectValue);
+  description["url"] = url;
+  description["method"] = "POST";
+  description["hash"] = task.task_id;
+  description["data"] = UpdateRequestData(task);
+  ApiParams params = AddCommonParams();
+  SealedRequest sealed;
+  if (!BuildSealedRequest(description, &params, settings.public_key, settings.signing_constant, &sealed))
+    return false;
+  curl.SetUrl(vq::text::from_utf8(url + sealed.query));
+  curl.SetTimeoutMs(kRequestTimeoutMs);
+  if (!sealed.cookie.empty())
+    curl.SetOption(CURLOPT_COOKIE, sealed.cookie);
+  if (!sealed.post_body.empty())
+    curl.SetPostData(sealed.post_body);
+  return downloader_->AddTask(request, u"", sink_.get(), static_cast<int>(task.task_id)) != 0;
+}
+
+bool NetworkModule::Download(UpdateTaskInfo task) {
+  if (task.package_path.empty() || task.download_url.empty())
+    return false;
+  auto request = std::make_shared<CHttpRequest>();
+  if (!request->IsValid())
+    return false;
+  CEasyCurl& curl = request->Curl();
+  curl.AddHeaderLine(kFormContentType);
+  curl.SetUrl(task.download_url);
+  curl.SetTimeoutMs(kDownloadTimeoutMs);
+  return downloader_->AddTask(request, task.package_path, sink_.get(), static_cast<int>(task.task_id)) != 0;
+}
+
+int NetworkModule::ReadAnswer(std::string_view body, unsigned int task_id, const RsaPublicKey& key,
+                              Json::Value* answer) {
+  Json::Value root;
+  if (!JsonParseBuffer(body.data(), body.size(), root) || !root.isObject()) {
+    VQ_LOG(kLogError, u"[检查更新服务]字符串转换不是一个有效的json对象");
+    return kAnswerUnreadable;
+  }
+  bool is_signed = false;
+  if (!UnsealUpdateReply(&root, key, &is_signed)) {
+    VQ_LOG(kLogError, u"[检查更新服务]json数据解密失败");
+    return kAnswerUnreadable;
+  }
+  const Json::Value& reply = root;  // reads that insert no members
+  if (!reply["data"].isObject()) {
+    VQ_LOG(kLogError, u"[检查更新服务]缺少有效的data字段");
+    return kAnswerUnreadable;
+  }
+  const Json::Value& info = reply["data"]["ugradeInfo"];
+  if (!info.isObject()) {
+    VQ_LOG(kLogError, u"[检查更新服务]缺少有效的ugradeInfo字段");
+    return kAnswerUnreadable;
+  }
+  const Json::Value& url = info["downloadUrl"];
+  if (url.isString() && !url.asString().empty()) {
+    if (!is_signed) {
+      VQ_LOG(kLogError, u"[检查更新服务]未签名的应答不能提供下载，任务ID为[%d]", task_id);
+      return kAnswerUnreadable;
+    }
+    std::u16string version;
+    if (!JsonGetString(info["version"], version) || !IsVersionText(version)) {
+      VQ_LOG(kLogError, u"[检查更新服务]应答的版本号无效，任务ID为[%d]", task_id);
+      return kAnswerUnreadable;
+    }
+  }
+  *answer = info;
+  return kAnswerOk;
+}
+
+int NetworkModule::onDownloadBufferComplete(int, int success, CHttpRequest*, CHttpResponse* response, const char* data,
+                                            uint32_t size, int task_id) {
+  const auto id = static_cast<unsigned int>(task_id);
+  Json::Value answer(Json::objectValue);
+  int kind = kAnswerNoResponse;
+  if (success && response && data && size != 0 && response->GetResponseCode() == 200) {
+    Json::Value opened;
+    kind = ReadAnswer(std::string_view(data, size), id, LoadUpdateServiceSettings().public_key, &opened);
+    if (kind == kAnswerOk)
+      answer = opened;
+  } else {
+    VQ_LOG(kLogError, u"[检查更新服务]检查更新请求失败，任务ID为[%d]", id);
+  }
+  // Every failure ends with the task's line, so a missing answer logs it twice.
+  if (kind != kAnswerOk)
+    VQ_LOG(kLogError, u"[检查更新服务]检查更新请求失败，任务ID为[%d]", id);
+  for (UpdateTaskReceiver* receiver : receivers_)
+    receiver->OnUpdateInfo(id, kind == kAnswerOk, kind, answer);
+  return 0;
+}
+
+int NetworkModule::OnDownloadFileComplete(int, int success, CHttpRequest*, CHttpResponse* response,
+                                          const char16_t* path, int task_id) {
+  const auto id = static_cast<unsigned int>(task_id);
+  const std::u16string file = path ? std::u16string(path) : std::u16string();
+  const bool good = success && response && response->GetResponseCode() == 200;
+  if (!good) {
+    if (!file.empty())
+      ::unlink(vq::text::to_utf8(file).c_str());
+    VQ_LOG(kLogError, u"[检查更新服务]下载文件失败，任务ID为[%d]", id);
+  }
+  for (UpdateTaskReceiver* receiver : receivers_)
+    receiver->OnDownloadComplete(id, good, file);
+  return 0;
+}
+
+int NetworkModule::OnDownloadProgress(int, CHttpRequest*, CHttpResponse*, const char16_t* path, int task_id,
+                                      uint64_t total, uint64_t done, uint32_t) {
+  if (total == 0)
+    return 0;
+  const int percent = static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
+  const bool file_download = path && path[0];
+  for (UpdateTaskReceiver* receiver : receivers_)
+    receiver->OnDownloadProgress(static_cast<unsigned int>(task_id), file_download, percent);
+  return 0;
+}

@@ -1,0 +1,150 @@
+#include "updateagent/update_helpers.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <vector>
+
+#include "loginservice/base/maker_dll_locator.h"
+#include "platform/fd/unique_fd.h"
+#include "platform/folders/folders.h"
+#include "platform/md5/md5.h"
+#include "platform/text/utf.h"
+
+namespace update_helpers {
+
+namespace {
+
+// The suite's own tool folders that sit inside its install folder.
+constexpr char16_t kSuiteFolderName[] = u"Wardline";
+constexpr char16_t kSuiteManagerFolder[] = u"SoftMgr";
+constexpr char16_t kSuiteToolFolder[] = u"Tools";
+
+constexpr size_t kReadPiece = 64 * 1024;
+
+std::u16string Parent(const std::u16string& folder) {
+  const size_t slash = folder.find_last_of(u'/');
+  if (slash == std::u16string::npos)
+    return {};
+  return slash == 0 ? std::u16string(u"/") : folder.substr(0, slash);
+}
+
+std::u16string LastPiece(const std::u16string& folder) {
+  const size_t slash = folder.find_last_of(u'/');
+  return slash == std::u16string::npos ? folder : folder.substr(slash + 1);
+}
+
+bool FileExists(const std::u16string& path) { return vq::platform::is_regular_file(vq::text::to_utf8(path)); }
+
+}  // namespace
+
+std::u16string JoinFolder(std::u16string_view folder, std::u16string_view name) {
+  std::u16string piece(name);
+  for (char16_t& c : piece) {
+    if (c == u'\\')
+      c = u'/';
+  }
+  while (!piece.empty() && piece.front() == u'/')
+    piece.erase(0, 1);
+  std::u16string joined(folder);
+  if (piece.empty())
+    return joined;
+  if (!joined.empty() && joined.back() != u'/')
+    joined += u'/';
+  return joined + piece;
+}
+
+std::u16string FileMd5Hex(const std::u16string& path) {
+  vq::platform::UniqueFd fd(::open(vq::text::to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    return {};
+  MD5_CTX md5;
+  std::vector<uint8_t> piece(kReadPiece);
+  uint64_t total = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return {};
+    if (got == 0)
+      break;
+    md5.Update(piece.data(), static_cast<size_t>(got));
+    total += static_cast<uint64_t>(got);
+  }
+  if (total == 0)
+    return {};
+  uint8_t digest[16];
+  md5.Final(digest);
+  static const char16_t kDigits[] = u"0123456789abcdef";
+  std::u16string hex;
+  for (uint8_t b : digest) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+std::u16string GetAppDataPath(std::u16string_view name) {
+  return JoinFolder(vq::text::from_utf8(vq::platform::xdg_data_home()), name);
+}
+
+std::u16string GetHostProgramFolderPath(std::u16string_view name) {
+  return JoinFolder(vq::text::from_utf8(vq::platform::program_folder()), name);
+}
+
+std::u16string GetModuleFolderPath(std::u16string_view name) {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&GetModuleFolderPath), &info) == 0 || !info.dli_fname || !info.dli_fname[0])
+    return GetHostProgramFolderPath(name);
+  char resolved[PATH_MAX];
+  if (!::realpath(info.dli_fname, resolved))
+    return GetHostProgramFolderPath(name);
+  return JoinFolder(Parent(vq::text::from_utf8(resolved)), name);
+}
+
+std::u16string DeriveSuiteFolder(const std::u16string& setting, const std::u16string& program_folder) {
+  if (!setting.empty())
+    return setting;
+  const std::u16string last = LastPiece(program_folder);
+  if (last == kSuiteManagerFolder)
+    return Parent(program_folder);
+  if (last == kSuiteFolderName)
+    return program_folder;
+  if (last == kSuiteToolFolder)
+    return Parent(Parent(program_folder));
+  const std::u16string parent = Parent(program_folder);
+  return LastPiece(parent) == kSuiteFolderName ? parent : std::u16string();
+}
+
+std::u16string GetSuiteFolder(std::u16string_view name) {
+  static std::mutex mu;
+  static std::u16string kept;
+  std::u16string folder;
+  {
+    std::lock_guard lock(mu);
+    if (kept.empty())
+      kept =
+          DeriveSuiteFolder(ReadSuiteFolder(vq::platform::SettingsStore::local_machine()), GetHostProgramFolderPath());
+    folder = kept;
+  }
+  return name.empty() ? folder : JoinFolder(folder, name);
+}
+
+std::u16string LocateMakerDll(std::u16string_view name) {
+  const std::u16string beside_host = GetHostProgramFolderPath(name);
+  if (FileExists(beside_host))
+    return beside_host;
+  const std::u16string beside_module = GetModuleFolderPath(name);
+  if (FileExists(beside_module))
+    return beside_module;
+  return GetSuiteFolder(name);
+}
+
+}  // namespace update_helpers
