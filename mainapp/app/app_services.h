@@ -7,19 +7,7 @@
 
 #include <string>
 
-// The record the account-service client announces to the service.
-struct AppInfo {
-  int task_bar_index = 0;
-  bool tray_instance = false;
-  bool task_bar_cluster = false;
-  std::u16string name = u"Dezud";
-  std::u16string group;
-  std::u16string model_id;
-  std::u16string language;       // "en", "zh-cn" or "ru"
-  std::u16string task_bar_icon;  // the main program's full path
-  std::u16string channel;
-  std::u16string version;  // "%d.%d.%d.%d" of the program's own file
-};
+#include "mainapp/scancore/app_info.h"
 
 class AppServices {
  public:

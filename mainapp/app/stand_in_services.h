@@ -1,7 +1,8 @@
-// The start-up services of the parts not built yet: the account client has
-// no service to start, usage events go nowhere, and the main window is the
-// stand-in (stand_in_main_window.h). The disk model is the real one. Each
-// part replaces its piece here as it lands.
+// The start-up services: the main window is still the stand-in
+// (stand_in_main_window.h); the disk model, the account client and usage
+// events are the real ones (mainapp/scancore/merrow_manager.h,
+// nuv_user_client.h, telemetry_helper.h). Each part replaces its piece here
+// as it lands.
 #pragma once
 
 #include "mainapp/app/app_services.h"
@@ -10,17 +11,10 @@ class StandInServices final : public AppServices {
  public:
   bool InitMerrowManager() override;
   void ReleaseVdsService() override;
-  void InitUserClient(const AppInfo& info, const std::u16string& path) override {
-    info_ = info;
-    login_server_path_ = path;
-  }
-  bool StartLoginServer() override { return false; }
-  void StartUsageEvents() override {}
+  void InitUserClient(const AppInfo& info, const std::u16string& path) override;
+  bool StartLoginServer() override;
+  void StartUsageEvents() override;
   bool CreateMainWindow() override;
-  void StopUsageEvents() override {}
-  void DestroyUserClient() override {}
-
- private:
-  AppInfo info_;
-  std::u16string login_server_path_;
+  void StopUsageEvents() override;
+  void DestroyUserClient() override;
 };

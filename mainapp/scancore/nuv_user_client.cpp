@@ -1,0 +1,237 @@
+#include "mainapp/scancore/nuv_user_client.h"
+
+#include <utility>
+
+#include "mainapp/foundation/json_utils.h"
+#include "mainapp/foundation/system_utils.h"
+#include "mainapp/foundation/text_utils.h"
+#include "platform/ipc/named_lock.h"
+#include "platform/text/wformat.h"
+#include "platform/window/window.h"
+#include "platform/window/window_timer.h"
+
+namespace NuvUser {
+
+namespace win = vq::win;
+
+namespace {
+
+constexpr int kShowNormal = 5;  // SW_SHOW; no meaning for a program started here
+constexpr int kCommandFuncWndResponse = 4;
+constexpr int kQueryFunction = 1;
+constexpr int kFirstCustomInfo = 88;
+
+std::u16string Styled(const Json::Value& value) { return Utf8ToWideString(value.toStyledString()); }
+
+void SetIfNotEmpty(Json::Value& params, const char* key, const std::u16string& text) {
+  if (!text.empty())
+    JsonSetCString(params[key], text);
+}
+
+bool IsInt(const Json::Value& value) { return value.isInt(); }
+
+}  // namespace
+
+std::weak_ptr<UserClientWeak> IUserClientCtrl::GetWeakRef() {
+  if (!token_)
+    token_ = std::make_shared<UserClientWeak>();
+  return token_;
+}
+
+std::u16string BuildPipeMessage(int pipe_msg_type, int code, const Json::Value& params) {
+  Json::Value root(Json::objectValue);
+  root["params"] = params.isNull() ? Json::Value(Json::objectValue) : params;
+  root["pipeMsgType"] = pipe_msg_type;
+  static const char* const kCodeKeys[] = {"commandType", "msgInfoType", "queryType"};
+  if (pipe_msg_type >= 0 && pipe_msg_type <= 2)
+    root[kCodeKeys[pipe_msg_type]] = code;
+  return Styled(root);
+}
+
+std::u16string BuildAppInfoMessage(const AppInfo& info) {
+  Json::Value params(Json::objectValue);
+  params["appTaskBarIndex"] = info.task_bar_index;
+  params["appTrayInstance"] = info.tray_instance;
+  params["appTaskBarCluster"] = info.task_bar_cluster;
+  SetIfNotEmpty(params, "appName", info.name);
+  SetIfNotEmpty(params, "appGroup", info.group);
+  SetIfNotEmpty(params, "appModelId", info.model_id);
+  SetIfNotEmpty(params, "appLanguage", info.language);
+  SetIfNotEmpty(params, "appTaskBarIcon", info.task_bar_icon);
+  SetIfNotEmpty(params, "appChannel", info.channel);
+  SetIfNotEmpty(params, "appVersion", info.version);
+  return BuildPipeMessage(1, 0, params);
+}
+
+bool ParsePipeJson(const char* data, size_t length, Json::Value& out) {
+  if (!data || length == 0)
+    return false;
+  return JsonParseBuffer(data, length, out);
+}
+
+UserInfo ParseUserInfoMessage(std::string_view message) {
+  UserInfo info;
+  Json::Value root;
+  if (!ParsePipeJson(message.data(), message.size(), root) || !root.isObject())
+    return info;
+  const Json::Value& params = root["params"];
+  if (!params.isObject())
+    return info;
+  if (params["bLogin"].isBool())
+    info.bLogin = params["bLogin"].asBool() ? 1 : 0;
+  const std::pair<const char*, std::u16string*> texts[] = {
+      {"uid", &info.uid},           {"email", &info.email},           {"cookies", &info.cookies},
+      {"nickName", &info.nickName}, {"avatarUrl", &info.avatarUrl},   {"avatarPath", &info.avatarPath},
+      {"userOriginals", &info.userOriginals},
+  };
+  for (const auto& [key, field] : texts) {
+    const Json::Value& value = params[key];
+    if (value.isString())
+      *field = Utf8ToWideString(value.asString());
+  }
+  return info;
+}
+
+NuvUserClient& NuvUserClient::GetInstance() {
+  static NuvUserClient instance;
+  return instance;
+}
+
+NuvUserClient::~NuvUserClient() { observers_.clear(); }
+
+bool NuvUserClient::ServiceRunning() const {
+  return vq::platform::NamedLock::is_held(vq::text::wformat(u"%s_%s", kLoginServerMutexName, app_info.name));
+}
+
+void NuvUserClient::StartServiceProcess() {
+  ++service_starts_;
+  // Detached: a second service for the same name ends by itself.
+  RunProcessAndWait(login_server_path_, {vq::text::wformat(u"--user_server=%s", app_info.name)}, kShowNormal, 0,
+                    nullptr);
+}
+
+bool NuvUserClient::StartLoginServer() {
+  // A service that is ending may still hold its lock after its pipe closed;
+  // the reconnect attempts start one once the lock is free.
+  start_pending_ = ServiceRunning();
+  if (!start_pending_)
+    StartServiceProcess();
+  const HRESULT created = Create(vq::text::wformat(u"%s_%s", kLoginServerPipeName, app_info.name));
+  if ((created != 0 && created != roro_vov_ozo::kAlreadyExists) || !win::is_window(window()))
+    return false;
+  if (Connect() != 0)
+    win::set_timer(window(), roro_vov_ozo::kReconnectTimerId, roro_vov_ozo::kReconnectIntervalMs, nullptr);
+  return true;
+}
+
+void NuvUserClient::AddObserver(IUserClientCtrl* observer) { observers_.emplace(observer->GetWeakRef(), observer); }
+
+void NuvUserClient::RemoveObserver(IUserClientCtrl* observer) {
+  std::erase_if(observers_, [observer](const auto& entry) { return entry.second == observer; });
+}
+
+UserInfo NuvUserClient::GetUserInfo() const {
+  std::lock_guard lock(user_info_lock_);
+  return user_info_;
+}
+
+void NuvUserClient::SetUserInfo(UserInfo info) {
+  std::lock_guard lock(user_info_lock_);
+  user_info_ = std::move(info);
+}
+
+template <typename Call>
+void NuvUserClient::ForEachObserver(Call call) {
+  // A copy: an observer may come or go inside a call.
+  const std::vector<std::pair<std::weak_ptr<UserClientWeak>, IUserClientCtrl*>> entries(observers_.begin(),
+                                                                                         observers_.end());
+  for (const auto& [token, observer] : entries) {
+    if (const std::shared_ptr<UserClientWeak> alive = token.lock())
+      call(*observer);
+  }
+}
+
+HRESULT NuvUserClient::OnConnected(uint64_t) {
+  start_pending_ = false;
+  Send(WideToUtf8String(BuildAppInfoMessage(app_info)));
+  ForEachObserver([](IUserClientCtrl& o) { o.OnConnected(); });
+  return 0;
+}
+
+HRESULT NuvUserClient::OnDisconnected(uint64_t) {
+  ForEachObserver([](IUserClientCtrl& o) { o.OnDisconnected(); });
+  if (relaunch_guard_) {
+    ForEachObserver([](IUserClientCtrl& o) { o.OnReconnectFailed(); });
+    return 0;
+  }
+  win::kill_timer(window(), kRelaunchGuardTimerId);
+  win::set_timer(window(), kRelaunchGuardTimerId, kRelaunchGuardMs, nullptr);
+  relaunch_guard_ = true;
+  StartLoginServer();
+  return 0;
+}
+
+HRESULT NuvUserClient::OnTimer(uintptr_t id) {
+  if (id == roro_vov_ozo::kReconnectTimerId) {
+    const HRESULT result = client::OnTimer(id);
+    if (start_pending_ && !IsConnected() && !ServiceRunning()) {
+      start_pending_ = false;
+      StartServiceProcess();
+    }
+    return result;
+  }
+  if (id != kRelaunchGuardTimerId)
+    return client::OnTimer(id);
+  win::kill_timer(window(), kRelaunchGuardTimerId);
+  relaunch_guard_ = false;
+  return 0;
+}
+
+void NuvUserClient::OnInformation(int code, const Json::Value& root) {
+  auto replace = [&] { SetUserInfo(ParseUserInfoMessage(root.toStyledString())); };
+  switch (code) {
+    case 1: replace(); ForEachObserver([](IUserClientCtrl& o) { o.OnLogin(); }); return;
+    case 2: SetUserInfo({}); ForEachObserver([](IUserClientCtrl& o) { o.OnLogout(); }); return;
+    case 3: replace(); ForEachObserver([](IUserClientCtrl& o) { o.OnUserSwitched(); }); return;
+    case 4: replace(); ForEachObserver([](IUserClientCtrl& o) { o.OnCookiesChanged(); }); return;
+    case 5: replace(); ForEachObserver([](IUserClientCtrl& o) { o.OnUserInfoRefreshed(); }); return;
+    case 8: replace(); ForEachObserver([](IUserClientCtrl& o) { o.OnAvatarChanged(); }); return;
+    default: break;
+  }
+  if (code < kFirstCustomInfo)
+    return;
+  const Json::Value& params = root["params"];
+  const std::u16string text = params.isObject() ? Styled(params) : std::u16string();
+  ForEachObserver([&](IUserClientCtrl& o) { o.OnCustomWndInfo(code, text); });
+}
+
+HRESULT NuvUserClient::OnMessage(uint64_t, const std::string& payload) {
+  Json::Value parsed;
+  if (!ParsePipeJson(payload.data(), payload.size(), parsed) || !parsed.isObject())
+    return 1;
+  const Json::Value& root = parsed;  // reads only: no key is added by looking
+  if (!IsInt(root["pipeMsgType"]))
+    return 1;
+  switch (root["pipeMsgType"].asInt()) {
+    case 0:
+      if (IsInt(root["commandType"]) && root["commandType"].asInt() == kCommandFuncWndResponse) {
+        const std::u16string text = Styled(root);
+        ForEachObserver([&](IUserClientCtrl& o) { o.OnFuncWndResponse(text); });
+      }
+      break;
+    case 1:
+      if (IsInt(root["msgInfoType"]))
+        OnInformation(root["msgInfoType"].asInt(), root);
+      break;
+    case 2:
+      if (IsInt(root["queryType"]) && root["queryType"].asInt() == kQueryFunction) {
+        const std::u16string text = Styled(root);
+        ForEachObserver([&](IUserClientCtrl& o) { o.OnQueryType1(text); });
+      }
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+}  // namespace NuvUser

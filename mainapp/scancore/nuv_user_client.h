@@ -1,0 +1,147 @@
+// The main program's account client: starts the account service
+// (NuvLoginServer) when it does not run, keeps a pipe connection to it
+// (pipe_endpoint.h), announces this program, caches the user information the
+// service pushes, and tells the observers (the account bar, the main window)
+// about sign-in changes, window answers and the service's other events.
+//
+// Threads: everything runs on the UI thread - the pipe delivers there, and
+// the observers are called there. The one exception is GetUserInfo, a locked
+// copy of the cache that any thread may take (usage events are built on the
+// DATA thread too).
+//
+// After a disconnection the client starts the service again and reconnects,
+// but only once in 60 seconds: a second disconnection within that time tells
+// the observers OnReconnectFailed and leaves the client disconnected until
+// the program starts again.
+#pragma once
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mainapp/scancore/app_info.h"
+#include "mainapp/scancore/pipe_endpoint.h"
+
+namespace NuvUser {
+
+using roro_vov_ozo::HRESULT;
+
+struct UserInfo {
+  int bLogin = 0;
+  std::u16string uid;
+  std::u16string email;
+  std::u16string cookies;
+  std::u16string nickName;
+  std::u16string avatarUrl;
+  std::u16string avatarPath;
+  std::u16string userOriginals;
+  friend bool operator==(const UserInfo&, const UserInfo&) = default;
+};
+
+// An observer's liveness token: the observer holds the only strong
+// reference, the client's map a weak one.
+struct UserClientWeak {};
+
+class IUserClientCtrl {
+ public:
+  virtual ~IUserClientCtrl() = default;
+  std::weak_ptr<UserClientWeak> GetWeakRef();
+
+  virtual void OnLogin() = 0;
+  virtual void OnLogout() = 0;
+  virtual void OnUserSwitched() = 0;
+  virtual void OnUserInfoRefreshed() = 0;
+  virtual void OnConnected() {}
+  virtual void OnDisconnected() {}
+  virtual void OnReconnectFailed() {}
+  virtual void OnCookiesChanged() {}
+  virtual void OnAvatarChanged() {}
+  virtual void OnFuncWndResponse(const std::u16string& /*message*/) {}
+  virtual void OnQueryType1(const std::u16string& /*message*/) {}
+  virtual void OnCustomWndInfo(int /*code*/, const std::u16string& /*params*/) {}
+
+ protected:
+  // Ends the observer's token, so a client that still holds its entry never
+  // calls it again.
+  void ReleaseWeakRef() { token_.reset(); }
+
+ private:
+  std::shared_ptr<UserClientWeak> token_;
+};
+
+inline constexpr char16_t kLoginServerMutexName[] = u"Zel_NuvLoginServerMutex";
+inline constexpr char16_t kLoginServerPipeName[] = u"Zel_NuvLoginServerPipe";
+inline constexpr uintptr_t kRelaunchGuardTimerId = 2;
+inline constexpr uint32_t kRelaunchGuardMs = 60000;
+
+class NuvUserClient final : public roro_vov_ozo::client {
+ public:
+  static NuvUserClient& GetInstance();
+  NuvUserClient() = default;
+  ~NuvUserClient() override;
+
+  // Starts the service unless it runs for this application name, creates
+  // the endpoint and connects, or arms the 500 ms reconnect timer. False
+  // when the endpoint cannot be made. When a service held the name's lock
+  // but never answers (it was ending), a reconnect attempt that finds the
+  // lock free starts one.
+  bool StartLoginServer();
+
+  void SetLoginServerPath(std::u16string path) { login_server_path_ = std::move(path); }
+  // Registers an observer (its own token); RemoveObserver erases every
+  // entry that holds it. UI thread.
+  void AddObserver(IUserClientCtrl* observer);
+  void RemoveObserver(IUserClientCtrl* observer);
+
+  UserInfo GetUserInfo() const;
+  bool IsRelaunchGuardSet() const { return relaunch_guard_; }
+  int GetServiceStartsForTesting() const { return service_starts_; }
+
+  HRESULT OnMessage(uint64_t connection, const std::string& payload) override;
+  HRESULT OnConnected(uint64_t connection) override;
+  HRESULT OnDisconnected(uint64_t connection) override;
+  HRESULT OnTimer(uintptr_t id) override;
+
+  AppInfo app_info;
+
+ private:
+  using ObserverMap = std::map<std::weak_ptr<UserClientWeak>, IUserClientCtrl*, std::owner_less<>>;
+
+  bool ServiceRunning() const;
+  void StartServiceProcess();
+  void SetUserInfo(UserInfo info);
+  // Calls `call` on every observer whose token is alive, in map order; an
+  // observer destroyed by an earlier call is skipped.
+  template <typename Call>
+  void ForEachObserver(Call call);
+  void OnInformation(int code, const Json::Value& root);
+
+  bool relaunch_guard_ = false;
+  bool start_pending_ = false;  // the service's lock was held when it was to start
+  int service_starts_ = 0;
+  mutable std::mutex user_info_lock_;
+  UserInfo user_info_;
+  std::u16string login_server_path_;
+  ObserverMap observers_;
+};
+
+// The envelope {"params": params, "pipeMsgType": type, code key: code}
+// (code key "commandType", "msgInfoType" or "queryType" for 0, 1, 2; none
+// for other types), styled JSON as UTF-16.
+std::u16string BuildPipeMessage(int pipe_msg_type, int code, const Json::Value& params);
+// The announcement: type 1, code 0, the application's record.
+std::u16string BuildAppInfoMessage(const AppInfo& info);
+// False for no bytes or text that does not parse; `out` is reset first.
+bool ParsePipeJson(const char* data, size_t length, Json::Value& out);
+// The user record of a message; fields missing or of another type stay at
+// their fresh values, and a text without an object "params" gives a fresh
+// record.
+UserInfo ParseUserInfoMessage(std::string_view message);
+
+}  // namespace NuvUser

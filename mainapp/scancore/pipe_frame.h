@@ -1,0 +1,54 @@
+// The account-service pipe's wire frame: a 20-byte header (magic "PIPM",
+// payload length, three reserved zero words; little-endian, no padding)
+// followed by the payload, a UTF-8 JSON text without a terminator. Frames
+// follow one another on the stream with nothing between them.
+//
+// PipeFrameReader reassembles frames from reads of any size: a frame may
+// come in many reads and one read may hold many frames. The declared length
+// is outside input: a frame whose payload would exceed kMaxPipePayload is a
+// bad frame, like a wrong magic, so a peer can never make the reader hold
+// more than one frame's worth of memory. Plain values; one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/endian/little_endian.h"
+
+namespace roro_vov_ozo {
+
+struct PipeFrameHeader {
+  vq::platform::Le32 magic;        // 0x00 "PIPM"
+  vq::platform::Le32 length;       // 0x04 payload bytes that follow
+  vq::platform::Le32 reserved[3];  // 0x08 written as 0, ignored when read
+};
+static_assert(sizeof(PipeFrameHeader) == 20);
+
+inline constexpr uint32_t kPipeFrameMagic = 0x4D504950;  // "PIPM" in stream order
+// The largest payload a frame may carry, the size of one receive buffer.
+inline constexpr uint32_t kMaxPipePayload = 4 * 1024 * 1024;
+
+// One whole frame holding `payload`; empty when the payload is too long.
+std::vector<char> BuildPipeFrame(std::string_view payload);
+
+class PipeFrameReader {
+ public:
+  enum class Status { ok, bad_frame };
+  // Appends `bytes` and hands every complete payload to `deliver`, in order.
+  // After bad_frame the reader delivers nothing more until Reset.
+  Status Append(std::span<const char> bytes, const std::function<void(std::string)>& deliver);
+  size_t PendingBytes() const { return pending_.size() - consumed_; }
+  void Reset();
+
+ private:
+  std::vector<char> pending_;
+  size_t consumed_ = 0;  // bytes at the front of pending_ already delivered
+  bool bad_ = false;
+};
+
+}  // namespace roro_vov_ozo
