@@ -23,6 +23,8 @@
 #pragma once
 
 #include <cstdint>
+#include <json/json.h>
+
 #include <deque>
 #include <iterator>
 #include <map>
@@ -99,6 +101,23 @@ class DataThreadManager final : public ScanRecordSink {
   // engine size of its context when that is a file of the model, else 0.
   uint64_t FolderTotalSize(const ScanItemComKey& key) const;
 
+  // The previewer (preview_launch.cpp). A pair is (tree letter, item
+  // context); pairs whose context is not a file of the model, or whose
+  // volume is 0, are left out. Nothing starts while the engine has no
+  // item_extents_json.
+  using PreviewPair = std::pair<char16_t, uintptr_t>;
+  // One object per file: name, size, path, where its data lies, ids.
+  Json::Value BuildPreviewFileItems(const std::vector<PreviewPair>& pairs) const;
+  // Double-click in a view: the usage event, then the previewer on a
+  // request of the files with `active` the one shown first.
+  void PreviewFiles(const std::vector<PreviewPair>& pairs, int active);
+  // Builds the thumbnail request here, where the model lives, and hands only
+  // its text to the IO queue (SendThumbnailRequest).
+  void RequestThumbnails(const std::vector<PreviewPair>& pairs);
+  // Any thread.
+  static void OpenHistoryPreview();
+  static void OpenResultPreview(int64_t item_id, const std::u16string& path, int64_t all, int64_t cancel);
+
   // Inspection (tests, tools and the previewer launch).
   const MultiwayTree* GetTree(uintptr_t volume) const;
   const FilesInfo* GetFile(uintptr_t context) const;
@@ -147,6 +166,10 @@ class DataThreadManager final : public ScanRecordSink {
   std::unordered_map<ScanItemComKey, int, ScanItemComKeyHash> file_counts_;
   std::unordered_map<std::u16string, int64_t> hour_times_;  // "yyyy/mm/dd hh" -> its start in seconds
 };
+
+// IO queue: a thumbnail request's text to the running previewer's thumbnail
+// window, or to a previewer started for it.
+void SendThumbnailRequest(const std::string& text);
 
 // The status group of a record ("none", 0, refuses it): directory_status 0
 // files by the deleted flag (1 existing, 2 deleted), 4 is deleted, 3 name

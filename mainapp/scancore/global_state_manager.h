@@ -65,7 +65,8 @@ class GlobalStateManager {
   void SetContextType(uint32_t category);
   void ResetContextInfo() { context_ = ContextInfo(); }
 
-  int GetRecvPathType() const { return recv_path_type_; }
+  // Atomic: the previewer launch reads it on the DATA thread.
+  int GetRecvPathType() const { return recv_path_type_.load(); }
   void SetRecvPathType(int type) { recv_path_type_ = type; }
   // Posts WM_RECV_PATH_TYPE to the previewer's preview window (in this or
   // another process) when one exists.
@@ -112,7 +113,7 @@ class GlobalStateManager {
   std::atomic<uint8_t> scan_finished_{0};
   ContextInfo context_;
   int scan_state_ = ScanState_Finish;
-  int recv_path_type_ = 0;
+  std::atomic<int> recv_path_type_{0};
   std::map<uintptr_t, char16_t> letters_;
   int show_type_ = 0;
   int last_show_type_ = 0;
