@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -150,6 +151,24 @@ TEST_F(AccountServiceTest, AServiceAlreadyRunningIsNotStartedAgain) {
   ASSERT_TRUE(client_.StartLoginServer());
   EXPECT_TRUE(client_.IsConnected()) << "connected at once";
   EXPECT_EQ(client_.GetServiceStartsForTesting(), 0);
+}
+
+TEST_F(AccountServiceTest, AServiceHeldByAnEndingInstanceStartsOnceTheLockIsFree) {
+  vq::platform::ScopedManualClock clock(vq::platform::Nanos{1'000'000'000});
+  auto ending = std::make_unique<vq::platform::NamedLock>(
+      vq::platform::NamedLock::try_acquire(u"Zel_NuvLoginServerMutex_DezudTest"));
+  ASSERT_TRUE(ending->held());
+  ASSERT_TRUE(client_.StartLoginServer());
+  EXPECT_EQ(client_.GetServiceStartsForTesting(), 0) << "someone holds the name";
+  clock.advance(500ms);
+  vq::win::MessageLoop().run_until_idle();
+  EXPECT_EQ(client_.GetServiceStartsForTesting(), 0) << "and still holds it";
+  ending.reset();
+  clock.advance(500ms);
+  vq::win::MessageLoop().run_until_idle();
+  EXPECT_EQ(client_.GetServiceStartsForTesting(), 1);
+  ReconnectWhenListening(clock, 1);
+  ASSERT_TRUE(WaitFor([&] { return Announcements().size() == 1; }));
 }
 
 TEST_F(AccountServiceTest, AKilledServiceIsRestartedOnceAMinute) {

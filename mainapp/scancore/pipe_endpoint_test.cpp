@@ -163,6 +163,22 @@ TEST_F(PipeEndpointTest, APeerThatLeavesEndsTheConnectionOnceEvenWithAWriteFaili
   EXPECT_EQ(client_.Send("{}"), kNotConnected);
 }
 
+TEST_F(PipeEndpointTest, ACompletionOfAnEarlierConnectionLeavesTheCurrentOneAlone) {
+  ConnectPeer();
+  const uint64_t current = client_.last_connection;
+  for (PipeIoRequest::Kind kind : {PipeIoRequest::kRead, PipeIoRequest::kWrite}) {
+    auto stale = std::make_unique<PipeIoRequest>();
+    stale->kind = kind;
+    stale->error = 109;  // the earlier connection's peer went away
+    stale->connection = current - 1;
+    client_.OnIoComplete(stale.release());
+  }
+  EXPECT_TRUE(client_.IsConnected());
+  EXPECT_EQ(client_.disconnected, 0);
+  PeerWrites(Frame("{}"));
+  ASSERT_TRUE(PumpUntil([&] { return client_.messages.size() == 1; })) << "still reading";
+}
+
 TEST_F(PipeEndpointTest, SendWritesOneFrame) {
   ConnectPeer();
   ASSERT_EQ(client_.Send("{\"a\":\"\xE4\xB8\xAD\"}"), 0);
