@@ -20,7 +20,6 @@
 #include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
 #include "yybase/io/async_file.h"
-#include "yybase/threading/cancellation.h"
 #include "yybase/threading/task.h"
 
 namespace roro_vov_ozo {
@@ -81,14 +80,29 @@ std::u16string PipeNameOf(std::u16string_view name) {
 
 // ---- pipe ----
 
+namespace {
+using YY::Base::IO::FileIoAsyncOperation;
+}  // namespace
+
+// The transfers started on this pipe that may not have finished. Only the
+// window's thread touches the list; each operation is canceled directly
+// (a token's cancel would run later on a pool thread, after the socket and
+// the buffers are gone).
 struct pipe::Transfers {
-  YY::Base::Memory::RefPtr<YY::Base::Threading::CancellationTokenSource> cancel =
-      YY::Base::Memory::MakeRefPtr<YY::Base::Threading::CancellationTokenSource>();
+  std::vector<YY::Base::Memory::RefPtr<FileIoAsyncOperation>> started;
+
+  void Add(YY::Base::Memory::RefPtr<FileIoAsyncOperation> op) {
+    std::erase_if(started, [](const auto& o) { return o->GetStatus() != YY::Base::Threading::AsyncStatus::Started; });
+    started.push_back(std::move(op));
+  }
+  void CancelAll() {
+    for (const auto& op : started)
+      op->Cancel();  // no attempt touches the socket or a buffer afterwards
+    started.clear();
+  }
 };
 
 namespace {
-
-using YY::Base::IO::FileIoAsyncOperation;
 
 // Hands the request to the mailbox once the transfer has finished, on
 // whichever thread finishes it. A canceled transfer drops its request.
@@ -123,7 +137,7 @@ pipe::pipe(vq::platform::UniqueFd fd, base* owner)
       mailbox_(owner->mailbox()),
       transfers_(std::make_unique<Transfers>()) {}
 
-pipe::~pipe() { transfers_->cancel->Cancel(); }
+pipe::~pipe() { transfers_->CancelAll(); }
 
 HRESULT pipe::PostRead() {
   auto request = std::make_unique<PipeIoRequest>();
@@ -131,7 +145,8 @@ HRESULT pipe::PostRead() {
   request->window = owner_->window();
   request->connection = id_;
   YY::Base::IO::AsyncFile file(fd_.get());
-  auto op = YY::Base::IO::AsyncRead(file, 0, receive_.data(), kReceiveBufferSize, transfers_->cancel);
+  auto op = YY::Base::IO::AsyncRead(file, 0, receive_.data(), kReceiveBufferSize);
+  transfers_->Add(op);
   return Track(std::move(op), std::move(request), mailbox_);
 }
 
@@ -144,8 +159,8 @@ HRESULT pipe::PostWrite(std::vector<char> frame) {
   YY::Base::IO::AsyncFile file(fd_.get());
   // The request owns the frame and lives until the transfer has finished or
   // been canceled, so the bytes stay valid for every attempt.
-  auto op = YY::Base::IO::AsyncWrite(file, 0, request->buffer.data(), static_cast<uint32_t>(request->buffer.size()),
-                                     transfers_->cancel);
+  auto op = YY::Base::IO::AsyncWrite(file, 0, request->buffer.data(), static_cast<uint32_t>(request->buffer.size()));
+  transfers_->Add(op);
   return Track(std::move(op), std::move(request), mailbox_);
 }
 
