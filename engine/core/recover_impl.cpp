@@ -12,6 +12,7 @@
 #include "engine/core/sector_bitmap.h"
 #include "engine/core/volume_io.h"
 #include "engine/deep/scan_sector.h"
+#include "platform/device/device_io.h"
 #include "platform/fd/fd_io.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
@@ -24,7 +25,22 @@ recover_impl::recover_impl(int fd, std::shared_ptr<_boot_sector> boot, uint64_t 
     scan_fd_ = vq::platform::duplicate_fd(fd);
     if (!scan_fd_.valid())
       log_msg(u"dup file err, orign file:%d\n", fd);
+    else
+      device_bytes_ = vq::device::device_bytes(scan_fd_.get());
   }
+}
+
+uint64_t recover_impl::readable_bytes() const {
+  uint64_t claimed = volume_bytes();
+  if (device_bytes_ == 0)
+    return claimed;
+  return std::min(claimed, device_bytes_ > start_ ? device_bytes_ - start_ : 0);
+}
+
+uint64_t recover_impl::readable_sectors() const {
+  uint16_t sb = sector_bytes();
+  uint64_t readable = readable_bytes();
+  return std::min(total_sectors(), sb ? readable / sb + (readable % sb ? 1 : 0) : 0);
 }
 
 recover_impl::~recover_impl() {
@@ -179,7 +195,7 @@ bool recover_impl::recover_quick_item(tagFileInfo& item, const char16_t* destina
 }
 
 int64_t recover_impl::read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const {
-  uint64_t bytes = volume_bytes();
+  uint64_t bytes = readable_bytes();
   if (offset < start_ || !range_fits(offset - start_, count, bytes))
     return 0;
   return read_at(fd, buffer, offset, count);
@@ -202,7 +218,7 @@ uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t 
   // Reads stay inside the volume: a damaged run list must not pull in the
   // bytes of a neighbouring partition.
   uint64_t volume_end = 0;
-  bool bounded = volume_bytes() > 0 && !add_overflows(start_, volume_bytes(), &volume_end);
+  bool bounded = readable_bytes() > 0 && !add_overflows(start_, readable_bytes(), &volume_end);
   uint64_t remaining = size;
   for (size_t i = 0; i < runs->size() && remaining > 0; ++i) {
     if (controller && controller->is_cancelled())

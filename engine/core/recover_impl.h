@@ -65,7 +65,16 @@ class recover_impl {
                                                   controllerimpl* controller, int* error);
   // Reads a whole item into memory. The caller owns *out whenever one was made.
   virtual bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out);
+  // The volume's length as its boot sector claims it.
   virtual uint64_t volume_bytes() const = 0;
+  // The part of the volume its device really holds: volume_bytes() cut at the
+  // device's end (the claim alone when the device's size is unknown). Reads,
+  // the sector bitmap and every bound derived from the volume's length use
+  // this, so a claim larger than the device costs nothing.
+  uint64_t readable_bytes() const;
+  // readable_bytes() in whole sectors of sector_bytes(), at most
+  // total_sectors(): the sectors that can exist.
+  uint64_t readable_sectors() const;
   // The scan descriptor (-1 for none), the start and total_sectors(), each
   // through its pointer when given; nothing without a boot sector.
   virtual void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const;
@@ -118,7 +127,7 @@ class recover_impl {
   bool run_deep_scan();
 
   // Reads [offset, offset + count) of the device only when it lies inside the
-  // volume; returns the bytes read.
+  // readable part of the volume; returns the bytes read.
   [[nodiscard]] int64_t read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const;
 
   // The volume's own descriptors; -1 for none.
@@ -170,6 +179,7 @@ class recover_impl {
   void close_descriptors();
 
   UniqueFd scan_fd_;
+  uint64_t device_bytes_ = 0;  // length of the scan descriptor's device; 0 unknown
   UniqueFd recovery_fd_;
   UniqueFd preview_fd_;
 

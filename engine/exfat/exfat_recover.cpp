@@ -90,8 +90,13 @@ bool exfat_recover::verify_root(uint16_t sector_size) {
 
 Status exfat_recover::load_fat() {
   // Only the entries of the volume's clusters are kept: the boot sector's
-  // FAT length may be larger, never smaller (checked with the geometry).
-  uint64_t table_bytes = std::min(geometry_.fat_bytes, cluster_end() * 4);
+  // FAT length may be larger, never smaller (checked with the geometry). A
+  // FAT reaching past the device's end is kept as far as the device holds it;
+  // the rest reads as the end of every chain.
+  if (geometry_.fat_offset >= readable_bytes())
+    return make_error(ErrorKind::fat_unusable, "FAT beyond the device's end");
+  uint64_t table_bytes =
+      std::min({geometry_.fat_bytes, cluster_end() * 4, readable_bytes() - geometry_.fat_offset});
   fat_.reset();
   Result<std::shared_ptr<fat_table>> made =
       make_shared_checked<fat_table>(allocation_site::fat, kExfatEntries, geometry_.cluster_count, table_bytes);

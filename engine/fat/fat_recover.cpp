@@ -92,7 +92,7 @@ Status fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16
   if (!geometry_)
     return make_error(ErrorKind::fat_unusable, "no FAT without a trusted geometry");
   const fat_geometry& g = *geometry_;
-  Result<std::unique_ptr<fat_table>> fat = read_first_fat(scan_fd(), g, start_);
+  Result<std::unique_ptr<fat_table>> fat = read_first_fat(scan_fd(), g, start_, readable_bytes());
   if (!fat)
     return fat.error();
   Result<std::shared_ptr<sector_bitmap>> bitmap =
