@@ -33,7 +33,10 @@ bool recording_sink(const uint8_t* data, uint32_t count, void* context, int rese
     return false;
   }
   r->pieces.push_back(count);
-  r->bytes.append(reinterpret_cast<const char*>(data), count);
+  if (data)
+    r->bytes.append(reinterpret_cast<const char*>(data), count);
+  else
+    r->bytes.append(count, '\0');  // a hole
   return true;
 }
 
@@ -104,6 +107,9 @@ TEST(Sinks, BufferGrowsAndDescriptorSinkFailsOnAFullDisk) {
   EXPECT_EQ(empty.data, nullptr);
   EXPECT_TRUE(append_sink(bytes, 3, &empty, 4, nullptr));
   EXPECT_FALSE(append_sink(bytes, 3, nullptr, 4, nullptr));
+  // A hole appends zeros to memory.
+  EXPECT_TRUE(append_sink(nullptr, 2, &empty, 4, nullptr));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(empty.data.get()), empty.used), std::string("\1\2\3\0\0", 5));
 
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);

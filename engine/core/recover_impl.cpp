@@ -249,9 +249,20 @@ uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t 
   return size - remaining;
 }
 
+bool recover_impl::damaged_size(const tagFileInfo& item) const {
+  uint64_t capacity = item_capacity();
+  if (item.size <= capacity)
+    return false;
+  log_msg(u"item claims %I64u bytes, the volume holds at most %I64u\n", item.size, capacity);
+  return true;
+}
+
 uint64_t recover_impl::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                         controllerimpl* controller, int* error) {
-  return copy_runs(fd, &item.runs, item.size, sink, context, controller, error, item.deleted == 1);
+  uint64_t size = item.size;
+  if (damaged_size(item))
+    size = std::min(size, run_list_bytes(item.runs, cluster_bytes()));
+  return copy_runs(fd, &item.runs, size, sink, context, controller, error, item.deleted == 1);
 }
 
 bool recover_impl::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) {
@@ -283,13 +294,17 @@ void recover_impl::extents_json(const std::shared_ptr<tagFileInfo>& item, std::s
     return;  // items of the deep scan are described by its driver
   out->assign(1, '[');
   uint64_t cb = cluster_bytes();
+  const std::vector<run>& runs = item->runs;
   uint64_t remaining = item->size;
-  for (size_t i = 0; i < item->runs.size() && remaining > 0; ++i) {
-    const run& r = item->runs[i];
+  // A damaged item is described by what its clusters hold, never past them.
+  if (item->size > item_capacity())
+    remaining = std::min(remaining, run_list_bytes(runs, cb));
+  for (size_t i = 0; i < runs.size() && remaining > 0; ++i) {
+    const run& r = runs[i];
     uint64_t length = 0;
     if (mul_overflows(cb, r.count, &length))
       length = UINT64_MAX;
-    bool last = i + 1 == item->runs.size();
+    bool last = i + 1 == runs.size();
     // A run never promises more than what is left of the size.
     if (last || length > remaining)
       length = remaining;
@@ -363,6 +378,12 @@ bool recover_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* de
     ok = done == item.size;
     if (!ok && *err == 0)
       *err = EIO;
+    // Holes were skipped over: the length makes the ones at the end part of
+    // the file, and a partial file holds exactly what was delivered.
+    if (int length_error = vq::platform::set_file_length(fd, done); length_error != 0 && ok) {
+      *err = length_error;
+      ok = false;
+    }
   }
   if (int close_error = file.close(); close_error != 0 && ok) {
     *err = close_error;

@@ -60,9 +60,17 @@ class recover_impl {
                                            bool clip_each_run);
   // Streams an item's data into a sink in file order; returns the bytes
   // delivered (exactly the size when complete). Recoveries and whole-item
-  // reads go through it; the base streams the runs through copy_runs.
+  // reads go through it; the base streams the runs through copy_runs, and
+  // for a damaged item only what those runs hold.
   [[nodiscard]] virtual uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                                   controllerimpl* controller, int* error);
+  // The most bytes one item's data can have on this volume: by default what
+  // the device holds of it. An item claiming more is damaged: it is listed,
+  // its recovery writes the bytes the volume holds for it and then fails,
+  // and nothing is invented past them.
+  virtual uint64_t item_capacity() const { return readable_bytes(); }
+  // Whether the item claims more than item_capacity() (logged once per call).
+  bool damaged_size(const tagFileInfo& item) const;
   // Reads a whole item into memory. The caller owns *out whenever one was made.
   virtual bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out);
   // The volume's length as its boot sector claims it.

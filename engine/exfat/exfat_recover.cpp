@@ -233,17 +233,30 @@ void exfat_recover::mark_valid_root_sectors(const std::vector<run>& runs) {
   });
 }
 
+uint64_t exfat_recover::item_capacity() const {
+  if (!geometry_ok_)
+    return 0;
+  const uint64_t readable = readable_bytes();
+  const uint64_t on_device = readable > geometry_.heap_offset ? readable - geometry_.heap_offset : 0;
+  return std::min(uint64_t{geometry_.cluster_count} * geometry_.cluster_bytes, on_device);
+}
+
 uint64_t exfat_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                          controllerimpl* controller, int* error) {
   auto* exfat_item = dynamic_cast<tagExFatFileInfoEx*>(&item);
-  const uint64_t valid = exfat_item ? std::min(exfat_item->valid_size, item.size) : item.size;
+  uint64_t valid = exfat_item ? std::min(exfat_item->valid_size, item.size) : item.size;
+  // A length beyond the cluster heap gets its valid bytes as far as its
+  // clusters hold them, and no zeros.
+  const bool damaged = damaged_size(item);
+  if (damaged)
+    valid = std::min(valid, run_list_bytes(item.runs, cluster_bytes()));
   // Runs are clipped to the valid bytes, so nothing beyond them reaches the
-  // sink before the zeros do.
+  // sink before the hole does.
   const bool clip = item.deleted == 1 || valid < item.size;
   uint64_t done = copy_runs(fd, &item.runs, valid, sink, context, controller, error, clip);
-  if (done < valid)
+  if (done < valid || damaged)
     return done;
-  return done + deliver_zeros(item.size - valid, sink, context, error);
+  return done + deliver_hole(item.size - valid, sink, context, error);
 }
 
 bool exfat_recover::recover_quick_item(tagFileInfo& item, const char16_t* destination, int* error) {

@@ -51,9 +51,11 @@ class exfat_recover : public recover_impl {
   uint64_t cluster_end() const { return geometry_.cluster_end(); }
   uint32_t root_cluster() const { return geometry_.root_cluster; }
 
-  // An item's valid bytes from its runs, then zeros up to its size.
+  // An item's valid bytes from its runs, then a hole up to its size.
   uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context, controllerimpl* controller,
                             int* error) override;
+  // The cluster heap as far as the device holds it: exFAT has no sparse files.
+  uint64_t item_capacity() const override;
 
   // How a directory's runs are read chunk by chunk.
   enum class ReadEnd { done, short_read, stopped };

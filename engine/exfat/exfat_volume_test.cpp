@@ -1,6 +1,7 @@
 // Scans and recoveries of exFAT images made by mkfs.exfat and written through
 // exfat-fuse (tools/fixtures/exfat), checked against their manifests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -111,7 +112,12 @@ TEST(ExfatRecover, BytesBeyondTheValidLengthComeBackAsZeros) {
     void* context = volume.files().at(full).context;
     EXPECT_EQ(volume.host.api.item_size(context), original.size());
     std::string expected = original.substr(0, c.valid) + std::string(original.size() - c.valid, '\0');
-    EXPECT_EQ(read_file(volume.recover(context, "patched")), expected);
+    const std::string patched = volume.recover(context, "patched");
+    EXPECT_EQ(read_file(patched), expected);
+    // The zeros are a hole: the file takes no more room than its valid bytes.
+    struct stat st {};
+    ASSERT_EQ(::stat(patched.c_str(), &st), 0);
+    EXPECT_LE(static_cast<uint64_t>(st.st_blocks) * 512, (c.valid + 8191) / 4096 * 4096);
     // Whole-item reads (the recycle bin's information files) follow the same rule.
     std::unique_ptr<write_buffer_info> buffer;
     auto* item = static_cast<tagFileInfo*>(context);

@@ -1,5 +1,6 @@
 #include "engine/fat/fat_recover.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -46,6 +47,14 @@ uint64_t fat_recover::cluster_offset(uint64_t cluster) const {
   std::optional<uint64_t> offset = geometry_ ? geometry_->cluster_offset(cluster) : std::nullopt;
   uint64_t absolute = 0;
   return offset && !add_overflows(start_, *offset, &absolute) ? absolute : 0;
+}
+
+uint64_t fat_recover::item_capacity() const {
+  if (!geometry_)
+    return 0;
+  const uint64_t readable = readable_bytes();
+  const uint64_t on_device = readable > geometry_->data_offset ? readable - geometry_->data_offset : 0;
+  return std::min(geometry_->cluster_count * geometry_->cluster_bytes, on_device);
 }
 
 uint16_t fat_recover::sector_bytes() const { return boot_ ? boot_->fat().bytes_per_sector.get() : 512; }

@@ -33,6 +33,8 @@ class fat_recover : public recover_impl {
   uint64_t cluster_offset(uint64_t cluster) const override;
   uint16_t sector_bytes() const override;
   bool verify_root(uint16_t sector_size) override;
+  // The data clusters as far as the device holds them.
+  uint64_t item_capacity() const override;
 
  private:
   // The scan after its path was split; an error ends it early.

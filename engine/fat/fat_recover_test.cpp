@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 
+#include "engine/core/le.h"
 #include "engine/core/volume_handle.h"
 #include "engine/fat/fat_recover.h"
 #include "engine/fat/fat_scan_test_support.h"
 #include "engine/testing/fixtures.h"
+#include "engine/testing/test_volume.h"
 #include "platform/text/codepage.h"
 #include "platform/text/utf.h"
 
@@ -186,6 +189,74 @@ TEST(FatRecover, RecoveredFilesMatchTheManifest) {
       EXPECT_EQ(got, testing::file_sha256(contiguous));
     }
   }
+}
+
+// The fat32 image with some of its entries patched.
+class PatchedFat32 {
+ public:
+  PatchedFat32() {
+    std::ifstream in(testing::fixture_image("fat/fat32"), std::ios::binary | std::ios::ate);
+    bytes_.resize(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+  }
+  // The 8.3 entry with these 11 name bytes.
+  size_t entry(const char* name11) const {
+    for (size_t at = 0; at + 32 <= bytes_.size(); at += 32)
+      if (bytes_.compare(at, 11, name11, 11) == 0 && bytes_[at + 11] != 0x0F)
+        return at;
+    ADD_FAILURE() << "no entry " << name11;
+    return 0;
+  }
+  void mark_deleted(size_t entry) { bytes_[entry] = '\xE5'; }
+  void set_first_cluster(size_t entry, uint32_t cluster) {
+    store_le16(&bytes_[entry + 20], static_cast<uint16_t>(cluster >> 16));
+    store_le16(&bytes_[entry + 26], static_cast<uint16_t>(cluster));
+  }
+  // Frees a cluster in both FATs.
+  void free_cluster(uint32_t cluster) {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes_.data());
+    uint64_t bps = load_le16(b + 11), fat = load_le32(b + 36) * bps;
+    for (uint64_t k = 0; k < b[16]; ++k)
+      store_le32(&bytes_[load_le16(b + 14) * bps + k * fat + 4 * cluster], 0);
+  }
+  void set_size(size_t entry, uint32_t size) { store_le32(&bytes_[entry + 28], size); }
+  // The first `count` bytes of a cluster.
+  std::string cluster_bytes(uint32_t cluster, size_t count) const {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes_.data());
+    uint64_t bps = load_le16(b + 11);
+    uint64_t data = (load_le16(b + 14) + uint64_t{b[16]} * load_le32(b + 36)) * bps;
+    return bytes_.substr(data + (cluster - 2) * bps * b[13], count);
+  }
+  uint32_t first_cluster(size_t entry) const {
+    const auto* e = reinterpret_cast<const uint8_t*>(bytes_.data() + entry);
+    return (uint32_t{load_le16(e + 20)} << 16) | load_le16(e + 26);
+  }
+  std::string write() const { return testing::write_temp_file("patched.img", bytes_); }
+
+ private:
+  std::string bytes_;
+};
+
+// A size no volume of this one's clusters can hold (readme.txt, 300 bytes in
+// one 512-byte cluster, claiming 4 GiB): listed with it, and its recovery
+// writes what its cluster holds and fails instead of reading on past it.
+TEST(FatRecover, ASizeBeyondTheVolumeKeepsOnlyWhatItsClustersHold) {
+  PatchedFat32 image;
+  const size_t readme = image.entry("README  TXT");
+  image.set_size(readme, 0xFFFFFFFF);
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  Opened volume(host, image.write());
+  ASSERT_TRUE(volume.scan());
+  void* context = scanned(host).at("readme.txt")->context;
+  EXPECT_EQ(host.api.item_size(context), 0xFFFFFFFFu);
+  std::string out = testing::temp_dir() + "/readme.txt";
+  EXPECT_FALSE(host.api.recover_item(volume.handle(), context, vq::text::from_utf8(out).c_str()));
+  std::ifstream written(out, std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(written), {});
+  EXPECT_EQ(bytes.size(), 512u);
+  EXPECT_EQ(bytes.substr(0, 300), image.cluster_bytes(image.first_cluster(readme), 300));
 }
 
 TEST(FatRecover, RecordsCarryTheEntryTimesAndAttributes) {

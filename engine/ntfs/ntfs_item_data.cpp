@@ -2,6 +2,7 @@
 // reads into memory, extents, full paths, and the plausibility check of a
 // candidate boot sector.
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -77,6 +78,8 @@ bool ntfs_recover::recover_quick_item(tagFileInfo& item, const char16_t* destina
 
 // The data of an item: its runs, or the record that holds it (resident data,
 // or data named by the record's attribute list).
+uint64_t ntfs_recover::item_capacity() const { return uint64_t{UINT32_MAX} * geometry_.cluster_bytes; }
+
 uint64_t ntfs_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                         controllerimpl* controller, int* error) {
   const tagNtfsBaseInfo* n = ntfs_part(&item);
@@ -85,7 +88,10 @@ uint64_t ntfs_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sin
   stream_form form;
   if (n)
     form = {n->data_flags, n->compression_unit};
-  return stream_runs(io(fd, controller), item.runs, item.size, form, sink, context, error, 64);
+  // A damaged length gets what its runs hold up to the volume's size, and no
+  // hole beyond it.
+  uint64_t length = damaged_size(item) ? std::min(item.size, readable_bytes()) : item.size;
+  return stream_runs(io(fd, controller), item.runs, length, form, sink, context, error, 64);
 }
 
 void ntfs_recover::extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out) {

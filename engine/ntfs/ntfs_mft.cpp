@@ -65,14 +65,6 @@ std::vector<run> join_pieces(const std::map<uint64_t, std::vector<run>>& pieces)
   return out;
 }
 
-uint64_t run_bytes(const std::vector<run>& runs, uint32_t cluster_bytes) {
-  uint64_t clusters = 0;
-  for (const run& r : runs)
-    clusters += r.count;
-  uint64_t bytes = 0;
-  return mul_overflows(clusters, cluster_bytes, &bytes) ? UINT64_MAX : bytes;
-}
-
 }  // namespace
 
 mft_layout read_mft_layout(const volume_io& io, uint64_t mft_cluster) {
@@ -112,7 +104,7 @@ mft_layout read_mft_layout(const volume_io& io, uint64_t mft_cluster) {
       progress = true;
     }
   }
-  uint64_t covered = run_bytes(mft.runs, io.geometry.cluster_bytes);
+  uint64_t covered = run_list_bytes(mft.runs, io.geometry.cluster_bytes);
   if (covered < mft.size) {
     log_msg(u"mft runs cover %I64u of %I64u bytes\n", covered, mft.size);
     mft.size = covered;
