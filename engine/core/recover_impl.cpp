@@ -259,10 +259,11 @@ bool recover_impl::damaged_size(const tagFileInfo& item) const {
 
 uint64_t recover_impl::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                         controllerimpl* controller, int* error) {
+  std::vector<run> runs = data_runs(item);
   uint64_t size = item.size;
   if (damaged_size(item))
-    size = std::min(size, run_list_bytes(item.runs, cluster_bytes()));
-  return copy_runs(fd, &item.runs, size, sink, context, controller, error, item.deleted == 1);
+    size = std::min(size, run_list_bytes(runs, cluster_bytes()));
+  return copy_runs(fd, &runs, size, sink, context, controller, error, item.deleted == 1);
 }
 
 bool recover_impl::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) {
@@ -294,7 +295,7 @@ void recover_impl::extents_json(const std::shared_ptr<tagFileInfo>& item, std::s
     return;  // items of the deep scan are described by its driver
   out->assign(1, '[');
   uint64_t cb = cluster_bytes();
-  const std::vector<run>& runs = item->runs;
+  const std::vector<run> runs = data_runs(*item);
   uint64_t remaining = item->size;
   // A damaged item is described by what its clusters hold, never past them.
   if (item->size > item_capacity())

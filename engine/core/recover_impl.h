@@ -60,10 +60,13 @@ class recover_impl {
                                            bool clip_each_run);
   // Streams an item's data into a sink in file order; returns the bytes
   // delivered (exactly the size when complete). Recoveries and whole-item
-  // reads go through it; the base streams the runs through copy_runs, and
-  // for a damaged item only what those runs hold.
+  // reads go through it; the base streams data_runs() through copy_runs,
+  // and for a damaged item only what those runs hold.
   [[nodiscard]] virtual uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                                   controllerimpl* controller, int* error);
+  // The clusters an item's data is read from: its runs, or what the file
+  // system reconstructs for a deleted item whose chain is gone.
+  virtual std::vector<run> data_runs(const tagFileInfo& item) const { return item.runs; }
   // The most bytes one item's data can have on this volume: by default what
   // the device holds of it. An item claiming more is damaged: it is listed,
   // its recovery writes the bytes the volume holds for it and then fails,

@@ -241,19 +241,34 @@ uint64_t exfat_recover::item_capacity() const {
   return std::min(uint64_t{geometry_.cluster_count} * geometry_.cluster_bytes, on_device);
 }
 
+std::vector<run> exfat_recover::data_runs(const tagFileInfo& item) const {
+  if (item.deleted != 1 || item.origin != 0 || item.runs.empty() || !fat_ || !allocation_bitmap_)
+    return item.runs;
+  auto* exfat_item = dynamic_cast<const tagExFatFileInfoEx*>(&item);
+  const uint64_t cb = cluster_bytes();
+  const uint64_t bytes = std::min(item.size, item_capacity());
+  const allocation_bitmap& bitmap = *allocation_bitmap_;
+  auto allocated = [&bitmap](uint64_t c) { return bitmap.allocated(c); };
+  // A live item's clusters are the allocated ones: both questions have one
+  // answer here.
+  return deleted_file_runs(*fat_, static_cast<uint32_t>(item.runs.front().start), bytes / cb + (bytes % cb ? 1 : 0),
+                           exfat_item && exfat_item->fat_chain, {allocated, allocated});
+}
+
 uint64_t exfat_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                          controllerimpl* controller, int* error) {
   auto* exfat_item = dynamic_cast<tagExFatFileInfoEx*>(&item);
   uint64_t valid = exfat_item ? std::min(exfat_item->valid_size, item.size) : item.size;
+  std::vector<run> runs = data_runs(item);
   // A length beyond the cluster heap gets its valid bytes as far as its
   // clusters hold them, and no zeros.
   const bool damaged = damaged_size(item);
   if (damaged)
-    valid = std::min(valid, run_list_bytes(item.runs, cluster_bytes()));
+    valid = std::min(valid, run_list_bytes(runs, cluster_bytes()));
   // Runs are clipped to the valid bytes, so nothing beyond them reaches the
   // sink before the hole does.
   const bool clip = item.deleted == 1 || valid < item.size;
-  uint64_t done = copy_runs(fd, &item.runs, valid, sink, context, controller, error, clip);
+  uint64_t done = copy_runs(fd, &runs, valid, sink, context, controller, error, clip);
   if (done < valid || damaged)
     return done;
   return done + deliver_hole(item.size - valid, sink, context, error);

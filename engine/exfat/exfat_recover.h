@@ -56,6 +56,9 @@ class exfat_recover : public recover_impl {
                             int* error) override;
   // The cluster heap as far as the device holds it: exFAT has no sparse files.
   uint64_t item_capacity() const override;
+  // A deleted file's clusters as the allocation bitmap leaves them
+  // (deleted_file_runs); everything else its own runs.
+  std::vector<run> data_runs(const tagFileInfo& item) const override;
 
   // How a directory's runs are read chunk by chunk.
   enum class ReadEnd { done, short_read, stopped };

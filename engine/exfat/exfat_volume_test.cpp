@@ -27,6 +27,18 @@ std::u16string last_component(const std::string& path) {
   return slash == std::u16string::npos ? w : w.substr(slash + 1);
 }
 
+// Every file of a fixture's manifest is reported, deleted or not as it
+// says, and recovered byte for byte.
+void expect_manifest_recovered(ExfatVolume& volume, const std::string& fixture) {
+  auto files = volume.files();
+  for (const ManifestEntry& e : fixture_manifest(fixture)) {
+    SCOPED_TRACE(e.path);
+    ASSERT_TRUE(files.count(u"C:\\" + wide(e.path)));
+    EXPECT_EQ(files.at(u"C:\\" + wide(e.path)).deleted, e.deleted);
+    EXPECT_EQ(file_sha256(volume.recover(files.at(u"C:\\" + wide(e.path)).context, e.path)), e.sha256);
+  }
+}
+
 TEST(ExfatScan, WholeVolumeReportsEveryItemOfTheManifest) {
   ExfatVolume volume(fixture_image("exfat/basic"));
   ASSERT_TRUE(volume.opened());
@@ -124,6 +136,41 @@ TEST(ExfatRecover, BytesBeyondTheValidLengthComeBackAsZeros) {
     ASSERT_TRUE(volume.handle->volume->read_to_buffer(volume.handle->volume->scan_fd(), item, &buffer));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data.get()), buffer->used), expected);
   }
+}
+
+// Three files written one cluster at a time in turn, the middle one deleted
+// through exfat-fuse (its chain freed with it); a file deleted the way
+// Windows deletes (its chain kept) around a deleted one-cluster file. Every
+// one comes back whole: a freed chain is read past the live files' clusters,
+// a kept one is followed.
+TEST(ExfatRecover, DeletedFilesWrittenAroundOthersComeBackWhole) {
+  ExfatVolume volume(fixture_image("exfat/interleaved"));
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  expect_manifest_recovered(volume, "exfat/interleaved");
+  auto files = volume.files();
+  // The extents show where: six pieces, each three clusters after the last.
+  ExfatImage image("exfat/interleaved");
+  const uint64_t first = image.cluster_offset(image.find(u"middle.bin")->first_cluster);
+  char json[512] = {};
+  ASSERT_EQ(volume.host.api.item_extents_json(volume.handle, files.at(u"C:\\middle.bin").context, json, sizeof json),
+            0);
+  std::string expected = "[";
+  for (uint64_t k = 0; k < 6; ++k)
+    expected += "{\"o\":" + std::to_string(first + 3 * k * 4096) + ", \"l\":" + (k < 5 ? "4096}," : "1000}");
+  EXPECT_EQ(std::string(json), expected + "]");
+}
+
+// A deleted file whose first cluster a live file took has lost its data:
+// nothing of the live file is written in its place.
+TEST(ExfatRecover, ADeletedFileWhoseStartALiveFileTookIsNotRecovered) {
+  ExfatImage image("exfat/interleaved");
+  store_le32(&image.bytes[image.find(u"middle.bin")->stream + 20], image.find(u"left.bin")->first_cluster);
+  ExfatVolume volume(image.write());
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  void* context = volume.files().at(u"C:\\middle.bin").context;
+  const std::string out = temp_dir() + "/middle.bin";
+  EXPECT_FALSE(volume.host.api.recover_item(volume.handle, context, wide(out).c_str()));
+  EXPECT_EQ(read_file(out), "");
 }
 
 TEST(ExfatRecover, ExistingDestinationIsRefused) {
@@ -254,12 +301,7 @@ TEST(ExfatScan, SetsSplitAcrossReadsInLiveAndDeletedFolders) {
 TEST(ExfatRecover, LoopingChainEndsAndKeepsTheFilesClusters) {
   ExfatVolume volume(fixture_image("exfat/loop"));
   ASSERT_TRUE(volume.scan(u"C:\\"));
-  auto files = volume.files();
-  for (const ManifestEntry& e : fixture_manifest("exfat/loop")) {
-    SCOPED_TRACE(e.path);
-    ASSERT_TRUE(files.count(u"C:\\" + wide(e.path)));
-    EXPECT_EQ(file_sha256(volume.recover(files.at(u"C:\\" + wide(e.path)).context, e.path)), e.sha256);
-  }
+  expect_manifest_recovered(volume, "exfat/loop");
 }
 
 TEST(ExfatVolume, VerifiesItsRootAndAnswersItsGeometry) {

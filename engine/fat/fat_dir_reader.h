@@ -31,6 +31,7 @@ struct fat_walk_context {
   sector_bitmap* bitmap = nullptr;       // marks accounted sectors, tells visited folders; may be null
   controllerimpl* controller = nullptr;  // polled; may be null
   uint32_t max_depth = kFatMaxFolderDepth;
+  cluster_bitset* live = nullptr;  // gets the clusters of live files and folders; may be null
 
   bool cancelled() const { return controller && controller->is_cancelled(); }
 };
