@@ -29,29 +29,17 @@ struct Listing {
 
 Listing scan_and_recover(const std::string& image) {
   Listing listing;
-  testing::FakeHost host;
-  EXPECT_EQ(host.initialize(), 1);
-  int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
-  uint64_t start = 0;
-  testing::TestController ctl;
-  volume_handle* h = host.api.open_descriptor(fd, fd, fd, &start, 0, &ctl);
-  ::close(fd);
-  if (!h) {
-    ADD_FAILURE() << "not opened";
-    return listing;
-  }
-  EXPECT_TRUE(host.api.start_scan(h, u"C:\\", false, &ctl, &ctl));
+  testing::ScannedImage scanned(image);
   const std::string out = testing::temp_dir();
   int n = 0;
-  for (const testing::Record& r : host.records_with(data_insert_file)) {
-    listing.files.emplace(r.name, host.api.item_size(r.context), r.deleted);
+  for (const testing::Record& r : scanned.host.records_with(data_insert_file)) {
+    listing.files.emplace(r.name, scanned.host.api.item_size(r.context), r.deleted);
     if (r.deleted)
       continue;
     const std::string destination = out + "/" + std::to_string(n++);
-    if (host.api.recover_item(h, r.context, vq::text::from_utf8(destination).c_str()))
+    if (scanned.host.api.recover_item(scanned.handle, r.context, vq::text::from_utf8(destination).c_str()))
       listing.recovered[r.name] = testing::file_sha256(destination);
   }
-  host.api.close_volume(h);
   return listing;
 }
 
