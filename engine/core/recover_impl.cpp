@@ -196,9 +196,11 @@ bool recover_impl::recover_quick_item(tagFileInfo& item, const char16_t* destina
 
 int64_t recover_impl::read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const {
   uint64_t bytes = readable_bytes();
-  if (offset < start_ || !range_fits(offset - start_, count, bytes))
+  if (offset < start_ || offset - start_ >= bytes)
     return 0;
-  return read_at(fd, buffer, offset, count);
+  // A range running past the end gets what lies before it, as a device
+  // gives a short read at its end.
+  return read_at(fd, buffer, offset, static_cast<uint32_t>(std::min<uint64_t>(count, bytes - (offset - start_))));
 }
 
 uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink,

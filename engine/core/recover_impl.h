@@ -137,8 +137,9 @@ class recover_impl {
   // made, or memory runs out.
   bool run_deep_scan();
 
-  // Reads [offset, offset + count) of the device only when it lies inside the
-  // readable part of the volume; returns the bytes read.
+  // Reads [offset, offset + count) of the device as far as it lies inside the
+  // readable part of the volume; returns the bytes read (0 when it starts
+  // outside).
   [[nodiscard]] int64_t read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const;
 
   // The volume's own descriptors; -1 for none.

@@ -173,6 +173,7 @@ std::vector<run> exfat_recover::root_cluster_runs(uint32_t cluster) const {
 exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& runs, int64_t size,
                                                      const ReadOptions& options, const PartFn& part) {
   const uint64_t cb = cluster_bytes();
+  const uint32_t sb = sector_bytes();
   if (runs.empty() || cb == 0)
     return ReadEnd::done;
   // Never more than the longest run needs: most directories hold one cluster.
@@ -183,7 +184,12 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
   const uint64_t buffer_bytes = cb * std::clamp<uint64_t>(longest, 1, chunk_clusters);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
   if (!buffer)
-    return ReadEnd::short_read;
+    return ReadEnd::nothing_read;
+  const positioned_read read = [this](uint8_t* to, uint64_t at, uint32_t count) {
+    return read_in_volume(scan_fd(), to, at, count);
+  };
+  std::vector<bool> readable;
+  uint64_t sectors_read = 0, sectors_unreadable = 0;
   int64_t remaining = size;
   for (const run& r : runs) {
     uint64_t offset = cluster_offset(r.start);
@@ -194,13 +200,9 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
       if (options.poll_cancel && scan_cancelled())
         break;
       const uint64_t chunk = std::min(bytes, buffer_bytes);
-      std::memset(buffer.get(), 0, chunk);
-      if (read_in_volume(scan_fd(), buffer.get(), offset, static_cast<uint32_t>(chunk)) !=
-          static_cast<int64_t>(chunk)) {
-        if (options.short_read_ends_run)
-          break;
-        return ReadEnd::short_read;
-      }
+      uint64_t got = read_sectors_retrying(read, buffer.get(), offset, static_cast<uint32_t>(chunk), sb, &readable);
+      sectors_read += got;
+      sectors_unreadable += chunk / sb - got;
       // The size limits what is parsed; once it is used up (or unknown) the
       // chunks are parsed whole.
       uint64_t length = chunk;
@@ -210,20 +212,34 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
         length = static_cast<uint64_t>(remaining);
         remaining = 0;
       }
-      if (part({buffer.get(), static_cast<size_t>(length)}, offset))
-        return ReadEnd::stopped;
+      // Each stretch of readable sectors is a part of its own.
+      for (uint64_t at = 0; at < length;) {
+        if (!readable[at / sb]) {
+          at += sb;
+          continue;
+        }
+        uint64_t end = at;
+        while (end < length && readable[end / sb])
+          end = std::min(end + sb, length);
+        if (part({buffer.get() + at, static_cast<size_t>(end - at)}, offset + at))
+          return ReadEnd::stopped;
+        at = end;
+      }
       offset += chunk;
       bytes -= chunk;
     }
   }
-  return ReadEnd::done;
+  if (sectors_unreadable == 0)
+    return ReadEnd::done;
+  log_msg(u"directory: %I64u unreadable sectors passed over\n", sectors_unreadable);
+  return sectors_read ? ReadEnd::partly_read : ReadEnd::nothing_read;
 }
 
 void exfat_recover::mark_valid_root_sectors(const std::vector<run>& runs) {
   if (runs.empty() || !bitmap_)
     return;
   const uint64_t sb = sector_bytes();
-  ReadOptions options{.poll_cancel = false, .short_read_ends_run = true};
+  ReadOptions options{.poll_cancel = false};
   read_directory(runs, -1, options, [&](std::span<const uint8_t> part, uint64_t offset) {
     for (uint64_t at = 0; at + sb <= part.size(); at += sb) {
       if (validate_entry_set(part.subspan(at, sb), cluster_end(), volume_bytes(), root_cluster()))

@@ -60,15 +60,18 @@ class exfat_recover : public recover_impl {
   // (deleted_file_runs); everything else its own runs.
   std::vector<run> data_runs(const tagFileInfo& item) const override;
 
-  // How a directory's runs are read chunk by chunk.
-  enum class ReadEnd { done, short_read, stopped };
+  // How a directory's runs were read chunk by chunk: all of it, all but
+  // some unreadable sectors, nothing at all (or no buffer), or stopped by
+  // the part function.
+  enum class ReadEnd { done, partly_read, nothing_read, stopped };
   struct ReadOptions {
-    bool poll_cancel = true;           // a cancelled scan leaves each run
-    bool short_read_ends_run = false;  // else a short read ends the whole read
+    bool poll_cancel = true;  // a cancelled scan leaves each run
   };
   // Hands each chunk's part (the bytes the size still covers) and its
   // absolute offset to `part`, which answers true to stop. Size -1 reads the
-  // runs whole.
+  // runs whole. Unreadable sectors are passed over: the parts on either side
+  // of one are handed over apart, so an offset that does not follow on from
+  // the last part's end marks a gap.
   using PartFn = std::function<bool(std::span<const uint8_t> part, uint64_t offset)>;
   ReadEnd read_directory(const std::vector<run>& runs, int64_t size, const ReadOptions& options, const PartFn& part);
 

@@ -57,6 +57,10 @@ void tree_walker::run(walk_frame first) {
     walk_frame& frame = stack.back();
     uint64_t sector_offset = 0;
     uint8_t* sector = reader_.current_sector(frame.cursor, &sector_offset);
+    if (frame.cursor.gap) {
+      frame.pending.reset();  // a long name cut by an unreadable sector
+      frame.cursor.gap = false;
+    }
     if (!sector) {
       stack.pop_back();
       continue;
@@ -241,6 +245,10 @@ bool match_folder_entry(const fat_walk_context& context, fat_dir_reader& reader,
   while (uint8_t* sector = reader.current_sector(cursor, &offset)) {
     if (context.cancelled())
       return false;
+    if (cursor.gap) {
+      pending.reset();
+      cursor.gap = false;
+    }
     for (uint32_t i = 0; i < per_sector; ++i) {
       uint8_t* raw = sector + size_t{i} * kFatDirEntryBytes;
       const auto& e = *reinterpret_cast<const fat_dir_entry*>(raw);
