@@ -99,6 +99,8 @@ std::vector<ManifestEntry> fixture_manifest(const std::string& name) {
     e.sha256 = f["sha256"].asString();
     e.deleted = f["deleted"].asBool();
     e.folder = f["folder"].asBool();
+    if (f.isMember("listed_as"))
+      e.listed_as = f["listed_as"].asString();
     entries.push_back(std::move(e));
   }
   return entries;

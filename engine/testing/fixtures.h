@@ -3,6 +3,7 @@
 // private temporary folder.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,13 +22,15 @@ struct missing_fixture : std::runtime_error {
 std::string fixture_image(const std::string& name);
 
 // One line of a manifest: path inside the volume ("dir\\file"), size,
-// sha256 hex, deleted flag, folder flag.
+// sha256 hex, deleted flag, folder flag, and for an item whose folder is lost
+// where a scan lists it ("Draft\\notes.txt"; empty when it is not listed).
 struct ManifestEntry {
   std::string path;
   uint64_t size = 0;
   std::string sha256;
   bool deleted = false;
   bool folder = false;
+  std::optional<std::string> listed_as;
 };
 // Throws missing_fixture when the manifest is missing or does not parse.
 std::vector<ManifestEntry> fixture_manifest(const std::string& name);

@@ -114,7 +114,7 @@ int EngineHost::on_data(int operation, int status, void* raw) {
   bool file = is_file_operation(operation);
   if (operation == data_insert_file || operation == data_insert_found_file) {
     ++h.file_count;
-    h.files.push_back({r->context, r->deleted != 0, operation == data_insert_found_file});
+    h.files.push_back({r->context, r->deleted != 0, operation == data_insert_found_file, status});
   } else if (operation == data_insert_folder) {
     ++h.folder_count;
   }

@@ -26,6 +26,7 @@ struct ReportedFile {
   void* context = nullptr;
   bool deleted = false;
   bool carved = false;  // found by content: a name, but no folder or volume
+  int status = 0;       // the directory_status it was first reported with
 };
 
 class EngineHost {

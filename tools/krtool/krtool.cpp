@@ -8,6 +8,10 @@
 // Files carved by the deep scan (--raw, or --deep on a volume) are named by
 // their offset and kind ("7e00.jpg") and recovered into DIR/carved.
 //
+// recover writes every file inside DIR and nowhere else: an item at its path
+// below DIR (the volume left out), an item whose folder is lost under
+// "DIR/Lost files", keeping the lost folder's name (recover_paths.h).
+//
 // Common options: --lib PATH (default: libKr.so beside krtool), --sector-size
 // 4096 (the image reports 4096-byte sectors), --log (engine log lines too).
 // --disk takes IMAGE as a whole disk: each partition of its table and each
@@ -233,6 +237,40 @@ std::u16string path_of(EngineApi& api, volume_handle* h, void* context) {
   return need > 0 ? std::u16string(buf.c_str()) : std::u16string();
 }
 
+// Where one item goes below the output folder, unique within this run: two
+// items of one run with the same path (a deleted and a live "a.txt") both
+// come back; an existing file from before is never touched.
+std::string place_of(const ReportedFile& f, const std::u16string& path, const std::string& prefix,
+                     const std::set<std::string>& made) {
+  // Carved files have a name of their own and no volume in their path; an
+  // item without a path has lost its place as much as one whose folder is
+  // gone.
+  const bool lost = path.empty() || f.status == directory_status_path_lost;
+  std::string dest = prefix + (f.carved ? "carved/" + safe_component(path)
+                                        : relative_destination(path.empty() ? u"unnamed" : path, lost));
+  std::string unique = dest;
+  for (int n = 2; made.count(unique); ++n)
+    unique = dest + "~" + std::to_string(n);
+  return unique;
+}
+
+// Recovers one item to `relative` below the output folder: its folders made
+// beneath the output folder without following links, the file named through
+// the descriptor of its folder.
+bool recover_below(EngineApi& api, volume_handle* h, void* context, int out_fd, const std::string& relative) {
+  const size_t slash = relative.rfind('/');
+  const std::string folder_path = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  // A file always has a name of its own below the output folder: never the
+  // output folder itself, never anything beside it.
+  if (name.empty())
+    return false;
+  vq::platform::UniqueFd folder = vq::platform::make_folders_beneath(out_fd, folder_path, 0755, nullptr);
+  return folder.valid() &&
+         api.recover_item(h, context,
+                          vq::text::from_utf8(vq::platform::path_through_descriptor(folder.get(), name)).c_str());
+}
+
 // The output folder is the user's choice and is made as named. Everything
 // below it is made without following links, and the engine gets each file's
 // path through the descriptor of its folder, so neither a link standing in
@@ -260,22 +298,8 @@ int recover(EngineHost& host, const Options& o) {
       if ((o.deleted_only && !f.deleted) || !done.insert(f.context).second)
         continue;
       std::u16string path = path_of(host.api(), h, f.context);
-      // Carved files have a name of their own and no volume in their path.
-      std::string dest = prefix + (f.carved ? "carved/" + safe_component(path)
-                                            : relative_destination(path.empty() ? u"unnamed" : path));
-      // Two items of one run with the same path (a deleted and a live
-      // "a.txt") both come back; an existing file from before is never touched.
-      std::string unique = dest;
-      for (int n = 2; made.count(unique); ++n)
-        unique = dest + "~" + std::to_string(n);
-      const size_t slash = unique.rfind('/');
-      const std::string folder_path = slash == std::string::npos ? std::string() : unique.substr(0, slash);
-      const std::string name = slash == std::string::npos ? unique : unique.substr(slash + 1);
-      vq::platform::UniqueFd folder = vq::platform::make_folders_beneath(out_fd.get(), folder_path, 0755, nullptr);
-      bool ok =
-          folder.valid() &&
-          host.api().recover_item(
-              h, f.context, vq::text::from_utf8(vq::platform::path_through_descriptor(folder.get(), name)).c_str());
+      std::string unique = place_of(f, path, prefix, made);
+      bool ok = recover_below(host.api(), h, f.context, out_fd.get(), unique);
       made.insert(unique);
       if (ok) {
         ++recovered;

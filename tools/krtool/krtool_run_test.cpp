@@ -132,6 +132,32 @@ TEST(KrtoolRun, RecoversLiveFilesAndNeverReplacesExistingOnes) {
   EXPECT_NE(second.find("items could not be recovered"), std::string::npos) << second;
 }
 
+// Every recovered file lands inside --out and nowhere else. Items whose
+// folder is lost (on ntfs/lost a deleted folder's record was taken by a new
+// file) go under "Lost files", inside their lost folder when it has a name;
+// on FAT and exFAT every item has its place below the volume's root.
+TEST(KrtoolRun, EveryRecoveredFileLandsInsideTheOutputFolder) {
+  for (const char* fixture : {"ntfs/lost", "fat/fat32", "exfat/basic"}) {
+    SCOPED_TRACE(fixture);
+    const std::string parent = temp_dir();
+    const std::string out = parent + "/out";
+    int status = -1;
+    std::string printed = run("recover '" + fixture_image(fixture) + "' --out '" + out + "'", &status);
+    EXPECT_EQ(status, 0) << printed;
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(parent))
+      beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"out"});
+    for (const auto& e : fixture_manifest(fixture)) {
+      if (e.folder || !e.listed_as)
+        continue;
+      std::string path = out + "/Lost files/" + *e.listed_as;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      EXPECT_EQ(file_sha256(path), e.sha256) << e.path;
+    }
+  }
+}
+
 // Folders carry their full path as files do, and the demo's listing prints a
 // deleted folder with its drive like every other path.
 TEST(KrtoolRun, FoldersArePrintedWithTheirFullPath) {
