@@ -14,6 +14,7 @@
 #include "engine/testing/fake_host.h"
 #include "engine/testing/fixtures.h"
 #include "engine/testing/test_volume.h"
+#include "platform/text/utf.h"
 
 namespace kr {
 namespace {
@@ -303,6 +304,23 @@ TEST(ItemQueries, FullPathFromTheTreeOrARestoredPrefix) {
   auto orphan = testing::plain_file(u"o");
   testing::link(orphan_parent, orphan);
   EXPECT_EQ(f.volume.full_path(orphan.get(), buf, 64), 0);
+
+  // Forty levels: deeper than the builder gathers on its stack.
+  auto top = testing::plain_folder(u"C:");
+  std::shared_ptr<tagFolderInfo> at = top;
+  std::u16string expected = u"C:";
+  for (int level = 0; level < 40; ++level) {
+    auto next = testing::plain_folder(u"d" + vq::text::widen_ascii(std::to_string(level)));
+    testing::link(at, next);
+    expected += u"\\" + *next->name;
+    at = next;
+  }
+  auto leaf = testing::plain_file(u"leaf");
+  testing::link(at, leaf);
+  expected += u"\\leaf";
+  std::u16string deep(512, u'#');
+  ASSERT_EQ(f.volume.full_path(leaf.get(), deep.data(), 512), static_cast<int>(expected.size() + 1));
+  EXPECT_EQ(std::u16string(deep.c_str()), expected);
 }
 
 }  // namespace

@@ -53,13 +53,16 @@ tagFolderInfo::~tagFolderInfo() {
   }
 }
 
+// Names mostly arrive in order (a directory's entries, MFT records written
+// one after another): the end is tried first, one comparison instead of a
+// search, and a name that sorts earlier still goes after its equals.
 void tagFolderInfo::add_file(file_map::value_type entry) {
-  auto it = files.insert(std::move(entry));
+  auto it = files.insert(files.end(), std::move(entry));
   report_file(data_insert_file, it->second, nullptr, nullptr);
 }
 
 void tagFolderInfo::add_folder(folder_map::value_type entry) {
-  auto it = folders.insert(std::move(entry));
+  auto it = folders.insert(folders.end(), std::move(entry));
   report_folder(data_insert_folder, it->second, nullptr, nullptr);
 }
 

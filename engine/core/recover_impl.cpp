@@ -102,11 +102,16 @@ bool recover_impl::find_item(const std::shared_ptr<tagFolderInfo>& folder, const
 
 void recover_impl::register_item(const void* context, std::shared_ptr<std::u16string> path) {
   std::unique_lock guard(path_lock_);
-  if (context && path)
+  if (context && path) {
     restored_paths_[context] = std::move(path);
+    any_restored_paths_ = true;
+  }
 }
 
 std::shared_ptr<std::u16string> recover_impl::lookup_item(const void* context) {
+  // Most volumes have no recycled item: no lock for the question then.
+  if (!any_restored_paths_)
+    return nullptr;
   std::shared_lock guard(path_lock_);
   return lookup_item_locked(context);
 }
@@ -330,7 +335,12 @@ int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
       std::copy(restored->c_str(), restored->c_str() + needed, buffer);
     return static_cast<int>(needed);
   }
-  std::vector<const std::u16string*> names;  // item upwards
+  // The host asks this for every item it lists: the ancestors' names are
+  // gathered once (most trees are shallow) and written straight into place.
+  constexpr size_t kShallow = 32;
+  const std::u16string* shallow[kShallow];
+  std::vector<const std::u16string*> deep;
+  size_t depth = 0;
   std::shared_ptr<std::u16string> prefix;
   uint64_t total = item->name->size();
   for (auto folder = item->parent.lock(); folder; folder = folder->parent.lock()) {
@@ -340,26 +350,29 @@ int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
       total += prefix->size() + 1;
       break;
     }
-    names.push_back(folder->name.get());
+    if (depth < kShallow)
+      shallow[depth] = folder->name.get();
+    else
+      deep.push_back(folder->name.get());
+    ++depth;
     total += folder->name->size() + 1;
   }
   uint64_t needed = total + 1;
   if (needed > INT32_MAX)
     return 0;
   if (count >= needed) {
-    std::u16string path;
-    path.reserve(needed);
-    if (prefix) {
-      path.append(*prefix);
-      path.push_back(u'\\');
-    }
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-      path.append(**it);
-      path.push_back(u'\\');
-    }
-    path.append(*item->name);
     std::fill(buffer, buffer + count, u'\0');
-    std::copy(path.begin(), path.end(), buffer);
+    char16_t* at = buffer;
+    auto put = [&at](const std::u16string& piece, bool separator) {
+      at = std::copy(piece.begin(), piece.end(), at);
+      if (separator)
+        *at++ = u'\\';
+    };
+    if (prefix)
+      put(*prefix, true);
+    for (size_t k = depth; k-- > 0;)
+      put(k < kShallow ? *shallow[k] : *deep[k - kShallow], true);
+    put(*item->name, false);
   }
   return static_cast<int>(needed);
 }

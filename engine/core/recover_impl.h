@@ -12,6 +12,7 @@
 // guards it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -196,6 +197,7 @@ class recover_impl {
   UniqueFd preview_fd_;
 
   std::map<const void*, std::shared_ptr<std::u16string>> restored_paths_;
+  std::atomic<bool> any_restored_paths_{false};  // set with the first entry, under the lock
   std::vector<name_ptr> retired_names_;
   path_lock path_lock_;
 };

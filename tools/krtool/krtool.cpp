@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,8 +204,16 @@ std::u16string scan_path(const Options& o) {
   return o.path.empty() ? std::u16string(u"C:\\") : vq::text::from_utf8(o.path);
 }
 
+// Heap bytes in use (large blocks are mapped on their own); the difference
+// over a scan is what its records keep.
+uint64_t heap_in_use() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 int scan(EngineHost& host, const Options& o) {
   auto started = std::chrono::steady_clock::now();
+  const uint64_t heap_before = heap_in_use();
   std::vector<DiskVolume> volumes = open_volumes(host, o);
   int index = 0;
   for (const DiskVolume& v : volumes) {
@@ -217,11 +226,13 @@ int scan(EngineHost& host, const Options& o) {
     host.scan(v.handle, scan_path(o), o.deep);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const uint64_t heap_after = heap_in_use();
   print(JsonLine()
             .unum("files", host.file_count)
             .unum("folders", host.folder_count)
             .unum("deleted", host.deleted_count)
-            .real("seconds", seconds));
+            .real("seconds", seconds)
+            .unum("kept_bytes", heap_after > heap_before ? heap_after - heap_before : 0));
   close_volumes(host, volumes);
   return volumes.empty() ? 1 : 0;
 }
@@ -277,6 +288,7 @@ bool recover_below(EngineApi& api, volume_handle* h, void* context, int out_fd, 
 // the output folder nor one swapped in meanwhile can take a file elsewhere.
 int recover(EngineHost& host, const Options& o) {
   host.print_records = false;
+  host.keep_files = true;
   vq::platform::UniqueFd out_fd;
   if (vq::platform::create_folders(o.out))
     out_fd = vq::platform::UniqueFd(::open(o.out.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -328,6 +340,9 @@ int main(int argc, char** argv) {
   if (!krtool::parse_options(argc, argv, &o))
     return krtool::usage();
   krtool::install_interrupt_handler();
+  // A scan prints a line per item: write them in large pieces (stderr stays
+  // unbuffered, and recover flushes before it speaks there).
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
   krtool::EngineHost host;
   host.print_logs = o.log;
   std::string error;

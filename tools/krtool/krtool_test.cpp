@@ -18,6 +18,7 @@ TEST(KrtoolJson, EscapesControlCharactersAndLoneSurrogates) {
        std::u16string(u"a\x01"
                       "b"),
        "\"a\\u0001b\""},
+      {"two-byte", u"é", "\"\xC3\xA9\""},
       {"unicode", u"报告", "\"\xE6\x8A\xA5\xE5\x91\x8A\""},
       {"pair", u"\U0001F600", "\"\xF0\x9F\x98\x80\""},
       {"lone surrogate", std::u16string{u'x', char16_t(0xD801)}, "\"x\\ud801\""},
@@ -33,6 +34,10 @@ TEST(KrtoolJson, BuildsObjectsInOrder) {
   line.num("op", 256).str("name", u"a").flag("deleted", true).unum("size", 5);
   EXPECT_EQ(line.text(), "{\"op\":256,\"name\":\"a\",\"deleted\":true,\"size\":5}");
   EXPECT_EQ(JsonLine().text(), "{}");
+  // A line is reused from record to record.
+  line.clear();
+  line.str("path", u"C:\\a").num("n", -3);
+  EXPECT_EQ(line.text(), "{\"path\":\"C:\\\\a\",\"n\":-3}");
 }
 
 TEST(KrtoolPaths, NothingFromTheMediumLeavesTheOutputFolder) {
