@@ -75,6 +75,9 @@ deep_collector* collector_on_first_use(std::unique_ptr<deep_collector>* slot,
 
 scan_sector::scan_sector(recover_impl& volume) : volume_(volume), sector_bytes_(volume.sector_bytes()) {
   volume.get_geometry(&fd_, &volume_start_, &sector_count_);
+  // Only the sectors the device holds are read, whatever the boot sector
+  // claims.
+  sector_count_ = std::min(sector_count_, volume.readable_sectors());
   // FAT entries and exFAT sets name clusters below the sector count, as far
   // as 32 bits reach.
   cluster_limit_ = static_cast<uint32_t>(std::min<uint64_t>(sector_count_, 0xFFFFFFFF));

@@ -38,7 +38,8 @@ class recover_impl;
 
 class scan_sector {
  public:
-  // Takes the scan descriptor, start and sector count from the volume.
+  // Takes the scan descriptor, start and sector count from the volume (the
+  // sectors its device holds, readable_sectors()).
   explicit scan_sector(recover_impl& volume);
   ~scan_sector();
   scan_sector(const scan_sector&) = delete;
