@@ -33,12 +33,10 @@ std::shared_ptr<tagExFatFileInfoEx> exfat_scan::find_path_entry(const std::vecto
   // the next one.
   std::shared_ptr<tagExFatFileInfoEx> found;
   bool matched = false;
-  uint64_t expected = 0;
   exfat_recover::ReadOptions options{.poll_cancel = false};
-  volume_.read_directory(runs, size, options, [&](std::span<const uint8_t> part, uint64_t offset) {
-    if (offset != expected)
+  volume_.read_directory(runs, size, options, [&](std::span<const uint8_t> part, uint64_t, bool follows) {
+    if (!follows)
       found.reset();  // a set cut by an unreadable sector
-    expected = offset + part.size();
     matched = match_path_in_block(part, &found);
     return matched;
   });

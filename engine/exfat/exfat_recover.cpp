@@ -191,14 +191,19 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
   std::vector<bool> readable;
   uint64_t sectors_read = 0, sectors_unreadable = 0;
   int64_t remaining = size;
+  bool gap = false;  // bytes of the directory were passed over since the last part
   for (const run& r : runs) {
     uint64_t offset = cluster_offset(r.start);
     uint64_t bytes = 0;
-    if (offset == 0 || mul_overflows(r.count, cb, &bytes) || bytes == 0)
+    if (offset == 0 || mul_overflows(r.count, cb, &bytes) || bytes == 0) {
+      gap = true;
       continue;
+    }
     while (bytes > 0) {
-      if (options.poll_cancel && scan_cancelled())
+      if (options.poll_cancel && scan_cancelled()) {
+        gap = true;
         break;
+      }
       const uint64_t chunk = std::min(bytes, buffer_bytes);
       uint64_t got = read_sectors_retrying(read, buffer.get(), offset, static_cast<uint32_t>(chunk), sb, &readable);
       sectors_read += got;
@@ -216,13 +221,15 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
       for (uint64_t at = 0; at < length;) {
         if (!readable[at / sb]) {
           at += sb;
+          gap = true;
           continue;
         }
         uint64_t end = at;
         while (end < length && readable[end / sb])
           end = std::min(end + sb, length);
-        if (part({buffer.get() + at, static_cast<size_t>(end - at)}, offset + at))
+        if (part({buffer.get() + at, static_cast<size_t>(end - at)}, offset + at, !gap))
           return ReadEnd::stopped;
+        gap = false;
         at = end;
       }
       offset += chunk;
@@ -240,7 +247,7 @@ void exfat_recover::mark_valid_root_sectors(const std::vector<run>& runs) {
     return;
   const uint64_t sb = sector_bytes();
   ReadOptions options{.poll_cancel = false};
-  read_directory(runs, -1, options, [&](std::span<const uint8_t> part, uint64_t offset) {
+  read_directory(runs, -1, options, [&](std::span<const uint8_t> part, uint64_t offset, bool) {
     for (uint64_t at = 0; at + sb <= part.size(); at += sb) {
       if (validate_entry_set(part.subspan(at, sb), cluster_end(), volume_bytes(), root_cluster()))
         bitmap_->set((offset + at - start_) / sb);

@@ -70,9 +70,10 @@ class exfat_recover : public recover_impl {
   // Hands each chunk's part (the bytes the size still covers) and its
   // absolute offset to `part`, which answers true to stop. Size -1 reads the
   // runs whole. Unreadable sectors are passed over: the parts on either side
-  // of one are handed over apart, so an offset that does not follow on from
-  // the last part's end marks a gap.
-  using PartFn = std::function<bool(std::span<const uint8_t> part, uint64_t offset)>;
+  // of one are handed over apart, and `follows` is false for a part after
+  // such a gap (true across the runs of a fragmented directory, whose entry
+  // sets may straddle two clusters far apart).
+  using PartFn = std::function<bool(std::span<const uint8_t> part, uint64_t offset, bool follows)>;
   ReadEnd read_directory(const std::vector<run>& runs, int64_t size, const ReadOptions& options, const PartFn& part);
 
   entry_set_geometry set_geometry() const;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -296,6 +297,62 @@ TEST(ExfatScan, SetsSplitAcrossReadsInLiveAndDeletedFolders) {
       EXPECT_EQ(file_sha256(out), e.sha256);
     }
   }
+}
+
+// The "many" folder of exfat/split made fragmented: its middle cluster moved
+// to the volume's last one and the folder chained through the FAT. The sets
+// that straddle the moved cluster's edges are read across them.
+TEST(ExfatScan, SetsStraddlingTheClustersOfAFragmentedFolder) {
+  ExfatImage image("exfat/split");
+  const auto folder = image.find(u"many");
+  ASSERT_TRUE(folder);
+  const uint64_t cb = image.cluster_bytes();
+  const uint32_t clusters = static_cast<uint32_t>(folder->data_length / cb);
+  ASSERT_GT(clusters, 4u);
+  const uint32_t first = folder->first_cluster, moved = first + clusters / 2, spare = image.cluster_count() + 1;
+  // The set that runs from the cluster before the moved one into it.
+  std::u16string straddling;
+  std::string straddling_sha256;
+  std::vector<std::u16string> names;
+  for (const ManifestEntry& e : fixture_manifest("exfat/split")) {
+    if (e.folder || e.deleted)
+      continue;
+    names.push_back(last_component(e.path));
+    const auto set = image.find(wide(e.path));
+    ASSERT_TRUE(set);
+    const uint64_t edge = image.cluster_offset(moved);
+    if (set->file_entry < edge && set->file_entry + 32 * (1 + image.bytes[set->file_entry + 1]) > edge) {
+      straddling = names.back();
+      straddling_sha256 = e.sha256;
+    }
+  }
+  ASSERT_FALSE(straddling.empty());
+
+  uint8_t* spare_bytes = &image.bytes[image.cluster_offset(spare)];
+  uint8_t* moved_bytes = &image.bytes[image.cluster_offset(moved)];
+  ASSERT_TRUE(std::all_of(spare_bytes, spare_bytes + cb, [](uint8_t b) { return b == 0; }));
+  std::copy(moved_bytes, moved_bytes + cb, spare_bytes);
+  std::fill(moved_bytes, moved_bytes + cb, 0);
+  const auto bitmap = image.root_entry(0x81);
+  ASSERT_TRUE(bitmap);
+  image.bytes[image.cluster_offset(load_le32(&image.bytes[*bitmap + 20])) + (spare - 2) / 8] |=
+      static_cast<uint8_t>(1u << ((spare - 2) % 8));
+  for (uint32_t c = first; c + 1 < first + clusters; ++c)
+    image.set_fat(c, c + 1 == moved ? spare : c + 1);
+  image.set_fat(moved - 1, spare);
+  image.set_fat(spare, moved + 1);
+  image.set_fat(first + clusters - 1, 0xFFFFFFFF);
+  image.bytes[folder->stream + 1] &= static_cast<uint8_t>(~0x02);  // chained through the FAT
+  const std::string path = image.write();
+
+  ExfatVolume whole(path);
+  ASSERT_TRUE(whole.scan(u"C:\\"));
+  auto files = whole.files();
+  for (const std::u16string& name : names)
+    EXPECT_TRUE(files.count(u"C:\\many\\" + name)) << vq::text::to_utf8(name);
+  // The set read across the edge comes back whole.
+  ASSERT_TRUE(files.count(u"C:\\many\\" + straddling));
+  EXPECT_EQ(file_sha256(whole.recover(files.at(u"C:\\many\\" + straddling).context)), straddling_sha256);
 }
 
 TEST(ExfatRecover, LoopingChainEndsAndKeepsTheFilesClusters) {
