@@ -25,8 +25,6 @@ write_buffer_info::write_buffer_info(uint64_t size) {
 bool write_buffer_info::append(const uint8_t* bytes, uint64_t count) {
   if (count == 0)
     return true;
-  if (!bytes)
-    return false;
   uint64_t needed = 0;
   if (add_overflows(used, count, &needed) || needed > SIZE_MAX)
     return false;
@@ -39,7 +37,10 @@ bool write_buffer_info::append(const uint8_t* bytes, uint64_t count) {
     data = std::move(grown);
     capacity = needed;
   }
-  std::memcpy(data.get() + used, bytes, count);
+  if (bytes)
+    std::memcpy(data.get() + used, bytes, count);
+  else
+    std::memset(data.get() + used, 0, count);
   used = needed;
   return true;
 }
@@ -58,7 +59,8 @@ bool append_sink(const uint8_t* data, uint32_t count, void* context, int, int* e
 bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int, int* error_slot) {
   if (!context)
     return false;
-  int error = vq::platform::write_all(*static_cast<int*>(context), data, count);
+  const int fd = *static_cast<int*>(context);
+  int error = data ? vq::platform::write_all(fd, data, count) : vq::platform::skip_ahead(fd, count);
   if (error != 0 && error_slot)
     *error_slot = error;
   return error == 0;
@@ -113,12 +115,12 @@ vq::platform::UniqueFd create_destination(const char16_t* destination, int* erro
   return fd;
 }
 
-uint64_t deliver_zeros(uint64_t count, data_sink sink, void* context, int* error_slot) {
-  static const uint8_t zeros[65536] = {};
+uint64_t deliver_hole(uint64_t count, data_sink sink, void* context, int* error_slot) {
+  constexpr uint64_t kPiece = uint64_t{1} << 30;
   uint64_t done = 0;
   while (done < count) {
-    uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(count - done, sizeof zeros));
-    if (!sink(zeros, piece, context, 4, error_slot))
+    uint32_t piece = static_cast<uint32_t>(std::min(count - done, kPiece));
+    if (!sink(nullptr, piece, context, 4, error_slot))
       break;
     done += piece;
   }

@@ -13,7 +13,10 @@
 namespace kr {
 
 // Receives `count` bytes; false stops the copy (the error number, when there
-// is one, goes to error_slot). `reserved` is always 4.
+// is one, goes to error_slot). `reserved` is always 4. A null `data` stands
+// for `count` zero bytes that are no data on the medium (a hole of sparse
+// data, the bytes beyond a valid length): a sink may pass over them instead
+// of storing them, so they cost nothing. Every sink must accept it.
 using data_sink = bool (*)(const uint8_t* data, uint32_t count, void* context, int reserved, int* error_slot);
 
 // A growable byte buffer of whole-item reads.
@@ -22,8 +25,8 @@ struct write_buffer_info {
   // is not there.
   explicit write_buffer_info(uint64_t size);
 
-  // Appends, growing the storage to exactly what is needed; false when
-  // memory runs out.
+  // Appends, growing the storage to exactly what is needed; a null `bytes`
+  // appends zeros. False when memory runs out.
   bool append(const uint8_t* bytes, uint64_t count);
 
   std::unique_ptr<uint8_t[]> data;
@@ -35,7 +38,8 @@ struct write_buffer_info {
 bool append_sink(const uint8_t* data, uint32_t count, void* context, int reserved, int* error_slot);
 
 // Context: an int destination descriptor. Writes every byte or fails; a
-// write that makes no progress counts as a full disk.
+// write that makes no progress counts as a full disk. Holes are skipped over:
+// whoever made the file sets its length at the end (a file may end in one).
 bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int reserved, int* error_slot);
 
 // Reads [offset, offset + length) in chunks of at most buffer_size bytes, each
@@ -54,7 +58,8 @@ bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int res
 // also raises host_error 7.
 [[nodiscard]] vq::platform::UniqueFd create_destination(const char16_t* destination, int* error);
 
-// Delivers `count` zero bytes to a sink (holes of sparse data).
-[[nodiscard]] uint64_t deliver_zeros(uint64_t count, data_sink sink, void* context, int* error_slot);
+// Delivers `count` zero bytes that are no data on the medium to a sink as a
+// hole (see data_sink), in pieces of at most 1 GiB. Returns the bytes taken.
+[[nodiscard]] uint64_t deliver_hole(uint64_t count, data_sink sink, void* context, int* error_slot);
 
 }  // namespace kr

@@ -14,6 +14,7 @@
 #include "engine/testing/fake_host.h"
 #include "engine/testing/fixtures.h"
 #include "engine/testing/test_volume.h"
+#include "platform/text/utf.h"
 
 namespace kr {
 namespace {
@@ -33,7 +34,10 @@ bool recording_sink(const uint8_t* data, uint32_t count, void* context, int rese
     return false;
   }
   r->pieces.push_back(count);
-  r->bytes.append(reinterpret_cast<const char*>(data), count);
+  if (data)
+    r->bytes.append(reinterpret_cast<const char*>(data), count);
+  else
+    r->bytes.append(count, '\0');  // a hole
   return true;
 }
 
@@ -104,6 +108,9 @@ TEST(Sinks, BufferGrowsAndDescriptorSinkFailsOnAFullDisk) {
   EXPECT_EQ(empty.data, nullptr);
   EXPECT_TRUE(append_sink(bytes, 3, &empty, 4, nullptr));
   EXPECT_FALSE(append_sink(bytes, 3, nullptr, 4, nullptr));
+  // A hole appends zeros to memory.
+  EXPECT_TRUE(append_sink(nullptr, 2, &empty, 4, nullptr));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(empty.data.get()), empty.used), std::string("\1\2\3\0\0", 5));
 
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
@@ -297,6 +304,23 @@ TEST(ItemQueries, FullPathFromTheTreeOrARestoredPrefix) {
   auto orphan = testing::plain_file(u"o");
   testing::link(orphan_parent, orphan);
   EXPECT_EQ(f.volume.full_path(orphan.get(), buf, 64), 0);
+
+  // Forty levels: deeper than the builder gathers on its stack.
+  auto top = testing::plain_folder(u"C:");
+  std::shared_ptr<tagFolderInfo> at = top;
+  std::u16string expected = u"C:";
+  for (int level = 0; level < 40; ++level) {
+    auto next = testing::plain_folder(u"d" + vq::text::widen_ascii(std::to_string(level)));
+    testing::link(at, next);
+    expected += u"\\" + *next->name;
+    at = next;
+  }
+  auto leaf = testing::plain_file(u"leaf");
+  testing::link(at, leaf);
+  expected += u"\\leaf";
+  std::u16string deep(512, u'#');
+  ASSERT_EQ(f.volume.full_path(leaf.get(), deep.data(), 512), static_cast<int>(expected.size() + 1));
+  EXPECT_EQ(std::u16string(deep.c_str()), expected);
 }
 
 }  // namespace

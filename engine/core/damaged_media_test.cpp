@@ -1,7 +1,10 @@
 // Damaged media: each fixture volume is scanned, queried and recovered from
 // again and again with metadata bytes overwritten by a fixed-seed generator.
 // Nothing may crash, hang or read outside its buffers (the sanitizers watch);
-// what the engine reports is not checked here.
+// what the engine reports is not checked there. Then media with unreadable
+// stretches - an image cut short, bad sectors (reads failing in a chosen
+// range, failing_reads) - where what lies outside the stretch must all be
+// listed.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,10 +12,18 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
+#include <string>
 
+#include "engine/core/le.h"
 #include "engine/core/volume_handle.h"
+#include "engine/deep/failing_reads_test_support.h"
+#include "engine/exfat/exfat_test_support.h"
+#include "engine/fat/fat_image_test_support.h"
+#include "engine/ntfs/ntfs_records.h"
 #include "engine/testing/fake_host.h"
 #include "engine/testing/fixtures.h"
+#include "platform/text/utf.h"
 
 namespace kr {
 namespace {
@@ -118,6 +129,109 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedMedia,
                                c = '_';
                            return name;
                          });
+
+
+std::string copy_of(const std::string& image, const std::string& name) {
+  std::string copy = testing::temp_dir() + "/" + name;
+  EXPECT_EQ(std::system(("cp '" + image + "' '" + copy + "'").c_str()), 0);
+  return copy;
+}
+
+// What a whole-volume scan of an image lists: each reported file as `key`
+// makes it, read while the volume is open.
+template <typename Key>
+auto listed_files(const std::string& image, Key key) {
+  std::set<decltype(key(testing::Record{}))> out;
+  testing::ScannedImage scanned(image);
+  for (const testing::Record& r : scanned.host.records_with(data_insert_file))
+    out.insert(key(r));
+  return out;
+}
+
+// The MFT record an NTFS file was reported from (names, hard links and
+// recycle-bin copies all come back to it).
+uint64_t record_of(const testing::Record& r) {
+  const tagNtfsBaseInfo* n = ntfs_part(static_cast<const tagFileInfo*>(r.context));
+  return n ? n->own : UINT64_MAX;
+}
+
+std::u16string name_of(const testing::Record& r) { return r.name; }
+
+// The ntfs/basic fixture keeps its MFT in one piece of 1024-byte records.
+uint64_t ntfs_basic_record_offset(const std::string& image, uint64_t record) {
+  int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  uint8_t boot[512] = {};
+  EXPECT_EQ(::pread(fd, boot, sizeof boot, 0), 512);
+  uint8_t header[0x30] = {};
+  uint64_t offset = load_le64(boot + 0x30) * load_le16(boot + 11) * boot[13] + record * 1024;
+  EXPECT_EQ(::pread(fd, header, sizeof header, static_cast<off_t>(offset)), static_cast<ssize_t>(sizeof header));
+  ::close(fd);
+  EXPECT_EQ(load_le32(header + 0x2C), record) << "the MFT is not in one piece";
+  return offset;
+}
+
+// An image cut just after MFT record 511, and a bad sector inside one file's
+// record: every record that can be read is parsed, and the MFT is read on
+// past the unreadable sector.
+TEST(UnreadableStretches, TheMftIsReadRecordByRecordAroundThem) {
+  const std::string image = testing::fixture_image("ntfs/basic");
+  const std::set<uint64_t> whole = listed_files(image, record_of);
+  ASSERT_GT(*whole.rbegin(), 1000u);
+
+  std::set<uint64_t> before_cut(whole.begin(), whole.lower_bound(512));
+  const std::string cut = copy_of(image, "cut.img");
+  ASSERT_EQ(::truncate(cut.c_str(), static_cast<off_t>(ntfs_basic_record_offset(image, 512))), 0);
+  EXPECT_EQ(listed_files(cut, record_of), before_cut);
+
+  // The second sector of the first file record from 300 on.
+  const uint64_t bad_record = *whole.lower_bound(300);
+  const uint64_t bad = ntfs_basic_record_offset(image, bad_record) + 512;
+  std::set<uint64_t> all_but_one = whole;
+  all_but_one.erase(bad_record);
+  const std::string copy = copy_of(image, "bad.img");
+  testing::failing_reads sectors(bad, bad + 512);
+  EXPECT_EQ(listed_files(copy, record_of), all_but_one);
+}
+
+// A FAT16 root region of three sectors of files, the middle one unreadable.
+TEST(UnreadableStretches, AFatDirectoryIsReadOnAfterABadSector) {
+  testing::TestFatImage fat(fs_kind_fat16, 8192, 4, 48);
+  testing::TestDir root = fat.root();
+  std::set<std::u16string> outside;
+  for (int i = 0; i < 48; ++i) {
+    char name11[12];
+    std::snprintf(name11, sizeof name11, "FILE%02d  TXT", i);
+    root.entry(name11, 0x20, 0, 0);
+    if (i < 16 || i >= 32)
+      outside.insert(vq::text::from_utf8("FILE" + std::to_string(100 + i).substr(1) + ".TXT"));
+  }
+  const std::string image = fat.write("root.img");
+  testing::failing_reads sectors(fat.root_offset() + 512, fat.root_offset() + 1024);
+  EXPECT_EQ(listed_files(image, name_of), outside);
+}
+
+// The "many" folder of exfat/split: 150 sets of five entries in 512-byte
+// clusters, one sector of it unreadable. Every set outside it is listed.
+TEST(UnreadableStretches, AnExfatDirectoryIsReadOnAfterABadSector) {
+  testing::ExfatImage image("exfat/split");
+  const uint64_t folder = image.cluster_offset(image.find(u"many")->first_cluster);
+  const uint64_t bad = folder + 10 * 512;
+  std::set<std::u16string> outside;
+  for (int i = 0; i < 150; ++i) {
+    std::u16string name = vq::text::from_utf8("many_" + std::to_string(1000 + i).substr(1) + "_" + std::string(27, 'x') + ".dat");
+    auto set = image.find(u"many\\" + name);
+    ASSERT_TRUE(set);
+    const uint64_t end = set->file_entry + 32 * (1 + image.bytes[set->file_entry + 1]);
+    if (end <= bad || set->file_entry >= bad + 512)
+      outside.insert(name);
+  }
+  ASSERT_GT(outside.size(), 140u);
+  const std::string path = image.write();
+  testing::failing_reads sectors(bad, bad + 512);
+  std::set<std::u16string> listed = listed_files(path, name_of);
+  for (const std::u16string& name : outside)
+    EXPECT_TRUE(listed.count(name)) << vq::text::to_utf8(name);
+}
 
 }  // namespace
 }  // namespace kr

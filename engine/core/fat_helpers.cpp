@@ -160,6 +160,31 @@ namespace {
 // cut at 19 units.
 void put_time_text(char16_t* out, int64_t year, int64_t month, int64_t day, int64_t hours, int64_t minutes,
                    int64_t seconds, bool with_time) {
+  auto two = [](int64_t v) { return v >= 0 && v < 100; };
+  if (year >= 0 && year < 10000 && two(month) && two(day) && two(hours) && two(minutes) && two(seconds)) {
+    // Every real date: fixed places, no digit loop.
+    auto put = [&out](size_t at, int64_t v, int width) {
+      for (int k = width - 1; k >= 0; --k, v /= 10)
+        out[at + static_cast<size_t>(k)] = static_cast<char16_t>(u'0' + v % 10);
+    };
+    put(0, year, 4);
+    out[4] = u'/';
+    put(5, month, 2);
+    out[7] = u'/';
+    put(8, day, 2);
+    if (!with_time) {
+      out[10] = 0;
+      return;
+    }
+    out[10] = u' ';
+    put(11, hours, 2);
+    out[13] = u':';
+    put(14, minutes, 2);
+    out[16] = u':';
+    put(17, seconds, 2);
+    out[19] = 0;
+    return;
+  }
   char16_t text[64];
   size_t n = 0;
   auto number = [&](int64_t v, int width) {
@@ -224,6 +249,14 @@ void filetime_text(char16_t* out, uint64_t filetime) {
     return;
   // 100-ns ticks since 1601 to seconds since 1970, in local time.
   int64_t seconds = (static_cast<int64_t>(filetime) - 116444736000000000LL) / 10000000LL;
+  // A record's three times, and files written together, mostly share their
+  // second: the last text is kept.
+  thread_local int64_t last_seconds = INT64_MIN;
+  thread_local char16_t last_text[20] = {};
+  if (seconds == last_seconds) {
+    std::copy(last_text, last_text + 20, out);
+    return;
+  }
   std::optional<int64_t> offset = vq::platform::local_utc_offset(seconds);
   if (!offset)
     return;
@@ -233,6 +266,8 @@ void filetime_text(char16_t* out, uint64_t filetime) {
   int64_t year, month, day;
   civil_from_days(days, &year, &month, &day);
   put_time_text(out, year, month, day, in_day / 3600, in_day / 60 % 60, in_day % 60, true);
+  std::copy(out, out + 20, last_text);
+  last_seconds = seconds;
 }
 
 }  // namespace kr

@@ -29,6 +29,12 @@ void cluster_bitset::set(uint64_t cluster) {
     words_[cluster / 64] |= uint64_t{1} << (cluster % 64);
 }
 
+void cluster_bitset::set_runs(const std::vector<run>& runs) {
+  for (const run& r : runs)
+    for (uint64_t c = r.start; c < r.start + r.count && c / 64 < word_count_; ++c)
+      set(c);
+}
+
 void cluster_bitset::clear(uint64_t cluster) {
   if (words_ && cluster / 64 < word_count_)
     words_[cluster / 64] &= ~(uint64_t{1} << (cluster % 64));
@@ -91,8 +97,10 @@ uint64_t fat_table::chain_length(uint32_t first, uint64_t limit) const {
   // No chain holds more clusters than the volume has.
   limit = std::min(limit, cluster_count_);
   std::lock_guard guard(walk_mutex_);
+  // Only clusters with an entry in the table can be linked to, so the bitset
+  // never needs more: a claimed cluster count beyond the table costs nothing.
   if (!visited_)
-    visited_.reset(new (std::nothrow) cluster_bitset(cluster_end()));
+    visited_.reset(new (std::nothrow) cluster_bitset(std::min(cluster_end(), size_bytes_ / format_.width + 1)));
   cluster_bitset* seen = visited_ && visited_->valid() ? visited_.get() : nullptr;
   uint64_t length = 0;
   uint32_t cluster = first;
@@ -148,6 +156,55 @@ std::optional<uint64_t> data_cluster_offset(uint64_t data_offset, uint64_t clust
       add_overflows(data_offset, in_data, &offset))
     return std::nullopt;
   return offset;
+}
+
+namespace {
+
+// The chain from `first` when it holds exactly `clusters` clusters, ends with
+// an end mark and no live item owns any of it; empty otherwise.
+std::vector<run> intact_chain(const fat_table& table, uint32_t first, uint64_t clusters, const cluster_use& use) {
+  std::vector<run> runs;
+  table.append_runs(first, clusters, &runs);
+  uint64_t length = 0;
+  for (const run& r : runs)
+    length += r.count;
+  if (runs.empty() || length != clusters)
+    return {};
+  const run& tail = runs.back();
+  if (table.classify(table.entry(tail.start + tail.count - 1)) != fat_link::end)
+    return {};
+  for (const run& r : runs)
+    for (uint64_t c = r.start; c < r.start + r.count; ++c)
+      if (use.owned_by_live(c))
+        return {};
+  return runs;
+}
+
+}  // namespace
+
+std::vector<run> deleted_file_runs(const fat_table& table, uint32_t first, uint64_t clusters, bool follow_chain,
+                                   const cluster_use& use) {
+  if (clusters == 0 || !table.valid_cluster(first))
+    return {};
+  if (follow_chain) {
+    std::vector<run> chain = intact_chain(table, first, clusters, use);
+    if (!chain.empty())
+      return chain;
+  }
+  if (use.in_use(first))
+    return {};
+  std::vector<run> runs;
+  uint64_t found = 0;
+  for (uint64_t c = first; c < table.cluster_end() && found < clusters; ++c) {
+    if (use.in_use(c))
+      continue;
+    if (!runs.empty() && runs.back().start + runs.back().count == c)
+      ++runs.back().count;
+    else
+      runs.push_back({c, 1});
+    ++found;
+  }
+  return runs;
 }
 
 void follow_cluster_chain(uint32_t first_cluster, std::vector<run>* runs, const fat_table* table,

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,8 @@ class cluster_bitset {
   bool test(uint64_t cluster) const;
   void set(uint64_t cluster);
   void clear(uint64_t cluster);
+  // Sets every cluster of the runs.
+  void set_runs(const std::vector<run>& runs);
 
  private:
   std::unique_ptr<uint64_t[]> words_;
@@ -122,6 +125,24 @@ class fat_table {
 // clusters count from 2 at `data_offset`. None below cluster 2 or when the
 // sum would not fit 64 bits.
 std::optional<uint64_t> data_cluster_offset(uint64_t data_offset, uint64_t cluster_bytes, uint64_t cluster);
+
+// Where the data of a deleted file lies, given its first cluster and the
+// clusters its size needs. A deleted file's chain is usually freed with it,
+// and the clusters after its first may hold live files written around it:
+//  - a chain still intact (exactly `clusters` long, ending with an end mark,
+//    and none of it owned by a live item) is followed, when `follow_chain`;
+//  - otherwise, when the first cluster is free, the first `clusters` clusters
+//    from it on that are not in use, skipping those of live files;
+//  - otherwise nothing: a live file took its start, the data is gone.
+// `in_use` tells allocated clusters (the FAT's entry, exFAT's allocation
+// bitmap); `owned_by_live` the clusters of live items (may be the same).
+// Fewer clusters than asked come back when the volume ends first.
+struct cluster_use {
+  std::function<bool(uint64_t)> in_use;
+  std::function<bool(uint64_t)> owned_by_live;
+};
+std::vector<run> deleted_file_runs(const fat_table& table, uint32_t first, uint64_t clusters, bool follow_chain,
+                                   const cluster_use& use);
 
 // Appends the runs of the chain that starts at first_cluster: at least one
 // cluster, at most max_clusters and never more than the volume has. A first

@@ -253,3 +253,43 @@ TEST(FollowClusterChain, WithoutATableAChainIsItsFirstCluster) {
 
 }  // namespace
 }  // namespace kr
+
+namespace kr {
+namespace {
+
+// Where a deleted file's clusters lie on a 20-cluster exFAT-style table: one
+// set of allocated clusters answers both questions, as on exFAT.
+TEST(DeletedFileRuns, FollowAnIntactChainElseSkipClustersInUse) {
+  struct Case {
+    const char* name;
+    std::vector<Link> links;
+    std::set<uint64_t> allocated;
+    uint32_t first;
+    uint64_t clusters;
+    bool follow_chain;
+    std::string runs;
+  } cases[] = {
+      {"freed chain around live files", {}, {5, 7}, 4, 3, true, "4+1 6+1 8+1 "},
+      {"an intact chain is followed", {{4, 9}, {9, 10}, {10, 0xFFFFFFFF}}, {}, 4, 3, true, "4+1 9+2 "},
+      {"a chain is not read when the entry says the clusters are contiguous",
+       {{4, 9}, {9, 10}, {10, 0xFFFFFFFF}}, {}, 4, 3, false, "4+3 "},
+      {"a chain longer than the size is no intact chain", {{4, 9}, {9, 10}, {10, 11}}, {}, 4, 3, true, "4+3 "},
+      {"a chain shorter than the size is no intact chain", {{4, 9}, {9, 0xFFFFFFFF}}, {}, 4, 3, true, "4+3 "},
+      {"a chain through a live file's cluster is no intact chain", {{4, 9}, {9, 10}, {10, 0xFFFFFFFF}}, {9}, 4, 3,
+       true, "4+3 "},
+      {"a first cluster in use leaves nothing", {}, {4}, 4, 3, true, ""},
+      {"the volume ends first", {}, {20}, 19, 4, true, "19+1 21+1 "},
+      {"no clusters", {}, {}, 4, 0, true, ""},
+      {"a first cluster outside the volume", {}, {}, 22, 2, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto table = make_table(kExfatEntries, 20, c.links);
+    auto allocated = [&c](uint64_t cluster) { return c.allocated.count(cluster) > 0; };
+    EXPECT_EQ(runs_text(deleted_file_runs(*table, c.first, c.clusters, c.follow_chain, {allocated, allocated})),
+              c.runs);
+  }
+}
+
+}  // namespace
+}  // namespace kr

@@ -6,9 +6,19 @@
 #include <vector>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/le.h"
 #include "platform/text/natural_compare.h"
 
 namespace kr {
+
+uint64_t run_list_bytes(const std::vector<run>& runs, uint64_t cluster_bytes) {
+  uint64_t clusters = 0, bytes = 0;
+  for (const run& r : runs) {
+    if (add_overflows(clusters, r.count, &clusters))
+      return UINT64_MAX;
+  }
+  return mul_overflows(clusters, cluster_bytes, &bytes) ? UINT64_MAX : bytes;
+}
 
 bool logical_name_less::operator()(const name_ptr& a, const name_ptr& b) const {
   std::u16string_view av = a ? std::u16string_view(*a) : std::u16string_view();
@@ -43,13 +53,16 @@ tagFolderInfo::~tagFolderInfo() {
   }
 }
 
+// Names mostly arrive in order (a directory's entries, MFT records written
+// one after another): the end is tried first, one comparison instead of a
+// search, and a name that sorts earlier still goes after its equals.
 void tagFolderInfo::add_file(file_map::value_type entry) {
-  auto it = files.insert(std::move(entry));
+  auto it = files.insert(files.end(), std::move(entry));
   report_file(data_insert_file, it->second, nullptr, nullptr);
 }
 
 void tagFolderInfo::add_folder(folder_map::value_type entry) {
-  auto it = folders.insert(std::move(entry));
+  auto it = folders.insert(folders.end(), std::move(entry));
   report_folder(data_insert_folder, it->second, nullptr, nullptr);
 }
 

@@ -30,6 +30,10 @@ struct run {
   uint64_t count;
 };
 
+// The bytes a run list covers in clusters of `cluster_bytes`; UINT64_MAX when
+// that does not fit 64 bits.
+uint64_t run_list_bytes(const std::vector<run>& runs, uint64_t cluster_bytes);
+
 // The logical name order; an empty pointer sorts as an empty name.
 struct logical_name_less {
   bool operator()(const name_ptr& a, const name_ptr& b) const;

@@ -12,6 +12,7 @@
 #include "engine/core/sector_bitmap.h"
 #include "engine/core/volume_io.h"
 #include "engine/deep/scan_sector.h"
+#include "platform/device/device_io.h"
 #include "platform/fd/fd_io.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
@@ -24,7 +25,22 @@ recover_impl::recover_impl(int fd, std::shared_ptr<_boot_sector> boot, uint64_t 
     scan_fd_ = vq::platform::duplicate_fd(fd);
     if (!scan_fd_.valid())
       log_msg(u"dup file err, orign file:%d\n", fd);
+    else
+      device_bytes_ = vq::device::device_bytes(scan_fd_.get());
   }
+}
+
+uint64_t recover_impl::readable_bytes() const {
+  uint64_t claimed = volume_bytes();
+  if (device_bytes_ == 0)
+    return claimed;
+  return std::min(claimed, device_bytes_ > start_ ? device_bytes_ - start_ : 0);
+}
+
+uint64_t recover_impl::readable_sectors() const {
+  uint16_t sb = sector_bytes();
+  uint64_t readable = readable_bytes();
+  return std::min(total_sectors(), sb ? readable / sb + (readable % sb ? 1 : 0) : 0);
 }
 
 recover_impl::~recover_impl() {
@@ -86,11 +102,16 @@ bool recover_impl::find_item(const std::shared_ptr<tagFolderInfo>& folder, const
 
 void recover_impl::register_item(const void* context, std::shared_ptr<std::u16string> path) {
   std::unique_lock guard(path_lock_);
-  if (context && path)
+  if (context && path) {
     restored_paths_[context] = std::move(path);
+    any_restored_paths_ = true;
+  }
 }
 
 std::shared_ptr<std::u16string> recover_impl::lookup_item(const void* context) {
+  // Most volumes have no recycled item: no lock for the question then.
+  if (!any_restored_paths_)
+    return nullptr;
   std::shared_lock guard(path_lock_);
   return lookup_item_locked(context);
 }
@@ -179,10 +200,12 @@ bool recover_impl::recover_quick_item(tagFileInfo& item, const char16_t* destina
 }
 
 int64_t recover_impl::read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const {
-  uint64_t bytes = volume_bytes();
-  if (offset < start_ || !range_fits(offset - start_, count, bytes))
+  uint64_t bytes = readable_bytes();
+  if (offset < start_ || offset - start_ >= bytes)
     return 0;
-  return read_at(fd, buffer, offset, count);
+  // A range running past the end gets what lies before it, as a device
+  // gives a short read at its end.
+  return read_at(fd, buffer, offset, static_cast<uint32_t>(std::min<uint64_t>(count, bytes - (offset - start_))));
 }
 
 uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t size, data_sink sink,
@@ -202,7 +225,7 @@ uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t 
   // Reads stay inside the volume: a damaged run list must not pull in the
   // bytes of a neighbouring partition.
   uint64_t volume_end = 0;
-  bool bounded = volume_bytes() > 0 && !add_overflows(start_, volume_bytes(), &volume_end);
+  bool bounded = readable_bytes() > 0 && !add_overflows(start_, readable_bytes(), &volume_end);
   uint64_t remaining = size;
   for (size_t i = 0; i < runs->size() && remaining > 0; ++i) {
     if (controller && controller->is_cancelled())
@@ -233,9 +256,21 @@ uint64_t recover_impl::copy_runs(int fd, const std::vector<run>* runs, uint64_t 
   return size - remaining;
 }
 
+bool recover_impl::damaged_size(const tagFileInfo& item) const {
+  uint64_t capacity = item_capacity();
+  if (item.size <= capacity)
+    return false;
+  log_msg(u"item claims %I64u bytes, the volume holds at most %I64u\n", item.size, capacity);
+  return true;
+}
+
 uint64_t recover_impl::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                         controllerimpl* controller, int* error) {
-  return copy_runs(fd, &item.runs, item.size, sink, context, controller, error, item.deleted == 1);
+  std::vector<run> runs = data_runs(item);
+  uint64_t size = item.size;
+  if (damaged_size(item))
+    size = std::min(size, run_list_bytes(runs, cluster_bytes()));
+  return copy_runs(fd, &runs, size, sink, context, controller, error, item.deleted == 1);
 }
 
 bool recover_impl::read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out) {
@@ -267,13 +302,17 @@ void recover_impl::extents_json(const std::shared_ptr<tagFileInfo>& item, std::s
     return;  // items of the deep scan are described by its driver
   out->assign(1, '[');
   uint64_t cb = cluster_bytes();
+  const std::vector<run> runs = data_runs(*item);
   uint64_t remaining = item->size;
-  for (size_t i = 0; i < item->runs.size() && remaining > 0; ++i) {
-    const run& r = item->runs[i];
+  // A damaged item is described by what its clusters hold, never past them.
+  if (item->size > item_capacity())
+    remaining = std::min(remaining, run_list_bytes(runs, cb));
+  for (size_t i = 0; i < runs.size() && remaining > 0; ++i) {
+    const run& r = runs[i];
     uint64_t length = 0;
     if (mul_overflows(cb, r.count, &length))
       length = UINT64_MAX;
-    bool last = i + 1 == item->runs.size();
+    bool last = i + 1 == runs.size();
     // A run never promises more than what is left of the size.
     if (last || length > remaining)
       length = remaining;
@@ -296,7 +335,12 @@ int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
       std::copy(restored->c_str(), restored->c_str() + needed, buffer);
     return static_cast<int>(needed);
   }
-  std::vector<const std::u16string*> names;  // item upwards
+  // The host asks this for every item it lists: the ancestors' names are
+  // gathered once (most trees are shallow) and written straight into place.
+  constexpr size_t kShallow = 32;
+  const std::u16string* shallow[kShallow];
+  std::vector<const std::u16string*> deep;
+  size_t depth = 0;
   std::shared_ptr<std::u16string> prefix;
   uint64_t total = item->name->size();
   for (auto folder = item->parent.lock(); folder; folder = folder->parent.lock()) {
@@ -306,26 +350,29 @@ int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
       total += prefix->size() + 1;
       break;
     }
-    names.push_back(folder->name.get());
+    if (depth < kShallow)
+      shallow[depth] = folder->name.get();
+    else
+      deep.push_back(folder->name.get());
+    ++depth;
     total += folder->name->size() + 1;
   }
   uint64_t needed = total + 1;
   if (needed > INT32_MAX)
     return 0;
   if (count >= needed) {
-    std::u16string path;
-    path.reserve(needed);
-    if (prefix) {
-      path.append(*prefix);
-      path.push_back(u'\\');
-    }
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-      path.append(**it);
-      path.push_back(u'\\');
-    }
-    path.append(*item->name);
     std::fill(buffer, buffer + count, u'\0');
-    std::copy(path.begin(), path.end(), buffer);
+    char16_t* at = buffer;
+    auto put = [&at](const std::u16string& piece, bool separator) {
+      at = std::copy(piece.begin(), piece.end(), at);
+      if (separator)
+        *at++ = u'\\';
+    };
+    if (prefix)
+      put(*prefix, true);
+    for (size_t k = depth; k-- > 0;)
+      put(k < kShallow ? *shallow[k] : *deep[k - kShallow], true);
+    put(*item->name, false);
   }
   return static_cast<int>(needed);
 }
@@ -347,6 +394,12 @@ bool recover_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* de
     ok = done == item.size;
     if (!ok && *err == 0)
       *err = EIO;
+    // Holes were skipped over: the length makes the ones at the end part of
+    // the file, and a partial file holds exactly what was delivered.
+    if (int length_error = vq::platform::set_file_length(fd, done); length_error != 0 && ok) {
+      *err = length_error;
+      ok = false;
+    }
   }
   if (int close_error = file.close(); close_error != 0 && ok) {
     *err = close_error;

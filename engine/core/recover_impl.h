@@ -12,6 +12,7 @@
 // guards it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -60,12 +61,32 @@ class recover_impl {
                                            bool clip_each_run);
   // Streams an item's data into a sink in file order; returns the bytes
   // delivered (exactly the size when complete). Recoveries and whole-item
-  // reads go through it; the base streams the runs through copy_runs.
+  // reads go through it; the base streams data_runs() through copy_runs,
+  // and for a damaged item only what those runs hold.
   [[nodiscard]] virtual uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                                   controllerimpl* controller, int* error);
+  // The clusters an item's data is read from: its runs, or what the file
+  // system reconstructs for a deleted item whose chain is gone.
+  virtual std::vector<run> data_runs(const tagFileInfo& item) const { return item.runs; }
+  // The most bytes one item's data can have on this volume: by default what
+  // the device holds of it. An item claiming more is damaged: it is listed,
+  // its recovery writes the bytes the volume holds for it and then fails,
+  // and nothing is invented past them.
+  virtual uint64_t item_capacity() const { return readable_bytes(); }
+  // Whether the item claims more than item_capacity() (logged once per call).
+  bool damaged_size(const tagFileInfo& item) const;
   // Reads a whole item into memory. The caller owns *out whenever one was made.
   virtual bool read_to_buffer(int fd, tagFileInfo* item, std::unique_ptr<write_buffer_info>* out);
+  // The volume's length as its boot sector claims it.
   virtual uint64_t volume_bytes() const = 0;
+  // The part of the volume its device really holds: volume_bytes() cut at the
+  // device's end (the claim alone when the device's size is unknown). Reads,
+  // the sector bitmap and every bound derived from the volume's length use
+  // this, so a claim larger than the device costs nothing.
+  uint64_t readable_bytes() const;
+  // readable_bytes() in whole sectors of sector_bytes(), at most
+  // total_sectors(): the sectors that can exist.
+  uint64_t readable_sectors() const;
   // The scan descriptor (-1 for none), the start and total_sectors(), each
   // through its pointer when given; nothing without a boot sector.
   virtual void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const;
@@ -117,8 +138,9 @@ class recover_impl {
   // made, or memory runs out.
   bool run_deep_scan();
 
-  // Reads [offset, offset + count) of the device only when it lies inside the
-  // volume; returns the bytes read.
+  // Reads [offset, offset + count) of the device as far as it lies inside the
+  // readable part of the volume; returns the bytes read (0 when it starts
+  // outside).
   [[nodiscard]] int64_t read_in_volume(int fd, void* buffer, uint64_t offset, uint32_t count) const;
 
   // The volume's own descriptors; -1 for none.
@@ -170,10 +192,12 @@ class recover_impl {
   void close_descriptors();
 
   UniqueFd scan_fd_;
+  uint64_t device_bytes_ = 0;  // length of the scan descriptor's device; 0 unknown
   UniqueFd recovery_fd_;
   UniqueFd preview_fd_;
 
   std::map<const void*, std::shared_ptr<std::u16string>> restored_paths_;
+  std::atomic<bool> any_restored_paths_{false};  // set with the first entry, under the lock
   std::vector<name_ptr> retired_names_;
   path_lock path_lock_;
 };

@@ -20,7 +20,9 @@ sector_bitmap::sector_bitmap(const recover_impl& volume)
       start_(volume.start()),
       cluster_bytes_(volume.cluster_bytes()),
       unit_bytes_(volume.sector_bytes()) {
-  uint64_t unit_count = volume.total_sectors();
+  // Sectors the device does not hold cannot be accounted for or carved: a
+  // boot sector claiming more costs no memory.
+  uint64_t unit_count = volume.readable_sectors();
   uint64_t bytes = unit_count / 8 + (unit_count % 8 ? 1 : 0);
   if (bytes == 0 || bytes > kMaxBitmapBytes)
     return;

@@ -21,7 +21,8 @@ class recover_impl;
 
 class sector_bitmap {
  public:
-  // One bit per sector of `volume` (its total_sectors(), of sector_bytes()).
+  // One bit per sector of `volume` that can exist (its readable_sectors(),
+  // of sector_bytes()).
   explicit sector_bitmap(const recover_impl& volume);
 
   bool valid() const { return bits_ != nullptr; }

@@ -1,6 +1,8 @@
 #include "engine/core/sector_bitmap.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/core/fs_factory.h"
 #include "engine/core/le.h"
@@ -53,6 +55,35 @@ TEST(SectorBitmap, BoundsAndMissingArrays) {
   sector_bitmap none(empty);
   none.set(0);
   EXPECT_FALSE(none.test(0));
+}
+
+// A boot sector may claim any number of sectors; the bitmap holds only
+// those its device has, so a claim of 2^34 sectors costs a few bytes.
+TEST(SectorBitmap, HoldsTheSectorsTheDeviceHas) {
+  const std::string image = testing::write_temp_file("sixteen-sectors.img", std::string(16 * 512, '\0'));
+  int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct Case {
+    const char* name;
+    int fd;
+    uint64_t start;
+    uint64_t claimed_bytes;
+    uint64_t units;
+  } cases[] = {
+      {"a claim the device holds", fd, 0, 8 * 512, 8},
+      {"a claim of 2^34 sectors", fd, 0, (uint64_t{1} << 34) * 512, 16},
+      {"a volume starting inside the device", fd, 8 * 512, (uint64_t{1} << 34) * 512, 8},
+      {"a volume starting past the device's end", fd, 32 * 512, (uint64_t{1} << 34) * 512, 0},
+      {"a device of unknown size keeps the claim", 0, 0, 64 * 512, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestVolume volume(c.fd, c.start, 512, 512, c.claimed_bytes, fs_kind_ntfs);
+    EXPECT_EQ(volume.readable_sectors(), c.units);
+    sector_bitmap bm(volume);
+    EXPECT_EQ(bm.unit_count(), c.units);
+  }
+  ::close(fd);
 }
 
 TEST(SectorBitmap, FatClustersBelowTwoHaveNoPlace) {

@@ -1,5 +1,7 @@
 #include "engine/core/volume_io.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/device/device_io.h"
@@ -41,6 +43,29 @@ bool read_sector_at(int fd, uint8_t* destination, uint64_t offset, uint16_t sect
     return false;
   std::copy(sector.begin(), sector.begin() + kBootSectorBytes, destination);
   return true;
+}
+
+uint64_t read_sectors_retrying(const positioned_read& read, uint8_t* buffer, uint64_t offset, uint32_t count,
+                               uint32_t sector_size, std::vector<bool>* readable) {
+  const uint32_t sectors = sector_size ? count / sector_size : 0;
+  readable->assign(sectors, false);
+  if (sectors == 0)
+    return 0;
+  int64_t got = read(buffer, offset, count);
+  uint32_t whole = got > 0 ? static_cast<uint32_t>(std::min<int64_t>(got, count) / sector_size) : 0;
+  for (uint32_t i = 0; i < whole; ++i)
+    (*readable)[i] = true;
+  uint64_t done = whole;
+  for (uint32_t i = whole; i < sectors; ++i) {
+    uint8_t* at = buffer + uint64_t{i} * sector_size;
+    if (read(at, offset + uint64_t{i} * sector_size, sector_size) == sector_size) {
+      (*readable)[i] = true;
+      ++done;
+    } else {
+      std::memset(at, 0, sector_size);
+    }
+  }
+  return done;
 }
 
 }  // namespace kr

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "engine/core/boot_sector.h"
 #include "engine/core/result.h"
@@ -43,5 +45,17 @@ uint16_t probe_sector_size(int fd);
 // Reads one sector of `sector_size` bytes at `offset` and keeps its first 512
 // bytes; true only when the whole sector was read.
 [[nodiscard]] bool read_sector_at(int fd, uint8_t* destination, uint64_t offset, uint16_t sector_size);
+
+// A positioned read answering the bytes it got (0 on failure).
+using positioned_read = std::function<int64_t(uint8_t* buffer, uint64_t offset, uint32_t count)>;
+
+// Reads `count` bytes, whole sectors of `sector_size`, at `offset`. A read
+// that comes back short (a bad sector, the device's end) is taken up sector
+// by sector from where it stopped, so an unreadable sector costs only itself
+// and what lies after it is still read. Unreadable sectors are left zero;
+// (*readable)[i] says whether sector i of the range was read. Returns the
+// number of sectors read.
+uint64_t read_sectors_retrying(const positioned_read& read, uint8_t* buffer, uint64_t offset, uint32_t count,
+                               uint32_t sector_size, std::vector<bool>* readable);
 
 }  // namespace kr

@@ -75,9 +75,15 @@ deep_collector* collector_on_first_use(std::unique_ptr<deep_collector>* slot,
 
 scan_sector::scan_sector(recover_impl& volume) : volume_(volume), sector_bytes_(volume.sector_bytes()) {
   volume.get_geometry(&fd_, &volume_start_, &sector_count_);
-  // FAT entries and exFAT sets name clusters below the sector count, as far
-  // as 32 bits reach.
+  // FAT entries and exFAT sets name clusters below the claimed sector count,
+  // as far as 32 bits reach: an entry of a cut image may name a cluster past
+  // its end.
   cluster_limit_ = static_cast<uint32_t>(std::min<uint64_t>(sector_count_, 0xFFFFFFFF));
+  if (mul_overflows(sector_count_, sector_bytes_, &claimed_bytes_))
+    claimed_bytes_ = UINT64_MAX;
+  // Only the sectors the device holds are read, whatever the boot sector
+  // claims.
+  sector_count_ = std::min(sector_count_, volume.readable_sectors());
 }
 
 scan_sector::~scan_sector() = default;
@@ -212,10 +218,7 @@ bool scan_sector::take_metadata(const deep_sector& sector) {
     }
     return false;  // read as content
   }
-  uint64_t volume_bytes = 0;
-  if (mul_overflows(sector_count_, sector_bytes_, &volume_bytes))
-    volume_bytes = UINT64_MAX;
-  if (validate_entry_set({p, sector_bytes_}, uint64_t{cluster_limit_} + 2, volume_bytes, 2)) {
+  if (validate_entry_set({p, sector_bytes_}, uint64_t{cluster_limit_} + 2, claimed_bytes_, 2)) {
     zero_sectors_ = 0;
     close_carved();
     if (deep_collector* c = collector_on_first_use(&exfat_records_, make_exfat_sector_collector, volume_, &carved_by_name_))

@@ -38,7 +38,8 @@ class recover_impl;
 
 class scan_sector {
  public:
-  // Takes the scan descriptor, start and sector count from the volume.
+  // Takes the scan descriptor, start and sector count from the volume (the
+  // sectors its device holds, readable_sectors()).
   explicit scan_sector(recover_impl& volume);
   ~scan_sector();
   scan_sector(const scan_sector&) = delete;
@@ -92,6 +93,8 @@ class scan_sector {
   uint16_t sector_bytes_ = 0;
   // Cluster numbers of FAT and exFAT entries lie below this.
   uint32_t cluster_limit_ = 0;
+  // Bytes the region claims; sizes in exFAT sets lie below this.
+  uint64_t claimed_bytes_ = 0;
 
   uint64_t zero_sectors_ = 0;
   carved_ptr current_;

@@ -143,11 +143,10 @@ TEST(DeepScan, DirectorySectorsOfAHugeRegionAreRecognised) {
   const std::string path = testing::write_temp_file("huge.img", concat({jpg_sector(), fat_directory_sector(100), data_sector()}));
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  // The region claims 2^32 + 8 sectors; the image ends after three, so the
-  // scan is stopped while it retries the missing ones.
+  // The region claims 2^32 + 8 sectors; the image ends after three, which
+  // are all the scan reads.
   testing::TestVolume volume(fd, 0, 512, 512, ((uint64_t{1} << 32) + 8) * kSector);
   TestController ctl;
-  ctl.cancel_after_polls = 64;
   volume.set_controllers(&ctl, &ctl);
   scan_sector driver(volume);
   ASSERT_TRUE(driver.run().ok());

@@ -135,6 +135,7 @@ void set_stream_fields(const stream_entry& stream, tagExFatFileInfoEx* record, c
   // allocated ahead of writing and reads as zeros.
   record->size = std::max(stream.data_length.get(), valid);
   record->valid_size = valid;
+  record->fat_chain = stream.flags == kFlagsFatChain;
   record->runs.clear();
   const uint32_t first = stream.first_cluster.get();
   const uint64_t cb = geometry.cluster_bytes;

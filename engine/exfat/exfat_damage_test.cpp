@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "engine/core/le.h"
 #include "engine/exfat/exfat_raw.h"
 #include "engine/exfat/exfat_test_support.h"
 #include "engine/testing/fixtures.h"
+#include "platform/text/utf.h"
 
 namespace kr::testing {
 namespace {
@@ -144,6 +147,27 @@ TEST(ExfatDamage, ClusterNumbersOutsideTheHeapReadNothingOutsideIt) {
     }
     EXPECT_EQ(!volume.recover(context).empty(), c.recovers);
   }
+}
+
+// A DataLength no cluster heap can hold (prealloc.bin has 5000 valid bytes
+// of 20000): the item is listed with it, its recovery writes the valid bytes
+// and fails instead of writing zeros until the disk is full.
+TEST(ExfatDamage, ALengthBeyondTheHeapKeepsOnlyTheValidBytes) {
+  ExfatVolume sound(fixture_image("exfat/basic"));
+  ASSERT_TRUE(sound.scan(u"C:\\"));
+  std::ifstream in(sound.recover(sound.files().at(u"C:\\prealloc.bin").context, "sound"), std::ios::binary);
+  const std::string valid = std::string(std::istreambuf_iterator<char>(in), {}).substr(0, 5000);
+
+  ExfatImage image("exfat/basic");
+  store_le64(&image.bytes[set_of(image, u"prealloc.bin").stream + 24], uint64_t{INT64_MAX});
+  ExfatVolume volume(image.write());
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  void* context = volume.files().at(u"C:\\prealloc.bin").context;
+  EXPECT_EQ(volume.host.api.item_size(context), uint64_t{INT64_MAX});
+  const std::string out = temp_dir() + "/damaged.bin";
+  EXPECT_FALSE(volume.host.api.recover_item(volume.handle, context, vq::text::from_utf8(out).c_str()));
+  std::ifstream written(out, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), valid);
 }
 
 TEST(ExfatDamage, DirectoriesLeadingBackIntoEachOtherAreWalkedOnce) {

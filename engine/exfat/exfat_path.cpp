@@ -33,8 +33,10 @@ std::shared_ptr<tagExFatFileInfoEx> exfat_scan::find_path_entry(const std::vecto
   // the next one.
   std::shared_ptr<tagExFatFileInfoEx> found;
   bool matched = false;
-  exfat_recover::ReadOptions options{.poll_cancel = false, .short_read_ends_run = false};
-  volume_.read_directory(runs, size, options, [&](std::span<const uint8_t> part, uint64_t) {
+  exfat_recover::ReadOptions options{.poll_cancel = false};
+  volume_.read_directory(runs, size, options, [&](std::span<const uint8_t> part, uint64_t, bool follows) {
+    if (!follows)
+      found.reset();  // a set cut by an unreadable sector
     matched = match_path_in_block(part, &found);
     return matched;
   });

@@ -28,6 +28,7 @@ std::shared_ptr<tagFileInfo> tagExFatFileInfoEx::clone() const {
   copy_common_to(*copy);
   copy->finfo = finfo;
   copy->valid_size = valid_size;
+  copy->fat_chain = fat_chain;
   return copy;
 }
 

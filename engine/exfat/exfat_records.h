@@ -38,6 +38,9 @@ class tagExFatFileInfoEx : public tagFileInfo {
   // Bytes of `size` that hold data on disk; the rest reads as zeros (space
   // allocated ahead of writing).
   uint64_t valid_size = 0;
+  // The stream extension says the clusters are chained in the FAT (else
+  // they are contiguous and the FAT says nothing about them).
+  bool fat_chain = false;
 };
 
 class tagExFatFolderInfoEx : public tagFolderInfo {

@@ -90,8 +90,13 @@ bool exfat_recover::verify_root(uint16_t sector_size) {
 
 Status exfat_recover::load_fat() {
   // Only the entries of the volume's clusters are kept: the boot sector's
-  // FAT length may be larger, never smaller (checked with the geometry).
-  uint64_t table_bytes = std::min(geometry_.fat_bytes, cluster_end() * 4);
+  // FAT length may be larger, never smaller (checked with the geometry). A
+  // FAT reaching past the device's end is kept as far as the device holds it;
+  // the rest reads as the end of every chain.
+  if (geometry_.fat_offset >= readable_bytes())
+    return make_error(ErrorKind::fat_unusable, "FAT beyond the device's end");
+  uint64_t table_bytes =
+      std::min({geometry_.fat_bytes, cluster_end() * 4, readable_bytes() - geometry_.fat_offset});
   fat_.reset();
   Result<std::shared_ptr<fat_table>> made =
       make_shared_checked<fat_table>(allocation_site::fat, kExfatEntries, geometry_.cluster_count, table_bytes);
@@ -168,6 +173,7 @@ std::vector<run> exfat_recover::root_cluster_runs(uint32_t cluster) const {
 exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& runs, int64_t size,
                                                      const ReadOptions& options, const PartFn& part) {
   const uint64_t cb = cluster_bytes();
+  const uint32_t sb = sector_bytes();
   if (runs.empty() || cb == 0)
     return ReadEnd::done;
   // Never more than the longest run needs: most directories hold one cluster.
@@ -178,24 +184,30 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
   const uint64_t buffer_bytes = cb * std::clamp<uint64_t>(longest, 1, chunk_clusters);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
   if (!buffer)
-    return ReadEnd::short_read;
+    return ReadEnd::nothing_read;
+  const positioned_read read = [this](uint8_t* to, uint64_t at, uint32_t count) {
+    return read_in_volume(scan_fd(), to, at, count);
+  };
+  std::vector<bool> readable;
+  uint64_t sectors_read = 0, sectors_unreadable = 0;
   int64_t remaining = size;
+  bool gap = false;  // bytes of the directory were passed over since the last part
   for (const run& r : runs) {
     uint64_t offset = cluster_offset(r.start);
     uint64_t bytes = 0;
-    if (offset == 0 || mul_overflows(r.count, cb, &bytes) || bytes == 0)
+    if (offset == 0 || mul_overflows(r.count, cb, &bytes) || bytes == 0) {
+      gap = true;
       continue;
+    }
     while (bytes > 0) {
-      if (options.poll_cancel && scan_cancelled())
+      if (options.poll_cancel && scan_cancelled()) {
+        gap = true;
         break;
-      const uint64_t chunk = std::min(bytes, buffer_bytes);
-      std::memset(buffer.get(), 0, chunk);
-      if (read_in_volume(scan_fd(), buffer.get(), offset, static_cast<uint32_t>(chunk)) !=
-          static_cast<int64_t>(chunk)) {
-        if (options.short_read_ends_run)
-          break;
-        return ReadEnd::short_read;
       }
+      const uint64_t chunk = std::min(bytes, buffer_bytes);
+      uint64_t got = read_sectors_retrying(read, buffer.get(), offset, static_cast<uint32_t>(chunk), sb, &readable);
+      sectors_read += got;
+      sectors_unreadable += chunk / sb - got;
       // The size limits what is parsed; once it is used up (or unknown) the
       // chunks are parsed whole.
       uint64_t length = chunk;
@@ -205,21 +217,37 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
         length = static_cast<uint64_t>(remaining);
         remaining = 0;
       }
-      if (part({buffer.get(), static_cast<size_t>(length)}, offset))
-        return ReadEnd::stopped;
+      // Each stretch of readable sectors is a part of its own.
+      for (uint64_t at = 0; at < length;) {
+        if (!readable[at / sb]) {
+          at += sb;
+          gap = true;
+          continue;
+        }
+        uint64_t end = at;
+        while (end < length && readable[end / sb])
+          end = std::min(end + sb, length);
+        if (part({buffer.get() + at, static_cast<size_t>(end - at)}, offset + at, !gap))
+          return ReadEnd::stopped;
+        gap = false;
+        at = end;
+      }
       offset += chunk;
       bytes -= chunk;
     }
   }
-  return ReadEnd::done;
+  if (sectors_unreadable == 0)
+    return ReadEnd::done;
+  log_msg(u"directory: %I64u unreadable sectors passed over\n", sectors_unreadable);
+  return sectors_read ? ReadEnd::partly_read : ReadEnd::nothing_read;
 }
 
 void exfat_recover::mark_valid_root_sectors(const std::vector<run>& runs) {
   if (runs.empty() || !bitmap_)
     return;
   const uint64_t sb = sector_bytes();
-  ReadOptions options{.poll_cancel = false, .short_read_ends_run = true};
-  read_directory(runs, -1, options, [&](std::span<const uint8_t> part, uint64_t offset) {
+  ReadOptions options{.poll_cancel = false};
+  read_directory(runs, -1, options, [&](std::span<const uint8_t> part, uint64_t offset, bool) {
     for (uint64_t at = 0; at + sb <= part.size(); at += sb) {
       if (validate_entry_set(part.subspan(at, sb), cluster_end(), volume_bytes(), root_cluster()))
         bitmap_->set((offset + at - start_) / sb);
@@ -228,17 +256,45 @@ void exfat_recover::mark_valid_root_sectors(const std::vector<run>& runs) {
   });
 }
 
+uint64_t exfat_recover::item_capacity() const {
+  if (!geometry_ok_)
+    return 0;
+  const uint64_t readable = readable_bytes();
+  const uint64_t on_device = readable > geometry_.heap_offset ? readable - geometry_.heap_offset : 0;
+  return std::min(uint64_t{geometry_.cluster_count} * geometry_.cluster_bytes, on_device);
+}
+
+std::vector<run> exfat_recover::data_runs(const tagFileInfo& item) const {
+  if (item.deleted != 1 || item.origin != 0 || item.runs.empty() || !fat_ || !allocation_bitmap_)
+    return item.runs;
+  auto* exfat_item = dynamic_cast<const tagExFatFileInfoEx*>(&item);
+  const uint64_t cb = cluster_bytes();
+  const uint64_t bytes = std::min(item.size, item_capacity());
+  const allocation_bitmap& bitmap = *allocation_bitmap_;
+  auto allocated = [&bitmap](uint64_t c) { return bitmap.allocated(c); };
+  // A live item's clusters are the allocated ones: both questions have one
+  // answer here.
+  return deleted_file_runs(*fat_, static_cast<uint32_t>(item.runs.front().start), bytes / cb + (bytes % cb ? 1 : 0),
+                           exfat_item && exfat_item->fat_chain, {allocated, allocated});
+}
+
 uint64_t exfat_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                          controllerimpl* controller, int* error) {
   auto* exfat_item = dynamic_cast<tagExFatFileInfoEx*>(&item);
-  const uint64_t valid = exfat_item ? std::min(exfat_item->valid_size, item.size) : item.size;
+  uint64_t valid = exfat_item ? std::min(exfat_item->valid_size, item.size) : item.size;
+  std::vector<run> runs = data_runs(item);
+  // A length beyond the cluster heap gets its valid bytes as far as its
+  // clusters hold them, and no zeros.
+  const bool damaged = damaged_size(item);
+  if (damaged)
+    valid = std::min(valid, run_list_bytes(runs, cluster_bytes()));
   // Runs are clipped to the valid bytes, so nothing beyond them reaches the
-  // sink before the zeros do.
+  // sink before the hole does.
   const bool clip = item.deleted == 1 || valid < item.size;
-  uint64_t done = copy_runs(fd, &item.runs, valid, sink, context, controller, error, clip);
-  if (done < valid)
+  uint64_t done = copy_runs(fd, &runs, valid, sink, context, controller, error, clip);
+  if (done < valid || damaged)
     return done;
-  return done + deliver_zeros(item.size - valid, sink, context, error);
+  return done + deliver_hole(item.size - valid, sink, context, error);
 }
 
 bool exfat_recover::recover_quick_item(tagFileInfo& item, const char16_t* destination, int* error) {

@@ -51,20 +51,29 @@ class exfat_recover : public recover_impl {
   uint64_t cluster_end() const { return geometry_.cluster_end(); }
   uint32_t root_cluster() const { return geometry_.root_cluster; }
 
-  // An item's valid bytes from its runs, then zeros up to its size.
+  // An item's valid bytes from its runs, then a hole up to its size.
   uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context, controllerimpl* controller,
                             int* error) override;
+  // The cluster heap as far as the device holds it: exFAT has no sparse files.
+  uint64_t item_capacity() const override;
+  // A deleted file's clusters as the allocation bitmap leaves them
+  // (deleted_file_runs); everything else its own runs.
+  std::vector<run> data_runs(const tagFileInfo& item) const override;
 
-  // How a directory's runs are read chunk by chunk.
-  enum class ReadEnd { done, short_read, stopped };
+  // How a directory's runs were read chunk by chunk: all of it, all but
+  // some unreadable sectors, nothing at all (or no buffer), or stopped by
+  // the part function.
+  enum class ReadEnd { done, partly_read, nothing_read, stopped };
   struct ReadOptions {
-    bool poll_cancel = true;           // a cancelled scan leaves each run
-    bool short_read_ends_run = false;  // else a short read ends the whole read
+    bool poll_cancel = true;  // a cancelled scan leaves each run
   };
   // Hands each chunk's part (the bytes the size still covers) and its
   // absolute offset to `part`, which answers true to stop. Size -1 reads the
-  // runs whole.
-  using PartFn = std::function<bool(std::span<const uint8_t> part, uint64_t offset)>;
+  // runs whole. Unreadable sectors are passed over: the parts on either side
+  // of one are handed over apart, and `follows` is false for a part after
+  // such a gap (true across the runs of a fragmented directory, whose entry
+  // sets may straddle two clusters far apart).
+  using PartFn = std::function<bool(std::span<const uint8_t> part, uint64_t offset, bool follows)>;
   ReadEnd read_directory(const std::vector<run>& runs, int64_t size, const ReadOptions& options, const PartFn& part);
 
   entry_set_geometry set_geometry() const;

@@ -115,14 +115,16 @@ bool exfat_scan::walk_directory(const std::vector<run>& runs, int64_t size,
   entry_block_target target{folder, &pending, &directories_, v.bitmap().get(), v.scan_controller()};
   const entry_set_geometry geometry = v.set_geometry();
   const bool deleted = folder->deleted != 0;
-  auto end = v.read_directory(runs, size, {}, [&](std::span<const uint8_t> part, uint64_t) {
+  auto end = v.read_directory(runs, size, {}, [&](std::span<const uint8_t> part, uint64_t, bool follows) {
+    if (!follows)
+      pending.reset();  // a set cut by an unreadable sector
     // The clusters of a deleted folder may hold anything by now: only blocks
     // of genuine entries are read.
     if (!deleted || validate_entry_set(part, v.cluster_end(), v.volume_bytes(), v.root_cluster()))
       parse_entry_block(part, geometry, target);
     return false;
   });
-  return end != exfat_recover::ReadEnd::short_read;
+  return end != exfat_recover::ReadEnd::nothing_read;
 }
 
 bool exfat_scan::entry_repeats_ancestor(const tagExFatFileInfoEx& entry) const {

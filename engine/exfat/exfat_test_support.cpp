@@ -21,22 +21,22 @@ namespace {
 // Each fixture is read once per test process; tests damage copies of it.
 const std::vector<uint8_t>& fixture_bytes(const std::string& fixture) {
   static std::map<std::string, std::vector<uint8_t>> cache;
-  auto [it, fresh] = cache.try_emplace(fixture);
-  if (fresh) {
-    std::ifstream in(fixture_image(fixture), std::ios::binary | std::ios::ate);
-    it->second.resize(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(it->second.data()), static_cast<std::streamsize>(it->second.size()));
-  }
-  return it->second;
+  auto it = cache.find(fixture);
+  if (it != cache.end())
+    return it->second;
+  // Cached only once read: a missing fixture throws here for every test.
+  std::ifstream in(fixture_image(fixture), std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (bytes.size() < 512)
+    throw missing_fixture("fixture " + fixture + " is not an image");
+  return cache.emplace(fixture, std::move(bytes)).first->second;
 }
 
 }  // namespace
 
-ExfatImage::ExfatImage(const std::string& fixture) : bytes(fixture_bytes(fixture)) {
-  if (bytes.size() < 512)
-    ADD_FAILURE() << "fixture " << fixture << " is not an image";
-}
+ExfatImage::ExfatImage(const std::string& fixture) : bytes(fixture_bytes(fixture)) {}
 
 uint64_t ExfatImage::sector_bytes() const { return uint64_t{1} << bytes[108]; }
 uint64_t ExfatImage::cluster_bytes() const { return sector_bytes() << bytes[109]; }

@@ -1,8 +1,10 @@
 // Scans and recoveries of exFAT images made by mkfs.exfat and written through
 // exfat-fuse (tools/fixtures/exfat), checked against their manifests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -24,6 +26,18 @@ std::u16string last_component(const std::string& path) {
   std::u16string w = wide(path);
   size_t slash = w.rfind(u'\\');
   return slash == std::u16string::npos ? w : w.substr(slash + 1);
+}
+
+// Every file of a fixture's manifest is reported, deleted or not as it
+// says, and recovered byte for byte.
+void expect_manifest_recovered(ExfatVolume& volume, const std::string& fixture) {
+  auto files = volume.files();
+  for (const ManifestEntry& e : fixture_manifest(fixture)) {
+    SCOPED_TRACE(e.path);
+    ASSERT_TRUE(files.count(u"C:\\" + wide(e.path)));
+    EXPECT_EQ(files.at(u"C:\\" + wide(e.path)).deleted, e.deleted);
+    EXPECT_EQ(file_sha256(volume.recover(files.at(u"C:\\" + wide(e.path)).context, e.path)), e.sha256);
+  }
 }
 
 TEST(ExfatScan, WholeVolumeReportsEveryItemOfTheManifest) {
@@ -111,13 +125,53 @@ TEST(ExfatRecover, BytesBeyondTheValidLengthComeBackAsZeros) {
     void* context = volume.files().at(full).context;
     EXPECT_EQ(volume.host.api.item_size(context), original.size());
     std::string expected = original.substr(0, c.valid) + std::string(original.size() - c.valid, '\0');
-    EXPECT_EQ(read_file(volume.recover(context, "patched")), expected);
+    const std::string patched = volume.recover(context, "patched");
+    EXPECT_EQ(read_file(patched), expected);
+    // The zeros are a hole: the file takes no more room than its valid bytes.
+    struct stat st {};
+    ASSERT_EQ(::stat(patched.c_str(), &st), 0);
+    EXPECT_LE(static_cast<uint64_t>(st.st_blocks) * 512, (c.valid + 8191) / 4096 * 4096);
     // Whole-item reads (the recycle bin's information files) follow the same rule.
     std::unique_ptr<write_buffer_info> buffer;
     auto* item = static_cast<tagFileInfo*>(context);
     ASSERT_TRUE(volume.handle->volume->read_to_buffer(volume.handle->volume->scan_fd(), item, &buffer));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data.get()), buffer->used), expected);
   }
+}
+
+// Three files written one cluster at a time in turn, the middle one deleted
+// through exfat-fuse (its chain freed with it); a file deleted the way
+// Windows deletes (its chain kept) around a deleted one-cluster file. Every
+// one comes back whole: a freed chain is read past the live files' clusters,
+// a kept one is followed.
+TEST(ExfatRecover, DeletedFilesWrittenAroundOthersComeBackWhole) {
+  ExfatVolume volume(fixture_image("exfat/interleaved"));
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  expect_manifest_recovered(volume, "exfat/interleaved");
+  auto files = volume.files();
+  // The extents show where: six pieces, each three clusters after the last.
+  ExfatImage image("exfat/interleaved");
+  const uint64_t first = image.cluster_offset(image.find(u"middle.bin")->first_cluster);
+  char json[512] = {};
+  ASSERT_EQ(volume.host.api.item_extents_json(volume.handle, files.at(u"C:\\middle.bin").context, json, sizeof json),
+            0);
+  std::string expected = "[";
+  for (uint64_t k = 0; k < 6; ++k)
+    expected += "{\"o\":" + std::to_string(first + 3 * k * 4096) + ", \"l\":" + (k < 5 ? "4096}," : "1000}");
+  EXPECT_EQ(std::string(json), expected + "]");
+}
+
+// A deleted file whose first cluster a live file took has lost its data:
+// nothing of the live file is written in its place.
+TEST(ExfatRecover, ADeletedFileWhoseStartALiveFileTookIsNotRecovered) {
+  ExfatImage image("exfat/interleaved");
+  store_le32(&image.bytes[image.find(u"middle.bin")->stream + 20], image.find(u"left.bin")->first_cluster);
+  ExfatVolume volume(image.write());
+  ASSERT_TRUE(volume.scan(u"C:\\"));
+  void* context = volume.files().at(u"C:\\middle.bin").context;
+  const std::string out = temp_dir() + "/middle.bin";
+  EXPECT_FALSE(volume.host.api.recover_item(volume.handle, context, wide(out).c_str()));
+  EXPECT_EQ(read_file(out), "");
 }
 
 TEST(ExfatRecover, ExistingDestinationIsRefused) {
@@ -245,15 +299,66 @@ TEST(ExfatScan, SetsSplitAcrossReadsInLiveAndDeletedFolders) {
   }
 }
 
+// The "many" folder of exfat/split made fragmented: its middle cluster moved
+// to the volume's last one and the folder chained through the FAT. The sets
+// that straddle the moved cluster's edges are read across them.
+TEST(ExfatScan, SetsStraddlingTheClustersOfAFragmentedFolder) {
+  ExfatImage image("exfat/split");
+  const auto folder = image.find(u"many");
+  ASSERT_TRUE(folder);
+  const uint64_t cb = image.cluster_bytes();
+  const uint32_t clusters = static_cast<uint32_t>(folder->data_length / cb);
+  ASSERT_GT(clusters, 4u);
+  const uint32_t first = folder->first_cluster, moved = first + clusters / 2, spare = image.cluster_count() + 1;
+  // The set that runs from the cluster before the moved one into it.
+  std::u16string straddling;
+  std::string straddling_sha256;
+  std::vector<std::u16string> names;
+  for (const ManifestEntry& e : fixture_manifest("exfat/split")) {
+    if (e.folder || e.deleted)
+      continue;
+    names.push_back(last_component(e.path));
+    const auto set = image.find(wide(e.path));
+    ASSERT_TRUE(set);
+    const uint64_t edge = image.cluster_offset(moved);
+    if (set->file_entry < edge && set->file_entry + 32 * (1 + image.bytes[set->file_entry + 1]) > edge) {
+      straddling = names.back();
+      straddling_sha256 = e.sha256;
+    }
+  }
+  ASSERT_FALSE(straddling.empty());
+
+  uint8_t* spare_bytes = &image.bytes[image.cluster_offset(spare)];
+  uint8_t* moved_bytes = &image.bytes[image.cluster_offset(moved)];
+  ASSERT_TRUE(std::all_of(spare_bytes, spare_bytes + cb, [](uint8_t b) { return b == 0; }));
+  std::copy(moved_bytes, moved_bytes + cb, spare_bytes);
+  std::fill(moved_bytes, moved_bytes + cb, 0);
+  const auto bitmap = image.root_entry(0x81);
+  ASSERT_TRUE(bitmap);
+  image.bytes[image.cluster_offset(load_le32(&image.bytes[*bitmap + 20])) + (spare - 2) / 8] |=
+      static_cast<uint8_t>(1u << ((spare - 2) % 8));
+  for (uint32_t c = first; c + 1 < first + clusters; ++c)
+    image.set_fat(c, c + 1 == moved ? spare : c + 1);
+  image.set_fat(moved - 1, spare);
+  image.set_fat(spare, moved + 1);
+  image.set_fat(first + clusters - 1, 0xFFFFFFFF);
+  image.bytes[folder->stream + 1] &= static_cast<uint8_t>(~0x02);  // chained through the FAT
+  const std::string path = image.write();
+
+  ExfatVolume whole(path);
+  ASSERT_TRUE(whole.scan(u"C:\\"));
+  auto files = whole.files();
+  for (const std::u16string& name : names)
+    EXPECT_TRUE(files.count(u"C:\\many\\" + name)) << vq::text::to_utf8(name);
+  // The set read across the edge comes back whole.
+  ASSERT_TRUE(files.count(u"C:\\many\\" + straddling));
+  EXPECT_EQ(file_sha256(whole.recover(files.at(u"C:\\many\\" + straddling).context)), straddling_sha256);
+}
+
 TEST(ExfatRecover, LoopingChainEndsAndKeepsTheFilesClusters) {
   ExfatVolume volume(fixture_image("exfat/loop"));
   ASSERT_TRUE(volume.scan(u"C:\\"));
-  auto files = volume.files();
-  for (const ManifestEntry& e : fixture_manifest("exfat/loop")) {
-    SCOPED_TRACE(e.path);
-    ASSERT_TRUE(files.count(u"C:\\" + wide(e.path)));
-    EXPECT_EQ(file_sha256(volume.recover(files.at(u"C:\\" + wide(e.path)).context, e.path)), e.sha256);
-  }
+  expect_manifest_recovered(volume, "exfat/loop");
 }
 
 TEST(ExfatVolume, VerifiesItsRootAndAnswersItsGeometry) {

@@ -75,11 +75,20 @@ uint8_t* fat_dir_reader::current_sector(fat_dir_cursor& cursor, uint64_t* device
       cursor.resumed = false;
     }
     int64_t got = context_.volume->read_in_volume(context_.fd, buffer_.get(), at, static_cast<uint32_t>(want));
+    // A device may fail a whole read for one bad sector in it: the sector
+    // it starts at is tried alone before it is given up.
+    if (got < static_cast<int64_t>(sector) && want > sector)
+      got = context_.volume->read_in_volume(context_.fd, buffer_.get(), at, static_cast<uint32_t>(sector));
     uint64_t whole = got > 0 ? static_cast<uint64_t>(got) / sector * sector : 0;
     buffered_offset_ = at;
     buffered_bytes_ = whole;
-    if (whole == 0)
-      cursor.position = cursor.extent_bytes;  // unreadable: the rest of this extent is skipped
+    if (whole == 0) {
+      // An unreadable sector costs only itself: the reading goes on after
+      // it, and what was gathered across it is not trusted.
+      cursor.position += sector;
+      cursor.entry = 0;
+      cursor.gap = true;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 // Reading the directory data of a FAT16/FAT32 folder sector by sector: a
-// cluster chain walked lazily run by run, or the fixed FAT16 root region.
+// cluster chain walked lazily run by run, or the fixed FAT16 root region. An
+// unreadable sector is passed over alone (its cursor says so), so one bad
+// sector never hides the rest of a directory.
 //
 // A fat_dir_cursor is the whole reading state of one directory and holds no
 // data, so a walk can keep one per open folder at any depth; the bytes live
@@ -31,6 +33,7 @@ struct fat_walk_context {
   sector_bitmap* bitmap = nullptr;       // marks accounted sectors, tells visited folders; may be null
   controllerimpl* controller = nullptr;  // polled; may be null
   uint32_t max_depth = kFatMaxFolderDepth;
+  cluster_bitset* live = nullptr;  // gets the clusters of live files and folders; may be null
 
   bool cancelled() const { return controller && controller->is_cancelled(); }
 };
@@ -43,6 +46,7 @@ struct fat_dir_cursor {
   uint32_t next_cluster = 0;   // first cluster of the next run; 0 when none
   uint64_t clusters_left = 0;  // clusters of the chain not yet in an extent
   bool resumed = false;        // coming back after a subfolder: read a short piece first
+  bool gap = false;            // an unreadable sector was passed over; the reader of entries clears it
 };
 
 class fat_dir_reader {

@@ -1,5 +1,6 @@
 #include "engine/fat/fat_dir_walk.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -56,6 +57,10 @@ void tree_walker::run(walk_frame first) {
     walk_frame& frame = stack.back();
     uint64_t sector_offset = 0;
     uint8_t* sector = reader_.current_sector(frame.cursor, &sector_offset);
+    if (frame.cursor.gap) {
+      frame.pending.reset();  // a long name cut by an unreadable sector
+      frame.cursor.gap = false;
+    }
     if (!sector) {
       stack.pop_back();
       continue;
@@ -140,7 +145,11 @@ void tree_walker::add_file(walk_frame& frame, const fat_dir_entry& e, const std:
   // that belong to something else.
   uint64_t needed = (uint64_t{size} + g.cluster_bytes - 1) / g.cluster_bytes;
   context_.fat->append_runs(first, needed, &file->runs);
-  if (!file->deleted && frame.mark && context_.bitmap)
+  if (file->deleted)
+    return;
+  if (context_.live)
+    context_.live->set_runs(file->runs);
+  if (frame.mark && context_.bitmap)
     context_.bitmap->mark_runs(&file->runs, size);
 }
 
@@ -164,6 +173,12 @@ bool tree_walker::add_folder(walk_frame& frame, const fat_dir_entry& e, const na
     return false;
   if (!folder->deleted && context_.bitmap && context_.bitmap->test_offset(first))
     return false;
+  if (!folder->deleted && context_.live) {
+    std::vector<kr::run> chain;
+    context_.fat->append_runs(first, std::max<uint64_t>(kFatMaxDirectoryBytes / context_.geometry->cluster_bytes, 1),
+                              &chain);
+    context_.live->set_runs(chain);
+  }
   child->folder = folder;
   child->cursor = reader_.chain_cursor(first);
   child->mark = frame.mark && !folder->deleted;
@@ -230,6 +245,10 @@ bool match_folder_entry(const fat_walk_context& context, fat_dir_reader& reader,
   while (uint8_t* sector = reader.current_sector(cursor, &offset)) {
     if (context.cancelled())
       return false;
+    if (cursor.gap) {
+      pending.reset();
+      cursor.gap = false;
+    }
     for (uint32_t i = 0; i < per_sector; ++i) {
       uint8_t* raw = sector + size_t{i} * kFatDirEntryBytes;
       const auto& e = *reinterpret_cast<const fat_dir_entry*>(raw);

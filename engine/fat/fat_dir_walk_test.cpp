@@ -284,7 +284,7 @@ TEST(FatDirWalk, DeepTreesAreWalkedWithoutRecursionUpToTheDepthLimit) {
   auto parsed = parse_fat_geometry(fs_kind_fat16, *volume->boot());
   ASSERT_TRUE(parsed.ok());
   int fd = volume->scan_fd();
-  auto fat = read_first_fat(fd, *parsed, 0);
+  auto fat = read_first_fat(fd, *parsed, 0, volume->readable_bytes());
   ASSERT_TRUE(fat.ok());
   fat_walk_context context{volume.get(), fd, &*parsed, fat->get(), nullptr, nullptr};
   context.max_depth = 3;

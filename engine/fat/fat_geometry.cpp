@@ -1,5 +1,6 @@
 #include "engine/fat/fat_geometry.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/allocation.h"
@@ -63,20 +64,23 @@ Result<fat_geometry> parse_fat_geometry(int kind, const _boot_sector& boot) {
   return g;
 }
 
-Result<std::unique_ptr<fat_table>> read_first_fat(int fd, const fat_geometry& geometry, uint64_t volume_start) {
+Result<std::unique_ptr<fat_table>> read_first_fat(int fd, const fat_geometry& geometry, uint64_t volume_start,
+                                                  uint64_t readable_bytes) {
   const fat_entry_format& format = geometry.kind == fs_kind_fat32 ? kFat32Entries : kFat16Entries;
+  if (geometry.fat_offset() >= readable_bytes)
+    return make_error(ErrorKind::fat_unusable, "FAT beyond the device's end");
+  const uint64_t table_bytes = std::min(geometry.fat_bytes, readable_bytes - geometry.fat_offset());
   Result<std::unique_ptr<fat_table>> made =
-      make_unique_checked<fat_table>(allocation_site::fat, format, geometry.cluster_count, geometry.fat_bytes);
+      make_unique_checked<fat_table>(allocation_site::fat, format, geometry.cluster_count, table_bytes);
   if (!made)
     return made.error();
   std::unique_ptr<fat_table> table = std::move(*made);
   if (!table->valid())
-    return make_error(ErrorKind::no_memory, "FAT of " + std::to_string(geometry.fat_bytes) + " bytes");
+    return make_error(ErrorKind::no_memory, "FAT of " + std::to_string(table_bytes) + " bytes");
   uint64_t offset = 0;
   if (add_overflows(volume_start, geometry.fat_offset(), &offset) ||
-      read_at(fd, table->data(), offset, static_cast<uint32_t>(geometry.fat_bytes)) !=
-          static_cast<int64_t>(geometry.fat_bytes))
-    return make_error(ErrorKind::fat_unusable, "FAT of " + std::to_string(geometry.fat_bytes) + " bytes unreadable");
+      read_at(fd, table->data(), offset, static_cast<uint32_t>(table_bytes)) != static_cast<int64_t>(table_bytes))
+    return make_error(ErrorKind::fat_unusable, "FAT of " + std::to_string(table_bytes) + " bytes unreadable");
   return table;
 }
 

@@ -41,8 +41,10 @@ struct fat_geometry {
 // Parses and validates; the error names the field at fault.
 Result<fat_geometry> parse_fat_geometry(int kind, const _boot_sector& boot);
 
-// The first FAT of a volume, read whole in one read. Errors: no_memory, or
-// fat_unusable when the read comes back short.
-Result<std::unique_ptr<fat_table>> read_first_fat(int fd, const fat_geometry& geometry, uint64_t volume_start);
+// The first FAT of a volume, read in one read as far as the volume's first
+// `readable_bytes` hold it (the rest reads as the end of every chain).
+// Errors: no_memory, or fat_unusable when the read comes back short.
+Result<std::unique_ptr<fat_table>> read_first_fat(int fd, const fat_geometry& geometry, uint64_t volume_start,
+                                                  uint64_t readable_bytes);
 
 }  // namespace kr

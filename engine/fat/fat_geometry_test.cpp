@@ -129,8 +129,9 @@ TEST(FatGeometry, ClusterOffsetsFollowTheFatsAndTheRootRegion) {
   }
 }
 
-TEST(FatGeometry, TheFirstFatIsReadWhole) {
-  // FAT32, 8 sectors per cluster, 32 reserved sectors, FATs of 3 sectors.
+TEST(FatGeometry, TheFirstFatIsReadAsFarAsTheDeviceHoldsIt) {
+  // FAT32, 8 sectors per cluster, 32 reserved sectors, FATs of 3 sectors;
+  // the image ends after the first FAT.
   _boot_sector b = fat_boot(fs_kind_fat32, 512, 8, 32, 3, 0, 3000);
   auto g = parse_fat_geometry(fs_kind_fat32, b);
   ASSERT_TRUE(g.ok()) << g.error().message;
@@ -138,12 +139,31 @@ TEST(FatGeometry, TheFirstFatIsReadWhole) {
   image += std::string(3 * 512, 'F');
   int fd = open(testing::write_temp_file("fat.img", image).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  auto fat = read_first_fat(fd, *g, 0);
-  ASSERT_TRUE(fat.ok()) << fat.error().message;
-  EXPECT_EQ((*fat)->entry(2), 0x46464646u & 0x0FFFFFFF);  // masked to 28 bits
-  auto past_the_end = read_first_fat(fd, *g, 512);
-  ASSERT_FALSE(past_the_end.ok());
-  EXPECT_EQ(past_the_end.error().kind, ErrorKind::fat_unusable);
+  const uint32_t entry = 0x46464646u & 0x0FFFFFFF;  // masked to 28 bits
+  const uint32_t end = 0x0FFFFFF8u;                  // beyond the table: the end of a chain
+  struct Case {
+    const char* name;
+    uint64_t volume_start;
+    uint64_t readable_bytes;
+    bool ok;
+    uint32_t entry_2, entry_300;
+  } cases[] = {
+      {"whole", 0, 3000 * 512, true, entry, entry},
+      {"cut by the device's end after one sector", 0, 33 * 512, true, entry, end},
+      {"beyond the device's end", 0, 32 * 512, false, 0, 0},
+      {"a claim the device does not keep", 512, 3000 * 512, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fat = read_first_fat(fd, *g, c.volume_start, c.readable_bytes);
+    ASSERT_EQ(fat.ok(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(fat.error().kind, ErrorKind::fat_unusable);
+      continue;
+    }
+    EXPECT_EQ((*fat)->entry(2), c.entry_2);
+    EXPECT_EQ((*fat)->entry(300), c.entry_300);
+  }
   close(fd);
 }
 

@@ -86,10 +86,10 @@ uint64_t TestFatImage::cluster_offset(uint32_t cluster) const {
   return (data_start_ + uint64_t{cluster - 2} * spc_) * bps_;
 }
 
-TestDir TestFatImage::root() {
-  if (kind_ == 3)
-    return dir(2);
-  return TestDir(bytes_.data() + (reserved_ + 2u * fat_sectors_) * bps_);
+TestDir TestFatImage::root() { return TestDir(bytes_.data() + root_offset()); }
+
+uint64_t TestFatImage::root_offset() const {
+  return kind_ == 3 ? cluster_offset(2) : (reserved_ + 2u * uint64_t{fat_sectors_}) * bps_;
 }
 
 void TestFatImage::link(uint32_t cluster, uint32_t value) {

@@ -42,6 +42,8 @@ class TestFatImage {
   uint8_t* cluster(uint32_t c) { return bytes_.data() + cluster_offset(c); }
   // The root directory: the FAT16 region or FAT32's root cluster (2).
   TestDir root();
+  // Where the root directory starts in the image.
+  uint64_t root_offset() const;
   TestDir dir(uint32_t c) { return TestDir(cluster(c)); }
   // Sets an entry in both FATs.
   void link(uint32_t cluster, uint32_t value);

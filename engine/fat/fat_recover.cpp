@@ -1,5 +1,6 @@
 #include "engine/fat/fat_recover.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -48,6 +49,36 @@ uint64_t fat_recover::cluster_offset(uint64_t cluster) const {
   return offset && !add_overflows(start_, *offset, &absolute) ? absolute : 0;
 }
 
+uint64_t fat_recover::item_capacity() const {
+  if (!geometry_)
+    return 0;
+  const uint64_t readable = readable_bytes();
+  const uint64_t on_device = readable > geometry_->data_offset ? readable - geometry_->data_offset : 0;
+  return std::min(geometry_->cluster_count * geometry_->cluster_bytes, on_device);
+}
+
+void fat_recover::keep_tables(std::shared_ptr<const fat_table> fat, std::shared_ptr<const cluster_bitset> live) {
+  fat_.store(std::move(fat));
+  live_clusters_.store(std::move(live));
+}
+
+std::vector<run> fat_recover::data_runs(const tagFileInfo& item) const {
+  std::shared_ptr<const fat_table> fat = fat_.load();
+  if (item.deleted != 1 || item.origin != 0 || item.runs.empty() || !fat || !geometry_)
+    return item.runs;
+  std::shared_ptr<const cluster_bitset> live = live_clusters_.load();
+  const uint64_t cb = geometry_->cluster_bytes;
+  const uint64_t bytes = std::min(item.size, item_capacity());
+  // On FAT a cluster is in use when its entry is not free; a chain of the
+  // deleted file's own is in use too, so only live items' clusters spoil it.
+  cluster_use use{[&fat](uint64_t c) { return fat->classify(fat->entry(c)) != fat_link::free; },
+                  [&live](uint64_t c) { return live && live->test(c); }};
+  // Without the live items of a whole walk, a chain cannot be told from a
+  // live file's that took the deleted one's place.
+  return deleted_file_runs(*fat, static_cast<uint32_t>(item.runs.front().start), bytes / cb + (bytes % cb ? 1 : 0),
+                           live != nullptr, use);
+}
+
 uint16_t fat_recover::sector_bytes() const { return boot_ ? boot_->fat().bytes_per_sector.get() : 512; }
 
 bool fat_recover::verify_root(uint16_t sector_size) {
@@ -92,9 +123,13 @@ Status fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16
   if (!geometry_)
     return make_error(ErrorKind::fat_unusable, "no FAT without a trusted geometry");
   const fat_geometry& g = *geometry_;
-  Result<std::unique_ptr<fat_table>> fat = read_first_fat(scan_fd(), g, start_);
-  if (!fat)
-    return fat.error();
+  Result<std::unique_ptr<fat_table>> read = read_first_fat(scan_fd(), g, start_, readable_bytes());
+  if (!read)
+    return read.error();
+  std::shared_ptr<const fat_table> fat(std::move(*read));
+  // Without its memory, deleted files only lose the test of an intact chain.
+  auto live = std::shared_ptr<cluster_bitset>(new (std::nothrow) cluster_bitset(
+      std::min(fat->cluster_end(), fat->size_bytes() / (kind_ == fs_kind_fat32 ? 4 : 2) + 1)));
   Result<std::shared_ptr<sector_bitmap>> bitmap =
       make_shared_checked<sector_bitmap>(allocation_site::sector_bitmap, *this);
   if (!bitmap)
@@ -113,12 +148,20 @@ Status fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16
   if (root_out)
     *root_out = root;
 
-  fat_walk_context context{this, scan_fd(), &g, fat->get(), bitmap_.get(), scan_controller_};
+  fat_walk_context context{this, scan_fd(), &g, fat.get(), bitmap_.get(), scan_controller_};
   fat_dir_reader reader(context);
   if (!reader.ok())
     return make_error(ErrorKind::no_memory, "directory buffer");
   if (components.empty()) {
+    context.live = live.get();
+    if (kind_ == fs_kind_fat32 && live) {
+      std::vector<run> root_chain;
+      fat->append_runs(g.root_cluster, UINT64_MAX, &root_chain);
+      live->set_runs(root_chain);
+    }
     walk_fat_folder(context, reader, root, fat_root_cursor(context, reader), true);
+    // Only a whole walk knows every live item.
+    keep_tables(fat, scan_cancelled() ? nullptr : std::move(live));
     restore_recycle_bin(this, false, root);
     if (scan_controller_ && !scan_controller_->is_cancelled())
       finish_quick_scan();
@@ -130,6 +173,7 @@ Status fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16
     return make_error(ErrorKind::path_not_found, "scan path not found");
   publish_folder_tree(root);
   walk_fat_folder(context, reader, target, reader.chain_cursor(target->first_cluster), true);
+  keep_tables(fat, nullptr);
   if (!scan_controller_ || scan_controller_->is_cancelled())
     return {};
   if (!recycle_scan)

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 
+#include "engine/core/le.h"
 #include "engine/core/volume_handle.h"
 #include "engine/fat/fat_recover.h"
 #include "engine/fat/fat_scan_test_support.h"
 #include "engine/testing/fixtures.h"
+#include "engine/testing/test_volume.h"
 #include "platform/text/codepage.h"
 #include "platform/text/utf.h"
 
@@ -149,6 +152,8 @@ std::string recover(FakeHost& host, volume_handle* h, void* context, const std::
   return testing::file_sha256(out);
 }
 
+// Deleted files included: one written around a live file comes back whole,
+// its clusters read past the live file's.
 TEST(FatRecover, RecoveredFilesMatchTheManifest) {
   for (const Image& image : kImages) {
     SCOPED_TRACE(image.name);
@@ -163,29 +168,135 @@ TEST(FatRecover, RecoveredFilesMatchTheManifest) {
         continue;
       SCOPED_TRACE(f["path"].asString());
       void* context = found.at(f["path"].asString())->context;
-      std::string got = recover(host, volume.handle(), context, "r.bin");
-      if (!(f["deleted"].asBool() && f.get("fragmented", false).asBool())) {
-        EXPECT_EQ(got, f["sha256"].asString());
-        continue;
+      EXPECT_EQ(recover(host, volume.handle(), context, "r.bin"), f["sha256"].asString());
+      if (f["deleted"].asBool() && f.get("fragmented", false).asBool()) {
+        // The extents say where: in two pieces, around the live file.
+        char json[256] = {};
+        ASSERT_EQ(host.api.item_extents_json(volume.handle(), context, json, sizeof json), 0);
+        Json::Value extents;
+        ASSERT_TRUE(Json::Reader().parse(json, extents));
+        EXPECT_EQ(extents.size(), 2u) << json;
       }
-      // A deleted fragmented file has lost its chain: it comes back as its
-      // size read contiguously from its first cluster, which the extents say.
-      EXPECT_NE(got, f["sha256"].asString());
-      char json[256] = {};
-      ASSERT_EQ(host.api.item_extents_json(volume.handle(), context, json, sizeof json), 0);
-      Json::Value extents;
-      ASSERT_TRUE(Json::Reader().parse(json, extents));
-      ASSERT_EQ(extents.size(), 1u);
-      EXPECT_EQ(extents[0]["l"].asUInt64(), f["size"].asUInt64());
-      std::ifstream in(path, std::ios::binary);
-      in.seekg(static_cast<std::streamoff>(extents[0]["o"].asUInt64()));
-      std::string bytes(f["size"].asUInt64(), '\0');
-      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      std::string contiguous = testing::temp_dir() + "/contiguous.bin";
-      std::ofstream(contiguous, std::ios::binary) << bytes;
-      EXPECT_EQ(got, testing::file_sha256(contiguous));
     }
   }
+}
+
+// The fat32 image with some of its entries patched.
+class PatchedFat32 {
+ public:
+  PatchedFat32() {
+    std::ifstream in(testing::fixture_image("fat/fat32"), std::ios::binary | std::ios::ate);
+    bytes_.resize(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+  }
+  // The 8.3 entry with these 11 name bytes.
+  size_t entry(const char* name11) const {
+    for (size_t at = 0; at + 32 <= bytes_.size(); at += 32)
+      if (bytes_.compare(at, 11, name11, 11) == 0 && bytes_[at + 11] != 0x0F)
+        return at;
+    ADD_FAILURE() << "no entry " << name11;
+    return 0;
+  }
+  void mark_deleted(size_t entry) { bytes_[entry] = '\xE5'; }
+  void set_first_cluster(size_t entry, uint32_t cluster) {
+    store_le16(&bytes_[entry + 20], static_cast<uint16_t>(cluster >> 16));
+    store_le16(&bytes_[entry + 26], static_cast<uint16_t>(cluster));
+  }
+  // Frees a cluster in both FATs.
+  void free_cluster(uint32_t cluster) {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes_.data());
+    uint64_t bps = load_le16(b + 11), fat = load_le32(b + 36) * bps;
+    for (uint64_t k = 0; k < b[16]; ++k)
+      store_le32(&bytes_[load_le16(b + 14) * bps + k * fat + 4 * cluster], 0);
+  }
+  void set_size(size_t entry, uint32_t size) { store_le32(&bytes_[entry + 28], size); }
+  // The first `count` bytes of a cluster.
+  std::string cluster_bytes(uint32_t cluster, size_t count) const {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes_.data());
+    uint64_t bps = load_le16(b + 11);
+    uint64_t data = (load_le16(b + 14) + uint64_t{b[16]} * load_le32(b + 36)) * bps;
+    return bytes_.substr(data + (cluster - 2) * bps * b[13], count);
+  }
+  uint32_t first_cluster(size_t entry) const {
+    const auto* e = reinterpret_cast<const uint8_t*>(bytes_.data() + entry);
+    return (uint32_t{load_le16(e + 20)} << 16) | load_le16(e + 26);
+  }
+  std::string write() const { return testing::write_temp_file("patched.img", bytes_); }
+
+ private:
+  std::string bytes_;
+};
+
+TEST(FatRecover, DeletedFilesFollowAnIntactChainAndNeverTakeALiveFilesStart) {
+  std::map<std::string, std::string> sha;
+  for (const Json::Value& f : manifest_json("fat/fat32"))
+    sha[f["path"].asString()] = f["sha256"].asString();
+  struct Case {
+    const char* name;
+    void (*patch)(PatchedFat32&);
+    const char* path;
+    std::string expected;  // sha256, or "(failed)"
+  } cases[] = {
+      // Deleted the way that leaves the FAT: the file and the one-cluster
+      // file between its pieces, whose cluster is free now. Read
+      // contiguously the first would take the second's cluster.
+      {"an intact chain is followed",
+       [](PatchedFat32& image) {
+         image.mark_deleted(image.entry("LIVEFR~1BIN"));
+         size_t fill = image.entry("FILL1   BIN");
+         image.mark_deleted(fill);
+         image.free_cluster(image.first_cluster(fill));
+       },
+       "frag\\live fragmented.bin", sha.at("frag\\live fragmented.bin")},
+      // A live file (readme.txt) took the deleted file's first cluster: its
+      // bytes are not the deleted file's, and none of them is written.
+      {"a start a live file took gives nothing",
+       [](PatchedFat32& image) {
+         image.set_first_cluster(image.entry("\xE5" "ELETE~1JPG"), image.first_cluster(image.entry("README  TXT")));
+       },
+       "Deleted contiguous photo.jpg", "(failed)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PatchedFat32 image;
+    c.patch(image);
+    FakeHost host;
+    ASSERT_EQ(host.initialize(), 1);
+    Opened volume(host, image.write());
+    ASSERT_TRUE(volume.scan());
+    std::map<std::string, const Record*> found = scanned(host);
+    ASSERT_TRUE(found.count(c.path));
+    EXPECT_TRUE(found.at(c.path)->deleted);
+    std::string out = testing::temp_dir() + "/r.bin";
+    bool ok = host.api.recover_item(volume.handle(), found.at(c.path)->context, vq::text::from_utf8(out).c_str());
+    EXPECT_EQ(ok ? testing::file_sha256(out) : "(failed)", c.expected);
+    if (!ok) {
+      std::ifstream written(out, std::ios::binary | std::ios::ate);
+      EXPECT_EQ(written.tellg(), 0);
+    }
+  }
+}
+
+// A size no volume of this one's clusters can hold (readme.txt, 300 bytes in
+// one 512-byte cluster, claiming 4 GiB): listed with it, and its recovery
+// writes what its cluster holds and fails instead of reading on past it.
+TEST(FatRecover, ASizeBeyondTheVolumeKeepsOnlyWhatItsClustersHold) {
+  PatchedFat32 image;
+  const size_t readme = image.entry("README  TXT");
+  image.set_size(readme, 0xFFFFFFFF);
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  Opened volume(host, image.write());
+  ASSERT_TRUE(volume.scan());
+  void* context = scanned(host).at("readme.txt")->context;
+  EXPECT_EQ(host.api.item_size(context), 0xFFFFFFFFu);
+  std::string out = testing::temp_dir() + "/readme.txt";
+  EXPECT_FALSE(host.api.recover_item(volume.handle(), context, vq::text::from_utf8(out).c_str()));
+  std::ifstream written(out, std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(written), {});
+  EXPECT_EQ(bytes.size(), 512u);
+  EXPECT_EQ(bytes.substr(0, 300), image.cluster_bytes(image.first_cluster(readme), 300));
 }
 
 TEST(FatRecover, RecordsCarryTheEntryTimesAndAttributes) {

@@ -2,12 +2,12 @@
 // reads into memory, extents, full paths, and the plausibility check of a
 // candidate boot sector.
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
 #include "engine/core/byte_reader.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/recycle_bin.h"
 #include "engine/core/volume_io.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/ntfs_recover.h"
@@ -77,6 +77,8 @@ bool ntfs_recover::recover_quick_item(tagFileInfo& item, const char16_t* destina
 
 // The data of an item: its runs, or the record that holds it (resident data,
 // or data named by the record's attribute list).
+uint64_t ntfs_recover::item_capacity() const { return uint64_t{UINT32_MAX} * geometry_.cluster_bytes; }
+
 uint64_t ntfs_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context,
                                         controllerimpl* controller, int* error) {
   const tagNtfsBaseInfo* n = ntfs_part(&item);
@@ -85,7 +87,10 @@ uint64_t ntfs_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sin
   stream_form form;
   if (n)
     form = {n->data_flags, n->compression_unit};
-  return stream_runs(io(fd, controller), item.runs, item.size, form, sink, context, error, 64);
+  // A damaged length gets what its runs hold up to the volume's size, and no
+  // hole beyond it.
+  uint64_t length = damaged_size(item) ? std::min(item.size, readable_bytes()) : item.size;
+  return stream_runs(io(fd, controller), item.runs, length, form, sink, context, error, 64);
 }
 
 void ntfs_recover::extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out) {
@@ -148,21 +153,20 @@ void ntfs_recover::extents_json(const std::shared_ptr<tagFileInfo>& item, std::s
 std::u16string ntfs_recover::drive_prefix(tagFileInfo* item) {
   if (lookup_item(item->identity()))
     return {};
-  const tagNtfsBaseInfo* top = ntfs_part(item);
+  std::shared_ptr<tagFolderInfo> top;
   for (auto folder = item->parent.lock(); folder; folder = folder->parent.lock()) {
     if (lookup_item(folder->identity()))
       return {};
-    top = ntfs_part(folder.get());
+    top = folder;
   }
-  if (!top || top->parent_record != kRootRecord)
+  const tagNtfsBaseInfo* record = top ? ntfs_part(top.get()) : ntfs_part(item);
+  if (!record || record->parent_record != kRootRecord)
     return {};
   // An item whose chain ends below the root without reaching it: the drive
-  // of the scan path stands for the root.
-  std::deque<std::u16string> components;
-  split_path(scan_path(), &components);
-  if (components.empty() || components.front().empty())
-    return {};
-  return components.front() + u"\\";
+  // (the scan path's first component) stands for the root.
+  const std::u16string& path = scan_path();
+  std::u16string drive = path.substr(0, path.find_first_of(u"\\/"));
+  return drive.empty() ? std::u16string() : drive + u'\\';
 }
 
 int ntfs_recover::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count) {
@@ -170,25 +174,22 @@ int ntfs_recover::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
     return 0;
   if (item->origin != 0 && item->origin != 2)
     return recover_impl::full_path(item, buffer, count);
-  std::u16string prefix = drive_prefix(item);
+  const std::u16string prefix = drive_prefix(item);
   if (prefix.empty())
     return recover_impl::full_path(item, buffer, count);
-  // The common path builder gives the rest; the drive goes in front.
+  // The common path builder writes the rest after the drive, or nothing when
+  // it does not fit; the drive then goes in front.
+  const uint32_t p = static_cast<uint32_t>(prefix.size());
   char16_t probe = 0;
-  int rest = recover_impl::full_path(item, &probe, 0);
+  const bool room = count > p;
+  int rest = recover_impl::full_path(item, room ? buffer + p : &probe, room ? count - p : 0);
   if (rest <= 0)
     return rest;
-  std::u16string text(static_cast<size_t>(rest), u'\0');
-  int written = recover_impl::full_path(item, text.data(), static_cast<uint32_t>(text.size()));
-  if (written != rest)
-    return 0;  // renamed meanwhile
-  text.resize(static_cast<size_t>(rest - 1));
-  std::u16string path = prefix + text;
-  uint64_t needed = path.size() + 1;
-  if (count >= needed) {
-    std::fill(buffer, buffer + count, u'\0');
-    std::copy(path.begin(), path.end(), buffer);
-  }
+  uint64_t needed = uint64_t{p} + static_cast<uint64_t>(rest);
+  if (needed > INT32_MAX)
+    return 0;
+  if (count >= needed)
+    std::copy(prefix.begin(), prefix.end(), buffer);
   return static_cast<int>(needed);
 }
 

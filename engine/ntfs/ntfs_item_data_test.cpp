@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -81,6 +82,12 @@ TEST(NtfsItemData, RecoversEveryManifestFileByteForByte) {
       std::u16string wide = vq::text::from_utf8(destination);
       EXPECT_TRUE(v.host.api.recover_item(v.handle, it->second.context, wide.c_str()));
       EXPECT_EQ(file_sha256(destination), e.sha256);
+      if (e.path == "sparse\\holes.bin") {
+        // 100 bytes every 32 or 64 KiB: the holes stay holes.
+        struct stat st {};
+        ASSERT_EQ(::stat(destination.c_str(), &st), 0);
+        EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, e.size / 4);
+      }
     }
   }
 }

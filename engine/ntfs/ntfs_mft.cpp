@@ -65,14 +65,6 @@ std::vector<run> join_pieces(const std::map<uint64_t, std::vector<run>>& pieces)
   return out;
 }
 
-uint64_t run_bytes(const std::vector<run>& runs, uint32_t cluster_bytes) {
-  uint64_t clusters = 0;
-  for (const run& r : runs)
-    clusters += r.count;
-  uint64_t bytes = 0;
-  return mul_overflows(clusters, cluster_bytes, &bytes) ? UINT64_MAX : bytes;
-}
-
 }  // namespace
 
 mft_layout read_mft_layout(const volume_io& io, uint64_t mft_cluster) {
@@ -112,7 +104,7 @@ mft_layout read_mft_layout(const volume_io& io, uint64_t mft_cluster) {
       progress = true;
     }
   }
-  uint64_t covered = run_bytes(mft.runs, io.geometry.cluster_bytes);
+  uint64_t covered = run_list_bytes(mft.runs, io.geometry.cluster_bytes);
   if (covered < mft.size) {
     log_msg(u"mft runs cover %I64u of %I64u bytes\n", covered, mft.size);
     mft.size = covered;
@@ -129,6 +121,14 @@ void read_mft_records(const volume_io& io, const mft_layout& mft, const parse_co
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[chunk]);
   if (!buffer)
     return;
+  // An unreadable sector costs only the records it lies in: reads are
+  // retried piece by piece, a record at a time at most.
+  const uint32_t unit = static_cast<uint32_t>(std::min<uint64_t>(io.geometry.bytes_per_sector, rs));
+  const positioned_read read = [&io](uint8_t* to, uint64_t at, uint32_t count) {
+    return read_at(io.fd, to, at, count);
+  };
+  std::vector<bool> readable;
+  const uint64_t volume_end = io.start + io.geometry.volume_bytes;
   uint64_t logical = 0;  // MFT byte offset of the current run
   for (const run& r : mft.runs) {
     if (cancelled(io) || logical >= mft.size)
@@ -140,14 +140,19 @@ void read_mft_records(const volume_io& io, const mft_layout& mft, const parse_co
     uint64_t first = (logical + rs - 1) / rs * rs;
     uint64_t end = (logical + run_length) / rs * rs;
     if (r.start != 0 && cluster_position(io, r.start, &device) && first < end) {
+      // Records past the device's end are not there to read.
+      end = std::min(end, (logical + (volume_end - device)) / rs * rs);
       uint64_t position = first;
       while (position < end && !cancelled(io)) {
         uint64_t n = std::min(chunk, end - position);
         uint64_t at = device + (position - logical);
-        if (read_at(io.fd, buffer.get(), at, static_cast<uint32_t>(n)) != static_cast<int64_t>(n))
-          break;  // the rest of this run is skipped
-        for (uint64_t p = 0; p + rs <= n && !cancelled(io); p += rs)
-          parse_file_record({buffer.get() + p, static_cast<size_t>(rs)}, nullptr, nullptr, context);
+        if (read_sectors_retrying(read, buffer.get(), at, static_cast<uint32_t>(n), unit, &readable) < n / unit)
+          log_msg(u"unreadable MFT sectors in %I64u bytes at %I64u\n", n, at);
+        for (uint64_t p = 0; p + rs <= n && !cancelled(io); p += rs) {
+          auto begin = readable.begin() + static_cast<std::ptrdiff_t>(p / unit);
+          if (std::all_of(begin, begin + static_cast<std::ptrdiff_t>(rs / unit), [](bool ok) { return ok; }))
+            parse_file_record({buffer.get() + p, static_cast<size_t>(rs)}, nullptr, nullptr, context);
+        }
         position += n;
       }
     }

@@ -57,6 +57,8 @@ volume_io ntfs_recover::io(int fd, controllerimpl* controller) const {
   v.fd = fd;
   v.start = start_;
   v.geometry = geometry_;
+  // Reads end where the device does, whatever the boot sector claims.
+  v.geometry.volume_bytes = readable_bytes();
   v.controller = controller;
   return v;
 }

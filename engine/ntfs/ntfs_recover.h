@@ -42,6 +42,9 @@ class ntfs_recover : public recover_impl {
                      controllerimpl* controller, int* error, bool clip_each_run) override;
   uint64_t stream_item_data(int fd, tagFileInfo& item, data_sink sink, void* context, controllerimpl* controller,
                             int* error) override;
+  // The longest data NTFS addresses (2^32 - 1 clusters): a sparse file may
+  // be longer than its volume, but not longer than that.
+  uint64_t item_capacity() const override;
   uint64_t volume_bytes() const override { return geometry_.volume_bytes; }
   uint64_t total_sectors() const override;
   uint32_t cluster_bytes() const override { return geometry_.cluster_bytes; }

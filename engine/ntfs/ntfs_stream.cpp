@@ -97,7 +97,7 @@ uint64_t stream_plain(const volume_io& io, const std::vector<run>& runs, uint64_
     uint64_t n = std::min(bytes, remaining);
     uint64_t done = 0;
     if (r.start == 0) {
-      done = deliver_zeros(n, sink, context, error_slot);
+      done = deliver_hole(n, sink, context, error_slot);
     } else {
       uint64_t offset = 0;
       if (!cluster_position(io, r.start, &offset) || !range_in_volume(io, offset, n)) {
@@ -166,8 +166,7 @@ uint64_t stream_compressed(const volume_io& io, const std::vector<run>& runs, ui
       break;
     const uint8_t* out = raw.get();
     if (real == 0) {
-      std::fill(plain.get(), plain.get() + unit_bytes, 0);
-      out = plain.get();
+      out = nullptr;  // a unit of holes only
     } else if (real < unit_clusters) {
       // Fewer clusters on disk than the unit holds: the unit is compressed.
       if (!lznt1_decompress({raw.get(), real * cb}, {plain.get(), unit_bytes})) {
@@ -180,7 +179,8 @@ uint64_t stream_compressed(const volume_io& io, const std::vector<run>& runs, ui
       break;  // the runs end inside a stored unit: its rest is unknown
     }
     uint64_t n = std::min(remaining, unit_bytes);
-    if (!sink(out, static_cast<uint32_t>(n), context, 4, error_slot))
+    if (out ? !sink(out, static_cast<uint32_t>(n), context, 4, error_slot)
+            : deliver_hole(n, sink, context, error_slot) < n)
       break;
     remaining -= n;
   }

@@ -1,6 +1,7 @@
 // A hand-built 4 MiB volume: an MFT whose second half is named only by its
 // own attribute list, records whose lists name each other, an encrypted
-// file, lost and deleted folders, and a folder found through its index.
+// file, lost and deleted folders, a folder found through its index, and a
+// hole longer than any NTFS file.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -50,8 +51,8 @@ std::vector<uint8_t> index_root(const std::vector<std::pair<std::u16string, uint
 
 std::vector<uint8_t> text(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
 
-// Record n of the MFT lies in clusters 4..7 (records 0-15) or 100..103
-// (records 16-31).
+// Record n of the MFT lies in clusters 4..7 (records 0-15) or 100..107
+// (records 16-47).
 uint64_t record_offset(uint64_t n) { return (n < 16 ? 4 * kCluster : 100 * kCluster - 16 * 1024) + n * 1024; }
 
 std::string build_volume() {
@@ -73,10 +74,10 @@ std::string build_volume() {
   mft.standard_information(100)
       .attribute_list({{kStandardInformation, 0, 0}, {kFileName, 0, 2}, {kData, 0, 3}, {kData, 15, 0, 4}})
       .file_name(5, u"$MFT")
-      .nonresident(kData, join({encode_run(4, 4)}), 32 * 1024, 0, 3);
+      .nonresident(kData, join({encode_run(4, 4)}), 48 * 1024, 0, 3);
   put(0, mft);
   RecordBuilder mft_rest(15, kRecordInUse, 0);
-  mft_rest.nonresident(kData, join({encode_run(4, 100)}), 0, 4, 7);
+  mft_rest.nonresident(kData, join({encode_run(8, 100)}), 0, 4, 11);
   put(15, mft_rest);
   RecordBuilder root(5, kDirectory);
   root.standard_information(100).file_name(5, u".").resident(kIndexRoot, index_root({{u"cyc1", 23}, {u"dir", 20}}),
@@ -109,6 +110,11 @@ std::string build_volume() {
   put(29, RecordBuilder(29, kDirectory).standard_information(100).file_name(5, u"."));
   put(30, RecordBuilder(30, kDirectory).standard_information(100).file_name(11, u"sysdir"));
   put(31, RecordBuilder(31).standard_information(100).file_name(30, u"hidden.txt").resident(kData, text("h")));
+  // One cluster of data, then a hole of 2^40 clusters: 2^52 + 4096 bytes.
+  put(32, RecordBuilder(32).standard_information(100).file_name(5, u"huge_hole.bin")
+              .nonresident(kData, join({encode_run(1, 300), encode_run(uint64_t{1} << 40, 0, true)}),
+                           (uint64_t{1} << 52) + kCluster, 0, uint64_t{1} << 40));
+  std::fill(&image[300 * kCluster], &image[301 * kCluster], 0x5A);
 
   std::string path = kr::testing::temp_dir() + "/handmade.img";
   std::ofstream(path, std::ios::binary)
@@ -164,6 +170,28 @@ TEST(NtfsVolume, EncryptedDataIsNotWrittenAsTheFile) {
   EXPECT_EQ(v.host.events[1].code, recovery_complete);
   EXPECT_EQ(v.host.events[1].value, static_cast<float>(EACCES));
   EXPECT_EQ(v.host.api.item_extents_json(v.handle, files.at("secret.bin").context, nullptr, 0), -1);
+}
+
+// A size no NTFS file can have: listed, and its recovery writes what the
+// volume holds of it (the hole as a hole), nothing beyond the volume's size,
+// and fails.
+TEST(NtfsVolume, AHoleLongerThanAnyNtfsFileIsDamaged) {
+  OpenedImage v(build_volume());
+  ASSERT_TRUE(v.scan());
+  auto files = v.by_path(data_insert_file);
+  ASSERT_TRUE(files.count("huge_hole.bin"));
+  void* context = files.at("huge_hole.bin").context;
+  EXPECT_EQ(v.host.api.item_size(context), (uint64_t{1} << 52) + kCluster);
+  std::string destination = kr::testing::temp_dir() + "/huge";
+  EXPECT_FALSE(v.host.api.recover_item(v.handle, context, vq::text::from_utf8(destination).c_str()));
+  struct stat st {};
+  ASSERT_EQ(::stat(destination.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), 1024 * kCluster);  // the volume's size
+  EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 64 * 1024u);
+  std::ifstream in(destination, std::ios::binary);
+  std::string head(kCluster, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, std::string(kCluster, '\x5A'));
 }
 
 TEST(NtfsVolume, AttributeListsThatNameEachOtherEnd) {

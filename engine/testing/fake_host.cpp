@@ -1,5 +1,9 @@
 #include "engine/testing/fake_host.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +39,25 @@ FakeHost::~FakeHost() {
 }
 
 int FakeHost::initialize() { return ::initialize(&callbacks, &api); }
+
+ScannedImage::ScannedImage(const std::string& image) {
+  EXPECT_EQ(host.initialize(), 1);
+  int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t start = 0;
+  handle = fd > 0 ? host.api.open_descriptor(fd, fd, fd, &start, 0, &controller) : nullptr;
+  if (fd > 0)
+    ::close(fd);
+  if (!handle) {
+    ADD_FAILURE() << "no volume in " << image;
+    return;
+  }
+  host.api.start_scan(handle, u"C:\\", false, &controller, &controller);
+}
+
+ScannedImage::~ScannedImage() {
+  if (handle)
+    host.api.close_volume(handle);
+}
 
 void FakeHost::on_notify(int event, float value) {
   if (g_current)

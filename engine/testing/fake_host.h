@@ -96,4 +96,19 @@ class FakeHost {
   std::vector<void*> seen_contexts_;
 };
 
+// An image file opened whole through a fresh host's table, as a host opens a
+// descriptor, and scanned whole ("C:\"); closed with the object. `handle`
+// is null (and the test failed) when the image holds no volume.
+class ScannedImage {
+ public:
+  explicit ScannedImage(const std::string& image);
+  ~ScannedImage();
+  ScannedImage(const ScannedImage&) = delete;
+  ScannedImage& operator=(const ScannedImage&) = delete;
+
+  FakeHost host;
+  TestController controller;
+  volume_handle* handle = nullptr;
+};
+
 }  // namespace kr::testing

@@ -1,6 +1,5 @@
 #include "engine/testing/fixtures.h"
 
-#include <gtest/gtest.h>
 #include <json/json.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -44,8 +43,10 @@ std::string temp_root_locked() {
 }  // namespace
 
 std::string source_dir() {
+  // The build's own source tree stands in when the runner does not say, so
+  // a test binary finds its fixtures from any working folder.
   const char* dir = std::getenv("VQ_SOURCE_DIR");
-  return dir ? dir : ".";
+  return dir && *dir ? dir : VQ_SOURCE_TREE;
 }
 
 std::string temp_dir() {
@@ -63,10 +64,10 @@ std::string fixture_image(const std::string& name) {
   if (it != g_unpacked.end())
     return it->second;
   std::string packed = source_dir() + "/tools/fixtures/" + name + ".img.xz";
-  if (access(packed.c_str(), R_OK) != 0) {
-    ADD_FAILURE() << "missing fixture " << packed;
-    return {};
-  }
+  // Thrown, not returned: no caller can go on with an image that is not
+  // there, and the test framework reports the exception as the test's failure.
+  if (access(packed.c_str(), R_OK) != 0)
+    throw missing_fixture("missing fixture " + packed);
   std::string root = temp_root_locked();
   std::string flat = name;
   for (char& c : flat)
@@ -74,24 +75,23 @@ std::string fixture_image(const std::string& name) {
       c = '_';
   std::string out = root + "/" + flat + ".img";
   std::string command = "xz -dc '" + packed + "' > '" + out + "'";
-  if (std::system(command.c_str()) != 0) {
-    ADD_FAILURE() << "could not unpack " << packed;
-    return {};
-  }
+  if (std::system(command.c_str()) != 0)
+    throw missing_fixture("could not unpack " + packed);
   g_unpacked[name] = out;
   return out;
 }
 
 std::vector<ManifestEntry> fixture_manifest(const std::string& name) {
   std::vector<ManifestEntry> entries;
-  std::ifstream in(source_dir() + "/tools/fixtures/" + name + ".manifest.json");
+  const std::string path = source_dir() + "/tools/fixtures/" + name + ".manifest.json";
+  std::ifstream in(path);
   Json::Value root;
   Json::CharReaderBuilder builder;
   std::string errors;
-  if (!in || !Json::parseFromStream(builder, in, &root, &errors)) {
-    ADD_FAILURE() << "bad manifest for " << name << ": " << errors;
-    return entries;
-  }
+  if (!in)
+    throw missing_fixture("missing manifest " + path);
+  if (!Json::parseFromStream(builder, in, &root, &errors))
+    throw missing_fixture("bad manifest " + path + ": " + errors);
   for (const Json::Value& f : root["files"]) {
     ManifestEntry e;
     e.path = f["path"].asString();
@@ -99,6 +99,8 @@ std::vector<ManifestEntry> fixture_manifest(const std::string& name) {
     e.sha256 = f["sha256"].asString();
     e.deleted = f["deleted"].asBool();
     e.folder = f["folder"].asBool();
+    if (f.isMember("listed_as"))
+      e.listed_as = f["listed_as"].asString();
     entries.push_back(std::move(e));
   }
   return entries;

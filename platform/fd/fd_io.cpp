@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace vq::platform {
 
@@ -23,6 +24,27 @@ int write_all(int fd, const void* data, size_t count) {
     if (w <= 0)
       return w < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+int skip_ahead(int fd, uint64_t count) {
+  if (count > static_cast<uint64_t>(INT64_MAX))
+    return EFBIG;
+  off_t here = ::lseek(fd, 0, SEEK_CUR);
+  if (here < 0)
+    return errno;
+  if (static_cast<uint64_t>(here) > static_cast<uint64_t>(INT64_MAX) - count)
+    return EFBIG;
+  return ::lseek(fd, static_cast<off_t>(count), SEEK_CUR) < 0 ? errno : 0;
+}
+
+int set_file_length(int fd, uint64_t length) {
+  if (length > static_cast<uint64_t>(INT64_MAX))
+    return EFBIG;
+  while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR)
+      return errno;
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 // Descriptor operations beyond opening: duplicating a descriptor someone
-// else owns, and writing a whole buffer. Thread-safe (no state of their own).
+// else owns, writing a whole buffer, and leaving holes in a file. Thread-safe
+// (no state of their own).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/fd/unique_fd.h"
 
@@ -16,5 +18,14 @@ UniqueFd duplicate_fd(int fd);
 // Writes all `count` bytes, resuming after interruptions. 0 when done, else
 // the error number (ENOSPC for a write that makes no progress).
 int write_all(int fd, const void* data, size_t count);
+
+// Moves the file position `count` bytes on without writing: what is skipped
+// reads as zeros and, on file systems with sparse files, takes no space once
+// something is written after it or the length is set. 0 or the error number.
+int skip_ahead(int fd, uint64_t count);
+
+// Sets the file's length (a hole when it grows). 0 or the error number
+// (EFBIG when the file system cannot hold that length).
+int set_file_length(int fd, uint64_t length);
 
 }  // namespace vq::platform

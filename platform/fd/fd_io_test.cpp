@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +55,43 @@ TEST(WriteAll, WritesEverythingOrNamesTheError) {
     EXPECT_EQ(write_all(full.get(), "x", 1), ENOSPC);
   }
   EXPECT_EQ(write_all(read_end.get(), "x", 1), EBADF);  // a read-only end
+}
+
+TEST(Holes, SkippedBytesReadAsZerosAndCostNoSpace) {
+  char pattern[] = "/tmp/vq-holes-XXXXXX";
+  UniqueFd file(mkstemp(pattern));
+  ASSERT_TRUE(file.valid());
+  unlink(pattern);
+  constexpr uint64_t kHole = uint64_t{64} << 20;
+  ASSERT_EQ(write_all(file.get(), "head", 4), 0);
+  ASSERT_EQ(skip_ahead(file.get(), kHole), 0);
+  ASSERT_EQ(write_all(file.get(), "tail", 4), 0);
+  ASSERT_EQ(skip_ahead(file.get(), kHole), 0);
+  // A hole at the end exists only once the length says so.
+  ASSERT_EQ(set_file_length(file.get(), 8 + 2 * kHole), 0);
+  struct stat st {};
+  ASSERT_EQ(fstat(file.get(), &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), 8 + 2 * kHole);
+  EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, kHole / 8);
+  char got[4] = {1, 1, 1, 1};
+  ASSERT_EQ(pread(file.get(), got, 4, 4 + kHole / 2), 4);
+  EXPECT_EQ(std::string(got, 4), std::string(4, '\0'));
+  ASSERT_EQ(pread(file.get(), got, 4, 4 + kHole), 4);
+  EXPECT_EQ(std::string(got, 4), "tail");
+
+  struct Case {
+    const char* name;
+    int error;
+    int expected;
+  } refused[] = {
+      {"past the largest offset", skip_ahead(file.get(), UINT64_MAX), EFBIG},
+      {"a length beyond any file", set_file_length(file.get(), UINT64_MAX), EFBIG},
+      {"not open", set_file_length(1 << 20, 10), EBADF},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.error, c.expected);
+  }
 }
 
 TEST(UniqueFd, CloseReportsOnceAndEmpties) {

@@ -81,6 +81,13 @@ int compare_numbers(std::u16string_view a, size_t& i, std::u16string_view b, siz
 int natural_compare(std::u16string_view a, std::u16string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    // Equal units that are not digits compare equal folded too: the common
+    // case of names that share a prefix costs no folding.
+    if (a[i] == b[j] && !is_digit(a[i])) {
+      ++i;
+      ++j;
+      continue;
+    }
     if (is_digit(a[i]) && is_digit(b[j])) {
       if (int r = compare_numbers(a, i, b, j))
         return r;

@@ -41,9 +41,14 @@ bool is_low(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 }  // namespace
 
 std::string to_utf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
+  // ASCII, most text, is copied unit by unit into room made once.
+  size_t ascii = 0;
+  while (ascii < s.size() && s[ascii] < 0x80)
+    ++ascii;
+  std::string out(ascii, '\0');
+  for (size_t i = 0; i < ascii; ++i)
+    out[i] = static_cast<char>(s[i]);
+  for (size_t i = ascii; i < s.size(); ++i) {
     char32_t c = s[i];
     if (is_high(c) && i + 1 < s.size() && is_low(s[i + 1])) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);

@@ -1,9 +1,10 @@
 # Sourced by the NTFS benchmarks: make_image IMAGE MIB COUNT builds an NTFS
 # image of MIB MiB holding COUNT small files in folders of 1000 (a tenth of
-# them deleted). Needs root (ntfs-3g mounts it) and "$mnt", an empty folder.
+# them deleted). Needs root (ntfs-3g mounts it) and "$mnt", an empty folder;
+# "$cluster", when set, is the cluster size in bytes.
 make_image() {  # IMAGE MIB COUNT
   truncate -s "$2M" "$1"
-  mkntfs -F -Q -q "$1" >/dev/null 2>&1
+  mkntfs -F -Q -q ${cluster:+-c "$cluster"} "$1" >/dev/null 2>&1
   ntfs-3g "$1" "$mnt"
   python3 - "$mnt" "$3" <<'PY'
 import os, sys

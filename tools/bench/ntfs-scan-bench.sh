@@ -1,14 +1,21 @@
 #!/bin/sh
 # NTFS quick-scan benchmark: builds an NTFS image with FILES files (a tenth of
-# them deleted) and compares, in one run, the wall time and peak memory of
-# `krtool scan` with The Sleuth Kit's `fls -r -p` on the same image. Prints the
-# engine's memory per reported item: krtool's peak RSS above its peak on an
-# empty volume, divided by the items it reported.
+# them deleted, 1000 to a folder) and runs `krtool scan` and The Sleuth Kit's
+# `fls -r -p` on it alternately, ROUNDS times each, from a warm page cache.
+# Prints each round, then the median wall time and peak memory of both tools,
+# the median of the rounds' time ratios (so that a busy machine cannot flip
+# the verdict), and what krtool's records keep: the heap they hold after the
+# scan (its summary's kept_bytes) and per reported item.
+#   goal: median ratio <= 0.6, and krtool's peak <= fls's peak + kept bytes
 # Run as root (ntfs-3g mounts the image): tools/install-deps.sh --bench first.
-#   tools/bench/ntfs-scan-bench.sh [BUILD_DIR] [FILES]
+#   tools/bench/ntfs-scan-bench.sh [BUILD_DIR] [FILES] [ROUNDS] [CLUSTER_BYTES]
+# IMAGE=path reuses an image built before (FILES and CLUSTER_BYTES are then
+# only reported).
 set -eu
 build=${1:-build}
 files=${2:-100000}
+rounds=${3:-7}
+cluster=${4:-4096}
 krtool="$build/bin/krtool"
 work=$(mktemp -d)
 mnt="$work/mnt"
@@ -21,29 +28,52 @@ trap cleanup EXIT
 
 . "$(dirname "$0")/ntfs-bench-image.sh"
 
-measure() {  # LABEL COMMAND...: prints "LABEL seconds peak_kib"
-  label=$1
-  shift
-  /usr/bin/time -f "$label %e %M" "$@" >"$work/out.txt" 2>"$work/time.txt" || true
-  tail -n 1 "$work/time.txt"
-}
+image=${IMAGE:-}
+if [ -z "$image" ]; then
+  echo "building an image with $files files, $cluster-byte clusters..." >&2
+  image="$work/big.img"
+  make_image "$image" $((files / 100 + 256)) "$files"
+fi
 
-echo "building an image with $files files..." >&2
-make_image "$work/big.img" $((files / 100 + 256)) "$files"
-make_image "$work/empty.img" 64 0
+cat "$image" >/dev/null  # warm: both tools read from memory
+python3 - "$krtool" "$image" "$rounds" "$files" "$cluster" <<'PY'
+import re, statistics, subprocess, sys, tempfile, time
 
-# Warm the page cache so both tools read from memory.
-cat "$work/big.img" >/dev/null
-measure "krtool-empty" "$krtool" scan "$work/empty.img" >"$work/empty.txt"
-measure "krtool" "$krtool" scan "$work/big.img" >"$work/krtool.txt"
-items=$(grep -c '"op":\(1\|256\),' "$work/out.txt" || true)
-measure "fls" fls -r -p "$work/big.img" >"$work/fls.txt"
-fls_items=$(wc -l <"$work/out.txt")
+krtool, image, rounds, files, cluster = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
 
-read -r _ kr_s kr_kib <"$work/krtool.txt"
-read -r _ empty_s empty_kib <"$work/empty.txt"
-read -r _ fls_s fls_kib <"$work/fls.txt"
-echo "files written: $files (a tenth deleted)"
-echo "krtool scan: ${kr_s} s, peak ${kr_kib} KiB, items reported: $items"
-echo "fls -r -p:   ${fls_s} s, peak ${fls_kib} KiB, lines: $fls_items"
-echo "engine bytes per item: $(( (kr_kib - empty_kib) * 1024 / (items > 0 ? items : 1) ))"
+def run(command):
+    """Wall seconds, peak KiB and the output of one run. GNU time reports the
+    peak: a child of this interpreter would count the interpreter's pages."""
+    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as peak:
+        started = time.perf_counter()
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name] + command, stdout=out,
+                       stderr=subprocess.DEVNULL)
+        seconds = time.perf_counter() - started
+        out.seek(0)
+        return seconds, int(peak.read().split()[-1]), out.read().decode("utf-8", "replace")
+
+rows = []
+for r in range(rounds):
+    # Alternate which tool goes first, so neither always meets a cooler cache.
+    order = [("kr", [krtool, "scan", image]), ("fls", ["fls", "-r", "-p", image])]
+    if r % 2:
+        order.reverse()
+    got = {name: run(command) for name, command in order}
+    rows.append(got)
+    print("round %d: krtool %.3f s %d KiB, fls %.3f s %d KiB" % (r + 1, got["kr"][0], got["kr"][1], got["fls"][0],
+                                                                 got["fls"][1]), file=sys.stderr)
+
+kr_out, fls_out = rows[-1]["kr"][2], rows[-1]["fls"][2]
+items = len(re.findall(r'"op":(?:1|256),', kr_out))
+kept = int((re.findall(r'"kept_bytes":(\d+)', kr_out) or ["0"])[-1])
+median = lambda name, i: statistics.median(row[name][i] for row in rows)
+ratio = statistics.median(row["kr"][0] / row["fls"][0] for row in rows)
+print("files written: %s (a tenth deleted), %s-byte clusters, %d rounds" % (files, cluster, rounds))
+print("krtool scan: median %.3f s, peak %d KiB, items reported: %d" % (median("kr", 0), median("kr", 1), items))
+print("fls -r -p:   median %.3f s, peak %d KiB, lines: %d" % (median("fls", 0), median("fls", 1),
+                                                               fls_out.count("\n")))
+print("median time ratio krtool/fls: %.2f (goal <= 0.60)" % ratio)
+print("records kept: %d KiB, %d bytes per item" % (kept // 1024, kept // max(items, 1)))
+print("krtool peak - records kept: %d KiB against fls's peak %d KiB (goal: not above)" %
+      (median("kr", 1) - kept // 1024, median("fls", 1)))
+PY

@@ -15,11 +15,7 @@ namespace {
 
 EngineHost* g_host = nullptr;
 
-void print_line(const JsonLine& line) {
-  std::string text = line.text();
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
+void print_line(JsonLine& line) { line.print_line(stdout); }
 
 // A time text of at most 20 units, terminated or not.
 std::u16string_view time_text(const char16_t* text) {
@@ -114,28 +110,31 @@ int EngineHost::on_data(int operation, int status, void* raw) {
   bool file = is_file_operation(operation);
   if (operation == data_insert_file || operation == data_insert_found_file) {
     ++h.file_count;
-    h.files.push_back({r->context, r->deleted != 0, operation == data_insert_found_file});
+    if (h.keep_files)
+      h.files.push_back({r->context, r->deleted != 0, operation == data_insert_found_file, status});
   } else if (operation == data_insert_folder) {
     ++h.folder_count;
   }
   if (r->deleted && operation != data_update_file && operation != data_update_folder)
     ++h.deleted_count;
   if (h.print_records) {
-    JsonLine line;
+    JsonLine& line = h.record_line_;
+    line.clear();
     line.num("op", operation).num("status", status);
     if (r->name)
       line.str("name", std::u16string_view(r->name));
     else
       line.add("name", "null");
     if (file && h.current_) {
-      std::u16string path(1024, u'\0');
+      // One buffer for every record's path, grown when a path needs more.
+      std::u16string& path = h.path_buffer_;
       int need = h.api_.item_path(h.current_, r->context, path.data(), static_cast<int>(path.size()));
       if (need > static_cast<int>(path.size())) {
         path.assign(need, u'\0');
         need = h.api_.item_path(h.current_, r->context, path.data(), need);
       }
       if (need > 0)
-        line.str("path", std::u16string_view(path.c_str()));
+        line.str("path", std::u16string_view(path.data(), static_cast<size_t>(need - 1)));
       line.unum("size", h.api_.item_size(r->context));
     } else {
       line.str("path", h.folder_path(*r));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/kr_api.h"
+#include "tools/krtool/json_out.h"
 
 namespace krtool {
 
@@ -26,6 +27,7 @@ struct ReportedFile {
   void* context = nullptr;
   bool deleted = false;
   bool carved = false;  // found by content: a name, but no folder or volume
+  int status = 0;       // the directory_status it was first reported with
 };
 
 class EngineHost {
@@ -39,8 +41,10 @@ class EngineHost {
   // Scans one opened volume, printing its reports. Returns start_scan's result.
   bool scan(volume_handle* volume, const std::u16string& path, bool answer_deep);
 
-  // What the last scans reported.
+  // What the last scans reported (only when keep_files is set: a recovery
+  // needs the list, a listing does not).
   std::vector<ReportedFile> files;
+  bool keep_files = false;
   uint64_t file_count = 0, folder_count = 0, deleted_count = 0;
   bool print_records = true;
   bool print_logs = false;
@@ -65,6 +69,8 @@ class EngineHost {
   int deep_answer_ = 0;
   std::u16string root_name_;  // first component of the scan path ("C:")
   std::unordered_map<void*, std::u16string> folder_paths_;
+  std::u16string path_buffer_ = std::u16string(1024, u'\0');  // item_path's answers
+  JsonLine record_line_;                                        // one line per record, reused
 };
 
 // The controller every operation of this process polls; SIGINT cancels it.

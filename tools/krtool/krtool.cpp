@@ -8,6 +8,10 @@
 // Files carved by the deep scan (--raw, or --deep on a volume) are named by
 // their offset and kind ("7e00.jpg") and recovered into DIR/carved.
 //
+// recover writes every file inside DIR and nowhere else: an item at its path
+// below DIR (the volume left out), an item whose folder is lost under
+// "DIR/Lost files", keeping the lost folder's name (recover_paths.h).
+//
 // Common options: --lib PATH (default: libKr.so beside krtool), --sector-size
 // 4096 (the image reports 4096-byte sectors), --log (engine log lines too).
 // --disk takes IMAGE as a whole disk: each partition of its table and each
@@ -19,6 +23,7 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,8 +204,16 @@ std::u16string scan_path(const Options& o) {
   return o.path.empty() ? std::u16string(u"C:\\") : vq::text::from_utf8(o.path);
 }
 
+// Heap bytes in use (large blocks are mapped on their own); the difference
+// over a scan is what its records keep.
+uint64_t heap_in_use() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 int scan(EngineHost& host, const Options& o) {
   auto started = std::chrono::steady_clock::now();
+  const uint64_t heap_before = heap_in_use();
   std::vector<DiskVolume> volumes = open_volumes(host, o);
   int index = 0;
   for (const DiskVolume& v : volumes) {
@@ -213,11 +226,13 @@ int scan(EngineHost& host, const Options& o) {
     host.scan(v.handle, scan_path(o), o.deep);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const uint64_t heap_after = heap_in_use();
   print(JsonLine()
             .unum("files", host.file_count)
             .unum("folders", host.folder_count)
             .unum("deleted", host.deleted_count)
-            .real("seconds", seconds));
+            .real("seconds", seconds)
+            .unum("kept_bytes", heap_after > heap_before ? heap_after - heap_before : 0));
   close_volumes(host, volumes);
   return volumes.empty() ? 1 : 0;
 }
@@ -233,12 +248,47 @@ std::u16string path_of(EngineApi& api, volume_handle* h, void* context) {
   return need > 0 ? std::u16string(buf.c_str()) : std::u16string();
 }
 
+// Where one item goes below the output folder, unique within this run: two
+// items of one run with the same path (a deleted and a live "a.txt") both
+// come back; an existing file from before is never touched.
+std::string place_of(const ReportedFile& f, const std::u16string& path, const std::string& prefix,
+                     const std::set<std::string>& made) {
+  // Carved files have a name of their own and no volume in their path; an
+  // item without a path has lost its place as much as one whose folder is
+  // gone.
+  const bool lost = path.empty() || f.status == directory_status_path_lost;
+  std::string dest = prefix + (f.carved ? "carved/" + safe_component(path)
+                                        : relative_destination(path.empty() ? u"unnamed" : path, lost));
+  std::string unique = dest;
+  for (int n = 2; made.count(unique); ++n)
+    unique = dest + "~" + std::to_string(n);
+  return unique;
+}
+
+// Recovers one item to `relative` below the output folder: its folders made
+// beneath the output folder without following links, the file named through
+// the descriptor of its folder.
+bool recover_below(EngineApi& api, volume_handle* h, void* context, int out_fd, const std::string& relative) {
+  const size_t slash = relative.rfind('/');
+  const std::string folder_path = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  // A file always has a name of its own below the output folder: never the
+  // output folder itself, never anything beside it.
+  if (name.empty())
+    return false;
+  vq::platform::UniqueFd folder = vq::platform::make_folders_beneath(out_fd, folder_path, 0755, nullptr);
+  return folder.valid() &&
+         api.recover_item(h, context,
+                          vq::text::from_utf8(vq::platform::path_through_descriptor(folder.get(), name)).c_str());
+}
+
 // The output folder is the user's choice and is made as named. Everything
 // below it is made without following links, and the engine gets each file's
 // path through the descriptor of its folder, so neither a link standing in
 // the output folder nor one swapped in meanwhile can take a file elsewhere.
 int recover(EngineHost& host, const Options& o) {
   host.print_records = false;
+  host.keep_files = true;
   vq::platform::UniqueFd out_fd;
   if (vq::platform::create_folders(o.out))
     out_fd = vq::platform::UniqueFd(::open(o.out.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -260,22 +310,8 @@ int recover(EngineHost& host, const Options& o) {
       if ((o.deleted_only && !f.deleted) || !done.insert(f.context).second)
         continue;
       std::u16string path = path_of(host.api(), h, f.context);
-      // Carved files have a name of their own and no volume in their path.
-      std::string dest = prefix + (f.carved ? "carved/" + safe_component(path)
-                                            : relative_destination(path.empty() ? u"unnamed" : path));
-      // Two items of one run with the same path (a deleted and a live
-      // "a.txt") both come back; an existing file from before is never touched.
-      std::string unique = dest;
-      for (int n = 2; made.count(unique); ++n)
-        unique = dest + "~" + std::to_string(n);
-      const size_t slash = unique.rfind('/');
-      const std::string folder_path = slash == std::string::npos ? std::string() : unique.substr(0, slash);
-      const std::string name = slash == std::string::npos ? unique : unique.substr(slash + 1);
-      vq::platform::UniqueFd folder = vq::platform::make_folders_beneath(out_fd.get(), folder_path, 0755, nullptr);
-      bool ok =
-          folder.valid() &&
-          host.api().recover_item(
-              h, f.context, vq::text::from_utf8(vq::platform::path_through_descriptor(folder.get(), name)).c_str());
+      std::string unique = place_of(f, path, prefix, made);
+      bool ok = recover_below(host.api(), h, f.context, out_fd.get(), unique);
       made.insert(unique);
       if (ok) {
         ++recovered;
@@ -304,6 +340,9 @@ int main(int argc, char** argv) {
   if (!krtool::parse_options(argc, argv, &o))
     return krtool::usage();
   krtool::install_interrupt_handler();
+  // A scan prints a line per item: write them in large pieces (stderr stays
+  // unbuffered, and recover flushes before it speaks there).
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 20);
   krtool::EngineHost host;
   host.print_logs = o.log;
   std::string error;

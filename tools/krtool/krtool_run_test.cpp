@@ -132,6 +132,52 @@ TEST(KrtoolRun, RecoversLiveFilesAndNeverReplacesExistingOnes) {
   EXPECT_NE(second.find("items could not be recovered"), std::string::npos) << second;
 }
 
+// Every recovered file lands inside --out and nowhere else. Items whose
+// folder is lost go under "Lost files", inside their lost folder when it has
+// a name: on ntfs/lost a deleted folder's record was taken by a new file; on
+// FAT and exFAT the deep scan finds a deleted folder's sectors, whose entry
+// is gone, and names the folder after its place ("Dir515").
+TEST(KrtoolRun, EveryRecoveredFileLandsInsideTheOutputFolder) {
+  struct Case {
+    const char* fixture;
+    const char* options;
+    const char* inside_lost_folder;  // a file's path inside a deep scan's lost folder
+    const char* manifest_path;       // the same file's path on the volume
+  } cases[] = {
+      {"ntfs/lost", "", nullptr, nullptr},
+      {"fat/fat32", " --deep", "More/deep file.txt", "OldStuff\\More\\deep file.txt"},
+      {"exfat/basic", " --deep", "old2.bin", "OldFolder\\old2.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string parent = temp_dir();
+    const std::string out = parent + "/out";
+    int status = -1;
+    std::string printed = run("recover '" + fixture_image(c.fixture) + "' --out '" + out + "'" + c.options, &status);
+    EXPECT_EQ(status, 0) << printed;
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(parent))
+      beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"out"});
+    for (const auto& e : fixture_manifest(c.fixture)) {
+      if (!e.folder && e.listed_as) {
+        std::string path = out + "/Lost files/" + *e.listed_as;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        EXPECT_EQ(file_sha256(path), e.sha256) << e.path;
+      }
+      if (c.manifest_path && e.path == c.manifest_path) {
+        std::set<std::string> found;
+        for (const auto& folder : std::filesystem::directory_iterator(out + "/Lost files")) {
+          const std::filesystem::path file = folder.path() / c.inside_lost_folder;
+          if (std::filesystem::exists(file))
+            found.insert(file_sha256(file.string()));
+        }
+        EXPECT_EQ(found, std::set<std::string>{e.sha256});
+      }
+    }
+  }
+}
+
 // Folders carry their full path as files do, and the demo's listing prints a
 // deleted folder with its drive like every other path.
 TEST(KrtoolRun, FoldersArePrintedWithTheirFullPath) {
@@ -466,13 +512,14 @@ TEST(KrtoolRun, RebuiltFoldersAreRecoveredInsideTheOutputFolder) {
       EXPECT_EQ(small_files.count("upper"), 1u);
       EXPECT_EQ(small_files.count("lower"), 1u);
     } else {
-      // Rebuilt folders keep their names and nesting below --out.
+      // Rebuilt folders keep their names and nesting below --out, where
+      // items whose place on the volume is lost go: "Lost files".
       for (const auto& e : fixture_manifest("fat/fat32-wiped")) {
         if (e.path == "Docs\\Old\\notes.txt" || e.path == "Photos\\Grüße aus 日本 – Sommer.jpg") {
           EXPECT_EQ(contents.count(e.sha256), 1u) << e.path;
           std::string relative = e.path;
           std::replace(relative.begin(), relative.end(), '\\', '/');
-          EXPECT_EQ(file_sha256(out + "/" + relative), e.sha256) << e.path;
+          EXPECT_EQ(file_sha256(out + "/Lost files/" + relative), e.sha256) << e.path;
         }
       }
     }

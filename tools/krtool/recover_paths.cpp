@@ -1,5 +1,7 @@
 #include "tools/krtool/recover_paths.h"
 
+#include <algorithm>
+
 #include "platform/text/utf.h"
 
 namespace krtool {
@@ -13,13 +15,14 @@ std::string safe_component(const std::u16string& piece) {
   return vq::text::to_utf8(clean);
 }
 
-std::string relative_destination(const std::u16string& item_path) {
-  std::string out;
+std::string relative_destination(const std::u16string& item_path, bool folder_lost) {
+  // Every component but a volume's, which names the volume and not a folder.
+  std::string out = folder_lost ? kLostFilesFolder : "";
   size_t begin = 0;
-  const size_t end_of_first = item_path.find(u'\\');
+  const size_t end_of_first = std::min(item_path.find(u'\\'), item_path.size());
   // Quick-scan paths start at the volume ("C:"); paths of folders the deep
-  // scan rebuilt start at the folder, which must not be lost.
-  bool first = end_of_first != std::u16string::npos && end_of_first > 0 && item_path[end_of_first - 1] == u':';
+  // scan rebuilt and of lost items start at the folder, which must not be lost.
+  bool first = end_of_first > 0 && item_path[end_of_first - 1] == u':';
   for (size_t i = 0; i <= item_path.size(); ++i) {
     if (i == item_path.size() || item_path[i] == u'\\') {
       if (!first) {
@@ -32,11 +35,14 @@ std::string relative_destination(const std::u16string& item_path) {
       begin = i + 1;
     }
   }
+  // A path of the volume alone names no file of its own.
+  if (out.empty())
+    out = safe_component(u"");
   return out;
 }
 
-std::string destination(const std::string& root, const std::u16string& item_path) {
-  return root + "/" + relative_destination(item_path);
+std::string destination(const std::string& root, const std::u16string& item_path, bool folder_lost) {
+  return root + "/" + relative_destination(item_path, folder_lost);
 }
 
 }  // namespace krtool
