@@ -216,6 +216,12 @@ void load_attribute_list(const volume_io& io, const attribute_view& a, attribute
   }
 }
 
+void list_data_records(const volume_io& io, uint64_t own, const attribute_view& a, std::vector<uint64_t>* out) {
+  attribute_list list(own, 0, 0, true, io.geometry.cluster_bytes);
+  load_attribute_list(io, a, &list);
+  list.records_with_data(out);
+}
+
 void attribute_list_mgr::add(std::shared_ptr<attribute_list> aggregator) {
   uint64_t key = aggregator->key();
   aggregators_[key] = std::move(aggregator);

@@ -115,6 +115,10 @@ class attribute_view;
 // is parsed in place, a non-resident one read through its runs first.
 void load_attribute_list(const volume_io& io, const attribute_view& a, attribute_list* aggregator);
 
+// Appends the record numbers that the $ATTRIBUTE_LIST `a` of record `own`
+// names for the unnamed $DATA.
+void list_data_records(const volume_io& io, uint64_t own, const attribute_view& a, std::vector<uint64_t>* out);
+
 // Keeps the aggregators of one scan and the simple records that wait for an
 // extension record of the same key.
 class attribute_list_mgr {

@@ -26,6 +26,36 @@ std::vector<file_node_info::folder_ptr> file_node_info::folder_instances(uint64_
   return out;
 }
 
+file_node_info::file_ptr file_node_info::find_file_in_folder(uint64_t folder, uint64_t file) const {
+  auto [first, last] = folders_.equal_range(folder);
+  for (auto it = first; it != last; ++it) {
+    for (auto& entry : it->second->files) {
+      auto* candidate = dynamic_cast<tagNtfsFileInfoEx*>(entry.second.get());
+      if (candidate && candidate->ntfs().own == file)
+        return std::static_pointer_cast<tagNtfsFileInfoEx>(entry.second);
+    }
+  }
+  return nullptr;
+}
+
+void file_node_info::report_if_parented(const std::shared_ptr<tagFileInfo>& file) {
+  if (file && file->parent.lock())
+    report_file(data_insert_file, file, nullptr, nullptr);
+}
+
+void file_node_info::register_and_report_folder(const folder_ptr& folder) {
+  if (!folder || !folder->parent.lock() || !is_whitelisted(folder->ntfs().parent_record))
+    return;
+  if (!white_list_.empty())
+    white_list_.insert(folder->ntfs().own);
+  register_folder(folder);
+  report_folder(data_insert_folder, folder, nullptr, nullptr);
+}
+
+void file_node_info::publish_subtree(int status, const std::shared_ptr<tagFolderInfo>& folder) {
+  publish_folder_recursive(folder, &status);
+}
+
 namespace {
 
 // A child of a deleted folder is reported as deleted.

@@ -62,6 +62,28 @@ class file_node_info {
   // Lost items are reported outside the tree; whoever holds the root must
   // keep them alive, so they are handed to it.
   void set_keeper(std::shared_ptr<ntfs_root_folder> keeper) { keeper_ = std::move(keeper); }
+  // Keeps a reported item alive as long as the collector.
+  void keep(std::shared_ptr<void> item) { kept_.push_back(std::move(item)); }
+
+  // What the journal analysis asks of the tree. A folder is known when it
+  // passes the white list and has a registered instance.
+  bool is_known_folder(uint64_t n) const { return is_whitelisted(n) && has_folder(n); }
+  // The first file with own record number `file` among the files of the
+  // instances of folder `folder`.
+  file_ptr find_file_in_folder(uint64_t folder, uint64_t file) const;
+  // Reports a file (256) while its parent folder is alive.
+  static void report_if_parented(const std::shared_ptr<tagFileInfo>& file);
+  // Registers and reports (1) a folder while its parent is alive and passes
+  // the white list; a non-empty white list takes the folder in.
+  void register_and_report_folder(const folder_ptr& folder);
+  // Reports the folder, its files, then each subfolder the same way, all
+  // with `status`.
+  static void publish_subtree(int status, const std::shared_ptr<tagFolderInfo>& folder);
+
+  // Files waiting for their parent folder, by parent record number.
+  const std::map<uint64_t, std::vector<file_ptr>>& parked_files() const { return parked_files_; }
+  // Every registered folder instance, by own record number.
+  const std::multimap<uint64_t, folder_ptr>& folders() const { return folders_; }
 
  protected:
   // Links the item under every registered instance of `parent` (a copy for
@@ -82,6 +104,7 @@ class file_node_info {
   std::set<uint64_t> white_list_;
   std::set<uint32_t> skipped_;
   std::shared_ptr<ntfs_root_folder> keeper_;
+  std::vector<std::shared_ptr<void>> kept_;
 };
 
 }  // namespace kr::ntfs

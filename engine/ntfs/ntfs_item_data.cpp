@@ -10,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/volume_io.h"
 #include "engine/ntfs/file_record.h"
+#include "engine/ntfs/ntfs_file_data.h"
 #include "engine/ntfs/ntfs_recover.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
@@ -18,39 +19,15 @@ namespace kr::ntfs {
 
 namespace {
 
+// A journal item without runs: its record must still hold it.
+const tagNtfsFileInfoEx* journal_version(const tagFileInfo& item) {
+  auto* file = dynamic_cast<const tagNtfsFileInfoEx*>(&item);
+  return file && journal_item_without_runs(*file) ? file : nullptr;
+}
+
 bool encrypted(const tagFileInfo& item) {
   const tagNtfsBaseInfo* n = ntfs_part(&item);
   return n && (n->data_flags & kAttributeEncrypted);
-}
-
-// Where the resident unnamed data of a record lies. The records its attribute
-// list names for $DATA go to data_records.
-bool locate_resident_data(std::span<uint8_t> record, uint32_t* offset_out, uint32_t* length_out, int* u_out,
-                          std::vector<uint64_t>* data_records, const volume_io& io) {
-  record_header header;
-  if (!read_record_header(record, &header))
-    return false;
-  fixup_result fixups = apply_fixups(record);
-  *u_out = fixups.u;
-  attribute_walk walk(record, header.first_attribute, fixups.intact);
-  attribute_view a;
-  while (walk.next(&a)) {
-    if (a.type() == kAttributeList && data_records && a.unnamed()) {
-      attribute_list list(header.own, 0, 0, true, io.geometry.cluster_bytes);
-      load_attribute_list(io, a, &list);
-      list.records_with_data(data_records);
-    } else if (a.type() == kData && a.unnamed()) {
-      if (a.non_resident())
-        return false;
-      std::span<const uint8_t> value = a.value();
-      if (value.empty())
-        continue;
-      *offset_out = a.offset() + a.value_offset();
-      *length_out = static_cast<uint32_t>(value.size());
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -83,7 +60,7 @@ uint64_t ntfs_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sin
                                         controllerimpl* controller, int* error) {
   const tagNtfsBaseInfo* n = ntfs_part(&item);
   if (item.runs.empty())
-    return n ? read_record_data(fd, n->own, sink, context, item.size, controller, error) : 0;
+    return n ? read_record_data(fd, n->own, sink, context, item.size, controller, error, journal_version(item)) : 0;
   stream_form form;
   if (n)
     form = {n->data_flags, n->compression_unit};
@@ -124,28 +101,14 @@ void ntfs_recover::extents_json(const std::shared_ptr<tagFileInfo>& item, std::s
   }
   if (!n)
     return out->push_back(']');
-  volume_io v = io(preview_fd(), nullptr);
-  std::vector<uint64_t> candidates{n->own};
-  std::vector<uint64_t> data_records;
-  for (size_t i = 0; i < candidates.size() && i < 64; ++i) {
-    std::vector<uint8_t> record;
-    uint64_t record_offset = 0;
-    if (!read_record(preview_fd(), candidates[i], &record, &record_offset, nullptr))
-      continue;
-    uint32_t offset = 0, length = 0;
-    int u = 0;
-    if (locate_resident_data(record, &offset, &length, &u, i == 0 ? &data_records : nullptr, v)) {
-      if (u == 0)
-        *out += vq::text::nformat("{\"o\":%I64d, \"l\":%d}", record_offset + offset, length);
-      else
-        *out += vq::text::nformat("{\"o\":%I64d, \"l\":%d, \"s\":%I64d, \"u\":%d}", record_offset + offset, length,
-                                  record_offset, u);
-      break;
-    }
-    if (i == 0)
-      for (uint64_t r : data_records)
-        if (r != n->own)
-          candidates.push_back(r);
+  auto runs = mft_runs();
+  resident_place place;
+  if (runs && locate_resident_data(io(preview_fd(), nullptr), mft_source(preview_fd(), runs), n->own, journal_version(*item), &place)) {
+    if (place.u == 0)
+      *out += vq::text::nformat("{\"o\":%I64d, \"l\":%d}", place.value_offset, place.length);
+    else
+      *out += vq::text::nformat("{\"o\":%I64d, \"l\":%d, \"s\":%I64d, \"u\":%d}", place.value_offset, place.length,
+                                place.record_offset, place.u);
   }
   out->push_back(']');
 }

@@ -15,6 +15,10 @@ struct tagNtfsBaseInfo {
   uint32_t attributes = 0;       // $STANDARD_INFORMATION attribute word
   uint16_t data_flags = 0;       // flags of the unnamed $DATA: compressed, encrypted, sparse
   uint8_t compression_unit = 0;  // log2 of clusters per compression unit
+  // Rebuilt from the journal: the record the item's index entry named (own,
+  // with this sequence number) may belong to another item by now.
+  bool from_journal = false;
+  uint16_t sequence = 0;
   uint64_t creation = 0;         // FILETIMEs, 0 when unknown
   uint64_t modification = 0;
   uint64_t access = 0;

@@ -70,11 +70,24 @@ bool ntfs_recover::read_record(int fd, uint64_t record, std::vector<uint8_t>* ou
 }
 
 uint64_t ntfs_recover::read_record_data(int fd, uint64_t record, data_sink sink, void* context, uint64_t limit,
-                                        controllerimpl* controller, int* error) const {
+                                        controllerimpl* controller, int* error,
+                                        const tagNtfsFileInfoEx* version) const {
   auto runs = mft_runs();
   if (!runs)
     return 0;
-  return ntfs::read_record_data(io(fd, controller), *runs, record, limit, sink, context, error, nullptr);
+  return ntfs::read_record_data(io(fd, controller), *runs, record, limit, sink, context, error, nullptr, version);
+}
+
+record_source ntfs_recover::mft_source(int fd, std::shared_ptr<const std::vector<run>> runs) const {
+  volume_io v = io(fd, nullptr);
+  return [v, runs = std::move(runs)](uint64_t record, std::vector<uint8_t>* out, uint64_t* offset, int* error) {
+    return runs && v.geometry.record_size && read_mft_record(v, *runs, record, out, offset, error);
+  };
+}
+
+bool ntfs_recover::record_data_runs(int fd, const tagNtfsFileInfoEx& version, std::vector<run>* runs, uint64_t* size,
+                                    controllerimpl* controller) {
+  return version_data_runs(io(fd, controller), mft_source(fd, mft_runs()), version, runs, size);
 }
 
 namespace {

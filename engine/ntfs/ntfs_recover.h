@@ -19,6 +19,7 @@
 
 #include "engine/core/recover_impl.h"
 #include "engine/ntfs/file_node_info.h"
+#include "engine/ntfs/ntfs_file_data.h"
 #include "engine/ntfs/ntfs_geometry.h"
 #include "engine/ntfs/ntfs_stream.h"
 #include "engine/ntfs/parse_record.h"
@@ -32,7 +33,7 @@ struct mft_layout {
   uint64_t root = 0;      // record number of the root folder
 };
 
-class ntfs_recover : public recover_impl {
+class ntfs_recover : public recover_impl, public ntfs_file_data {
  public:
   ntfs_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
 
@@ -68,9 +69,15 @@ class ntfs_recover : public recover_impl {
   volume_io io(int fd, controllerimpl* controller) const;
   // Reads MFT record `record` through the current MFT runs (not repaired).
   bool read_record(int fd, uint64_t record, std::vector<uint8_t>* out, uint64_t* offset_out, int* error) const;
-  // The unnamed data of a record, following its attribute list.
+  // The unnamed data of a record, following its attribute list; with
+  // `version` only while the record still holds that journal item.
   uint64_t read_record_data(int fd, uint64_t record, data_sink sink, void* context, uint64_t limit,
-                            controllerimpl* controller, int* error) const;
+                            controllerimpl* controller, int* error, const tagNtfsFileInfoEx* version = nullptr) const;
+  // Reads records through the MFT's runs on one descriptor.
+  record_source mft_source(int fd, std::shared_ptr<const std::vector<run>> runs) const;
+  // The journal's question, answered from the MFT.
+  bool record_data_runs(int fd, const tagNtfsFileInfoEx& version, std::vector<run>* runs, uint64_t* size,
+                        controllerimpl* controller) override;
 
   // Folder scans: the record of the folder a path names (the first component
   // stands for the root), creating the path's folder records under

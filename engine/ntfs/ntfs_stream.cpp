@@ -10,6 +10,7 @@
 #include "engine/ntfs/attribute_list.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/lznt1.h"
+#include "engine/ntfs/ntfs_file_data.h"
 
 namespace kr::ntfs {
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr uint64_t kMaxChunkBytes = 16u << 20;
 constexpr uint64_t kMaxUnitBytes = 4u << 20;
-constexpr size_t kMaxRecordsFollowed = 256;
 
 bool cancelled(const volume_io& io) { return io.controller && io.controller->is_cancelled(); }
 
@@ -261,9 +261,7 @@ uint64_t stream_record_data(const volume_io& io, std::span<const uint8_t> record
     if (cancelled(io))
       return 0;
     if (a.type() == kAttributeList && data_records && a.unnamed()) {
-      attribute_list list(header.own, 0, 0, true, io.geometry.cluster_bytes);
-      load_attribute_list(io, a, &list);
-      list.records_with_data(data_records);
+      list_data_records(io, header.own, a, data_records);
       continue;
     }
     if (a.type() != kData || !a.unnamed())
@@ -287,28 +285,12 @@ uint64_t stream_record_data(const volume_io& io, std::span<const uint8_t> record
 }
 
 uint64_t read_record_data(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record, uint64_t limit,
-                          data_sink sink, void* context, int* error_slot, std::set<uint64_t>* visited) {
-  std::set<uint64_t> local;
-  if (!visited)
-    visited = &local;
-  // A list may name records that name each other: each record is read once.
-  if (visited->size() >= kMaxRecordsFollowed || !visited->insert(record).second)
-    return 0;
-  std::vector<uint8_t> bytes;
-  if (!read_mft_record(io, mft_runs, record, &bytes, nullptr, error_slot))
-    return 0;
-  fixup_result fixups = apply_fixups(bytes);
-  std::vector<uint64_t> data_records;
-  uint64_t got = stream_record_data(io, bytes, fixups.intact, limit, sink, context, error_slot, &data_records);
-  if (got)
-    return got;
-  for (uint64_t other : data_records) {
-    if (other == record)
-      continue;
-    if ((got = read_record_data(io, mft_runs, other, limit, sink, context, error_slot, visited)))
-      return got;
-  }
-  return 0;
+                          data_sink sink, void* context, int* error_slot, std::set<uint64_t>* visited,
+                          const tagNtfsFileInfoEx* version) {
+  record_source source = [&](uint64_t number, std::vector<uint8_t>* out, uint64_t* offset, int* error) {
+    return read_mft_record(io, mft_runs, number, out, offset, error);
+  };
+  return read_record_data(io, source, record, limit, sink, context, error_slot, visited, version);
 }
 
 }  // namespace kr::ntfs

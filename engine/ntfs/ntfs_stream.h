@@ -16,6 +16,10 @@
 #include "engine/kr_api.h"
 #include "engine/ntfs/ntfs_geometry.h"
 
+namespace kr {
+class tagNtfsFileInfoEx;
+}
+
 namespace kr::ntfs {
 
 // Where and how to read: one descriptor and the volume's geometry.
@@ -57,8 +61,11 @@ uint64_t stream_record_data(const volume_io& io, std::span<const uint8_t> record
                             data_sink sink, void* context, int* error_slot, std::vector<uint64_t>* data_records);
 
 // stream_record_data on MFT record `record`, following its attribute list
-// into the records that hold the data. `visited` bounds the recursion.
+// into the records that hold the data. `visited` bounds the recursion. With
+// `version` (a journal item) the record must still hold it
+// (ntfs_file_data.h).
 uint64_t read_record_data(const volume_io& io, const std::vector<run>& mft_runs, uint64_t record, uint64_t limit,
-                          data_sink sink, void* context, int* error_slot, std::set<uint64_t>* visited);
+                          data_sink sink, void* context, int* error_slot, std::set<uint64_t>* visited,
+                          const tagNtfsFileInfoEx* version = nullptr);
 
 }  // namespace kr::ntfs
