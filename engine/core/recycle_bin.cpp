@@ -75,6 +75,7 @@ struct RecycleContext {
   uint64_t volume_bytes;
   file_map files_to_add;
   folder_map folders_to_add;
+  recycle_data_reader read;  // the volume's read_to_buffer when empty
 };
 
 constexpr int kDeletedStatus = directory_status_deleted;
@@ -159,7 +160,10 @@ std::u16string former_path(RecycleContext& c, const std::u16string& info_name) {
     if (info.size > kMaxInfoBytes)
       continue;
     std::unique_ptr<write_buffer_info> buffer;
-    c.volume->read_to_buffer(c.volume->scan_fd(), &info, &buffer);
+    if (c.read)
+      buffer = c.read(info);
+    else
+      c.volume->read_to_buffer(c.volume->scan_fd(), &info, &buffer);
     if (!buffer || !buffer->data)
       return {};
     std::u16string path = parse_recycle_info(buffer->data.get(), buffer->used, c.volume_bytes, is_windows10() != 0);
@@ -219,8 +223,9 @@ void pair_folder(RecycleContext& c, const std::shared_ptr<tagFolderInfo>& folder
 bool has_r_marker(const name_ptr& name) { return name && name->find(u"$R") != std::u16string::npos; }
 
 void process_recycle_folder(recover_impl* volume, int kind, const std::shared_ptr<tagFolderInfo>& root,
-                            const std::shared_ptr<tagFolderInfo>& recycle, bool recycle_scan) {
-  RecycleContext c{volume, kind, root, recycle, recycle_scan, volume->volume_bytes(), {}, {}};
+                            const std::shared_ptr<tagFolderInfo>& recycle, bool recycle_scan,
+                            const recycle_data_reader& read = {}) {
+  RecycleContext c{volume, kind, root, recycle, recycle_scan, volume->volume_bytes(), {}, {}, read};
   // Snapshots: pairing must not walk containers it is about to extend.
   std::vector<std::shared_ptr<tagFileInfo>> files;
   for (auto& entry : recycle->files)
@@ -267,6 +272,12 @@ void restore_recycle_bin(recover_impl* volume, bool recycle_scan, const std::sha
     users.push_back(entry.second);
   for (auto& user : users)
     process_recycle_folder(volume, kind, root, user, recycle_scan);
+}
+
+void restore_recycle_folder(recover_impl* volume, const std::shared_ptr<tagFolderInfo>& recycle,
+                            const recycle_data_reader& read) {
+  if (volume && recycle)
+    process_recycle_folder(volume, volume->fs_type(), nullptr, recycle, true, read);
 }
 
 }  // namespace kr

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,15 @@ bool names_recycle_bin(const std::deque<std::u16string>& components_below_root);
 void split_path(std::u16string_view path, std::deque<std::u16string>* out);
 
 void restore_recycle_bin(recover_impl* volume, bool recycle_scan, const std::shared_ptr<tagFolderInfo>& root);
+
+// Reads the whole data of an information file; null when it cannot be read.
+using recycle_data_reader = std::function<std::unique_ptr<write_buffer_info>(tagFileInfo& info)>;
+
+// Pairs the "$R" items of one per-user folder of the recycle bin with their
+// information files, read through `read`, renaming them in place only (no
+// copies at the former paths), as the deep scan's collectors do.
+void restore_recycle_folder(recover_impl* volume, const std::shared_ptr<tagFolderInfo>& recycle,
+                            const recycle_data_reader& read);
 
 // The former full path stored in a "$I" information file, or empty when the
 // file is not acceptable: too short, a size field not below the volume's

@@ -1,8 +1,12 @@
 #include "engine/ntfs/ntfs_file_data.h"
 
+#include <optional>
+
 #include "engine/core/byte_reader.h"
 #include "engine/ntfs/attribute_list.h"
 #include "engine/ntfs/file_record.h"
+#include "engine/ntfs/ntfs_layout.h"
+#include "platform/text/wformat.h"
 
 namespace kr::ntfs {
 
@@ -168,6 +172,62 @@ bool locate_resident_data(const volume_io& io, const record_source& source, uint
         }
         return false;
       });
+}
+
+const tagNtfsFileInfoEx* journal_version(const tagFileInfo& item) {
+  auto* file = dynamic_cast<const tagNtfsFileInfoEx*>(&item);
+  return file && journal_item_without_runs(*file) ? file : nullptr;
+}
+
+uint64_t stream_item_data(const volume_io& io, const record_source& source, const tagFileInfo& item, data_sink sink,
+                          void* context, int* error_slot) {
+  const tagNtfsBaseInfo* n = ntfs_part(&item);
+  if (item.runs.empty())
+    return n ? read_record_data(io, source, n->own, item.size, sink, context, error_slot, nullptr,
+                                journal_version(item))
+             : 0;
+  stream_form form;
+  if (n)
+    form = {n->data_flags, n->compression_unit};
+  return stream_runs(io, item.runs, item.size, form, sink, context, error_slot, 64);
+}
+
+void append_item_extents(const volume_io& io, const record_source& source, const tagFileInfo& item,
+                         std::string* out) {
+  const size_t opened = out->size();
+  if (!item.runs.empty()) {
+    uint64_t remaining = item.size;
+    for (const run& r : item.runs) {
+      if (remaining == 0)
+        break;
+      uint64_t length = 0;
+      if (mul_overflows(r.count, io.geometry.cluster_bytes, &length) || length > remaining)
+        length = remaining;
+      remaining -= length;
+      if (out->size() > opened)
+        out->push_back(',');
+      // A hole has no place on the device: its bytes read as zeros. An
+      // offset that does not fit lies beyond every volume.
+      std::optional<uint64_t> in_volume = io.geometry.cluster_offset(r.start);
+      uint64_t offset = UINT64_MAX;
+      if (r.start == 0)
+        *out += vq::text::nformat("{\"o\":0, \"l\":%I64u, \"sparse\":1}", length);
+      else if (in_volume && !add_overflows(*in_volume, io.start, &offset))
+        *out += vq::text::nformat("{\"o\":%I64u, \"l\":%I64u}", offset, length);
+      else
+        *out += vq::text::nformat("{\"o\":%I64u, \"l\":%I64u}", UINT64_MAX, length);
+    }
+    return;
+  }
+  const tagNtfsBaseInfo* n = ntfs_part(&item);
+  resident_place place;
+  if (!n || !locate_resident_data(io, source, n->own, journal_version(item), &place))
+    return;
+  if (place.u == 0)
+    *out += vq::text::nformat("{\"o\":%I64d, \"l\":%d}", place.value_offset, place.length);
+  else
+    *out += vq::text::nformat("{\"o\":%I64d, \"l\":%d, \"s\":%I64d, \"u\":%d}", place.value_offset, place.length,
+                              place.record_offset, place.u);
 }
 
 }  // namespace kr::ntfs

@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/ntfs/ntfs_records.h"
@@ -89,5 +90,20 @@ bool locate_resident_data(const volume_io& io, const record_source& source, uint
 inline bool journal_item_without_runs(const tagNtfsFileInfoEx& item) {
   return item.from_journal && item.runs.empty();
 }
+
+// The item as a journal version whose record must still hold it, or null.
+const tagNtfsFileInfoEx* journal_version(const tagFileInfo& item);
+
+// The data of an NTFS item: its runs (sparse and compressed forms followed),
+// or, without runs, the record that holds it. Returns the bytes delivered.
+uint64_t stream_item_data(const volume_io& io, const record_source& source, const tagFileInfo& item, data_sink sink,
+                          void* context, int* error_slot);
+
+// Appends the item's extents between the brackets of the JSON text: one
+// object per run ("sparse" for holes, the last one cut to the size), or the
+// place of resident data with its record's offset ("s") and
+// update-sequence offset + 2 ("u") when the record needed repair.
+void append_item_extents(const volume_io& io, const record_source& source, const tagFileInfo& item,
+                         std::string* out);
 
 }  // namespace kr::ntfs

@@ -19,12 +19,6 @@ namespace kr::ntfs {
 
 namespace {
 
-// A journal item without runs: its record must still hold it.
-const tagNtfsFileInfoEx* journal_version(const tagFileInfo& item) {
-  auto* file = dynamic_cast<const tagNtfsFileInfoEx*>(&item);
-  return file && journal_item_without_runs(*file) ? file : nullptr;
-}
-
 bool encrypted(const tagFileInfo& item) {
   const tagNtfsBaseInfo* n = ntfs_part(&item);
   return n && (n->data_flags & kAttributeEncrypted);
@@ -79,37 +73,7 @@ void ntfs_recover::extents_json(const std::shared_ptr<tagFileInfo>& item, std::s
   if (n && (n->data_flags & (kAttributeCompressed | kAttributeEncrypted)))
     return;
   out->assign(1, '[');
-  if (!item->runs.empty()) {
-    uint64_t remaining = item->size;
-    for (const run& r : item->runs) {
-      if (remaining == 0)
-        break;
-      uint64_t length = 0;
-      if (mul_overflows(r.count, geometry_.cluster_bytes, &length) || length > remaining)
-        length = remaining;
-      remaining -= length;
-      if (out->size() > 1)
-        out->push_back(',');
-      // A hole has no place on the device: its bytes read as zeros.
-      if (r.start == 0)
-        *out += vq::text::nformat("{\"o\":0, \"l\":%I64u, \"sparse\":1}", length);
-      else
-        *out += vq::text::nformat("{\"o\":%I64u, \"l\":%I64u}", cluster_offset(r.start), length);
-    }
-    out->push_back(']');
-    return;
-  }
-  if (!n)
-    return out->push_back(']');
-  auto runs = mft_runs();
-  resident_place place;
-  if (runs && locate_resident_data(io(preview_fd(), nullptr), mft_source(preview_fd(), runs), n->own, journal_version(*item), &place)) {
-    if (place.u == 0)
-      *out += vq::text::nformat("{\"o\":%I64d, \"l\":%d}", place.value_offset, place.length);
-    else
-      *out += vq::text::nformat("{\"o\":%I64d, \"l\":%d, \"s\":%I64d, \"u\":%d}", place.value_offset, place.length,
-                                place.record_offset, place.u);
-  }
+  append_item_extents(io(preview_fd(), nullptr), mft_source(preview_fd(), mft_runs()), *item, out);
   out->push_back(']');
 }
 

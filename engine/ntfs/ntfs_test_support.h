@@ -21,6 +21,39 @@ using kr::testing::FakeHost;
 using kr::testing::Record;
 using kr::testing::TestController;
 
+// Path of a reported record relative to the volume root ("dir\\name"),
+// following parent contexts through the reported folders.
+inline std::string reported_path(const Record& r, const std::map<void*, const Record*>& folders) {
+  std::string path = vq::text::to_utf8(r.name);
+  void* parent = r.parent_context;
+  for (int depth = 0; parent && depth < 64; ++depth) {
+    auto it = folders.find(parent);
+    if (it == folders.end())
+      break;
+    path = vq::text::to_utf8(it->second->name) + "\\" + path;
+    parent = it->second->parent_context;
+  }
+  return path;
+}
+
+inline std::map<void*, const Record*> reported_folders(const FakeHost& host) {
+  std::map<void*, const Record*> folders;
+  for (const Record& f : host.records)
+    if (f.operation == data_insert_folder)
+      folders.emplace(f.context, &f);
+  return folders;
+}
+
+// The first record of every path for one operation.
+inline std::map<std::string, Record> records_by_path(const FakeHost& host, int operation) {
+  const std::map<void*, const Record*> folders = reported_folders(host);
+  std::map<std::string, Record> out;
+  for (const Record& r : host.records)
+    if (r.operation == operation)
+      out.emplace(reported_path(r, folders), r);
+  return out;
+}
+
 // One opened image; the descriptor is the engine's to duplicate.
 class OpenedImage {
  public:
@@ -44,28 +77,9 @@ class OpenedImage {
     return host.api.start_scan(handle, path, deep, &controller, &recovery);
   }
 
-  // Path of a reported record relative to the volume root ("dir\\name"),
-  // following parent contexts through the reported folders.
-  std::string path_of(const Record& r) const {
-    std::map<void*, const Record*> folders;
-    for (const Record& f : host.records)
-      if (f.operation == data_insert_folder)
-        folders.emplace(f.context, &f);
-    return path_in(r, folders);
-  }
+  std::string path_of(const Record& r) const { return reported_path(r, reported_folders(host)); }
 
-  // The first record of every path for one operation.
-  std::map<std::string, Record> by_path(int operation) const {
-    std::map<void*, const Record*> folders;
-    for (const Record& f : host.records)
-      if (f.operation == data_insert_folder)
-        folders.emplace(f.context, &f);
-    std::map<std::string, Record> out;
-    for (const Record& r : host.records)
-      if (r.operation == operation)
-        out.emplace(path_in(r, folders), r);
-    return out;
-  }
+  std::map<std::string, Record> by_path(int operation) const { return records_by_path(host, operation); }
 
   FakeHost host;
   TestController controller;
@@ -74,18 +88,6 @@ class OpenedImage {
   uint64_t start = 0;
 
  private:
-  static std::string path_in(const Record& r, const std::map<void*, const Record*>& folders) {
-    std::string path = vq::text::to_utf8(r.name);
-    void* parent = r.parent_context;
-    for (int depth = 0; parent && depth < 64; ++depth) {
-      auto it = folders.find(parent);
-      if (it == folders.end())
-        break;
-      path = vq::text::to_utf8(it->second->name) + "\\" + path;
-      parent = it->second->parent_context;
-    }
-    return path;
-  }
   int fd_ = -1;
 };
 

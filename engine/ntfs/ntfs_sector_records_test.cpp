@@ -1,0 +1,334 @@
+// The deep scan's NTFS collector: FILE records found anywhere rebuild the
+// folders and files of a volume whose boot sectors and first MFT records are
+// gone, recover byte-identical, and are read back from where they were found.
+
+#include "engine/ntfs/ntfs_sector_records.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "engine/core/le.h"
+#include "engine/ntfs/ntfs_test_support.h"
+#include "engine/ntfs/record_builder_test_support.h"
+#include "platform/text/utf.h"
+
+namespace kr::ntfs::testing {
+namespace {
+
+using kr::testing::file_sha256;
+using kr::testing::fixture_image;
+using kr::testing::fixture_manifest;
+using kr::testing::temp_dir;
+
+std::string read_bytes(int fd, uint64_t offset, size_t count) {
+  std::string out(count, '\0');
+  EXPECT_EQ(::pread(fd, out.data(), count, static_cast<off_t>(offset)), static_cast<ssize_t>(count));
+  return out;
+}
+
+void write_bytes(int fd, uint64_t offset, const std::string& bytes) {
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
+}
+
+// A copy of a fixture whose boot sectors, mirror and first 16 MFT records
+// are zeroed: no quick scan can read it.
+struct DamagedImage {
+  explicit DamagedImage(const std::string& fixture, const std::string& name) {
+    path = temp_dir() + "/" + name;
+    std::filesystem::copy_file(fixture_image(fixture), path, std::filesystem::copy_options::overwrite_existing);
+    damage();
+  }
+  // A hand-built image of `bytes`, `length` bytes long.
+  DamagedImage(const std::string& bytes, uint64_t length, const std::string& name) {
+    path = temp_dir() + "/" + name;
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    write_bytes(fd, 0, bytes);
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(length)), 0);
+    size = length;
+  }
+  void damage() {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const std::string boot = read_bytes(fd, 0, 512);
+    const auto* b = reinterpret_cast<const uint8_t*>(boot.data());
+    const uint64_t cluster = uint64_t{load_le16(b + 0x0B)} * b[0x0D];
+    mft = load_le64(b + 0x30) * cluster;
+    const uint64_t mirror = load_le64(b + 0x38) * cluster;
+    size = static_cast<uint64_t>(std::filesystem::file_size(path));
+    write_bytes(fd, 0, std::string(512, '\0'));
+    write_bytes(fd, size - 512, std::string(512, '\0'));
+    write_bytes(fd, mirror, std::string(4096, '\0'));
+    write_bytes(fd, mft, std::string(16 * 1024, '\0'));
+  }
+  ~DamagedImage() { ::close(fd); }
+  std::string path;
+  int fd = -1;
+  uint64_t mft = 0;
+  uint64_t size = 0;
+};
+
+// The image as a raw region, deep-scanned, with `sector` bytes per sector.
+class DeepScan {
+ public:
+  DeepScan(const DamagedImage& image, uint16_t sector) {
+    const char* previous = ::getenv("VQ_DEVICE_MAP");
+    saved_ = previous ? previous : "";
+    had_ = previous != nullptr;
+    const std::string map = "PhysicalDrive9=" + image.path + ",sector=" + std::to_string(sector);
+    ::setenv("VQ_DEVICE_MAP", map.c_str(), 1);
+    host.callbacks.waitfor_deep_scan = nullptr;
+    host.initialize();
+    fd_ = ::open(image.path.c_str(), O_RDONLY | O_CLOEXEC);
+    handle = host.api.open_raw(fd_, 0, image.size);
+  }
+  ~DeepScan() {
+    if (handle)
+      host.api.close_volume(handle);
+    ::close(fd_);
+    if (had_)
+      ::setenv("VQ_DEVICE_MAP", saved_.c_str(), 1);
+    else
+      ::unsetenv("VQ_DEVICE_MAP");
+  }
+  bool scan() { return host.api.start_scan(handle, nullptr, true, &controller, &recovery); }
+
+  std::map<std::string, Record> by_path(int operation) const { return records_by_path(host, operation); }
+
+  std::string recover(void* context, const std::string& name) {
+    const std::string destination = temp_dir() + "/" + name;
+    std::filesystem::remove(destination);
+    if (!host.api.recover_item(handle, context, vq::text::from_utf8(destination).c_str()))
+      return "failed";
+    return file_sha256(destination);
+  }
+
+  FakeHost host;
+  TestController controller;
+  TestController recovery;
+  volume_handle* handle = nullptr;
+
+ private:
+  int fd_ = -1;
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST(RebuildMft, RecordsAreReadFromWhereTheyWereFoundLast) {
+  // Eight 1024-byte slots, each filled with its own index.
+  std::string bytes;
+  for (char slot = 0; slot < 32; ++slot)
+    bytes += std::string(1024, slot);
+  DamagedImage image(bytes, bytes.size(), "slots.img");
+  rebuild_mft map;
+  map.add(17, 0x5400);
+  map.add(18, 0x800);
+  map.add(18, 0x1C00);  // a later sighting wins
+  struct Case {
+    const char* name;
+    uint64_t record;
+    uint16_t sector;
+    bool found;
+    char slot;
+  };
+  const Case cases[] = {
+      {"512-byte sectors read the record alone", 17, 512, true, 0x15},
+      {"4096-byte sectors read the sector and take the slot", 17, 4096, true, 0x15},
+      {"found twice: the last place", 18, 512, true, 0x07},
+      {"found twice, 4096-byte sectors", 18, 4096, true, 0x07},
+      {"never found", 19, 512, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> out;
+    uint64_t offset = 0;
+    ASSERT_EQ(map.read_record(image.fd, c.record, &out, &offset, c.sector), c.found);
+    if (c.found) {
+      EXPECT_EQ(out, std::vector<uint8_t>(1024, static_cast<uint8_t>(c.slot)));
+    }
+  }
+}
+
+TEST(RebuildMft, RoundUpToPowersOfTwoOfAUnit) {
+  struct Case {
+    uint64_t value;
+    uint16_t unit;
+    uint64_t expected;
+  };
+  const Case cases[] = {{0, 512, 512},       {100, 512, 512},    {512, 512, 512},         {513, 512, 1024},
+                        {4081, 512, 4096},   {4097, 512, 8192},  {1000000, 4096, 1 << 20}, {3, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(round_up_pow2_units(c.value, c.unit), c.expected);
+  }
+}
+
+bool in_recycle_bin(const std::string& path) { return path.rfind("$RECYCLE.BIN", 0) == 0; }
+
+TEST(NtfsDeepRecords, ADamagedVolumeIsRebuiltFromItsFileRecords) {
+  DamagedImage image("ntfs/basic", "damaged.img");
+  for (uint16_t sector : {512, 4096}) {
+    SCOPED_TRACE(sector);
+    DeepScan deep(image, sector);
+    ASSERT_NE(deep.handle, nullptr);
+    ASSERT_TRUE(deep.scan());
+    auto files = deep.by_path(data_insert_file);
+    auto folders = deep.by_path(data_insert_folder);
+    int index = 0;
+    for (const auto& e : fixture_manifest("ntfs/basic")) {
+      if (e.deleted)
+        continue;
+      SCOPED_TRACE(e.path);
+      const auto& table = e.folder ? folders : files;
+      auto it = table.find(e.path);
+      ASSERT_NE(it, table.end());
+      EXPECT_FALSE(it->second.deleted);
+      // Every folder chain reaches the root: nothing is path-lost.
+      EXPECT_EQ(it->second.status, directory_status_complete);
+      if (e.folder || in_recycle_bin(e.path))
+        continue;
+      EXPECT_EQ(deep.host.api.item_size(it->second.context), e.size);
+      EXPECT_EQ(deep.recover(it->second.context, "r" + std::to_string(index++)), e.sha256);
+    }
+  }
+}
+
+TEST(NtfsDeepRecords, RecycledItemsGetTheirFormerNames) {
+  DamagedImage image("ntfs/basic", "recycled.img");
+  DeepScan deep(image, 512);
+  ASSERT_TRUE(deep.scan());
+  auto files = deep.by_path(data_insert_file);
+  struct Case {
+    const char* recycled;
+    int operation;
+    std::u16string former_name;
+  };
+  const Case cases[] = {
+      {"$RAB12CD.txt", data_update_file, u"notes.txt"},
+      {"$REF34GH.docx", data_update_file, u"old report.docx"},
+      {"$RXY56ZW", data_update_folder, u"alpha"},
+  };
+  const std::string bin = "$RECYCLE.BIN\\S-1-5-21-1004336348-1177238915-682003330-1001\\";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recycled);
+    const Record* update = nullptr;
+    for (const Record& r : deep.host.records)
+      if (r.operation == c.operation && r.name == c.former_name)
+        update = &r;
+    ASSERT_NE(update, nullptr);
+    if (c.operation != data_update_file)
+      continue;
+    for (const auto& e : fixture_manifest("ntfs/basic")) {
+      if (e.path == bin + c.recycled) {
+        EXPECT_EQ(deep.recover(update->context, "recycled"), e.sha256);
+      }
+    }
+  }
+}
+
+constexpr uint64_t kCreation = 132223104000000000ull;
+
+std::vector<uint8_t> resident_file(uint64_t own, uint64_t parent, const std::u16string& name, const std::string& data) {
+  return RecordBuilder(own)
+      .standard_information(kCreation)
+      .file_name(parent, name)
+      .resident(kData, std::vector<uint8_t>(data.begin(), data.end()))
+      .bytes();
+}
+
+std::vector<uint8_t> folder_record(uint64_t own, uint64_t parent, const std::u16string& name) {
+  return RecordBuilder(own, kRecordInUse | kRecordDirectory).standard_information(kCreation).file_name(parent, name).bytes();
+}
+
+// Records whose sizes and offsets lie, each a different way.
+std::vector<std::pair<const char*, std::vector<uint8_t>>> lying_records() {
+  std::vector<std::pair<const char*, std::vector<uint8_t>>> out;
+  auto variant = [&](const char* name, auto mutate) {
+    std::vector<uint8_t> r = resident_file(60 + out.size(), 40, u"lie.txt", "lying data");
+    mutate(r);
+    out.emplace_back(name, std::move(r));
+  };
+  constexpr size_t kFirst = 0x38;  // the builder's first attribute
+  variant("attribute length 0", [](auto& r) { store_le32(&r[kFirst + 4], 0); });
+  variant("attribute length past the record", [](auto& r) { store_le32(&r[kFirst + 4], 0xFFFFFFF0); });
+  variant("first attribute at the record's end", [](auto& r) { store_le16(&r[0x14], 1020); });
+  variant("update sequence outside the record", [](auto& r) { store_le16(&r[4], 0xFFF0); });
+  variant("torn second stride", [](auto& r) { store_le16(&r[1022], 0x1234); });
+  variant("name longer than its attribute", [](auto& r) {
+    // $STANDARD_INFORMATION (0x18 + 72 bytes) is followed by $FILE_NAME.
+    r[kFirst + 0x18 + 72 + 0x18 + 0x40] = 0xFF;
+  });
+  variant("resident value past the record", [](auto& r) {
+    const size_t data = kFirst + (0x18 + 72) + (0x18 + 0x42 + 2 * 7 + 2);
+    store_le16(&r[data + 0x14], 0x3F0);
+  });
+  // Two records whose lists name each other for $DATA, neither holding it.
+  out.emplace_back("lists naming each other",
+                   RecordBuilder(70, kRecordInUse, 1)
+                       .standard_information(kCreation)
+                       .file_name(40, u"loop.bin")
+                       .attribute_list({{kData, 71, 0}})
+                       .bytes());
+  out.emplace_back("lists naming each other (2)",
+                   RecordBuilder(71, kRecordInUse, 0, 70).attribute_list({{kData, 70, 0}}).bytes());
+  return out;
+}
+
+TEST(NtfsDeepRecords, LyingRecordsEndThemselvesNotTheScan) {
+  std::string bytes;
+  auto add = [&](const std::vector<uint8_t>& r) { bytes.append(r.begin(), r.end()); };
+  add(folder_record(40, 5, u"top"));
+  add(resident_file(41, 40, u"before.txt", "before the lies"));
+  for (const auto& [name, record] : lying_records())
+    add(record);
+  add(resident_file(42, 40, u"after.txt", "after the lies"));
+  DamagedImage image(bytes, 1 << 20, "lying.img");
+  DeepScan deep(image, 512);
+  ASSERT_TRUE(deep.scan());
+  auto files = deep.by_path(data_insert_file);
+  const std::pair<const char*, const char*> kept[] = {{"top\\before.txt", "before the lies"},
+                                                      {"top\\after.txt", "after the lies"}};
+  for (const auto& [path, data] : kept) {
+    SCOPED_TRACE(path);
+    auto it = files.find(path);
+    ASSERT_NE(it, files.end());
+    EXPECT_EQ(it->second.status, directory_status_complete);
+    const std::string destination = temp_dir() + "/kept";
+    std::filesystem::remove(destination);
+    ASSERT_TRUE(deep.host.api.recover_item(deep.handle, it->second.context, vq::text::from_utf8(destination).c_str()));
+    std::ifstream in(destination);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
+  }
+}
+
+TEST(NtfsDeepRecords, ListsThatNameEachOtherAreFollowedOnce) {
+  auto records = lying_records();
+  std::map<uint64_t, std::vector<uint8_t>> by_number{{70, records[records.size() - 2].second},
+                                                     {71, records.back().second}};
+  int reads = 0;
+  record_source source = [&](uint64_t n, std::vector<uint8_t>* out, uint64_t* offset, int*) {
+    ++reads;
+    auto it = by_number.find(n);
+    if (it == by_number.end())
+      return false;
+    *out = it->second;
+    *offset = n * 1024;
+    return true;
+  };
+  volume_io io;
+  io.geometry.cluster_bytes = 4096;
+  io.geometry.total_clusters = 256;
+  io.geometry.volume_bytes = 1 << 20;
+  write_buffer_info buffer(16);
+  EXPECT_EQ(read_record_data(io, source, 70, 16, append_sink, &buffer, nullptr, nullptr), 0u);
+  EXPECT_EQ(reads, 2);
+  resident_place place;
+  EXPECT_FALSE(locate_resident_data(io, source, 70, nullptr, &place));
+}
+
+}  // namespace
+}  // namespace kr::ntfs::testing
