@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <span>
 
 #include "engine/ntfs/file_node_info.h"
@@ -87,6 +88,8 @@ class logfile_journal {
   void apply_entry_added(std::span<const uint8_t> entry, uint64_t lsn);
   void apply_clusters_freed(std::span<const uint8_t> pairs);
   void resolve_runs(file_history& history, file_node_info& collector, ntfs_file_data& reader);
+  void runs_from_tree_or_record(const tagNtfsFileInfoEx& version, file_node_info& collector, ntfs_file_data& reader,
+                                std::vector<run>* runs, uint64_t* size);
   static std::shared_ptr<tagNtfsFileInfoEx> latest_before(const file_history& history, uint64_t lsn);
   static void link_files(file_history& history, uint64_t folder, folder_history& folder_versions);
   static bool attach_file(folder_history& folder_versions, uint64_t lsn,

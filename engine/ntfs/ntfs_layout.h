@@ -40,6 +40,7 @@ constexpr uint8_t kDosNamespace = 2;
 constexpr uint32_t kFileNameDirectory = 0x10000000;
 
 // Record numbers with a fixed role.
+constexpr uint64_t kLogFileRecord = 2;
 constexpr uint64_t kRootRecord = 5;
 constexpr uint64_t kFirstUserRecord = 15;
 constexpr uint64_t kReservedRecordLimit = 34;  // 15..33 may hold system folders

@@ -7,6 +7,7 @@
 #include "engine/core/fs_factory.h"
 #include "engine/core/recycle_bin.h"
 #include "engine/core/sector_bitmap.h"
+#include "engine/ntfs/logfile_journal.h"
 #include "engine/ntfs/parse_record.h"
 #include "platform/text/utf.h"
 
@@ -90,15 +91,6 @@ bool ntfs_recover::record_data_runs(int fd, const tagNtfsFileInfoEx& version, st
   return version_data_runs(io(fd, controller), mft_source(fd, mft_runs()), version, runs, size);
 }
 
-namespace {
-
-// The journal analysis and its application to the tree: hooks that do
-// nothing yet.
-void analyse_journal(ntfs_recover&, file_node_info&) {}
-void apply_journal(file_node_info&) {}
-
-}  // namespace
-
 bool ntfs_recover::scan(std::shared_ptr<tagFolderInfo>* root_out, const char16_t* path) {
   if (scan_fd() <= 0 || !boot_ || !scan_controller_ || !geometry_ok_)
     return false;
@@ -180,21 +172,36 @@ Result<bool> ntfs_recover::select_scan_folder(const std::deque<std::u16string>& 
   return recycle_scan;
 }
 
+std::unique_ptr<logfile_journal> ntfs_recover::analyse_journal(const volume_io& scan_io, file_node_info& collector) {
+  // System records are never linked into the tree: the journal is read
+  // through its record.
+  write_buffer_info data(0);
+  if (read_record_data(scan_io.fd, kLogFileRecord, append_sink, &data, 0, scan_controller_, nullptr) == 0 ||
+      !data.data)
+    return nullptr;
+  auto journal = std::make_unique<logfile_journal>(0, scan_controller_);
+  journal->analyse({data.data.get(), static_cast<size_t>(data.used)}, &collector, scan_io, this);
+  return journal;
+}
+
 void ntfs_recover::read_records(const volume_io& scan_io, const mft_layout& mft, file_node_info& collector,
                                 std::shared_ptr<tagFolderInfo>* root_out) {
   parse_context context;
   context.collector = &collector;
   context.bitmap = bitmap_.get();
   context.io = scan_io;
+  std::unique_ptr<logfile_journal> journal;
   if (!mft.runs.empty()) {
     read_mft_records(scan_io, mft, context);
     if (!scan_cancelled())
       collector.resolve_pending();
-    analyse_journal(*this, collector);
+    journal = analyse_journal(scan_io, collector);
   }
   if (!scan_cancelled()) {
     collector.finish(root_out);
-    apply_journal(collector);
+    // Folder versions whose parents the tree lacked show now, path lost.
+    if (journal)
+      journal->emit_all_folder_versions(collector, true);
   }
 }
 

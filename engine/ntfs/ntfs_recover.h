@@ -33,6 +33,8 @@ struct mft_layout {
   uint64_t root = 0;      // record number of the root folder
 };
 
+class logfile_journal;
+
 class ntfs_recover : public recover_impl, public ntfs_file_data {
  public:
   ntfs_recover(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep);
@@ -101,6 +103,9 @@ class ntfs_recover : public recover_impl, public ntfs_file_data {
   // Every MFT record into the collector, then the tree to *root_out.
   void read_records(const volume_io& scan_io, const mft_layout& mft, file_node_info& collector,
                     std::shared_ptr<tagFolderInfo>* root_out);
+  // Reads the journal and runs its analysis into the collector; null when
+  // there was nothing to read.
+  std::unique_ptr<logfile_journal> analyse_journal(const volume_io& scan_io, file_node_info& collector);
   uint64_t find_in_directory(uint64_t directory, const std::u16string& name, std::set<uint64_t>* visited);
   std::u16string drive_prefix(tagFileInfo* item);
 

@@ -11,6 +11,7 @@
 #include "engine/core/recover_impl.h"
 #include "engine/core/recycle_bin.h"
 #include "engine/core/volume_io.h"
+#include "engine/ntfs/logfile_journal.h"
 #include "engine/ntfs/ntfs_layout.h"
 #include "engine/ntfs/parse_record.h"
 #include "platform/text/utf.h"
@@ -20,7 +21,6 @@ namespace kr::ntfs {
 namespace {
 
 constexpr std::u16string_view kLogFileName = u"$LogFile";
-constexpr uint64_t kLogFileRecord = 2;
 
 bool named(const tagNtfsFolderInfoEx& folder, std::u16string_view name) {
   return folder.name && vq::text::equals_ignore_case(*folder.name, name);
@@ -195,7 +195,11 @@ void file_node_info2::before_finish() {
   std::unique_ptr<write_buffer_info> data = read_file_data(*logfile_, volume_.scan_controller());
   if (!data)
     return;
-  // JOURNAL
+  int fd = -1;
+  volume_.get_geometry(&fd, nullptr, nullptr);
+  logfile_journal journal(kOriginNtfsCollector, volume_.scan_controller());
+  journal.analyse({data->data.get(), static_cast<size_t>(data->used)}, this, io(fd, volume_.scan_controller()),
+                  this);
 }
 
 void file_node_info2::after_finish() { pair_recycle_bin(); }
