@@ -169,31 +169,58 @@ TEST(RebuildMft, RoundUpToPowersOfTwoOfAUnit) {
 
 bool in_recycle_bin(const std::string& path) { return path.rfind("$RECYCLE.BIN", 0) == 0; }
 
+// Every item of the fixture that was not deleted is listed under its path
+// with `status` and recovers byte-identical.
+void expect_manifest(DeepScan& deep, const std::string& fixture, int status) {
+  auto files = deep.by_path(data_insert_file);
+  auto folders = deep.by_path(data_insert_folder);
+  int index = 0;
+  for (const auto& e : fixture_manifest(fixture)) {
+    if (e.deleted)
+      continue;
+    SCOPED_TRACE(e.path);
+    const auto& table = e.folder ? folders : files;
+    auto it = table.find(e.path);
+    ASSERT_NE(it, table.end());
+    EXPECT_FALSE(it->second.deleted);
+    EXPECT_EQ(it->second.status, status);
+    if (e.folder || in_recycle_bin(e.path))
+      continue;
+    EXPECT_EQ(deep.host.api.item_size(it->second.context), e.size);
+    EXPECT_EQ(deep.recover(it->second.context, "r" + std::to_string(index++)), e.sha256);
+  }
+}
+
 TEST(NtfsDeepRecords, ADamagedVolumeIsRebuiltFromItsFileRecords) {
-  DamagedImage image("ntfs/basic", "damaged.img");
-  for (uint16_t sector : {512, 4096}) {
-    SCOPED_TRACE(sector);
-    DeepScan deep(image, sector);
+  struct Case {
+    const char* fixture;
+    uint16_t sector;
+  };
+  // The fragmented MFT lies in ~240 extents between file data, its runs
+  // spread over extension records.
+  const Case cases[] = {{"ntfs/basic", 512}, {"ntfs/basic", 4096}, {"ntfs/mftfrag", 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.sector));
+    DamagedImage image(c.fixture, "damaged.img");
+    DeepScan deep(image, c.sector);
     ASSERT_NE(deep.handle, nullptr);
     ASSERT_TRUE(deep.scan());
-    auto files = deep.by_path(data_insert_file);
-    auto folders = deep.by_path(data_insert_folder);
-    int index = 0;
-    for (const auto& e : fixture_manifest("ntfs/basic")) {
-      if (e.deleted)
-        continue;
-      SCOPED_TRACE(e.path);
-      const auto& table = e.folder ? folders : files;
-      auto it = table.find(e.path);
-      ASSERT_NE(it, table.end());
-      EXPECT_FALSE(it->second.deleted);
-      // Every folder chain reaches the root: nothing is path-lost.
-      EXPECT_EQ(it->second.status, directory_status_complete);
-      if (e.folder || in_recycle_bin(e.path))
-        continue;
-      EXPECT_EQ(deep.host.api.item_size(it->second.context), e.size);
-      EXPECT_EQ(deep.recover(it->second.context, "r" + std::to_string(index++)), e.sha256);
-    }
+    // Every folder chain reaches the root: nothing is path-lost.
+    expect_manifest(deep, c.fixture, directory_status_complete);
+  }
+}
+
+TEST(NtfsDeepRecords, AFragmentedMftLosesNothingToTheDeepStage) {
+  OpenedImage v(fixture_image("ntfs/mftfrag"));
+  ASSERT_TRUE(v.scan(u"C:", true));
+  auto files = v.by_path(data_insert_file);
+  for (const auto& e : fixture_manifest("ntfs/mftfrag")) {
+    SCOPED_TRACE(e.path);
+    if (e.folder)
+      continue;
+    auto it = files.find(e.path);
+    ASSERT_NE(it, files.end());
+    EXPECT_EQ(v.host.api.item_size(it->second.context), e.size);
   }
 }
 
