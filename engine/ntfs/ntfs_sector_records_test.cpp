@@ -16,6 +16,7 @@
 #include "engine/core/le.h"
 #include "engine/ntfs/ntfs_test_support.h"
 #include "engine/ntfs/record_builder_test_support.h"
+#include "engine/testing/test_volume.h"
 #include "platform/text/utf.h"
 
 namespace kr::ntfs::testing {
@@ -164,6 +165,43 @@ TEST(RebuildMft, RoundUpToPowersOfTwoOfAUnit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(round_up_pow2_units(c.value, c.unit), c.expected);
+  }
+}
+
+TEST(RebuildMft, TheClusterSizeIsEstimatedFromWhatWasParsed) {
+  struct File {
+    uint64_t size;
+    std::vector<run> runs;
+  };
+  struct Case {
+    const char* name;
+    std::vector<File> files;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      {"size over clusters, rounded up", {{1000000, {{100, 200}, {400, 45}}}}, 4096},
+      {"the first file of several clusters decides", {{300, {{9, 1}}}, {20000, {{50, 5}}}, {8192, {{80, 1}}}}, 4096},
+      {"no file of several clusters: the largest size", {{3000, {{9, 1}}}, {1500, {{20, 1}}}}, 4096},
+      {"files without runs do not count", {{100000, {}}}, 512},
+      {"nothing parsed: the sector", {}, 512},
+      {"never above the largest NTFS cluster", {{uint64_t{1} << 40, {{7, 1}}}}, 2u << 20},
+  };
+  FakeHost host;
+  host.initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kr::testing::TestVolume volume(-1, 0, 4096, 512, 64 << 20);
+    file_node_info2 info(volume);
+    uint64_t own = 100;
+    for (const File& f : c.files) {
+      auto file = std::make_shared<tagNtfsFileInfoEx>();
+      file->ntfs().own = own++;
+      file->ntfs().parent_record = 70;  // never found: the file stays parked
+      file->size = f.size;
+      file->runs = f.runs;
+      info.add_file(70, file);
+    }
+    EXPECT_EQ(info.estimate_cluster_bytes(), c.expected);
   }
 }
 
