@@ -216,29 +216,53 @@ void file_node_info::resolve_pending() {
   resolve_files(false);
 }
 
+void file_node_info::resolve_parked_entry(uint64_t parent, std::vector<folder_ptr>& children) {
+  if (has_folder(parent)) {
+    std::vector<folder_ptr> instances = folder_instances(parent);
+    for (auto& child : children) {
+      child->status = instances.front()->status;
+      link_folder(parent, child, first_parent_only());
+    }
+    return;
+  }
+  for (auto& child : children) {
+    // A folder whose parent never appeared: its whole subtree is reported
+    // with the path marked lost.
+    register_folder(child);
+    int status = child->status ? child->status : directory_status_path_lost;
+    child->status = status;
+    publish_folder_recursive(child, &status);
+    if (keeper_)
+      keeper_->keep(child);
+  }
+}
+
 void file_node_info::resolve_lost_folders() {
   auto entries = std::move(parked_folders_);
   parked_folders_.clear();
-  for (auto& [parent, children] : entries) {
-    if (has_folder(parent)) {
-      std::vector<folder_ptr> instances = folder_instances(parent);
-      for (auto& child : children) {
-        child->status = instances.front()->status;
-        link_folder(parent, child, first_parent_only());
+  // An entry whose parent still waits in another entry goes after that one,
+  // so a chain of parked folders is linked from the top whatever order its
+  // record numbers have; only a cycle is left to the plain order.
+  std::multiset<uint64_t> waiting;
+  for (auto& [parent, children] : entries)
+    for (auto& child : children)
+      waiting.insert(child->ntfs().own);
+  for (bool progress = true; progress && !entries.empty();) {
+    progress = false;
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (!has_folder(it->first) && waiting.count(it->first)) {
+        ++it;
+        continue;
       }
-      continue;
-    }
-    for (auto& child : children) {
-      // A folder whose parent never appeared: its whole subtree is reported
-      // with the path marked lost.
-      register_folder(child);
-      int status = child->status ? child->status : directory_status_path_lost;
-      child->status = status;
-      publish_folder_recursive(child, &status);
-      if (keeper_)
-        keeper_->keep(child);
+      for (auto& child : it->second)
+        waiting.erase(waiting.find(child->ntfs().own));
+      resolve_parked_entry(it->first, it->second);
+      it = entries.erase(it);
+      progress = true;
     }
   }
+  for (auto& [parent, children] : entries)
+    resolve_parked_entry(parent, children);
 }
 
 void file_node_info::finish(std::shared_ptr<tagFolderInfo>* root_out) {

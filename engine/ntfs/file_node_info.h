@@ -93,6 +93,8 @@ class file_node_info {
   void resolve_folder_passes(bool first_only);
   void resolve_files(bool report_lost);
   void resolve_lost_folders();
+  // Links the folders parked under `parent`, or reports them as lost.
+  void resolve_parked_entry(uint64_t parent, std::vector<folder_ptr>& children);
 
  private:
   bool whole_volume_;

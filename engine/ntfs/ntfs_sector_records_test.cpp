@@ -370,6 +370,28 @@ TEST(NtfsDeepRecords, LyingRecordsEndThemselvesNotTheScan) {
   }
 }
 
+TEST(NtfsDeepRecords, FolderChainsAreLinkedWhateverTheirRecordNumbers) {
+  // "middle" was moved into "top", made after it; "bottom" lies in "middle".
+  std::string bytes;
+  for (const auto& r : {folder_record(70, 5, u"top"), folder_record(64, 70, u"middle"),
+                        folder_record(80, 64, u"bottom"), resident_file(90, 80, u"f.txt", "deep inside")})
+    bytes.append(r.begin(), r.end());
+  DamagedImage image(bytes, 1 << 20, "chain.img");
+  DeepScan deep(image, 512);
+  ASSERT_TRUE(deep.scan());
+  auto folders = deep.by_path(data_insert_folder);
+  for (const char* path : {"top", "top\\middle", "top\\middle\\bottom"}) {
+    SCOPED_TRACE(path);
+    auto it = folders.find(path);
+    ASSERT_NE(it, folders.end());
+    EXPECT_EQ(it->second.status, directory_status_complete);
+  }
+  auto files = deep.by_path(data_insert_file);
+  auto it = files.find("top\\middle\\bottom\\f.txt");
+  ASSERT_NE(it, files.end());
+  EXPECT_EQ(it->second.status, directory_status_complete);
+}
+
 TEST(NtfsDeepRecords, ListsThatNameEachOtherAreFollowedOnce) {
   auto records = lying_records();
   std::map<uint64_t, std::vector<uint8_t>> by_number{{70, records[records.size() - 2].second},
