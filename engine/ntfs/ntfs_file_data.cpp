@@ -192,6 +192,11 @@ uint64_t stream_item_data(const volume_io& io, const record_source& source, cons
   return stream_runs(io, item.runs, item.size, form, sink, context, error_slot, 64);
 }
 
+bool has_usable_extents(const tagFileInfo& item) {
+  const tagNtfsBaseInfo* n = ntfs_part(&item);
+  return item.size != 0 && !(n && (n->data_flags & (kAttributeCompressed | kAttributeEncrypted)));
+}
+
 void append_item_extents(const volume_io& io, const record_source& source, const tagFileInfo& item,
                          std::string* out) {
   const size_t opened = out->size();

@@ -99,6 +99,10 @@ const tagNtfsFileInfoEx* journal_version(const tagFileInfo& item);
 uint64_t stream_item_data(const volume_io& io, const record_source& source, const tagFileInfo& item, data_sink sink,
                           void* context, int* error_slot);
 
+// Whether the item's clusters are its bytes: not for compressed or
+// encrypted data, whose extents no reader could use.
+bool has_usable_extents(const tagFileInfo& item);
+
 // Appends the item's extents between the brackets of the JSON text: one
 // object per run ("sparse" for holes, the last one cut to the size), or the
 // place of resident data with its record's offset ("s") and

@@ -65,12 +65,7 @@ uint64_t ntfs_recover::stream_item_data(int fd, tagFileInfo& item, data_sink sin
 }
 
 void ntfs_recover::extents_json(const std::shared_ptr<tagFileInfo>& item, std::string* out) {
-  if (!item || !out || item->origin != 0 || item->size == 0)
-    return;
-  const tagNtfsBaseInfo* n = ntfs_part(item.get());
-  // The clusters of compressed or encrypted data are not the file's bytes:
-  // such an item has no extents a reader could use.
-  if (n && (n->data_flags & (kAttributeCompressed | kAttributeEncrypted)))
+  if (!item || !out || item->origin != 0 || !has_usable_extents(*item))
     return;
   out->assign(1, '[');
   append_item_extents(io(preview_fd(), nullptr), mft_source(preview_fd(), mft_runs()), *item, out);

@@ -183,7 +183,7 @@ bool file_node_info2::copy_data(const tagFileInfo& item, int destination, int* e
 }
 
 void file_node_info2::extents_json(const tagFileInfo& item, std::string* out) const {
-  if (item.size == 0 || cluster_bytes_ == 0)
+  if (!has_usable_extents(item) || cluster_bytes_ == 0)
     return;
   const int fd = volume_.preview_fd() >= 0 ? volume_.preview_fd() : volume_.scan_fd();
   append_item_extents(io(fd, nullptr), record_map_.source(fd, volume_.sector_bytes()), item, out);

@@ -248,6 +248,42 @@ TEST(NtfsDeepRecords, ADamagedVolumeIsRebuiltFromItsFileRecords) {
   }
 }
 
+TEST(NtfsDeepRecords, ExtentsReproduceTheFile) {
+  DamagedImage image("ntfs/basic", "extents.img");
+  DeepScan deep(image, 512);
+  ASSERT_TRUE(deep.scan());
+  auto files = deep.by_path(data_insert_file);
+  struct Case {
+    const char* path;
+    const char* form;  // what the JSON must hold
+  };
+  const Case cases[] = {
+      {"docs\\doc_002.txt", "\"s\""},   // 200 bytes in the record
+      {"docs\\doc_006.txt", "\"o\""},   // 40000 bytes in clusters
+      {"sparse\\holes.bin", "sparse"},  // holes and runs in extension records
+      {"comp\\compressed.txt", ""},      // no extents a reader could use
+  };
+  auto manifest = fixture_manifest("ntfs/basic");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto it = files.find(c.path);
+    ASSERT_NE(it, files.end());
+    const std::string json = extents_json(deep.host, deep.handle, it->second.context);
+    if (*c.form == 0) {
+      EXPECT_EQ(json, "[]");
+      continue;
+    }
+    EXPECT_NE(json.find(c.form), std::string::npos) << json;
+    const std::string copy = temp_dir() + "/extent";
+    std::ofstream(copy, std::ios::binary) << bytes_of_extents(image.path, json);
+    for (const auto& e : manifest) {
+      if (e.path == c.path) {
+        EXPECT_EQ(file_sha256(copy), e.sha256);
+      }
+    }
+  }
+}
+
 TEST(NtfsDeepRecords, AFragmentedMftLosesNothingToTheDeepStage) {
   OpenedImage v(fixture_image("ntfs/mftfrag"));
   ASSERT_TRUE(v.scan(u"C:", true));

@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <json/json.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,54 @@ inline std::map<std::string, Record> records_by_path(const FakeHost& host, int o
   for (const Record& r : host.records)
     if (r.operation == operation)
       out.emplace(reported_path(r, folders), r);
+  return out;
+}
+
+// The extents JSON of an item ("" when it has none).
+inline std::string read_range(const std::string& image, uint64_t offset, uint64_t length) {
+  std::ifstream in(image, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::string out(length, '\0');
+  in.read(out.data(), static_cast<std::streamsize>(length));
+  return out;
+}
+
+inline std::string extents_json(FakeHost& host, volume_handle* handle, void* context) {
+  int needed = host.api.item_extents_json(handle, context, nullptr, 0);
+  if (needed <= 0)
+    return {};
+  std::string text(static_cast<size_t>(needed), '\0');
+  EXPECT_EQ(host.api.item_extents_json(handle, context, text.data(), static_cast<uint32_t>(needed)), 0);
+  text.resize(static_cast<size_t>(needed - 1));
+  return text;
+}
+
+// The bytes the extents describe, as a previewer reading the image would get
+// them (resident values with their stride ends put back).
+inline std::string bytes_of_extents(const std::string& image, const std::string& json) {
+  Json::Value root;
+  std::istringstream in(json);
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << json;
+  std::string out;
+  for (const Json::Value& e : root) {
+    uint64_t o = e["o"].asUInt64(), l = e["l"].asUInt64();
+    if (e.isMember("sparse")) {
+      out.append(l, '\0');
+      continue;
+    }
+    if (!e.isMember("s")) {
+      out += read_range(image, o, l);
+      continue;
+    }
+    uint64_t s = e["s"].asUInt64();
+    uint64_t u = e["u"].asUInt64();
+    std::string record = read_range(image, s, o - s + l);
+    for (uint64_t stride = 1; stride * 512 <= record.size(); ++stride)
+      record.replace(stride * 512 - 2, 2, read_range(image, s + u - 2 + 2 * stride, 2));
+    out += record.substr(o - s);
+  }
   return out;
 }
 
