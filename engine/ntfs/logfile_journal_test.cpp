@@ -64,12 +64,7 @@ class Journal : public ::testing::Test {
  protected:
   void SetUp() override {
     host.initialize();
-    root = std::make_shared<ntfs_root_folder>();
-    root->ntfs().own = kRootRecord;
-    root->name = std::make_shared<std::u16string>(u"C:");
-    collector.set_root(kRootRecord);
-    collector.register_folder(root);
-    collector.set_keeper(root);
+    root = register_root(collector);
     io.geometry.cluster_bytes = 4096;
     io.geometry.total_clusters = 100000;
     io.geometry.volume_bytes = uint64_t{100000} * 4096;

@@ -16,12 +16,7 @@ class Collecting : public ::testing::Test {
  protected:
   void SetUp() override {
     host.initialize();
-    root = std::make_shared<ntfs_root_folder>();
-    root->ntfs().own = kRootRecord;
-    root->name = std::make_shared<std::u16string>(u"C:");
-    collector.set_root(kRootRecord);
-    collector.register_folder(root);
-    collector.set_keeper(root);
+    root = register_root(collector);
     context.collector = &collector;
     context.io.geometry.cluster_bytes = 4096;
     context.io.geometry.total_clusters = 1000;

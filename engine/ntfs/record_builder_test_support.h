@@ -4,13 +4,26 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/le.h"
+#include "engine/ntfs/file_node_info.h"
 #include "engine/ntfs/ntfs_layout.h"
 
 namespace kr::ntfs::testing {
+
+// The root folder "C:" registered in a collector as a scan sets it up.
+inline std::shared_ptr<ntfs_root_folder> register_root(file_node_info& collector) {
+  auto root = std::make_shared<ntfs_root_folder>();
+  root->ntfs().own = kRootRecord;
+  root->name = std::make_shared<std::u16string>(u"C:");
+  collector.set_root(kRootRecord);
+  collector.register_folder(root);
+  collector.set_keeper(root);
+  return root;
+}
 
 class RecordBuilder {
  public:
