@@ -406,11 +406,13 @@ TEST(NtfsDeepRecords, LyingRecordsEndThemselvesNotTheScan) {
   }
 }
 
-TEST(NtfsDeepRecords, FolderChainsAreLinkedWhateverTheirRecordNumbers) {
+TEST(NtfsDeepRecords, FoldersTakeTheStatusOfTheChainTheyHangFrom) {
   // "middle" was moved into "top", made after it; "bottom" lies in "middle".
   std::string bytes;
+  // "orphan" lies in a folder whose record was never found.
   for (const auto& r : {folder_record(70, 5, u"top"), folder_record(64, 70, u"middle"),
-                        folder_record(80, 64, u"bottom"), resident_file(90, 80, u"f.txt", "deep inside")})
+                        folder_record(80, 64, u"bottom"), resident_file(90, 80, u"f.txt", "deep inside"),
+                        folder_record(81, 999, u"orphan"), resident_file(91, 81, u"o.txt", "lost path")})
     bytes.append(r.begin(), r.end());
   DamagedImage image(bytes, 1 << 20, "chain.img");
   DeepScan deep(image, 512);
@@ -422,10 +424,20 @@ TEST(NtfsDeepRecords, FolderChainsAreLinkedWhateverTheirRecordNumbers) {
     ASSERT_NE(it, folders.end());
     EXPECT_EQ(it->second.status, directory_status_complete);
   }
+  ASSERT_TRUE(folders.count("orphan"));
+  EXPECT_EQ(folders.at("orphan").status, directory_status_path_lost);
   auto files = deep.by_path(data_insert_file);
-  auto it = files.find("top\\middle\\bottom\\f.txt");
-  ASSERT_NE(it, files.end());
-  EXPECT_EQ(it->second.status, directory_status_complete);
+  struct Case {
+    const char* path;
+    int status;
+  };
+  for (const Case& c : {Case{"top\\middle\\bottom\\f.txt", directory_status_complete},
+                        Case{"orphan\\o.txt", directory_status_path_lost}}) {
+    SCOPED_TRACE(c.path);
+    auto it = files.find(c.path);
+    ASSERT_NE(it, files.end());
+    EXPECT_EQ(it->second.status, c.status);
+  }
 }
 
 TEST(NtfsDeepRecords, ListsThatNameEachOtherAreFollowedOnce) {
