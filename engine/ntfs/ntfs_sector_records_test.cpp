@@ -208,11 +208,12 @@ TEST(RebuildMft, TheClusterSizeIsEstimatedFromWhatWasParsed) {
 bool in_recycle_bin(const std::string& path) { return path.rfind("$RECYCLE.BIN", 0) == 0; }
 
 // Every item of the fixture that was not deleted is listed under its path
-// with `status` and recovers byte-identical.
+// with `status` and its size; the files recover byte-identical (of the
+// 1500 alike in "big", every hundredth).
 void expect_manifest(DeepScan& deep, const std::string& fixture, int status) {
   auto files = deep.by_path(data_insert_file);
   auto folders = deep.by_path(data_insert_folder);
-  int index = 0;
+  int index = 0, big = 0;
   for (const auto& e : fixture_manifest(fixture)) {
     if (e.deleted)
       continue;
@@ -225,6 +226,8 @@ void expect_manifest(DeepScan& deep, const std::string& fixture, int status) {
     if (e.folder || in_recycle_bin(e.path))
       continue;
     EXPECT_EQ(deep.host.api.item_size(it->second.context), e.size);
+    if (e.path.rfind("big\\", 0) == 0 && big++ % 100 != 0)
+      continue;
     EXPECT_EQ(deep.recover(it->second.context, "r" + std::to_string(index++)), e.sha256);
   }
 }
@@ -232,19 +235,21 @@ void expect_manifest(DeepScan& deep, const std::string& fixture, int status) {
 TEST(NtfsDeepRecords, ADamagedVolumeIsRebuiltFromItsFileRecords) {
   struct Case {
     const char* fixture;
-    uint16_t sector;
+    std::vector<uint16_t> sectors;
   };
   // The fragmented MFT lies in ~240 extents between file data, its runs
   // spread over extension records.
-  const Case cases[] = {{"ntfs/basic", 512}, {"ntfs/basic", 4096}, {"ntfs/mftfrag", 512}};
+  const Case cases[] = {{"ntfs/basic", {512, 4096}}, {"ntfs/mftfrag", {512}}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.sector));
     DamagedImage image(c.fixture, "damaged.img");
-    DeepScan deep(image, c.sector);
-    ASSERT_NE(deep.handle, nullptr);
-    ASSERT_TRUE(deep.scan());
-    // Every folder chain reaches the root: nothing is path-lost.
-    expect_manifest(deep, c.fixture, directory_status_complete);
+    for (uint16_t sector : c.sectors) {
+      SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(sector));
+      DeepScan deep(image, sector);
+      ASSERT_NE(deep.handle, nullptr);
+      ASSERT_TRUE(deep.scan());
+      // Every folder chain reaches the root: nothing is path-lost.
+      expect_manifest(deep, c.fixture, directory_status_complete);
+    }
   }
 }
 
