@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/logfile_builder_test_support.h"
 #include "engine/ntfs/record_builder_test_support.h"
@@ -247,6 +249,53 @@ TEST_F(Journal, RecordsWhoseAreasLeaveThemAreDropped) {
   journal.analyse(j.data(), &collector, io, &reader);
   EXPECT_EQ(reported(data_insert_file, u"lying.txt"), nullptr);
   EXPECT_NE(reported(data_insert_file, u"honest.txt"), nullptr);
+}
+
+// Journals with random bytes changed anywhere in their log pages: whatever
+// the sizes, offsets and counts then say, the analysis stays inside its
+// buffers (the sanitizer build checks) and hands over only what it read.
+TEST(JournalMutations, DamagedJournalsAreReadWithinTheirBytes) {
+  JournalBuilder j(4096, 1000);
+  const IndexEntry folder{.own = 40, .parent = 5, .name = u"projects", .flags = kDirectoryFlag};
+  j.page({.records = {log_record_bytes(released_image(930, 64, u"a.bin", 5000, join({encode_run(2, 700)}))),
+                      log_record_bytes(deleted_entry(940, {.own = 64, .parent = 40, .name = u"a.bin", .size = 5000})),
+                      log_record_bytes({.lsn = 945, .redo_op = log_clear_bits_in_bitmap,
+                                        .undo_op = log_set_bits_in_bitmap, .redo = bytes(16, 1)}),
+                      log_record_bytes(deleted_entry(950, folder))},
+          .last_lsn = 1000});
+  // A long redo area makes the record with the image span three pages.
+  LogRecord spanning = released_image(990, 65, u"b.bin", 9000, join({encode_run(3, 800)}));
+  spanning.redo = bytes(8000, 0xEE);
+  j.spanning({}, log_record_bytes(spanning));
+  const bytes original = j.data();
+  std::mt19937 random(16);
+  for (int round = 0; round < 1000; ++round) {
+    SCOPED_TRACE(round);
+    bytes data = original;
+    // Round 0 is the journal as built: it must show what the others damage.
+    const int changes = round == 0 ? 0 : 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < changes; ++i) {
+      const size_t at = random() % data.size();
+      data[at] = static_cast<uint8_t>(random());
+    }
+    FakeHost host;
+    host.initialize();
+    file_node_info collector(true);
+    register_root(collector);
+    TableReader reader;
+    logfile_journal journal(0, nullptr);
+    volume_io io;
+    io.geometry.cluster_bytes = 4096;
+    io.geometry.total_clusters = 100000;
+    io.geometry.volume_bytes = uint64_t{100000} * 4096;
+    journal.analyse(data, &collector, io, &reader);
+    journal.emit_all_folder_versions(collector, true);
+    if (round == 0) {
+      EXPECT_EQ(host.records_with(data_insert_folder).size(), 1u);
+      ASSERT_EQ(host.records_with(data_insert_file).size(), 1u);
+      EXPECT_EQ(journal.files().at(65).content.size(), 1u);  // assembled from three pages
+    }
+  }
 }
 
 TEST(JournalRecord, ARecordHoldsAVersionWhileItIsFreeAndStillNamesIt) {
