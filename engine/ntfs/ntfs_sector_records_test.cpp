@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <set>
 
@@ -442,6 +443,56 @@ TEST(NtfsDeepRecords, FoldersTakeTheStatusOfTheChainTheyHangFrom) {
     auto it = files.find(c.path);
     ASSERT_NE(it, files.end());
     EXPECT_EQ(it->second.status, c.status);
+  }
+}
+
+// Records of every kind the collector follows, with random bytes changed:
+// scans, extents and recoveries stay inside their buffers (the sanitizer
+// build checks) and end.
+TEST(NtfsDeepRecords, DamagedRecordsAreReadWithinTheirBytes) {
+  std::string bytes;
+  auto add = [&](const std::vector<uint8_t>& r) { bytes.append(r.begin(), r.end()); };
+  add(folder_record(40, 5, u"top"));
+  add(resident_file(41, 40, u"small.txt", "resident bytes"));
+  add(RecordBuilder(42)
+          .standard_information(kCreation)
+          .file_name(40, u"large.bin")
+          .nonresident(kData, join({encode_run(2, 100), encode_run(1, 20)}), 3 * 4096, 0, 0)
+          .bytes());
+  add(RecordBuilder(43, kRecordInUse, 1)
+          .standard_information(kCreation)
+          .file_name(40, u"listed.bin")
+          .attribute_list({{kData, 44, 0}})
+          .bytes());
+  add(RecordBuilder(44, kRecordInUse, 0, 43).resident(kData, {'x', 'y', 'z'}).bytes());
+  for (const auto& [name, record] : lying_records())
+    add(record);
+  const std::string original = bytes;
+  std::mt19937 random(1140);
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    // Round 0 is as built: it must recover what the others damage.
+    std::string damaged = original;
+    for (int k = 0; round > 0 && k < 12; ++k)
+      damaged[random() % damaged.size()] = static_cast<char>(random());
+    DamagedImage image(damaged, 1 << 20, "mutated.img");
+    DeepScan deep(image, 512);
+    ASSERT_TRUE(deep.scan());
+    int index = 0;
+    for (const Record& r : deep.host.records) {
+      if (r.operation != data_insert_file)
+        continue;
+      extents_json(deep.host, deep.handle, r.context);
+      const std::string sha = deep.recover(r.context, "m" + std::to_string(index++));
+      if (round == 0 && (r.name == u"small.txt" || r.name == u"listed.bin")) {
+        EXPECT_NE(sha, "failed");
+      }
+    }
+    if (round == 0) {
+      auto files = deep.by_path(data_insert_file);
+      for (const char* path : {"top\\small.txt", "top\\large.bin", "top\\listed.bin"})
+        EXPECT_TRUE(files.count(path)) << path;
+    }
   }
 }
 
