@@ -274,6 +274,7 @@ bool read_record_header(std::span<const uint8_t> record, record_header* out) {
     return false;
   out->own = h->record_number.get();
   out->base = record_number(h->base_record_low.get(), h->base_record_high.get());
+  out->extension = out->base != 0 || h->base_sequence.get() != 0;
   out->link_count = static_cast<int16_t>(h->link_count.get());
   out->flags = h->flags.get();
   out->first_attribute = h->attributes_offset.get();

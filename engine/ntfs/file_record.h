@@ -106,6 +106,9 @@ uint64_t piece_clusters(const nonresident_attribute& a, uint64_t size, uint32_t 
 struct record_header {
   uint64_t own = 0;
   uint64_t base = 0;
+  // An extension record: its base reference is set. Record 0's extension
+  // records (of a fragmented $MFT) name base 0 with a sequence number.
+  bool extension = false;
   int16_t link_count = 0;
   uint16_t flags = 0;
   uint16_t first_attribute = 0;

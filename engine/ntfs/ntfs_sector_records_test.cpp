@@ -250,6 +250,7 @@ TEST(NtfsDeepRecords, ADamagedVolumeIsRebuiltFromItsFileRecords) {
       ASSERT_TRUE(deep.scan());
       // Every folder chain reaches the root: nothing is path-lost.
       expect_manifest(deep, c.fixture, directory_status_complete);
+      EXPECT_EQ(deep.by_path(data_insert_file).count("$MFT"), 0u);
     }
   }
 }
@@ -294,6 +295,8 @@ TEST(NtfsDeepRecords, AFragmentedMftLosesNothingToTheDeepStage) {
   OpenedImage v(fixture_image("ntfs/mftfrag"));
   ASSERT_TRUE(v.scan(u"C:", true));
   auto files = v.by_path(data_insert_file);
+  // The extension records of $MFT belong to it, not to a file of the root.
+  EXPECT_EQ(files.count("$MFT"), 0u);
   for (const auto& e : fixture_manifest("ntfs/mftfrag")) {
     SCOPED_TRACE(e.path);
     if (e.folder)

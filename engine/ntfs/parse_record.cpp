@@ -339,7 +339,9 @@ uint64_t parse_file_record(std::span<uint8_t> record, std::shared_ptr<tagNtfsFil
   uint32_t first_type = load_le32(record.data() + s.header.first_attribute);
   if (static_cast<int32_t>(first_type) > static_cast<int32_t>(kData) || first_type == kEndOfAttributes)
     return s.header.own;
-  s.key = s.header.base ? s.header.base : s.header.own;
+  // An extension record of $MFT keys to record 0, never to itself: it would
+  // be listed as a file named "$MFT".
+  s.key = s.header.extension ? s.header.base : s.header.own;
   s.deleted = !(s.header.flags & kRecordInUse);
   s.directory = s.header.flags & kRecordDirectory;
   choose_aggregator(s);
