@@ -5,8 +5,12 @@
 
 #include "zuruva/controls/basic_controls.h"
 #include "zuruva/controls/buttons.h"
+#include "zuruva/controls/circle_progress.h"
+#include "zuruva/controls/combo.h"
 #include "zuruva/controls/list_boxes.h"
+#include "zuruva/controls/ring_chart.h"
 #include "zuruva/controls/scroll_bar.h"
+#include "zuruva/controls/slider.h"
 #include "zuruva/controls/tab_box.h"
 #include "zuruva/controls/tree_view.h"
 #include "zuruva/controls/virtual_list.h"
@@ -54,6 +58,11 @@ const std::map<std::u16string, Creator, std::less<>>& Creators() {
       {u"Option", &Create<Option>},
       {u"OptionBox", &Create<OptionBox>},
       {u"Progress", &Create<Progress>},
+      {u"RingChart", &Create<RingChart>},
+      {u"RingChartBox", &Create<RingChartBox>},
+      {u"CircleProgress", &Create<CircleProgress>},
+      {u"Slider", &Create<Slider>},
+      {u"Combo", &Create<Combo>},
       {u"ScrollBar", &Create<ScrollBar>},
       {u"ListBox", &Create<ListBox>},
       {u"HListBox", &CreateListBox<HLayout>},

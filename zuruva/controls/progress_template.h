@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <utility>
 
 #include "zuruva/controls/label_template.h"
 #include "zuruva/core/skin_errors.h"
@@ -62,16 +63,14 @@ class ProgressTemplate : public LabelTemplateTemplate<X> {
   int GetMax() const { return max_; }
   bool IsHorizontal() const { return horizontal_; }
 
-  // The filled part, relative to the control's top-left corner.
+  // The filled part, relative to the bar's top-left corner.
   virtual void GetProgressRect(Rect* out) {
     if (out == nullptr)
       return;
-    const Rect& pos = this->Self().GetPos();
+    const Rect pos = GetBarRect();
     const double w = pos.width();
     const double h = pos.height();
-    // Outside a paint the range may still be empty and the value outside it.
-    const double low = min_;
-    const double high = max_ > min_ ? static_cast<double>(max_) : low + 1;
+    const auto [low, high] = GetRange();
     const double v = std::clamp(value_, low, high);
     if (horizontal_)
       *out = Rect{0, 0, static_cast<int>(w * (v - low) / (high - low)), pos.height()};
@@ -85,7 +84,7 @@ class ProgressTemplate : public LabelTemplateTemplate<X> {
     value_ = std::clamp(value_, static_cast<double>(min_), static_cast<double>(max_));
     Rect r;
     GetProgressRect(&r);
-    const Rect& pos = this->Self().GetPos();
+    const Rect pos = GetBarRect();
     if (!color_.text.empty()) {
       Rect fill = pos;
       if (horizontal_)
@@ -108,6 +107,16 @@ class ProgressTemplate : public LabelTemplateTemplate<X> {
   void ReleaseImages() override {
     LabelTemplateTemplate<X>::ReleaseImages();
     image_.Release();
+  }
+
+ protected:
+  // Where the bar lies: the control's rect unless a class insets it.
+  virtual Rect GetBarRect() { return this->Self().GetPos(); }
+  // The range as painting repairs it: outside a paint it may still be
+  // empty or inverted, and nothing divides by an empty one.
+  std::pair<double, double> GetRange() const {
+    const double low = min_;
+    return {low, max_ > min_ ? static_cast<double>(max_) : low + 1};
   }
 
  private:

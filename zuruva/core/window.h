@@ -81,6 +81,7 @@ class Window : public WeakBase {
   // it does not know.
   bool SetAttribute(std::u16string_view name, const char16_t* value);
   const Rect& GetSizeBox() const { return size_box_; }
+  void SetSizeBox(const Rect& box) { size_box_ = box; }
   const Rect& GetCaptionRect() const { return caption_; }
 
   // The renderer the tree paints into (made by InitRender, owned).

@@ -13,6 +13,7 @@
 #include "zuruva/core/dpi.h"
 #include "zuruva/core/lang_table.h"
 #include "zuruva/core/layout_builder.h"
+#include "zuruva/core/shadow_wnd.h"
 #include "zuruva/core/skin_errors.h"
 #include "zuruva/core/window.h"
 #include "zuruva/core/window_messages.h"
@@ -140,9 +141,9 @@ void Window::AttachShadow(ControlBase*& root, uint32_t style) {
     root = shadow_.WrapRoot(root);
     return;
   }
-  // A window that is not layered would show its shadow through a companion
-  // window; it keeps no margin of its own.
-  shadow_.SetAttached(0);
+  // A window that is not layered shows its shadow through a companion
+  // window and keeps no margin of its own.
+  ShadowWnd::CreateFor(*this);
 }
 
 void Window::SizeToLayout() {

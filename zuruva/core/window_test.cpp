@@ -241,8 +241,13 @@ TEST_F(WindowTest, ALayeredWindowPaintsItsTreeInsideTheShadowMargin) {
   ASSERT_EQ(image.width, 120);
   EXPECT_EQ(image.at(10, 8), 0xFFFF0000u);
   EXPECT_EQ(image.at(109, 57), 0xFFFF0000u);
-  EXPECT_EQ(image.at(5, 30) >> 24, 0u) << "the margin is the shadow's";
-  EXPECT_EQ(image.at(60, 65) >> 24, 0u);
+  // The margin holds the shadow: transparent at the outline, rising
+  // inward, in the fallback grey.
+  EXPECT_LT(image.at(0, 30) >> 24, 0x10u);
+  EXPECT_LT(image.at(0, 30) >> 24, image.at(5, 30) >> 24);
+  EXPECT_LT(image.at(5, 30) >> 24, image.at(9, 30) >> 24);
+  EXPECT_LE(image.at(9, 30) >> 24, 0xB4u);
+  EXPECT_LT(image.at(60, 69) >> 24, image.at(60, 65) >> 24);
 }
 
 TEST_F(WindowTest, AResizedWindowRepaintsItsWholeClientArea) {

@@ -16,6 +16,7 @@
 
 namespace zuruva {
 
+class IDispEvent;
 class IBox;
 class ILabel;
 class IButton;
@@ -260,13 +261,20 @@ class IRingChartBox : public IBox {
   ~IRingChartBox() = default;
 };
 
-// Interfaces of the input controls. Their operations arrive with those
-// controls; the typed finders above already narrow to them.
+// Interfaces of the input controls; the typed finders above narrow to them.
 class ICircleProgress : public IProgress {
+ public:
+  virtual void Reserved() = 0;
+
  protected:
   ~ICircleProgress() = default;
 };
 class ISlider : public IProgress {
+ public:
+  // The thumb's size as set (design pixels); null is ignored.
+  virtual void GetThumbSize(Size* out) = 0;
+  virtual void SetThumbSize(const Size* size) = 0;
+
  protected:
   ~ISlider() = default;
 };
@@ -309,7 +317,19 @@ class ITabBox : public IBox {
  protected:
   ~ITabBox() = default;
 };
+// A drop-down selector. Its items are list items kept in a list it owns:
+// Add, Remove, RemoveAt, RemoveAll and GetCount reach them; AddAt,
+// GetItemAt, GetItemIndex and the finders work on the combo's own
+// children, which do not hold them.
 class IComboBox : public IBox {
+ public:
+  // The selected item's index, -1 for none.
+  virtual int GetCurSel() = 0;
+  // False, sending nothing, for an index out of range or the selected one;
+  // else selects it and, with `notify`, sends "select" (40) with the new
+  // index in wparam and the old one in lparam.
+  virtual bool SelectItem(int index, bool notify) = 0;
+
  protected:
   ~IComboBox() = default;
 };
@@ -361,6 +381,15 @@ class IVirtualListBox : public IListBox {
  protected:
   ~IVirtualListBox() = default;
 };
+// The list at the root of a pop-up menu.
+class IMenuBox : public IListBox {
+ public:
+  // The window that holds the menu, null when it has none.
+  virtual Hwnd GetHWND() = 0;
+
+ protected:
+  ~IMenuBox() = default;
+};
 class IVirtualTileBox : public IListBox {
  public:
   virtual void Refresh(int index) = 0;
@@ -386,5 +415,31 @@ IControl* CloneControl(IControl* source);
 // (joined with a backslash; null when it does not build) when both are
 // given, else a bare node. The caller owns it until it adds it to a tree.
 IBox* CreateTreeNode(const char16_t* folder, const char16_t* file);
+
+// Pop-up menus. A menu layout is a window layout whose root control is a
+// "Menu" of "MenuItem"s; a "MenuItem" inside one is a sub-item, shown in a
+// cascading sub-menu while the mouse rests on its item (or Right arrow is
+// pressed on it).
+//
+// Creates the menu window of the layout `folder` + `file` (a window of
+// `parent`; `sink` may be null and receives the events of its controls),
+// placed at (0, 0) and shown. Null for a null file, a layout that does not
+// load or whose root is not a "Menu", or a window that cannot be created;
+// nothing of the menu is left then.
+IMenuBox* CreateMenu(const char16_t* folder, const char16_t* file, IDispEvent* sink, Hwnd parent);
+// A menu item from the layout `folder` + "\" + `file` (null when it does
+// not build), or a bare item 30 pixels high when either is null. The
+// caller adds it to a menu (IBox::Add) or deletes it.
+IBox* CreateMenuItem(const char16_t* folder, const char16_t* file);
+// Shows the menu with its top-left corner at the screen point (x, y),
+// kept on the monitor, and runs the thread's messages until the menu has
+// closed: by a click on an item with "autoclose" (the default), Escape or
+// Left arrow, or the keyboard focus moving to a window that is not a menu.
+// Returns the name of the item clicked last, or "" (at once for a null
+// menu or one that is not in a menu window); the text stays valid until
+// the next TrackMenu or the next click in a menu. A WM_QUIT met meanwhile
+// ends the wait and is posted again for the application's own loop. The
+// second, fifth and sixth arguments are ignored.
+const char16_t* TrackMenu(IMenuBox* menu, int reserved, int x, int y, Hwnd owner, int reserved2);
 
 }  // namespace zuruva
