@@ -43,9 +43,9 @@ void AddStyles(const char16_t* xml) {
 
 }  // namespace
 
-void StartTestSkin() {
+void StartTestSkin(const vq::win::HeadlessConfig& config) {
   PinTestFonts();
-  Desktop() = std::make_unique<vq::win::HeadlessDesktop>();
+  Desktop() = std::make_unique<vq::win::HeadlessDesktop>(config);
   if (SetResourceZip(uint16_t{111}, u"SKIN", "") != 0 ||
       Init(u"resources\\", u"themes\\en-US\\default", u"lang\\en-US", 0) != 0) {
     std::fprintf(stderr, "the test skin is not linked in\n");

@@ -21,7 +21,8 @@ inline constexpr ARGB kRed = 0xFFFF0000;
 inline constexpr ARGB kGreen = 0xFF00FF00;
 inline constexpr ARGB kBlue = 0xFF0000FF;
 
-void StartTestSkin();
+// `config` gives the desktop's monitors (one 1280 x 800 by default).
+void StartTestSkin(const vq::win::HeadlessConfig& config = {});
 void StopTestSkin();
 // The session's desktop, to move its manual clock and pump the UI thread.
 vq::win::HeadlessDesktop& TestDesktop();
