@@ -8,6 +8,7 @@
 #include "zuruva/controls/circle_progress.h"
 #include "zuruva/controls/combo.h"
 #include "zuruva/controls/list_boxes.h"
+#include "zuruva/controls/menu.h"
 #include "zuruva/controls/ring_chart.h"
 #include "zuruva/controls/scroll_bar.h"
 #include "zuruva/controls/slider.h"
@@ -63,6 +64,8 @@ const std::map<std::u16string, Creator, std::less<>>& Creators() {
       {u"CircleProgress", &Create<CircleProgress>},
       {u"Slider", &Create<Slider>},
       {u"Combo", &Create<Combo>},
+      {u"Menu", &Create<MenuBox>},
+      {u"MenuItem", &Create<MenuItem>},
       {u"ScrollBar", &Create<ScrollBar>},
       {u"ListBox", &Create<ListBox>},
       {u"HListBox", &CreateListBox<HLayout>},
