@@ -53,6 +53,14 @@ void DemoDesktop::Click(Point screen) {
   Pump();
 }
 
+void DemoDesktop::Move(Point screen) {
+  if (headless_)
+    headless_->mouse_move(screen);
+  else
+    xtest_->move(screen);
+  Pump();
+}
+
 void DemoDesktop::Wheel(Point screen, int notches) {
   if (headless_) {
     headless_->mouse_move(screen);

@@ -20,6 +20,7 @@ class DemoDesktop {
   // Handles everything that is due (the clock stands still).
   void Pump();
   void Click(vq::win::Point screen);
+  void Move(vq::win::Point screen);
   // Notches of 120 each; positive turns away from the user (up).
   void Wheel(vq::win::Point screen, int notches);
   // Presses at `from`, moves to `to`, holds 200 ms and releases.

@@ -48,10 +48,21 @@ bool ParseLine(const std::string& line, std::vector<Step>* steps) {
   std::getline(in, rest);
   rest.erase(0, rest.find_first_not_of(' '));
   Step step;
-  if (verb == "click" || verb == "shot") {
-    step.kind = verb == "click" ? Step::Kind::click : Step::Kind::shot;
+  if (verb == "click" || verb == "shot" || verb == "hover") {
+    step.kind = verb == "click" ? Step::Kind::click : verb == "shot" ? Step::Kind::shot : Step::Kind::hover;
     step.text = rest;
     if (rest.empty())
+      return false;
+  } else if (verb == "menu") {
+    step.kind = Step::Kind::menu;
+    const size_t y = rest.rfind(' ');
+    const size_t x = y == std::string::npos || y == 0 ? std::string::npos : rest.rfind(' ', y - 1);
+    if (x == std::string::npos || x == 0 || !ReadInts(rest.substr(x + 1), {&step.from_x, &step.from_y}))
+      return false;
+    step.text = rest.substr(0, x);
+  } else if (verb == "endmenu") {
+    step.kind = Step::Kind::endmenu;
+    if (!rest.empty())
       return false;
   } else if (verb == "wheel") {
     step.kind = Step::Kind::wheel;

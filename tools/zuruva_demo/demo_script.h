@@ -14,7 +14,15 @@
 //                presses Space)
 //   wait MS      let MS milliseconds of the clock pass
 //   shot PNG     save the screen as a PNG
+//   hover NAME   move the mouse over the named control
+//   menu FILE X Y
+//                open the menu layout FILE (as --layout names a layout)
+//                and track it at the screen point (X, Y); the steps up to
+//                "endmenu" run while it is tracked, and the menus still
+//                open then are closed
+//   endmenu      ends the steps of a menu
 //
+// NAME is a control of the window or of an open menu.
 // Blank lines and lines starting with # are skipped.
 #pragma once
 
@@ -26,7 +34,7 @@
 namespace zuruva::demo {
 
 struct Step {
-  enum class Kind { click, wheel, drag, key, type, wait, shot } kind = Kind::click;
+  enum class Kind { click, wheel, drag, key, type, wait, shot, hover, menu, endmenu } kind = Kind::click;
   std::string text;  // the control's name, the text typed or the PNG path
   uint32_t vk = 0;
   bool shift = false;

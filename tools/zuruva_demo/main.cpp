@@ -10,6 +10,10 @@
 //   tooltip TEXT       a tooltip showed
 //   rows NAME A-B      the rows a virtual list or tile box shows changed:
 //                      A to B are (partly) in view
+//   49 NAME left|right the item opened its sub-menu on that side of its
+//                      menu
+//   menus N            the number of open menus changed
+//   menu NAME          TrackMenu returned the name of the item clicked
 //   closed             the window is gone (the script ends)
 // Every virtual list and tile box of the layout shows N rows (1 000 000 by
 // default), striped, each an item of the skin's "xml\Demo\Row.xml" whose
@@ -21,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -34,6 +39,8 @@
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "zuruva.h"
+#include "platform/window/message_queue.h"
+#include "zuruva/controls/menu.h"
 #include "zuruva/core/box_base.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva/core/framework.h"
@@ -45,6 +52,17 @@ namespace {
 
 using namespace zuruva;
 using vq::text::to_utf8;
+
+// Posted to the demo's window: runs the steps of a tracked menu.
+constexpr uint32_t kRunMenuSteps = vq::win::WM_APP + 100;
+
+// A skin path split into its folder (with the separator) and file name.
+std::pair<std::u16string, std::u16string> SplitLayout(const std::string& path) {
+  const std::u16string layout = vq::text::from_utf8(path);
+  const size_t cut = layout.find_last_of(u"\\/");
+  const size_t at = cut == std::u16string::npos ? 0 : cut + 1;
+  return {layout.substr(0, at), layout.substr(at)};
+}
 
 struct Options {
   std::string backend;
@@ -103,6 +121,24 @@ class DemoSink : public tinywin {
     }
   }
 
+  int OnEvent(_Msg* msg) override {
+    if (msg->type == EVENT_SUBMENU)
+      ReportSubMenu(msg->sender_control);
+    return tinywin::OnEvent(msg);
+  }
+  vq::win::LResult HandleMessage(uint32_t message, vq::win::WParam wparam, vq::win::LParam lparam,
+                                 bool& handled) override {
+    if (message == kRunMenuSteps && menu_steps_) {
+      handled = true;
+      const std::function<void()> steps = std::move(menu_steps_);
+      menu_steps_ = nullptr;
+      steps();
+      return 0;
+    }
+    return tinywin::HandleMessage(message, wparam, lparam, handled);
+  }
+  void SetMenuSteps(std::function<void()> steps) { menu_steps_ = std::move(steps); }
+
   // "rows NAME A-B" for each list whose rows in view changed.
   void ReportRows() {
     for (Rows& r : rows_) {
@@ -146,7 +182,19 @@ class DemoSink : public tinywin {
     return first < 0 ? "none" : std::to_string(first) + "-" + std::to_string(last);
   }
 
+  static void ReportSubMenu(ControlBase* sender) {
+    const auto* item = dynamic_cast<MenuItem*>(sender);
+    if (item == nullptr || item->GetSubMenu() == nullptr || item->GetWindow() == nullptr)
+      return;
+    vq::win::Rect menu;
+    vq::win::Rect sub;
+    vq::win::get_window_rect(item->GetWindow()->GetHwnd(), &menu);
+    vq::win::get_window_rect(item->GetSubMenu()->GetHwnd(), &sub);
+    Print("49 " + to_utf8(item->name()) + (sub.left < menu.left ? " left" : " right"));
+  }
+
   std::vector<Rows> rows_;
+  std::function<void()> menu_steps_;
 };
 
 class Demo {
@@ -155,36 +203,91 @@ class Demo {
 
   // False when a step cannot be done.
   bool Run(const std::vector<demo::Step>& steps) {
-    for (const demo::Step& step : steps) {
-      if (!vq::win::is_window(hwnd_)) {
-        Print("closed");
-        return true;
-      }
-      if (!Perform(step))
-        return false;
-      ReportToolTip();
-      if (vq::win::is_window(hwnd_))
-        sink_.ReportRows();
-    }
-    if (!vq::win::is_window(hwnd_))
+    if (!RunSteps(steps.begin(), steps.end()))
+      return false;
+    if (!vq::win::is_window(hwnd_) && !closed_)
       Print("closed");
     return true;
   }
 
  private:
+  using StepIt = std::vector<demo::Step>::const_iterator;
+
+  bool RunSteps(StepIt begin, StepIt end) {
+    for (StepIt it = begin; it != end; ++it) {
+      if (!vq::win::is_window(hwnd_)) {
+        if (!closed_)
+          Print("closed");
+        closed_ = true;
+        return true;
+      }
+      if (it->kind == demo::Step::Kind::menu) {
+        const StepIt close = std::find_if(
+            it, end, [](const demo::Step& s) { return s.kind == demo::Step::Kind::endmenu; });
+        if (!TrackMenuSteps(*it, it + 1, close))
+          return false;
+        it = close == end ? close - 1 : close;
+      } else if (!Perform(*it)) {
+        return false;
+      }
+      ReportToolTip();
+      ReportMenus();
+      if (vq::win::is_window(hwnd_))
+        sink_.ReportRows();
+    }
+    return true;
+  }
+
+  // The steps run from a message that TrackMenu's own loop dispatches.
+  bool TrackMenuSteps(const demo::Step& open, StepIt begin, StepIt end) {
+    const auto [folder, file] = SplitLayout(open.text);
+    IMenuBox* menu = CreateMenu(folder.c_str(), file.c_str(), &sink_, hwnd_);
+    if (menu == nullptr) {
+      std::fprintf(stderr, "zuruva_demo: no menu from %s\n", open.text.c_str());
+      return false;
+    }
+    bool ok = true;
+    sink_.SetMenuSteps([&] {
+      ReportMenus();
+      ok = RunSteps(begin, end);
+      MenuWnd::CloseMenus(Hwnd{});
+    });
+    vq::win::post_message(hwnd_, kRunMenuSteps, 0, 0);
+    const std::u16string result = TrackMenu(menu, 0, open.from_x, open.from_y, hwnd_, 0);
+    desk_.Pump();
+    ReportMenus();
+    Print("menu " + to_utf8(result));
+    return ok;
+  }
+
+  void ReportMenus() {
+    const size_t open = MenuWnd::OpenMenus().size();
+    if (open != menus_)
+      Print("menus " + std::to_string(open));
+    menus_ = open;
+  }
+
   zuruva::Window* Window() const {
     return reinterpret_cast<zuruva::Window*>(vq::win::get_window_long_ptr(hwnd_, vq::win::GWL_USERDATA));
   }
 
-  // The screen point at the middle of a visible named control.
+  // The screen point at the middle of a visible named control of the
+  // window or of an open menu (the newest first).
   std::optional<Point> CenterOf(const std::string& name) const {
-    ControlBase* control = Window()->FindControl(vq::text::from_utf8(name));
-    if (control == nullptr || !control->IsVisible()) {
-      std::fprintf(stderr, "zuruva_demo: no visible control \"%s\"\n", name.c_str());
-      return std::nullopt;
+    const std::u16string wide = vq::text::from_utf8(name);
+    std::vector<zuruva::Window*> windows(MenuWnd::OpenMenus().rbegin(), MenuWnd::OpenMenus().rend());
+    windows.push_back(Window());
+    for (zuruva::Window* window : windows) {
+      ControlBase* control = window->FindControl(wide);
+      if (control == nullptr || !control->IsVisible() || control->GetWindow() != window)
+        continue;
+      const Rect r = control->GetScrolledPos();
+      Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      vq::win::client_to_screen(window->GetHwnd(), &p);
+      return p;
     }
-    const Rect r = control->GetScrolledPos();
-    return ToScreen(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    std::fprintf(stderr, "zuruva_demo: no visible control \"%s\"\n", name.c_str());
+    return std::nullopt;
   }
 
   Point ToScreen(Point client) const {
@@ -195,13 +298,21 @@ class Demo {
   bool Perform(const demo::Step& step) {
     switch (step.kind) {
       case demo::Step::Kind::click:
+      case demo::Step::Kind::hover:
       case demo::Step::Kind::wheel: {
         const std::optional<Point> at = CenterOf(step.text);
         if (!at)
           return false;
-        step.kind == demo::Step::Kind::click ? desk_.Click(*at) : desk_.Wheel(*at, step.notches);
+        if (step.kind == demo::Step::Kind::click)
+          desk_.Click(*at);
+        else if (step.kind == demo::Step::Kind::hover)
+          desk_.Move(*at);
+        else
+          desk_.Wheel(*at, step.notches);
         return true;
       }
+      case demo::Step::Kind::menu:
+      case demo::Step::Kind::endmenu: return true;
       case demo::Step::Kind::drag:
         desk_.Drag(ToScreen(Point{step.from_x, step.from_y}), ToScreen(Point{step.to_x, step.to_y}));
         return true;
@@ -232,6 +343,8 @@ class Demo {
   Hwnd hwnd_;
   DemoSink& sink_;
   std::u16string shown_;
+  size_t menus_ = 0;
+  bool closed_ = false;
 };
 
 std::optional<std::vector<demo::Step>> ReadScript(const std::string& path) {
@@ -254,12 +367,10 @@ int RunDemo(const Options& o, demo::DemoDesktop& desk) {
     std::fprintf(stderr, "zuruva_demo: the framework does not start\n");
     return 1;
   }
-  const std::u16string layout = vq::text::from_utf8(o.layout);
-  const size_t cut = layout.find_last_of(u"\\/");
-  const std::u16string folder = cut == std::u16string::npos ? u"" : layout.substr(0, cut + 1);
+  const auto [folder, file] = SplitLayout(o.layout);
   DemoSink sink;
   const Rect place{20, 20, 20, 20};
-  const Hwnd hwnd = CreateWindowFromXml(folder.c_str(), layout.substr(folder.size()).c_str(), &sink, Hwnd{},
+  const Hwnd hwnd = CreateWindowFromXml(folder.c_str(), file.c_str(), &sink, Hwnd{},
                                         u"zuruva demo", vq::win::WS_POPUP, 0, &place);
   int result = 1;
   if (!hwnd) {

@@ -265,4 +265,81 @@ TEST_F(RowsDemoTest, ScrollsTheSameRowsUnderX) {
   ExpectRowsShown();
 }
 
+// Menus tracked over the demo's window: a sub-menu opens beside its
+// parent, to the left at the screen's right edge (and its own sub-menu too);
+// a click on an item is what TrackMenu returns; Escape in a sub-menu that
+// has the focus closes only it; a click outside closes every menu.
+constexpr const char* kMenuScript = R"(menu xml\Demo\Menu.xml 60 60
+hover export
+hover more
+click csv
+endmenu
+menu xml\Demo\Menu.xml 2000 60
+hover export
+hover more
+shot {dir}/menus.png
+click pin
+key escape
+click btn_ok
+endmenu
+click __close
+)";
+
+constexpr const char* kMenuExpected =
+    "menus 1\n"
+    "49 export right\n"
+    "menus 2\n"
+    "49 more right\n"
+    "menus 3\n"
+    "menus 0\n"
+    "menu csv\n"
+    "menus 1\n"
+    "49 export left\n"
+    "menus 2\n"
+    "49 more left\n"
+    "menus 3\n"
+    "menus 2\n"
+    "menus 1\n"
+    "focus btn_ok\n"
+    "39 btn_ok\n"
+    "menus 0\n"
+    "menu pin\n"
+    "focus __close\n"
+    "39 __close\n"
+    "closed\n";
+
+class MenuDemoTest : public ZuruvaDemoTest {
+ protected:
+  ProgramRun Menus(const std::string& backend, const std::string& display = {}) {
+    return Demo(backend, display, "xml\\Demo\\Demo.xml", WriteScript("menu.script", kMenuScript));
+  }
+  // The menu sits at the screen's right edge (480 wide), its sub-menu left
+  // of it, and the third level left of that.
+  void ExpectMenusShown() {
+    const Surface shot = LoadPng(Shot("menus.png"));
+    ASSERT_EQ(cairo_surface_status(shot.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(Pixel(shot.get(), 470, 109), 0xd0d4dcu) << "the hot item of the menu";
+    EXPECT_EQ(Pixel(shot.get(), 330, 169), 0xd0d4dcu) << "the hot item of the sub-menu";
+    EXPECT_EQ(Pixel(shot.get(), 190, 180), 0xffffffu) << "the third level";
+  }
+};
+
+TEST_F(MenuDemoTest, TracksMenusOnTheHeadlessDesktop) {
+  const ProgramRun run = Menus("headless");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, kMenuExpected);
+  ExpectMenusShown();
+}
+
+TEST_F(MenuDemoTest, TracksTheSameMenusUnderX) {
+  std::string why;
+  auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{480, 320, {}}, &why);
+  if (!server)
+    GTEST_SKIP() << "no X server: " << why;
+  const ProgramRun run = Menus("x11", server->display());
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, kMenuExpected);
+  ExpectMenusShown();
+}
+
 }  // namespace

@@ -52,8 +52,8 @@ class MenuTest : public ::testing::Test {
   }
 
   // A menu shown with its top-left corner at (x, y), as TrackMenu places it.
-  IMenuBox* Open(int x, int y) {
-    IMenuBox* menu = CreateMenu(u"", kMenu, &sink_, owner_);
+  IMenuBox* Open(int x, int y, const std::u16string& layout = kMenu) {
+    IMenuBox* menu = CreateMenu(u"", layout.c_str(), &sink_, owner_);
     if (menu == nullptr)
       return nullptr;
     Place(menu, x, y);
@@ -137,16 +137,37 @@ TEST_F(MenuTest, HoveringAnItemOpensItsSubMenuBesideIt) {
 }
 
 TEST_F(MenuTest, AtTheMonitorsRightEdgeSubMenusOpenToTheLeft) {
-  IMenuBox* menu = Open(1160, 100);
-  ASSERT_NE(menu, nullptr);
-  MoveTo(ItemCenter(u"export"));
-  const Hwnd sub = SubMenu(u"export");
-  ASSERT_TRUE(sub);
-  EXPECT_EQ(WindowRect(sub).right, 1160);
-  MoveTo(ItemCenter(u"json"));
-  const Hwnd deeper = SubMenu(u"json");
-  ASSERT_TRUE(deeper);
-  EXPECT_EQ(WindowRect(deeper).right, WindowRect(sub).left) << "the cascade keeps going left";
+  struct Case {
+    const char* name;
+    const char16_t* window;
+    Rect margin;
+  };
+  const Case cases[] = {
+      {"without shadows", u"<Window shadowattached='0'>", {}},
+      // The shadow margins overlap the menus' edges; the cascade still
+      // sees the menu beside its parent.
+      {"with shadow margins", u"<Window shadowcorner='6,6,6,6'>", {6, 6, 6, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string layout = kMenu;
+    layout.replace(0, layout.find(u'>') + 1, c.window);
+    // Only the first sub-menu is too wide for the right; the second would
+    // fit there, over the menu.
+    IMenuBox* menu = Open(1100, 100, layout);
+    ASSERT_NE(menu, nullptr);
+    MoveTo(ItemCenter(u"export"));
+    const Hwnd sub = SubMenu(u"export");
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(WindowRect(sub).right - c.margin.right, 1100);
+    MoveTo(ItemCenter(u"json"));
+    const Hwnd deeper = SubMenu(u"json");
+    ASSERT_TRUE(deeper);
+    EXPECT_EQ(WindowRect(deeper).right - c.margin.right, WindowRect(sub).left + c.margin.left)
+        << "the cascade keeps going left";
+    MenuWnd::CloseMenus(Hwnd{});
+    Pump();
+  }
 }
 
 TEST_F(MenuTest, ASubMenuPastTheBottomIsMovedUp) {

@@ -226,8 +226,11 @@ void MenuWnd::PlaceSubMenu() {
   for (MenuWnd* menu : Menus()) {
     if (menu == nullptr || menu == this)
       continue;
+    // The visible menu: a shadow margin reaching past the parent's edge
+    // must not hide that the menu lies beside it.
     Rect m;
     get_window_rect(menu->GetHwnd(), &m);
+    m = Shrunk(m, menu->GetScaledShadowBox());
     const bool below = m.top >= p.bottom;
     const bool beside = m.left >= p.right;
     if (menu == parent) {
