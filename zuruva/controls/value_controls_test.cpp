@@ -10,6 +10,7 @@
 #include "zuruva/core/global_styles.h"
 #include "zuruva/testing/hosted_window.h"
 #include "zuruva/testing/skin_session.h"
+#include "zuruva/testing/test_support.h"
 
 namespace zuruva::testing {
 namespace {
@@ -267,6 +268,29 @@ TEST(CircleProgressTest, AGradientRunsFromTopToBottom) {
   host.FindAs<CircleProgress>(u"c")->SetAttribute(u"gradientcolor", u"none");
   host.Paint();
   EXPECT_EQ(host.At(30, 56), kRed) << "gradient colour 0 leaves the plain colour";
+}
+
+TEST(CircleProgressTest, TheIndicatorSitsOnTheRingAndTurnsWithTheValue) {
+  const std::string marker = TestSkinDir() + "/resources/themes/image/default/marker.png";  // red, 8 x 8
+  const std::u16string path(marker.begin(), marker.end());
+  HostedWindow host;
+  host.Build(u"<VBox bkcolor='tc_white'><CircleProgress name='c' width='60' height='60' value='0'/></VBox>");
+  auto* c = host.FindAs<CircleProgress>(u"c");
+  c->SetAttribute(u"indicator", path.c_str());
+  ASSERT_TRUE(c->HasIndicator());
+  host.Paint();
+  // The ring is inset by half the picture: its top point is (30, 5).
+  EXPECT_EQ(host.At(30, 5), kRed);
+  c->SetValue(25);
+  host.Paint();
+  EXPECT_EQ(host.At(30, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(host.At(55, 30), kRed) << "a quarter turn brings it to 3 o'clock";
+  c->ReleaseImages();
+  EXPECT_FALSE(c->HasIndicator());
+  c->SetAttribute(u"indicator", path.c_str());
+  EXPECT_FALSE(c->HasIndicator()) << "the same path does not load it again";
+  c->SetAttribute(u"indicator", u"no_such_file.png");
+  EXPECT_FALSE(c->HasIndicator());
 }
 
 class SliderTest : public ::testing::Test {
