@@ -111,6 +111,32 @@ TEST_F(MenuTest, AMenuIsPlacedAtItsPointAndKeptOnTheMonitor) {
   }
 }
 
+TEST_F(MenuTest, TheRootsLimitsBoundAnAutomaticSize) {
+  struct Case {
+    const char* name;
+    const char16_t* limits;
+    Size size;
+  };
+  const Case cases[] = {
+      {"as measured", u"", {120, 30}},
+      {"cut to the maximum width", u"maxwidth='100'", {100, 30}},
+      {"raised to the minimum width", u"minwidth='200'", {200, 30}},
+      {"raised to the minimum height", u"minheight='90'", {120, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string layout = u"<Window shadowattached='0'><Menu ";
+    layout += c.limits;
+    layout += u"><MenuItem name='a' width='120'/></Menu></Window>";
+    IMenuBox* menu = Open(100, 100, layout);
+    ASSERT_NE(menu, nullptr);
+    const Rect r = WindowRect(menu->GetHWND());
+    EXPECT_EQ((Size{r.width(), r.height()}), c.size);
+    MenuWnd::CloseMenus(Hwnd{});
+    Pump();
+  }
+}
+
 TEST_F(MenuTest, HoveringAnItemOpensItsSubMenuBesideIt) {
   IMenuBox* menu = Open(100, 100);
   ASSERT_NE(menu, nullptr);
