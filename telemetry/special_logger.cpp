@@ -122,8 +122,11 @@ void SpecialLogger::StopLocked() {
     left.swap(queue_);
   }
   const int64_t now = hooks_.wall_seconds();
-  for (const std::u16string& event : left)
-    cache_->Save(event, now);
+  for (const std::u16string& event : left) {
+    // A full cache (or a store that refuses) takes none of the rest either.
+    if (!event.empty() && cache_->Save(event, now).empty())
+      break;
+  }
   loop_.reset();
   if (!hooks_.poster)
     net_.Release();

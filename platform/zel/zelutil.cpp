@@ -3,13 +3,11 @@
 // delivery problems. The maker's reporting service lies outside this
 // product, so a report is checked for its call order and then let go: it
 // reaches no one.
-#include <atomic>
-
 #include "platform/zel/zel_library.h"
 
 namespace {
 
-class EventReport final : public IZelEventReport {
+class EventReport final : public ZelObject<IZelEventReport> {
  public:
   int32_t QueryInterface(const ZelGuid* iid, void** object) override {
     if (!object || !iid)
@@ -20,13 +18,6 @@ class EventReport final : public IZelEventReport {
     AddRef();
     *object = static_cast<IZelEventReport*>(this);
     return kZelOk;
-  }
-  uint32_t AddRef() override { return ++references_; }
-  uint32_t Release() override {
-    uint32_t left = --references_;
-    if (left == 0)
-      delete this;
-    return left;
   }
   int32_t SetProduct(const char16_t* product) override {
     if (!product || !*product)
@@ -56,8 +47,7 @@ class EventReport final : public IZelEventReport {
   }
 
  private:
-  ~EventReport() = default;
-  std::atomic<uint32_t> references_{1};
+  ~EventReport() override = default;
   bool has_product_ = false;
   bool has_source_ = false;
   int fields_ = 0;
