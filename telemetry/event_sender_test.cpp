@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/net/testing/test_http_server.h"
@@ -211,19 +212,29 @@ TEST(EventSenderHttps, RoutesReachTheServiceByNameAndByPinnedAddress) {
   TelemetryCounters counters;
   EventSender sender(client, reporter, counters, quit, settings, [] { return std::string("US"); });
 
-  const std::u16string event = u"{\"e_id\":\"\u6570\"}";
-  ASSERT_TRUE(sender.Send(event));
-  ASSERT_TRUE(sender.Send(event));
+  ASSERT_TRUE(sender.Send(u"{\"e_id\":\"\u6570\",\"key\":{}}"));
+  ASSERT_TRUE(sender.Send(u"{\"e_id\":\"\u6570\",\"key\":{}}"));
   client.Release();
 
   std::vector<std::string> reached;
+  std::vector<std::string> reused;  // where the event that knew a route went
   for (const net::testing::HttpRequest& request : server.requests()) {
     reached.push_back(request.local_address);
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Host"), "localhost:" + std::to_string(server.port()));
-    EXPECT_EQ(request.body, "{\"e_id\":\"\xe6\x95\xb0\"}");
+    std::optional<Json::Value> body = ParseEvent(text::from_utf8(request.body));
+    ASSERT_TRUE(body);
+    EXPECT_EQ((*body)["e_id"].asString(), "\xe6\x95\xb0");
+    const Json::Value& key = (*body)["key"];
+    if (key["last_ip"].asString().empty())
+      continue;
+    reused.push_back(request.local_address);
+    EXPECT_EQ(key["last_ip"].asString(), "127.0.0.4");
+    EXPECT_GT(std::stod(key["total_time"].asString()), 0.0);
+    EXPECT_GT(std::stod(key["appconnect"].asString()), 0.0);
   }
+  EXPECT_EQ(reused, (std::vector<std::string>{"127.0.0.4"}));
   // Requests are recorded as they arrive; the stalled one may land late.
   std::sort(reached.begin(), reached.end());
   EXPECT_EQ(reached, (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.4",

@@ -62,9 +62,7 @@ bool SpecialLogger::StartLocked() {
   if (!sender_) {
     // Made once: the last good route outlives a stop.
     TelemetrySettings settings = TelemetrySettings::Load();
-    if (hooks_.submitter)
-      submitter_.reset();
-    else
+    if (!hooks_.submitter)
       submitter_ = std::make_unique<ZelUtilReportSubmitter>(settings.product_id);
     reporter_ = std::make_unique<Reporter>(*this, hooks_.submitter ? *hooks_.submitter : *submitter_);
     cache_ = std::make_unique<LocalCache>(platform::SettingsStore::local_machine());
@@ -153,8 +151,8 @@ void SpecialLogger::Run() {
     if (quit_.load())
       break;
     loop_->Round(std::move(event));
-    if (hooks_.after_round)
-      hooks_.after_round();
+    if (hooks_.after_round_for_testing)
+      hooks_.after_round_for_testing();
   }
 }
 

@@ -46,7 +46,7 @@ class SpecialLogger {
     std::function<int64_t()> wall_seconds;
     std::function<std::string()> country;
     // Runs on the upload thread after each round.
-    std::function<void()> after_round;
+    std::function<void()> after_round_for_testing;
   };
 
   SpecialLogger() : SpecialLogger(Hooks{}) {}

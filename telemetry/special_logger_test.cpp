@@ -4,7 +4,9 @@
 
 #include "platform/net/testing/test_http_server.h"
 #include "platform/clock/scoped_manual_clock.h"
+#include "platform/text/utf.h"
 #include "platform/thread/event.h"
+#include "telemetry/event_json.h"
 #include "telemetry/telemetry_test_support.h"
 
 namespace vq::telemetry {
@@ -23,9 +25,9 @@ class SpecialLoggerTest : public ::testing::Test {
     SpecialLogger::Hooks hooks;
     hooks.poster = poster;
     hooks.submitter = &submitter_;
-    hooks.wall_seconds = [] { return kNoon; };
+    hooks.wall_seconds = [this] { return wall_.load(); };
     hooks.country = [] { return std::string("DE"); };
-    hooks.after_round = [this] { round_done_.set(); };
+    hooks.after_round_for_testing = [this] { round_done_.set(); };
     return hooks;
   }
   // Waits for the upload thread to finish a round.
@@ -39,6 +41,7 @@ class SpecialLoggerTest : public ::testing::Test {
   // The process clock stands at boot, so no daily cache pass comes between.
   platform::ScopedManualClock clock_{platform::Nanos{0}};
   RecordingSubmitter submitter_;
+  std::atomic<int64_t> wall_{kNoon};
   platform::ManualResetEvent round_done_;
   ScriptedPoster poster_{DeliverOn({""})};
 };
@@ -114,6 +117,54 @@ TEST_F(SpecialLoggerTest, AStopAbortsAStalledRequestAndCachesEveryUnsentEvent) {
   }
   EXPECT_EQ(cached, (std::vector<std::u16string>{u"{\"e_id\":\"1\"}", u"{\"e_id\":\"2\"}", u"{\"e_id\":\"3\"}"}));
   EXPECT_EQ(logger.queued(), 0u);
+}
+
+// Over HTTPS: a failed event is cached and delivered by its retry, and the
+// next day the cache pass sends what an earlier day left.
+TEST_F(SpecialLoggerTest, RetriesAndTheNextDaysCachePassDeliverOverHttps) {
+  net::testing::TestHttpServer server({.addresses = {"127.0.0.1"}, .tls = true});
+  ASSERT_TRUE(server.ok()) << server.error();
+  std::atomic<int> status{500};
+  server.Handle(kUploadPath, [&status](const net::testing::HttpRequest&) {
+    return net::testing::HttpResponse{status.load(), "answer"};
+  });
+  env_.SetService(server.port(), "");
+  platform::SettingsStore machine = env_.machine();
+  machine.set_string(kLocalCacheKey, u"2024-03-06", u"{\"e_id\":\"e0\"}");
+  auto ids = [&server] {
+    std::vector<std::string> out;
+    for (const net::testing::HttpRequest& request : server.requests()) {
+      std::optional<Json::Value> json = ParseEvent(text::from_utf8(request.body));
+      out.push_back(json ? (*json)["e_id"].asString() : "?");
+    }
+    return out;
+  };
+  SpecialLogger logger(Hooks(nullptr));
+  ASSERT_EQ(logger.Start(), 1);
+
+  ASSERT_EQ(logger.Print(u"{\"e_id\":\"e1\"}"), 1);
+  ASSERT_TRUE(WaitForRound());
+  EXPECT_EQ(ids(), (std::vector<std::string>{"e1"}));
+  EXPECT_EQ(machine.value_names(kLocalCacheKey), (std::vector<std::u16string>{u"2024-03-06", u"2024-03-07"}));
+
+  status = 200;
+  clock_.advance(std::chrono::minutes(5) + std::chrono::milliseconds(1));
+  ASSERT_EQ(logger.Print(u"{\"e_id\":\"e2\"}"), 1);
+  ASSERT_TRUE(WaitForRound());
+  EXPECT_EQ(ids(), (std::vector<std::string>{"e1", "e2", "e1"}));
+  EXPECT_EQ(machine.value_names(kLocalCacheKey), (std::vector<std::u16string>{u"2024-03-06"}));
+
+  // Half an hour after boot, on the next day.
+  wall_ = kNoon + 86400;
+  clock_.advance(std::chrono::minutes(26));
+  ASSERT_EQ(logger.Print(u"{\"e_id\":\"e3\"}"), 1);
+  ASSERT_TRUE(WaitForRound());
+  logger.Stop();
+  EXPECT_EQ(ids(), (std::vector<std::string>{"e1", "e2", "e1", "e3", "e0"}));
+  std::optional<Json::Value> resent = ParseEvent(text::from_utf8(server.requests().back().body));
+  ASSERT_TRUE(resent);
+  EXPECT_EQ((*resent)["local_time_span"].asUInt(), 2u);
+  EXPECT_TRUE(machine.value_names(kLocalCacheKey).empty());
 }
 
 }  // namespace

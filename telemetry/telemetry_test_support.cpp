@@ -18,7 +18,7 @@ TelemetryTestEnv::TelemetryTestEnv() {
       kZelNetSettingsKey, kZelNetCaBundleValue, text::from_utf8(net::testing::test_certificate_authority()));
 }
 
-TelemetryTestEnv::~TelemetryTestEnv() { tzset(); }
+TelemetryTestEnv::TimeZoneReread::~TimeZoneReread() { tzset(); }
 
 void TelemetryTestEnv::SetService(int port, const std::string& fallback_addresses) {
   platform::SettingsStore store = machine();

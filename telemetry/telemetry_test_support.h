@@ -22,13 +22,17 @@ namespace vq::telemetry::testing {
 class TelemetryTestEnv {
  public:
   TelemetryTestEnv();
-  ~TelemetryTestEnv();
   platform::SettingsStore machine() const { return platform::SettingsStore::local_machine(); }
   // The service's settings: host "localhost:port" and the fallback list.
   void SetService(int port, const std::string& fallback_addresses);
 
  private:
+  // Destroyed after env_ has put TZ back, so the C library reads it again.
+  struct TimeZoneReread {
+    ~TimeZoneReread();
+  };
   platform::ScopedTempFolder temp_;
+  TimeZoneReread time_zone_;
   platform::ScopedEnv env_;
 };
 
