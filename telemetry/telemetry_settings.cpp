@@ -108,14 +108,23 @@ TelemetrySettings TelemetrySettings::Load() {
 }
 
 std::string TelemetrySettings::Url() const {
-  std::string url = "https://" + host_name;
-  if (port != 443)
-    url += ":" + std::to_string(port);
-  return url + kUploadPath;
+  std::string url = "https://";
+  url += host_name;
+  if (port != 443) {
+    url += ':';
+    url += std::to_string(port);
+  }
+  url += kUploadPath;
+  return url;
 }
 
 std::string TelemetrySettings::ResolveEntry(const std::string& address) const {
-  return host_name + ":" + std::to_string(port) + ":" + address;
+  std::string entry = host_name;
+  entry += ':';
+  entry += std::to_string(port);
+  entry += ':';
+  entry += address;
+  return entry;
 }
 
 }  // namespace vq::telemetry
