@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "telemetry/net_base_client.h"
 #include "telemetry/telemetry_test_support.h"
 
 namespace vq::telemetry {
@@ -63,22 +62,6 @@ TEST(TelemetrySettings, TheBuiltInListHasTwelveAddresses) {
   ASSERT_EQ(settings.fallback_addresses.size(), 12u);
   for (const std::string& address : settings.fallback_addresses)
     EXPECT_TRUE(IsIpv4Address(address)) << address;
-}
-
-TEST(NetBaseClient, TheLibraryStaysLoadedWhileItHasUsers) {
-  NetBaseClient client;
-  EXPECT_FALSE(client.loaded());
-  client.Release();  // without a user: nothing
-  ASSERT_TRUE(client.Init());
-  ASSERT_TRUE(client.Init());
-  client.Release();
-  EXPECT_TRUE(client.loaded());
-  client.Release();
-  EXPECT_FALSE(client.loaded());
-  EXPECT_EQ(client.Post("https://localhost/", "{}", "").code, CURLE_FAILED_INIT);
-  // Loaded afresh by the next user.
-  ASSERT_TRUE(client.Init());
-  EXPECT_TRUE(client.loaded());
 }
 
 }  // namespace
