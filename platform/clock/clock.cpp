@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace vq::platform {
@@ -12,9 +13,12 @@ std::mutex g_listeners_mu;
 std::vector<ClockListener*> g_listeners;
 
 // Never destroyed: threads that outlive static destruction at exit (the
-// poll waiter, the multimedia timer) still read the clock.
+// poll waiter, the multimedia timer) still read the clock. Built in static
+// storage rather than on the heap, so a library that links this and is
+// unloaded leaves no allocation behind.
 SystemClock& system_clock() {
-  static SystemClock* clock = new SystemClock;
+  alignas(SystemClock) static unsigned char storage[sizeof(SystemClock)];
+  static SystemClock* clock = new (storage) SystemClock;
   return *clock;
 }
 std::atomic<Clock*> g_clock{nullptr};  // null: the system clock

@@ -86,3 +86,22 @@ class IZelMachineId : public IZelUnknown {
  protected:
   ~IZelMachineId() = default;
 };
+
+// The reporting object of libZelUtil: one report is a product, a source and
+// a set of key/value fields, handed in by Submit. Calls come in this order:
+// SetProduct, SetSource, AddField for each field, Submit; each answers 0 or
+// more on success. Submit waits at most `timeout_ms` and writes the
+// outcome of the delivery (0 when the report was accepted) to `*outcome`.
+inline constexpr ZelGuid kZelEventReport = {
+    0x5252E97B, 0x5D16, 0x4406, {0x97, 0xE8, 0x7B, 0xA1, 0x9C, 0x19, 0xA1, 0xCE}};
+
+class IZelEventReport : public IZelUnknown {
+ public:
+  virtual int32_t SetProduct(const char16_t* product) = 0;
+  virtual int32_t SetSource(const char16_t* source) = 0;
+  virtual int32_t AddField(const char16_t* key, const char16_t* value, uint32_t flags) = 0;
+  virtual int32_t Submit(uint32_t timeout_ms, int32_t* outcome) = 0;
+
+ protected:
+  ~IZelEventReport() = default;
+};

@@ -44,7 +44,7 @@ std::string digest_hex(const std::string& text) {
   return hex;
 }
 
-class MachineId final : public IZelMachineId {
+class MachineId final : public ZelObject<IZelMachineId> {
  public:
   explicit MachineId(const char* label) : label_(label) {}
 
@@ -53,13 +53,6 @@ class MachineId final : public IZelMachineId {
       return kZelInvalidPointer;
     *object = nullptr;
     return iid ? kZelNoInterface : kZelInvalidPointer;
-  }
-  uint32_t AddRef() override { return ++references_; }
-  uint32_t Release() override {
-    uint32_t left = --references_;
-    if (left == 0)
-      delete this;
-    return left;
   }
   int32_t GetId(char16_t* buffer, uint32_t capacity) override {
     if (!buffer)
@@ -77,9 +70,8 @@ class MachineId final : public IZelMachineId {
   }
 
  private:
-  ~MachineId() = default;
+  ~MachineId() override = default;
   std::string label_;
-  std::atomic<uint32_t> references_{1};
 };
 
 }  // namespace

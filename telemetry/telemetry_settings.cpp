@@ -1,0 +1,130 @@
+#include "telemetry/telemetry_settings.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <optional>
+
+#include "platform/settings/settings_store.h"
+#include "platform/text/utf.h"
+
+namespace vq::telemetry {
+
+namespace {
+
+// Placeholders of the deployment: names and addresses that never reach
+// anyone until the settings give the real service.
+constexpr char kDefaultHost[] = "telemetry.vaultiq.example";
+constexpr const char* kDefaultAddresses[] = {
+    "192.0.2.11",   "192.0.2.12",   "192.0.2.13",   "198.51.100.14", "198.51.100.15", "198.51.100.16",
+    "203.0.113.17", "192.0.2.18",   "203.0.113.19", "203.0.113.20",  "198.51.100.21", "192.0.2.22",
+};
+constexpr char16_t kDefaultProductId[] = u"vaultiq";
+
+std::optional<std::u16string> ReadString(const platform::SettingsStore& store, const char16_t* name) {
+  std::u16string value;
+  if (store.get_string(kTelemetrySettingsKey, name, &value) != platform::SettingsStatus::Ok)
+    return std::nullopt;
+  return value;
+}
+
+// "name" or "name:port"; false when either part is unusable.
+bool ParseHost(const std::string& text, std::string* name, int* port) {
+  std::string host = text;
+  int number = 443;
+  if (size_t colon = text.rfind(':'); colon != std::string::npos) {
+    host = text.substr(0, colon);
+    const char* first = text.data() + colon + 1;
+    const char* last = text.data() + text.size();
+    auto [end, error] = std::from_chars(first, last, number);
+    if (error != std::errc() || end != last || first == last || number < 1 || number > 65535)
+      return false;
+  }
+  if (!IsHostName(host))
+    return false;
+  *name = host;
+  *port = number;
+  return true;
+}
+
+std::vector<std::string> ParseAddresses(const std::string& text) {
+  std::vector<std::string> addresses;
+  size_t begin = 0;
+  while (begin <= text.size()) {
+    size_t end = text.find(',', begin);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string item = text.substr(begin, end - begin);
+    while (!item.empty() && item.front() == ' ')
+      item.erase(item.begin());
+    while (!item.empty() && item.back() == ' ')
+      item.pop_back();
+    if (IsIpv4Address(item))
+      addresses.push_back(item);
+    begin = end + 1;
+  }
+  return addresses;
+}
+
+}  // namespace
+
+bool IsHostName(const std::string& name) {
+  if (name.empty() || name.size() > 253 || name.front() == '.' || name.front() == '-')
+    return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '.';
+    if (!ok)
+      return false;
+  }
+  return true;
+}
+
+bool IsIpv4Address(const std::string& text) {
+  in_addr address{};
+  return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
+TelemetrySettings TelemetrySettings::BuiltIn() {
+  TelemetrySettings settings;
+  settings.host_name = kDefaultHost;
+  settings.fallback_addresses.assign(std::begin(kDefaultAddresses), std::end(kDefaultAddresses));
+  settings.product_id = kDefaultProductId;
+  return settings;
+}
+
+TelemetrySettings TelemetrySettings::Load() {
+  TelemetrySettings settings = BuiltIn();
+  const platform::SettingsStore store = platform::SettingsStore::local_machine();
+  // An unusable host leaves the built-in one in place.
+  if (std::optional<std::u16string> host = ReadString(store, u"host"))
+    ParseHost(text::to_utf8(*host), &settings.host_name, &settings.port);
+  // An empty list is a choice: no fixed addresses at all.
+  if (std::optional<std::u16string> addresses = ReadString(store, u"fallbackAddresses"))
+    settings.fallback_addresses = ParseAddresses(text::to_utf8(*addresses));
+  if (std::optional<std::u16string> id = ReadString(store, u"productId"); id && !id->empty())
+    settings.product_id = *id;
+  return settings;
+}
+
+std::string TelemetrySettings::Url() const {
+  std::string url = "https://";
+  url += host_name;
+  if (port != 443) {
+    url += ':';
+    url += std::to_string(port);
+  }
+  url += kUploadPath;
+  return url;
+}
+
+std::string TelemetrySettings::ResolveEntry(const std::string& address) const {
+  std::string entry = host_name;
+  entry += ':';
+  entry += std::to_string(port);
+  entry += ':';
+  entry += address;
+  return entry;
+}
+
+}  // namespace vq::telemetry
