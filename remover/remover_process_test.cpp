@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -107,8 +108,11 @@ TEST_F(RemoverProcessTest, InstallThenUninstallLeavesOnlyWhatIsKept) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (RemoverEvents().size() < 3 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(RemoverEvents(), (std::vector<std::string>{"clientUninstall_view site42", "clientUninstall_click site42",
-                                                       "clientUninstall_finish site42"}));
+  // Each event travels on a thread of its own, so they may arrive in any order.
+  std::vector<std::string> events = RemoverEvents();
+  std::sort(events.begin(), events.end());
+  EXPECT_EQ(events, (std::vector<std::string>{"clientUninstall_click site42", "clientUninstall_finish site42",
+                                              "clientUninstall_view site42"}));
 
   EXPECT_EQ(main_program.Reap(), SIGKILL);
   const std::set<std::string> expected{".cache/Vaultiq/tmp/Remover", ".config/Vaultiq/CurrentUser/settings.json",
