@@ -9,6 +9,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_styles.h"
+#include "updateagent/package_start.h"
 
 namespace win = vq::win;
 
@@ -47,7 +48,10 @@ win::LResult AgentWindowProc(win::Hwnd hwnd, uint32_t message, win::WParam wpara
 
 }  // namespace
 
-UpdateAgentRuntime::Servers::Servers(CallerPoster poster) : cab(&network, std::move(poster)), exe(&network) {
+UpdateAgentRuntime::Servers::Servers(CallerPoster poster)
+    : cab(&network, std::move(poster)),
+      exe(&network, ProcessCopyDataSender(),
+          [](const std::u16string& path, const std::u16string& parameters) { return StartPackage(path, parameters); }) {
   network.SetReceivers({&cab, &exe});
 }
 

@@ -146,12 +146,8 @@ void CabUpdateServer::OnUpdateInfo(unsigned int task_id, bool success, int failu
   if (it == tasks_.end())
     return;
   UpdateTaskInfo& task = it->second;
-  if (!success && failure_kind == kAnswerNoResponse && task.international &&
-      task.ip_index < static_cast<int>(LoadUpdateServiceSettings().pinned_addresses.size())) {
-    ++task.ip_index;
-    if (network_->RequestUpdateInfo(task))
-      return;
-  }
+  if (!success && RetryPinned(*network_, failure_kind, &task))
+    return;
   if (success) {
     TakeText(answer, "verMd5", &task.ver_md5);
     TakeText(answer, "downloadUrl", &task.download_url);

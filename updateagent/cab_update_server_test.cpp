@@ -15,6 +15,7 @@
 #include "platform/window/message_queue.h"
 #include "updateagent/network_module.h"
 #include "updateagent/testing/cab_fixtures.h"
+#include "updateagent/testing/fake_network.h"
 #include "updateagent/testing/fake_update_service.h"
 
 namespace {
@@ -34,23 +35,6 @@ struct Post {
   int stage;
   int value;
   std::string Text() const { return std::to_string(stage) + ":" + std::to_string(value); }
-};
-
-// The network as the server sees it: requests and downloads are recorded
-// and answered by the test.
-struct FakeNetwork final : UpdateNetwork {
-  std::vector<UpdateTaskInfo> requests;
-  std::vector<UpdateTaskInfo> downloads;
-  bool accept_requests = true;
-  bool accept_downloads = true;
-  bool RequestUpdateInfo(UpdateTaskInfo task) override {
-    requests.push_back(task);
-    return accept_requests;
-  }
-  bool Download(UpdateTaskInfo task) override {
-    downloads.push_back(task);
-    return accept_downloads;
-  }
 };
 
 class CabUpdateServerTest : public ::testing::Test {

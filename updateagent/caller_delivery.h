@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "platform/window/win_types.h"
 
@@ -17,6 +18,11 @@
 // not delivered.
 using CallerPoster = std::function<bool(vq::win::Hwnd, uint32_t, vq::win::WParam, vq::win::LParam)>;
 
-// The poster of the agent: a window of this process, through its window
-// server.
+// Sends WM_COPYDATA (dw_data, bytes) to a caller's window and waits at most
+// `timeout_ms` for it; false when it was not delivered in time.
+using CopyDataSender = std::function<bool(vq::win::Hwnd, uintptr_t, std::span<const uint8_t>, uint32_t)>;
+
+// The poster and the copy-data sender of the agent: a window of this
+// process, through its window server.
 CallerPoster ProcessCallerPoster();
+CopyDataSender ProcessCopyDataSender();

@@ -265,3 +265,11 @@ int NetworkModule::OnDownloadProgress(int, CHttpRequest*, CHttpResponse*, const 
     receiver->OnDownloadProgress(static_cast<unsigned int>(task_id), file_download, percent);
   return 0;
 }
+
+bool RetryPinned(UpdateNetwork& network, int failure_kind, update_interface_helper::UpdateTaskInfo* task) {
+  if (failure_kind != kAnswerNoResponse || !task->international ||
+      task->ip_index >= static_cast<int>(LoadUpdateServiceSettings().pinned_addresses.size()))
+    return false;
+  ++task->ip_index;
+  return network.RequestUpdateInfo(*task);
+}

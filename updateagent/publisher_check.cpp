@@ -145,9 +145,10 @@ std::u16string DisplayName(X509* certificate) {
   return {};
 }
 
-bool VerifySignedData(PKCS7* p7, const IndirectData& data, const PublisherPolicy& policy, std::string* reason) {
-  Owned<BIO, BIO_free_all> content(BIO_new_mem_buf(data.signed_content, static_cast<int>(data.signed_length)));
-  if (!content || PKCS7_verify(p7, nullptr, nullptr, content.get(), nullptr, PKCS7_NOVERIFY | PKCS7_BINARY) != 1)
+// The signature over `content` verifies, and its signer is a listed
+// publisher of a trusted chain.
+bool SignedByPublisher(PKCS7* p7, BIO* content, const PublisherPolicy& policy, std::string* reason) {
+  if (!content || PKCS7_verify(p7, nullptr, nullptr, content, nullptr, PKCS7_NOVERIFY | PKCS7_BINARY) != 1)
     return Fail(reason, "the signature does not verify");
   auto free_list = [](STACK_OF(X509) * list) { sk_X509_free(list); };
   std::unique_ptr<STACK_OF(X509), decltype(free_list)> signers(PKCS7_get0_signers(p7, nullptr, 0), free_list);
@@ -199,7 +200,30 @@ bool CheckPublisherSignature(const std::u16string& path, const PublisherPolicy& 
     return Fail(reason, "unreadable cabinet");
   if (digest != data.digest)
     return Fail(reason, "the cabinet does not match its signature");
-  return VerifySignedData(p7.get(), data, policy, reason);
+  Owned<BIO, BIO_free_all> content(BIO_new_mem_buf(data.signed_content, static_cast<int>(data.signed_length)));
+  return SignedByPublisher(p7.get(), content.get(), policy, reason);
+}
+
+bool CheckDetachedPublisherSignature(const std::u16string& path, const std::vector<uint8_t>& signature,
+                                     const PublisherPolicy& policy, std::string* reason) {
+  if (signature.empty() || signature.size() > kMaxCabSignatureBytes)
+    return Fail(reason, "no signature");
+  const uint8_t* p = signature.data();
+  Owned<PKCS7, PKCS7_free> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(signature.size())));
+  if (!p7 || !PKCS7_type_is_signed(p7.get()) || !p7->d.sign || !PKCS7_get_detached(p7.get()))
+    return Fail(reason, "no detached signed data");
+  STACK_OF(PKCS7_SIGNER_INFO)* infos = PKCS7_get_signer_info(p7.get());
+  if (!infos || sk_PKCS7_SIGNER_INFO_num(infos) != 1)
+    return Fail(reason, "not one signer");
+  X509_ALGOR* digest = nullptr;
+  PKCS7_SIGNER_INFO_get0_algs(sk_PKCS7_SIGNER_INFO_value(infos, 0), nullptr, &digest, nullptr);
+  if (!digest || !AcceptedDigest(OBJ_obj2nid(digest->algorithm)))
+    return Fail(reason, "digest algorithm not accepted");
+  vq::platform::UniqueFd fd(::open(vq::text::to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid())
+    return Fail(reason, "cannot open the file");
+  Owned<BIO, BIO_free_all> content(BIO_new_fd(fd.get(), BIO_NOCLOSE));
+  return SignedByPublisher(p7.get(), content.get(), policy, reason);
 }
 
 bool CheckPublisherSignature(const std::u16string& path, const PublisherPolicy& policy) {

@@ -17,6 +17,7 @@
 // and nothing is logged here (the caller logs the failure).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ bool CheckPublisherSignature(const std::u16string& path, const PublisherPolicy& 
 
 // The same with the reason for a refusal (for tests and diagnosis).
 bool CheckPublisherSignature(const std::u16string& path, const PublisherPolicy& policy, std::string* reason);
+
+// The same check for a file of any kind (an executable package) with a
+// detached signature (DER): a PKCS #7 / CMS signed data without content,
+// of one signer, with a SHA-256, SHA-384 or SHA-512 digest over the file's
+// bytes, whose signer passes as above.
+bool CheckDetachedPublisherSignature(const std::u16string& path, const std::vector<uint8_t>& signature,
+                                     const PublisherPolicy& policy, std::string* reason = nullptr);
 
 // The policy of the current user's settings (update_service_settings.h).
 PublisherPolicy CurrentPublisherPolicy();

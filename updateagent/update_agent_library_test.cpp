@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "loginservice/http/http_test_support.h"
 #include "platform/folders/folders.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
+#include "platform/window/copy_data.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/message_queue.h"
 #include "platform/window/remote_window.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
@@ -30,11 +34,21 @@ constexpr uint32_t kStageMessage = 0x400 + 33;
 constexpr char16_t kRecordKey[] = u"Software\\Vaultiq\\LibraryTest";
 
 std::vector<std::string> received;  // the test thread's window only
+std::vector<std::string> copied;    // "dwData:bytes" of each WM_COPYDATA, likewise
 
 vq::win::LResult CallerProc(vq::win::Hwnd hwnd, uint32_t message, vq::win::WParam wparam, vq::win::LParam lparam) {
   if (message == kStageMessage) {
     received.push_back(std::to_string(lparam & 0xFFFF) + ":" + std::to_string(lparam >> 16));
     return 0;
+  }
+  if (message == vq::win::WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const vq::win::CopyDataStruct*>(lparam);
+    copied.push_back(std::to_string(data->dw_data) + ":" +
+                     std::string(static_cast<const char*>(data->lp_data), data->cb_data));
+    // A copy arrives inside get_message, which then goes on waiting: a
+    // posted message wakes the pumping test.
+    vq::win::post_message(hwnd, kStageMessage + 1, 0, 0);
+    return 1;
   }
   return vq::win::def_window_proc(hwnd, message, wparam, lparam);
 }
@@ -61,6 +75,7 @@ class UpdateAgentLibraryTest : public ::testing::Test {
     ASSERT_TRUE(registered);
     window_ = vq::win::create_window_ex(0, u"LibCaller", u"", 0, 0, 0, 0, 0, vq::win::HWND_MESSAGE, 0, nullptr);
     received.clear();
+    copied.clear();
   }
   void TearDown() override {
     vq::win::destroy_window(window_);
@@ -119,12 +134,6 @@ TEST_F(UpdateAgentLibraryTest, TheOtherExportsAnswerAsTheirFlowsAllow) {
             0);
   EXPECT_FALSE(Bind<decltype(&CancelCallbackTask)>("CancelCallbackTask")(424242));
   EXPECT_TRUE(Bind<decltype(&CancelAllCallbackTasks)>("CancelAllCallbackTasks")());
-  // The executable flow starts nothing yet.
-  EXPECT_EQ(Bind<decltype(&CheckUpdateWithCallback)>("CheckUpdateWithCallback")(
-                u"Vaultiq", u"1.0", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, -1, -1, -1,
-                [](unsigned int, const char16_t*) {}, nullptr),
-            0u);
-
   // Sent first, so its detached thread has ended long before the process:
   // one still running at exit holds OpenSSL state that the leak check reports.
   EXPECT_TRUE(Bind<decltype(&ReportInstFinish)>("ReportInstFinish")(nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -135,6 +144,33 @@ TEST_F(UpdateAgentLibraryTest, TheOtherExportsAnswerAsTheirFlowsAllow) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].target.find("&action=act&"), std::string::npos);
   EXPECT_NE(reports[0].target.find("&channel=ch&ochannel=och&from=from&sub_biz=sub"), std::string::npos);
+}
+
+// The executable flow's answers through the library: to a callable, and by
+// WM_COPYDATA to a window of the caller's process.
+TEST_F(UpdateAgentLibraryTest, ExecutableChecksDeliverTheAnswerToCallbackAndWindow) {
+  Json::Value info;
+  info["version"] = "5.1.0";
+  service_.AnswerWith(1, info);
+  const std::string styled = Json::StyledWriter().write(info);
+  // The callable runs on the agent's thread.
+  std::promise<std::string> result;
+  const unsigned int id = Bind<decltype(&CheckUpdateWithCallback)>("CheckUpdateWithCallback")(
+      u"Vaultiq", u"1.0", nullptr, u"cb-check", nullptr, nullptr, nullptr, nullptr, 1, -1, -1, -1,
+      [&result](unsigned int task, const char16_t* text) {
+        result.set_value(std::to_string(task) + ":" + (text ? vq::text::to_utf8(text) : "(null)"));
+      },
+      nullptr);
+  ASSERT_GE(id, 1000u);
+  std::future<std::string> delivered = result.get_future();
+  ASSERT_EQ(delivered.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(delivered.get(), std::to_string(id) + ":" + styled);
+
+  ASSERT_TRUE(Bind<decltype(&CheckUpdateWithCopydata)>("CheckUpdateWithCopydata")(
+      u"Vaultiq", u"1.0", nullptr, u"copy-check", nullptr, nullptr, nullptr, nullptr, 1, -1, -1, -1, window_, 0x1402,
+      nullptr));
+  vq::http_testing::PumpUntil([&] { return !copied.empty(); });
+  EXPECT_EQ(copied, std::vector<std::string>{"5122:" + styled + std::string(1, '\0')});
 }
 
 // The agent thread with the real network module: an international task

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -59,12 +62,16 @@ std::u16string JoinFolder(std::u16string_view folder, std::u16string_view name) 
   return joined + piece;
 }
 
-std::u16string FileMd5Hex(const std::u16string& path) {
+namespace {
+
+// Hands the file's bytes to `update` piece by piece; false for a missing,
+// unreadable, empty or non-regular file.
+template <typename Update>
+bool ReadFilePieces(const std::u16string& path, Update&& update) {
   vq::platform::UniqueFd fd(::open(vq::text::to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return {};
-  MD5_CTX md5;
+    return false;
   std::vector<uint8_t> piece(kReadPiece);
   uint64_t total = 0;
   for (;;) {
@@ -72,23 +79,49 @@ std::u16string FileMd5Hex(const std::u16string& path) {
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
-      return {};
+      return false;
     if (got == 0)
       break;
-    md5.Update(piece.data(), static_cast<size_t>(got));
+    update(piece.data(), static_cast<size_t>(got));
     total += static_cast<uint64_t>(got);
   }
-  if (total == 0)
+  return total != 0;
+}
+
+std::u16string HexText(const uint8_t* digest, size_t size) {
+  static const char16_t kDigits[] = u"0123456789abcdef";
+  std::u16string hex;
+  for (size_t i = 0; i < size; ++i) {
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 15];
+  }
+  return hex;
+}
+
+}  // namespace
+
+std::u16string FileMd5Hex(const std::u16string& path) {
+  MD5_CTX md5;
+  if (!ReadFilePieces(path, [&md5](const uint8_t* data, size_t size) { md5.Update(data, size); }))
     return {};
   uint8_t digest[16];
   md5.Final(digest);
-  static const char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string hex;
-  for (uint8_t b : digest) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
+  return HexText(digest, sizeof digest);
+}
+
+std::u16string FileSha256Hex(const std::u16string& path) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    return {};
+  bool ok = true;
+  if (!ReadFilePieces(
+          path, [&](const uint8_t* data, size_t size) { ok = ok && EVP_DigestUpdate(context.get(), data, size) == 1; }))
+    return {};
+  uint8_t digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!ok || EVP_DigestFinal_ex(context.get(), digest, &size) != 1)
+    return {};
+  return HexText(digest, size);
 }
 
 std::u16string GetAppDataPath(std::u16string_view name) {

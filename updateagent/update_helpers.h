@@ -18,6 +18,8 @@ namespace update_helpers {
 // pieces (any size); empty for a missing, unreadable, empty or non-regular
 // file.
 std::u16string FileMd5Hex(const std::u16string& path);
+// The same with SHA-256 (64 digits).
+std::u16string FileSha256Hex(const std::u16string& path);
 
 // The user's roaming data folder ($XDG_DATA_HOME), joined with the name when
 // one is given.

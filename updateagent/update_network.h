@@ -40,3 +40,9 @@ class UpdateTaskReceiver {
  protected:
   ~UpdateTaskReceiver() = default;
 };
+
+// The pinned retry of a failed update request: when the service gave no
+// usable reply and the task is international with pinned addresses left,
+// the task's next address is taken and its request sent again. True when
+// that request went out (the answer comes later).
+bool RetryPinned(UpdateNetwork& network, int failure_kind, update_interface_helper::UpdateTaskInfo* task);

@@ -79,6 +79,8 @@ struct UpdateTaskInfo {
   unsigned int task_id = 0;
   std::u16string download_url;  // empty: no update
   std::u16string ver_md5;
+  std::u16string ver_sha256;         // answer "verSha256": SHA-256 of an executable package
+  std::u16string package_signature;  // answer "pkgSignature": Base64 of its detached signature
   std::u16string pdown_url;
   std::u16string task_name;
   std::u16string ext_param;

@@ -151,8 +151,11 @@ std::u16string CSetupApp::GetInstallChannel() const {
 }
 
 void CSetupApp::InitUiResources(CxLogger* logger) {
-  zuruva::SetResourceZip(kSetupSkinResource, u"SKIN", "");
-  const int index = getInsLanguageType(logger);
-  const LanguageFolders& folders = kFolders[index >= 0 && index < 3 ? index : 0];
+  InitSetupSkin(kSetupSkinResource, getInsLanguageType(logger));
+}
+
+void InitSetupSkin(uint16_t resource, int language_index) {
+  zuruva::SetResourceZip(resource, u"SKIN", "");
+  const LanguageFolders& folders = kFolders[language_index >= 0 && language_index < 3 ? language_index : 0];
   zuruva::Init(u"resources\\", folders.theme, folders.lang, 1);
 }

@@ -56,6 +56,11 @@ std::string GetModuleFilePath();
 // The locale name of the user interface, "en-US" style.
 std::u16string UiLocaleName();
 
+// Opens the skin of that resource (type "SKIN") and starts the UI framework
+// in the language of the index (0 English, 1 Chinese, 2 Russian; any other
+// English).
+void InitSetupSkin(uint16_t resource, int language_index);
+
 // The language text of a string id of the open skin; "" for an empty id.
 std::u16string LoadLangString(const char16_t* id);
 

@@ -19,6 +19,7 @@
 #include "platform/process/child_process_test_support.h"
 #include "platform/text/utf.h"
 #include "setup/installer/install_paths.h"
+#include "setup/installer/setup_test_support.h"
 #include "setup/installer/stand_in_setup_window.h"
 #include "setup/stats/stat_sender.h"
 
@@ -52,16 +53,10 @@ class SetupProcessTest : public ::testing::Test {
   SettingsStore user_settings() const { return SettingsStore(home() + "/.config/Vaultiq/CurrentUser"); }
 
   int RunSetup(const std::vector<std::string>& arguments) {
-    vq::platform::testing::ChildProcess child(setup(), arguments,
-                                              {{"HOME", home()},
-                                               {"XDG_CONFIG_HOME", home() + "/.config"},
-                                               {"XDG_DATA_HOME", home() + "/.local/share"},
-                                               {"XDG_CACHE_HOME", home() + "/.cache"},
-                                               {"XDG_RUNTIME_DIR", temp_.path()},
-                                               {"VQ_MACHINE_SETTINGS_DIR", temp_ / "machine"},
-                                               {"VQ_WINDOW_BACKEND", "headless"},
-                                               {"DISPLAY", ""},
-                                               {"VQ_STUB_MAIN_RECORD", record()}});
+    std::map<std::string, std::string> environment =
+        setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine");
+    environment["VQ_STUB_MAIN_RECORD"] = record();
+    vq::platform::testing::ChildProcess child(setup(), arguments, environment);
     return child.wait();
   }
 

@@ -57,6 +57,18 @@ std::vector<uint8_t> Damaged(std::vector<uint8_t> archive, const std::string& ma
   return archive;
 }
 
+std::map<std::string, std::string> FreshHomeEnvironment(const std::string& home, const std::string& runtime,
+                                                        const std::string& machine_settings) {
+  return {{"HOME", home},
+          {"XDG_CONFIG_HOME", home + "/.config"},
+          {"XDG_DATA_HOME", home + "/.local/share"},
+          {"XDG_CACHE_HOME", home + "/.cache"},
+          {"XDG_RUNTIME_DIR", runtime},
+          {"VQ_MACHINE_SETTINGS_DIR", machine_settings},
+          {"VQ_WINDOW_BACKEND", "headless"},
+          {"DISPLAY", ""}};
+}
+
 Sleeper::Sleeper(const std::string& path) {
   namespace fs = std::filesystem;
   fs::create_directories(fs::path(path).parent_path());

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ std::vector<uint8_t> Make7z(const std::vector<FixtureItem>& items, const char* c
 
 // The archive with the first copy of `marker` changed in one byte.
 std::vector<uint8_t> Damaged(std::vector<uint8_t> archive, const std::string& marker);
+
+// The environment of a program run as a user of the home folder `home`
+// would run it: XDG folders inside it, the runtime and machine-settings
+// folders given, the headless window backend and no display.
+std::map<std::string, std::string> FreshHomeEnvironment(const std::string& home, const std::string& runtime,
+                                                        const std::string& machine_settings);
 
 // A copy of /bin/sleep started from `path` (its folders made), waiting until
 // it is killed; killed and reaped when the object goes.

@@ -196,6 +196,13 @@ bool SignCabinet(const std::string& input, const std::string& output, Signer sig
                          signers.folder + "/key.pem", "-h", digest, "-in", input, "-out", output});
 }
 
+bool SignDetached(const std::string& input, const std::string& output, Signer signer, const std::string& digest) {
+  const TestSigners& signers = Signers();
+  return RunQuietly(
+      "", {"openssl", "cms", "-sign", "-binary", "-in", input, "-signer", signers.folder + "/" + SignerFile(signer),
+           "-inkey", signers.folder + "/key.pem", "-md", digest, "-outform", "DER", "-out", output});
+}
+
 std::string MakeSignedCabinet(const std::string& folder, const std::string& name, const std::vector<CabMember>& members,
                               Signer signer) {
   const std::string plain = folder + "/" + name + ".plain";

@@ -39,6 +39,10 @@ std::string MakeCabinet(const std::string& path, const std::vector<CabMember>& m
 // "sha1". False when the tool fails.
 bool SignCabinet(const std::string& input, const std::string& output, Signer signer,
                  const std::string& digest = "sha256");
+// A detached CMS signature (DER) of `input` into `output`, made with
+// openssl cms; `digest` as above. False when the tool fails.
+bool SignDetached(const std::string& input, const std::string& output, Signer signer,
+                  const std::string& digest = "sha256");
 // A signed cabinet of the members in one step; empty on failure.
 std::string MakeSignedCabinet(const std::string& folder, const std::string& name, const std::vector<CabMember>& members,
                               Signer signer = Signer::kPublisher);

@@ -1,0 +1,129 @@
+// The installer and the uninstaller run as a user would run them, in a fresh
+// home folder: install silently, start the main program from the install
+// folder, run Remover from there, and look at what is left.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "mainapp/foundation/app_settings.h"
+#include "platform/folders/folders.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/net/testing/test_http_server.h"
+#include "platform/process/child_process_test_support.h"
+#include "platform/text/utf.h"
+#include "platform/zel/zel_net.h"
+#include "remover/remover_test_support.h"
+#include "setup/installer/install_paths.h"
+#include "setup/installer/setup_test_support.h"
+#include "setup/stats/stat_sender.h"
+
+namespace {
+
+using vq::net::testing::HttpResponse;
+using vq::net::testing::TestHttpServer;
+using vq::platform::ScopedTempFolder;
+using vq::platform::SettingsStore;
+namespace fs = std::filesystem;
+using remover_testing::Touch;
+
+class RemoverProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.ok()) << server_.error();
+    server_.Handle(kStatPath, HttpResponse{200, "ok"});
+    fs::create_directories(home() + "/Desktop");
+    Touch(home() + "/Desktop/notes.txt");
+    Touch(install() + "/my-notes.txt");  // the user's, in the folder chosen for the product
+    SettingsStore settings = user_settings();
+    settings.set_string(kAppPathsKey, u"Path", vq::text::from_utf8(install()));
+    settings.set_string(kConfigKey, kStatHostValue, vq::text::from_utf8("127.0.0.1:" + std::to_string(server_.port())));
+    settings.set_string(kZelNetSettingsKey, kZelNetCaBundleValue,
+                        vq::text::from_utf8(vq::net::testing::test_certificate_authority()));
+  }
+
+  std::string home() const { return temp_ / "home"; }
+  std::string install() const { return home() + "/apps/Vaultiq"; }
+  std::string data() const { return home() + "/.local/share/Vaultiq"; }
+  SettingsStore user_settings() const { return SettingsStore(home() + "/.config/Vaultiq/CurrentUser"); }
+
+  int Run(const std::string& program, const std::vector<std::string>& arguments) {
+    vq::platform::testing::ChildProcess child(
+        program, arguments, setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine"));
+    return child.wait();
+  }
+
+  // The uninstall events received so far, in order.
+  std::vector<std::string> RemoverEvents() const {
+    std::vector<std::string> events;
+    for (const auto& request : server_.requests()) {
+      Json::Value record;
+      if (Json::Reader().parse(request.body, record) && record["entry"].asString() == "remover")
+        events.push_back(record["e_type"].asString() + " " + record["channel"].asString());
+    }
+    return events;
+  }
+
+  // Every file and link below the home folder, relative to it.
+  std::set<std::string> FilesLeft() const {
+    std::set<std::string> left;
+    for (auto it = fs::recursive_directory_iterator(home()); it != fs::recursive_directory_iterator(); ++it) {
+      if (!it->is_directory() || it->is_symlink())
+        left.insert(fs::relative(it->path(), home()));
+    }
+    return left;
+  }
+
+  ScopedTempFolder temp_;
+  TestHttpServer server_{{.tls = true}};
+};
+
+TEST_F(RemoverProcessTest, InstallThenUninstallLeavesOnlyWhatIsKept) {
+  const std::string setup = temp_ / "Setup_LanRu_site42";
+  fs::copy_file(vq::platform::program_folder() + "/vq_setup_test_installer", setup);
+  fs::permissions(setup, fs::perms::owner_all);
+  ASSERT_EQ(Run(setup, {"--silent"}), 0);
+  ASSERT_TRUE(fs::exists(install() + "/.vaultiq-install"));
+  ASSERT_TRUE(fs::exists(home() + "/.local/share/applications/Vaultiq/Удалить Vaultiq.desktop"));
+  ASSERT_TRUE(fs::exists(home() + "/Desktop/Vaultiq.desktop"));
+  Touch(data() + "/Cache/VaultiqMain/RecoveryHistory.db");
+
+  // The real uninstaller in place of the payload's stand-in, and the main
+  // program running from the install folder.
+  fs::copy_file(vq::platform::program_folder() + "/Remover", install() + "/Remover",
+                fs::copy_options::overwrite_existing);
+  setup_testing::Sleeper main_program(install() + "/VaultiqMain");
+  ASSERT_TRUE(main_program.running());
+
+  ASSERT_EQ(Run(install() + "/Remover", {"--silent"}), 0);
+  // The first process ends at once; its copy in the temporary folder does
+  // the work and reports its end last.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (RemoverEvents().size() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Each event travels on a thread of its own, so they may arrive in any order.
+  std::vector<std::string> events = RemoverEvents();
+  std::sort(events.begin(), events.end());
+  EXPECT_EQ(events, (std::vector<std::string>{"clientUninstall_click site42", "clientUninstall_finish site42",
+                                              "clientUninstall_view site42"}));
+
+  EXPECT_EQ(main_program.Reap(), SIGKILL);
+  const std::set<std::string> expected{".cache/Vaultiq/tmp/Remover", ".config/Vaultiq/CurrentUser/settings.json",
+                                       ".config/Vaultiq/CurrentUser/settings.lock", "Desktop/notes.txt",
+                                       "apps/Vaultiq/my-notes.txt"};
+  EXPECT_EQ(FilesLeft(), expected);
+  const SettingsStore settings = user_settings();
+  for (const char16_t* key : {kUninstallKey, kAppPathsKey, u"Software\\Corvix\\Vaultiq"}) {
+    SCOPED_TRACE(vq::text::to_utf8(key));
+    EXPECT_FALSE(settings.key_exists(key));
+  }
+}
+
+}  // namespace

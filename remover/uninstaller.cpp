@@ -1,0 +1,127 @@
+#include "remover/uninstaller.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "mainapp/foundation/app_settings.h"
+#include "platform/folders/folders.h"
+#include "platform/text/utf.h"
+#include "remover/installed_files.h"
+#include "setup/installer/desktop_entries.h"
+#include "setup/installer/install_paths.h"
+#include "setup/installer/process_finder.h"
+#include "setup/installer/setup_app.h"
+#include "setup/logger/cx_logger.h"
+#include "setup/stats/stat_event.h"
+
+namespace {
+
+constexpr char16_t kLogTag[] = u"Voredud - RemoverHelper";
+constexpr char16_t kProductKey[] = u"Software\\Vaultiq";
+constexpr char16_t kSettingsKey[] = u"Software\\Corvix\\Vaultiq";
+
+bool KeyGone(vq::platform::SettingsStatus status) {
+  return status == vq::platform::SettingsStatus::Ok || status == vq::platform::SettingsStatus::NotFound;
+}
+
+}  // namespace
+
+UninstallEnvironment ProcessUninstallEnvironment() {
+  UninstallEnvironment env;
+  env.user_settings = vq::platform::SettingsStore::current_user();
+  env.data_folder = vq::platform::xdg_data_home();
+  env.applications_folder = env.data_folder.empty() ? "" : vq::platform::join_path(env.data_folder, "applications");
+  env.desktop_folder = vq::platform::desktop_folder();
+  env.report = [](std::u16string_view event, std::u16string_view channel) {
+    PostStatEvent(event, u"", kRemoverEntry, channel);
+  };
+  env.lang_string = LoadLangString;
+  return env;
+}
+
+Uninstaller::Uninstaller(UninstallEnvironment environment, CxLogger* logger)
+    : env_(std::move(environment)), logger_(logger) {
+  install_folder_ = GetDefaultInstallDir(env_.user_settings, env_.data_folder);
+  channel_ = AppSettings(&env_.user_settings).GetAppChannel();
+}
+
+void Uninstaller::Log(std::u16string_view text) {
+  if (logger_)
+    logger_->Write(kLogTag, u"%s", std::u16string(text).c_str());
+}
+
+void Uninstaller::Report(std::u16string_view event) {
+  if (env_.report)
+    env_.report(event, channel_);
+}
+
+std::string Uninstaller::user_data_folder() const {
+  return env_.data_folder.empty() ? std::string() : vq::platform::join_path(env_.data_folder, "Vaultiq");
+}
+
+void Uninstaller::RemoverRun() {
+  Report(u"clientUninstall_view");
+  Log(u"run silent");
+  StartUninstall();
+}
+
+bool Uninstaller::StartUninstall() {
+  Report(u"clientUninstall_click");
+  UninstallThread();
+  return true;
+}
+
+void Uninstaller::UninstallThread() {
+  KillProductProcesses();
+  DeleteProductFiles();
+  DeleteShortcuts();
+  env_.user_settings.delete_key(kUninstallKey);
+  DeleteProductRegistry();
+  Report(u"clientUninstall_finish");
+}
+
+bool Uninstaller::KillProductProcesses() {
+  if (install_folder_.empty())
+    return true;
+  for (const char* name : kProductPrograms) {
+    std::map<int, std::string> running;
+    if (FindProcessesByPath(vq::platform::join_path(install_folder_, name), running))
+      TerminateProcesses(running, env_.stop_wait);
+  }
+  return true;
+}
+
+void Uninstaller::DeleteProductFiles() {
+  const std::string data = user_data_folder();
+  if (!data.empty() && !DeleteFolderTree(data))
+    Log(u"user data folder not removed");
+  struct stat st {};
+  if (install_folder_.empty() || lstat(install_folder_.c_str(), &st) != 0)
+    return;
+  if (!DeleteInstalledFiles(install_folder_))
+    Log(u"install folder not emptied: no install manifest, or files remain");
+}
+
+void Uninstaller::DeleteShortcuts() {
+  const auto text = [this](const char16_t* id) {
+    return vq::text::to_utf8(env_.lang_string ? env_.lang_string(id) : std::u16string());
+  };
+  const ShortcutPaths paths = GetShortcutPaths({text(u"STRID_MERROW_NAME"), text(u"STRID_MERROW_REMOVER_ONLY")},
+                                               env_.applications_folder, env_.desktop_folder);
+  if (!env_.applications_folder.empty()) {
+    unlink(paths.program_entry.c_str());
+    unlink(paths.remover_entry.c_str());
+    DeleteFolderTree(paths.start_menu_folder);
+  }
+  if (!paths.desktop_entry.empty())
+    unlink(paths.desktop_entry.c_str());
+}
+
+bool Uninstaller::DeleteProductRegistry() {
+  const bool app_paths = KeyGone(env_.user_settings.delete_key(kAppPathsKey));
+  const bool product = KeyGone(env_.user_settings.delete_key(kProductKey));
+  env_.user_settings.delete_key(kSettingsKey);
+  return app_paths && product;
+}

@@ -1,0 +1,117 @@
+#include "remover/uninstaller.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "mainapp/foundation/app_settings.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/text/utf.h"
+#include "remover/remover_test_support.h"
+#include "setup/installer/desktop_entries.h"
+#include "setup/installer/install_manifest.h"
+#include "setup/installer/install_paths.h"
+
+namespace {
+
+using vq::platform::ScopedTempFolder;
+using vq::platform::SettingsStore;
+namespace fs = std::filesystem;
+using remover_testing::Exists;
+using remover_testing::Touch;
+
+struct Event {
+  std::u16string name;
+  std::u16string channel;
+  bool operator==(const Event&) const = default;
+};
+
+// A product registered for an install folder outside the data folder, with
+// data, desktop entries and settings, in a private folder.
+class UninstallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_.set_string(kAppPathsKey, u"Path", u"");
+    Touch(temp_ / "apps/Vaultiq/VaultiqMain");
+    ASSERT_TRUE(WriteInstallManifest(temp_ / "apps/Vaultiq", {"VaultiqMain"}));
+    Touch(temp_ / "data/Vaultiq/Cache/VaultiqMain/RecoveryHistory.db");
+    Register(temp_ / "apps/Vaultiq");
+    settings_.set_string(kConfigKey, u"appChannel", u"site42");
+    settings_.set_dword(kConfigKey, u"lang", 2);
+    settings_.set_string(u"Software\\Vaultiq", u"x", u"y");
+    settings_.set_string(u"Software\\Other", u"kept", u"yes");
+    fs::create_directories(temp_ / "Desktop");
+    CreateShortcuts(temp_ / "apps/Vaultiq", {"Vaultiq", "Uninstall"}, temp_ / "data/applications", temp_ / "Desktop");
+    Touch(temp_ / "Desktop/notes.txt");
+  }
+
+  void Register(const std::string& folder) {
+    settings_.set_string(kAppPathsKey, u"Path", vq::text::from_utf8(folder));
+    settings_.set_string(kUninstallKey, u"DisplayName", u"Vaultiq");
+  }
+
+  UninstallEnvironment Environment() {
+    UninstallEnvironment env;
+    env.user_settings = settings_;
+    env.data_folder = temp_ / "data";
+    env.applications_folder = temp_ / "data/applications";
+    env.desktop_folder = temp_ / "Desktop";
+    env.report = [this](std::u16string_view event, std::u16string_view channel) {
+      events_.push_back({std::u16string(event), std::u16string(channel)});
+    };
+    env.lang_string = [](const char16_t* id) {
+      return std::u16string(id) == u"STRID_MERROW_NAME" ? u"Vaultiq" : u"Uninstall";
+    };
+    return env;
+  }
+
+  ScopedTempFolder temp_;
+  SettingsStore settings_{temp_ / "settings"};
+  std::vector<Event> events_;
+};
+
+TEST_F(UninstallerTest, RemovesTheProductAndReportsThreeEventsWithTheFirstChannel) {
+  Uninstaller uninstaller(Environment(), nullptr);
+  EXPECT_EQ(uninstaller.install_folder(), temp_ / "apps/Vaultiq");
+  uninstaller.RemoverRun();
+
+  EXPECT_FALSE(Exists(temp_ / "apps/Vaultiq"));
+  EXPECT_FALSE(Exists(temp_ / "data/Vaultiq"));
+  EXPECT_FALSE(Exists(temp_ / "data/applications/Vaultiq"));
+  EXPECT_FALSE(Exists(temp_ / "Desktop/Vaultiq.desktop"));
+  EXPECT_TRUE(Exists(temp_ / "Desktop/notes.txt"));
+  for (const char16_t* key : {kUninstallKey, kAppPathsKey, u"Software\\Vaultiq", u"Software\\Corvix\\Vaultiq"}) {
+    SCOPED_TRACE(vq::text::to_utf8(key));
+    EXPECT_FALSE(settings_.key_exists(key));
+  }
+  EXPECT_TRUE(settings_.key_exists(u"Software\\Other"));
+  const std::vector<Event> expected{{u"clientUninstall_view", u"site42"},
+                                    {u"clientUninstall_click", u"site42"},
+                                    {u"clientUninstall_finish", u"site42"}};
+  EXPECT_EQ(events_, expected);
+}
+
+TEST_F(UninstallerTest, ARegisteredFolderWithoutTheInstallersMarkIsNotEmptied) {
+  // The registration names the user's home-like folder, never installed into.
+  Touch(temp_ / "home/Documents/thesis.odt");
+  Touch(temp_ / "home/VaultiqMain");
+  Register(temp_ / "home");
+  Uninstaller uninstaller(Environment(), nullptr);
+  uninstaller.RemoverRun();
+  EXPECT_TRUE(Exists(temp_ / "home/Documents/thesis.odt"));
+  EXPECT_TRUE(Exists(temp_ / "home/VaultiqMain"));
+  EXPECT_FALSE(Exists(temp_ / "data/Vaultiq")) << "the other steps still run";
+  EXPECT_FALSE(settings_.key_exists(kUninstallKey));
+  EXPECT_EQ(events_.size(), 3u);
+}
+
+TEST_F(UninstallerTest, TheDefaultInstallFolderIsTheDataFolder) {
+  settings_.delete_key(kAppPathsKey);
+  Uninstaller uninstaller(Environment(), nullptr);
+  EXPECT_EQ(uninstaller.install_folder(), temp_ / "data/Vaultiq");
+  EXPECT_EQ(uninstaller.user_data_folder(), temp_ / "data/Vaultiq");
+}
+
+}  // namespace
