@@ -61,7 +61,8 @@ class page_walker {
   // false while the record goes on past this page.
   bool continue_record(std::span<const uint8_t> page) {
     const uint64_t n = std::min<uint64_t>(remaining_, page_size_ - kLogPageDataOffset);
-    assembly_.insert(assembly_.end(), page.begin() + kLogPageDataOffset, page.begin() + kLogPageDataOffset + n);
+    const auto piece = page.subspan(kLogPageDataOffset, n);
+    assembly_.insert(assembly_.end(), piece.begin(), piece.end());
     remaining_ -= n;
     if (remaining_ > 0)
       return false;
@@ -127,7 +128,8 @@ class page_walker {
     const uint64_t held = page_size_ - next_record;
     if (held >= length)
       return;
-    assembly_.assign(page.begin() + start, page.begin() + start + held);
+    const auto piece = page.subspan(start, held);
+    assembly_.assign(piece.begin(), piece.end());
     remaining_ = length - held;
   }
 
