@@ -7,6 +7,7 @@
 #include "platform/window/clipboard.h"
 #include "platform/window/input.h"
 #include "platform/window/virtual_keys.h"
+#include "zuruva/testing/hosted_window.h"
 #include "zuruva/testing/skin_session.h"
 #include "zuruva/testing/window_helpers.h"
 
@@ -180,18 +181,71 @@ TEST_F(RichEditTest, AlignWordsApplyInOrder) {
 
 TEST_F(RichEditTest, ColouredRunsNeedRichMode) {
   RichEdit plain;
-  plain.AppendColorText(u"x", u"#FFFF0000");
+  plain.AppendColorText(u"x", u"color_accent");
   EXPECT_EQ(plain.GetTextString(), u"");
   RichEdit rich;
   rich.SetAttribute(u"rich", u"1");
-  rich.AppendColorText(u"red", u"#FFFF0000");
-  rich.AppendStyledText(u"bold", u"#FF0000FF", kEffectBold);
+  rich.AppendColorText(u"red", u"color_accent");
+  rich.AppendStyledText(u"bold", u"color_text", kEffectBold);
   rich.SetText(nullptr);
   EXPECT_EQ(rich.GetTextString(), u"redbold");
   EXPECT_TRUE(rich.store().FormatAt(0).has_color);
   EXPECT_EQ(rich.store().FormatAt(3).effects, kEffectBold);
   EXPECT_EQ(rich.store().caret(), 7);
   EXPECT_FALSE(rich.store().has_selection());
+}
+
+}  // namespace
+}  // namespace zuruva::testing
+
+namespace zuruva::testing {
+namespace {
+
+// Pixels that are dark grey (the prompt's "color_text") or lean to blue
+// (the text's "color_accent").
+struct Tint {
+  int grey = 0;
+  int blue = 0;
+};
+
+Tint TintOf(HostedWindow& host, const Rect& area) {
+  Tint tint;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const ARGB c = host.At(x, y);
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      tint.grey += r < 0x90 && r == g && g == b;
+      tint.blue += b > r + 60;
+    }
+  }
+  return tint;
+}
+
+TEST(RichEditPaintTest, TextAndPromptAreDrawnInTheirColours) {
+  const struct {
+    const char* name;
+    const char16_t* attributes;
+    bool blue_text;
+    bool grey_prompt;
+  } cases[] = {
+      {"text in the normal colour", u"text='MMMM'", true, false},
+      {"prompt while empty", u"prompttext='MMMM' promptcolor='color_text'", false, true},
+      {"no prompt without its colour", u"prompttext='MMMM'", false, false},
+      {"no prompt once there is text", u"text='MMMM' prompttext='MMMM' promptcolor='color_text'", true, false},
+      {"no prompt when read-only", u"readonly='1' prompttext='MMMM' promptcolor='color_text'", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostedWindow host;
+    std::u16string xml = u"<VBox bkcolor='color_bk'><RichEdit name='e' width='200' height='30' "
+                         u"normaltextcolor='color_accent' ";
+    xml += c.attributes;
+    xml += u"/></VBox>";
+    host.Build(xml.c_str());
+    const Tint tint = TintOf(host, Rect{0, 0, 200, 30});
+    EXPECT_EQ(tint.blue > 10, c.blue_text);
+    EXPECT_EQ(tint.grey > 10, c.grey_prompt);
+  }
 }
 
 }  // namespace
