@@ -161,6 +161,12 @@ Size RichEdit::EstimateSize(Size available) {
   return size;
 }
 
+// The text wraps at the new width.
+void RichEdit::SetPos(const Rect& rect) {
+  Base::SetPos(rect);
+  Relayout();
+}
+
 // Text and selection.
 
 void RichEdit::SetText(const char16_t* text) {

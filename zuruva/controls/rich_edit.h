@@ -48,6 +48,7 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   bool CanFocus() const override { return IsEnabled(); }
   void SetEnabled(bool enabled) override;
   Size EstimateSize(Size available) override;
+  void SetPos(const Rect& rect) override;
   void DoEvent(_Msg2* msg) override;
   void Paint(IRender* render, const Rect& rect) override;
   void PaintChildren(IRender* render, const Rect& rect) override;

@@ -248,5 +248,24 @@ TEST(RichEditPaintTest, TextAndPromptAreDrawnInTheirColours) {
   }
 }
 
+TEST(RichEditLayoutTest, AutoHeightIsTheWrappedTextsHeight) {
+  const auto height_at = [](const char16_t* width) {
+    HostedWindow host;
+    std::u16string xml = u"<VBox><RichEdit name='e' height='auto' padding='0,3,0,5' width='";
+    xml += width;
+    xml += u"' text='many words that wrap around'/></VBox>";
+    host.Build(xml.c_str());
+    RichEdit* edit = host.FindAs<RichEdit>(u"e");
+    const Rect caret = edit->CaretRect();
+    return std::pair<int, int>{edit->GetPos().height(), caret.bottom - edit->GetPos().top};
+  };
+  const auto [wide, wide_caret] = height_at(u"400");
+  const auto [narrow, narrow_caret] = height_at(u"60");
+  EXPECT_GT(wide, 8);
+  EXPECT_GE(narrow, 3 * (wide - 8) + 8) << "three or more lines plus the padding";
+  EXPECT_EQ(narrow_caret, narrow - 5) << "the caret ends on the last wrapped line";
+  EXPECT_EQ(wide_caret, wide - 5);
+}
+
 }  // namespace
 }  // namespace zuruva::testing
