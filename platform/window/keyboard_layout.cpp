@@ -139,6 +139,8 @@ bool is_letter(uint32_t vk) { return vk >= 'A' && vk <= 'Z'; }
 }  // namespace
 
 char16_t key_to_char(uint32_t vk, KeyModifiers modifiers) {
+  if (modifiers.ctrl && vk == VK_RETURN)
+    return u'\n';  // Ctrl+Return types a line feed, as on Windows
   if (modifiers.ctrl)
     return is_letter(vk) ? static_cast<char16_t>(vk - 'A' + 1) : 0;
   const KeyInfo* k = by_vk(vk);

@@ -67,6 +67,7 @@ TEST(KeyboardLayout, TypesCharactersWithModifiers) {
       {"ctrl letter", 'C', {false, true, false}, char16_t(3)},
       {"ctrl digit", '1', {false, true, false}, 0},
       {"enter", VK_RETURN, {}, u'\r'},
+      {"ctrl enter", VK_RETURN, {false, true, false}, u'\n'},
       {"numpad", VK_NUMPAD0 + 5, {}, u'5'},
       {"arrow", VK_LEFT, {}, 0},
       {"quote", VK_OEM_7, {true, false, false}, u'"'},

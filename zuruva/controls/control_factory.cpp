@@ -11,6 +11,8 @@
 #include "zuruva/controls/menu.h"
 #include "zuruva/controls/ring_chart.h"
 #include "zuruva/controls/scroll_bar.h"
+#include "zuruva/controls/hot_key.h"
+#include "zuruva/controls/rich_edit.h"
 #include "zuruva/controls/slider.h"
 #include "zuruva/controls/tab_box.h"
 #include "zuruva/controls/tree_view.h"
@@ -63,6 +65,8 @@ const std::map<std::u16string, Creator, std::less<>>& Creators() {
       {u"RingChartBox", &Create<RingChartBox>},
       {u"CircleProgress", &Create<CircleProgress>},
       {u"Slider", &Create<Slider>},
+      {u"RichEdit", &Create<RichEdit>},
+      {u"HotKey", &Create<HotKey>},
       {u"Combo", &Create<Combo>},
       {u"Menu", &Create<MenuBox>},
       {u"MenuItem", &Create<MenuItem>},

@@ -3,6 +3,7 @@
 
 #include "zuruva/controls/buttons.h"
 #include "zuruva/controls/list_item.h"
+#include "zuruva/controls/rich_edit.h"
 #include "zuruva/controls/scroll_bar.h"
 
 namespace zuruva {
@@ -17,6 +18,9 @@ bool TakesClicksInCaption(const ControlBase* control) {
          dynamic_cast<const ListContainerElement*>(control) != nullptr;
 }
 
-bool KeepsTabKey(const ControlBase*) { return false; }
+bool KeepsTabKey(const ControlBase* control) {
+  const auto* edit = dynamic_cast<const RichEdit*>(control);
+  return edit != nullptr && edit->WantsTab();
+}
 
 }  // namespace zuruva

@@ -49,13 +49,14 @@ class LabelText {
   const std::u16string& font_id() const { return font_id_; }
   bool single_line() const { return single_line_; }
   const Rect& text_padding() const { return text_padding_; }
+  // The size of a text in the label's font and style at a width.
+  Rect MeasureWith(ControlBase& control, const std::u16string& text, int width);
   // The colour name a state paints with, after the state fallback.
   std::u16string TextColorFor(int state) const;
 
  private:
   void ApplyAlign(const char16_t* value);
   void SyncSingleLine();
-  Rect MeasureWith(ControlBase& control, const std::u16string& text, int width);
 
   std::u16string font_id_;
   std::u16string auto_tooltip_text_;

@@ -8,6 +8,8 @@
 
 #include "zuruva/core/render.h"
 
+typedef struct _PangoContext PangoContext;
+
 namespace zuruva {
 
 class RenderCairo final : public IRender {
@@ -81,5 +83,8 @@ void SetSourceArgb(cairo_t* cr, ARGB color, uint8_t alpha = 255);
 // half pixel in and arcs clamped to half the size; a square with four equal
 // radii of half its side is a circle.
 void AddRoundRectPath(cairo_t* cr, const Rect& rect, const Rect& radii, double inset);
+// Gives a pango context the renderer's fixed text options (every text
+// layout of the framework uses them, so text measures as it is drawn).
+void SetFontOptions(PangoContext* context);
 
 }  // namespace zuruva

@@ -28,18 +28,6 @@ struct GObjectUnref {
 using LayoutPtr = std::unique_ptr<PangoLayout, GObjectUnref>;
 using ContextPtr = std::unique_ptr<PangoContext, GObjectUnref>;
 
-// Fixed rendering options, so text looks and measures the same whatever
-// the desktop's settings: greyscale anti-aliasing (sub-pixel colours would
-// break the alpha channel), slight hinting, whole-pixel advances.
-void SetFontOptions(PangoContext* context) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-}
-
 ContextPtr MeasuringContext() {
   ContextPtr context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
   SetFontOptions(context.get());
@@ -169,6 +157,18 @@ int WholeLinesHeight(PangoLayout* layout, int height) {
 }
 
 }  // namespace
+
+// Fixed rendering options, so text looks and measures the same whatever
+// the desktop's settings: greyscale anti-aliasing (sub-pixel colours would
+// break the alpha channel), slight hinting, whole-pixel advances.
+void SetFontOptions(PangoContext* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+}
 
 bool UseFontConfigFile(const std::string& path) {
   FcConfig* config = FcConfigCreate();

@@ -279,6 +279,14 @@ class ISlider : public IProgress {
   ~ISlider() = default;
 };
 class IHotKey : public IControl {
+ public:
+  // Combinations of modifiers refused (HKCOMB_ bits) and the modifiers used
+  // in their place.
+  virtual void SetRules(uint16_t rules, uint16_t replacement) = 0;
+  virtual void SetHotKey(uint16_t vk, uint16_t modifiers) = 0;
+  // Either pointer may be null.
+  virtual void GetHotKey(uint16_t* vk, uint16_t* modifiers) = 0;
+
  protected:
   ~IHotKey() = default;
 };
