@@ -9,7 +9,6 @@
 namespace zuruva {
 namespace {
 
-constexpr int kFallbackFontPixels = 12;
 constexpr char32_t kBullet = 0x25CF;
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -93,14 +92,7 @@ TextLayout::~TextLayout() { g_object_unref(layout_); }
 void TextLayout::Update(const TextStore& store, const TextLayoutStyle& style, int width) {
   const std::string utf8 = DisplayText(store.text(), style.password, unit_byte_);
   pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
-  if (style.font != nullptr) {
-    pango_layout_set_font_description(layout_, style.font->description());
-  } else {
-    PangoFontDescription* fallback = pango_font_description_from_string("sans-serif");
-    pango_font_description_set_absolute_size(fallback, kFallbackFontPixels * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, fallback);
-    pango_font_description_free(fallback);
-  }
+  SetLayoutFont(layout_, style.font);
   pango_layout_set_width(layout_, style.wrap && width > 0 ? width * PANGO_SCALE : -1);
   pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_alignment(layout_, style.align == 1   ? PANGO_ALIGN_CENTER

@@ -6,9 +6,11 @@
 // centres, and shapes inset by half a pixel stay centred in their rect.
 #pragma once
 
+#include "zuruva/core/fonts.h"
 #include "zuruva/core/render.h"
 
 typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
 
 namespace zuruva {
 
@@ -86,5 +88,7 @@ void AddRoundRectPath(cairo_t* cr, const Rect& rect, const Rect& radii, double i
 // Gives a pango context the renderer's fixed text options (every text
 // layout of the framework uses them, so text measures as it is drawn).
 void SetFontOptions(PangoContext* context);
+// Sets a layout's font, or the framework's fallback when there is none.
+void SetLayoutFont(PangoLayout* layout, HFONT font);
 
 }  // namespace zuruva

@@ -73,15 +73,7 @@ TextSpec PrepareText(std::u16string_view text, uint32_t format, bool use_gdi) {
 }
 
 void ApplyFont(PangoLayout* layout, HFONT font, PangoAttrList* attributes) {
-  PangoFontDescription* fallback = nullptr;
-  if (font != nullptr) {
-    pango_layout_set_font_description(layout, font->description());
-  } else {
-    fallback = pango_font_description_from_string("sans-serif");
-    pango_font_description_set_absolute_size(fallback, kFallbackFontPixels * PANGO_SCALE);
-    pango_layout_set_font_description(layout, fallback);
-    pango_font_description_free(fallback);
-  }
+  SetLayoutFont(layout, font);
   PangoAttrList* list = attributes != nullptr ? attributes : pango_attr_list_new();
   if (font != nullptr && font->underline())
     pango_attr_list_insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
@@ -161,6 +153,17 @@ int WholeLinesHeight(PangoLayout* layout, int height) {
 // Fixed rendering options, so text looks and measures the same whatever
 // the desktop's settings: greyscale anti-aliasing (sub-pixel colours would
 // break the alpha channel), slight hinting, whole-pixel advances.
+void SetLayoutFont(PangoLayout* layout, HFONT font) {
+  if (font != nullptr) {
+    pango_layout_set_font_description(layout, font->description());
+    return;
+  }
+  PangoFontDescription* fallback = pango_font_description_from_string("sans-serif");
+  pango_font_description_set_absolute_size(fallback, kFallbackFontPixels * PANGO_SCALE);
+  pango_layout_set_font_description(layout, fallback);
+  pango_font_description_free(fallback);
+}
+
 void SetFontOptions(PangoContext* context) {
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
