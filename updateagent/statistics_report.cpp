@@ -1,5 +1,8 @@
 #include "updateagent/statistics_report.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "loginservice/envelope/api_envelope.h"
@@ -14,6 +17,41 @@ using update_interface_helper::UpdateTaskInfo;
 namespace {
 
 constexpr long kDefaultReportTimeoutMs = 5000;
+
+// Reports still on their way. Never destroyed: a report thread ends after
+// the exit wait below may have given up on it.
+class PendingReports {
+ public:
+  static PendingReports& Get() {
+    static auto* pending = new PendingReports;
+    return *pending;
+  }
+  void Add() {
+    std::lock_guard lock(lock_);
+    ++count_;
+  }
+  void Done() {
+    std::lock_guard lock(lock_);
+    if (--count_ == 0)
+      idle_.notify_all();
+  }
+  bool WaitIdle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(lock_);
+    return idle_.wait_for(lock, limit, [this] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable idle_;
+  int count_ = 0;
+};
+
+// Made by the first report, so it goes before the logging and transfer state
+// made earlier: exit (or unloading the library) waits a while for reports
+// in flight instead of freeing what their threads still use.
+struct ExitWait {
+  ~ExitWait() { PendingReports::Get().WaitIdle(std::chrono::milliseconds(kDefaultReportTimeoutMs)); }
+};
 
 StatisticsIdentity CurrentIdentity() { return {GetMachineId(), GetMachineId2(), SystemVersionText()}; }
 
@@ -72,6 +110,16 @@ bool NetworkModule::ReportInstFinishSync(UpdateTaskInfo task) {
 }
 
 void NetworkModule::ReportInstFinish(UpdateTaskInfo task) {
+  static ExitWait exit_wait;
   std::string url = StatisticsReportUrl(task, CurrentIdentity(), NewGuidDigits());
-  std::thread([url = std::move(url)] { PerformReport(url, 0); }).detach();
+  PendingReports::Get().Add();
+  try {
+    std::thread([url = std::move(url)] {
+      PerformReport(url, 0);
+      PendingReports::Get().Done();
+    }).detach();
+  } catch (...) {
+    PendingReports::Get().Done();
+    throw;
+  }
 }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "loginservice/http/http_test_support.h"
 #include "platform/folders/folders.h"
@@ -134,16 +137,27 @@ TEST_F(UpdateAgentLibraryTest, TheOtherExportsAnswerAsTheirFlowsAllow) {
             0);
   EXPECT_FALSE(Bind<decltype(&CancelCallbackTask)>("CancelCallbackTask")(424242));
   EXPECT_TRUE(Bind<decltype(&CancelAllCallbackTasks)>("CancelAllCallbackTasks")());
-  // Sent first, so its detached thread has ended long before the process:
-  // one still running at exit holds OpenSSL state that the leak check reports.
-  EXPECT_TRUE(Bind<decltype(&ReportInstFinish)>("ReportInstFinish")(nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                                    nullptr, nullptr, nullptr, nullptr));
+  auto report = Bind<decltype(&ReportInstFinish)>("ReportInstFinish");
   auto report_sync = Bind<decltype(&ReportInstFinishSync)>("ReportInstFinishSync");
+  EXPECT_TRUE(report(u"biz", u"sub", u"1.0", u"TID", u"later", u"from", u"ch", u"och", u"test"));
   EXPECT_TRUE(report_sync(u"biz", u"sub", u"1.0", u"TID", u"act", u"from", u"ch", u"och", u"test"));
-  const auto reports = service_.statistics_server().requests();
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_NE(reports[0].target.find("&action=act&"), std::string::npos);
-  EXPECT_NE(reports[0].target.find("&channel=ch&ochannel=och&from=from&sub_biz=sub"), std::string::npos);
+  // The asynchronous one arrives in its own time.
+  std::vector<vq::net::testing::HttpRequest> reports;
+  for (int tries = 0; tries < 1000 && reports.size() < 2; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    reports = service_.statistics_server().requests();
+  }
+  ASSERT_EQ(reports.size(), 2u);
+  const auto action_is = [](const std::string& action) {
+    return [action](const auto& request) { return request.target.find("&action=" + action + "&") != std::string::npos; };
+  };
+  EXPECT_EQ(std::count_if(reports.begin(), reports.end(), action_is("later")), 1);
+  const auto sync = std::find_if(reports.begin(), reports.end(), action_is("act"));
+  ASSERT_NE(sync, reports.end());
+  EXPECT_NE(sync->target.find("&channel=ch&ochannel=och&from=from&sub_biz=sub"), std::string::npos);
+  // A report with nothing in it still goes (to the production host, which
+  // is not reached here); the process waits for it at exit.
+  EXPECT_TRUE(report(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
 }
 
 // The executable flow's answers through the library: to a callable, and by

@@ -29,7 +29,13 @@ LogTime LocalNow() {
 }
 
 std::mutex g_process_lock;
-std::u16string g_process_log_name = kMainLogName;
+
+// Never destroyed, like the writer: a thread that logs for the first time
+// during static destruction still reads a live name.
+std::u16string& ProcessLogName() {
+  static auto* name = new std::u16string(kMainLogName);
+  return *name;
+}
 
 }  // namespace
 
@@ -76,7 +82,7 @@ std::string LogWriter::LogFolder() {
 
 void SetProcessLogName(std::u16string_view log_name) {
   std::lock_guard lock(g_process_lock);
-  g_process_log_name = log_name;
+  ProcessLogName() = log_name;
 }
 
 const LogWriter& ProcessLogWriter() {
@@ -84,7 +90,7 @@ const LogWriter& ProcessLogWriter() {
     std::u16string name;
     {
       std::lock_guard lock(g_process_lock);
-      name = g_process_log_name;
+      name = ProcessLogName();
     }
     std::string folder = LogWriter::LogFolder();
     std::string file =
