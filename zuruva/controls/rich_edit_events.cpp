@@ -4,6 +4,7 @@
 #include "platform/window/clipboard.h"
 #include "platform/window/input.h"
 #include "platform/window/virtual_keys.h"
+#include "zuruva/controls/on_screen_keyboard.h"
 #include "zuruva/controls/rich_edit.h"
 #include "zuruva/core/window.h"
 
@@ -34,6 +35,9 @@ void RichEdit::DoEvent(_Msg2* msg) {
   switch (msg->type) {
     case EVENT_KEYDOWN: OnKeyDown(msg); return;
     case EVENT_CHAR: OnChar(static_cast<char16_t>(msg->wparam)); return;
+    case EVENT_POINTERDOWN:
+      OnScreenKeyboardManager::Instance().RequestKeyboard(true);
+      [[fallthrough]];
     case EVENT_BUTTONDOWN:
       OnButtonDown(msg, KeyDown(VK_SHIFT));
       dragging_ = true;
@@ -42,6 +46,7 @@ void RichEdit::DoEvent(_Msg2* msg) {
       if (dragging_)
         OnButtonDown(msg, true);
       return;
+    case EVENT_POINTERUP:
     case EVENT_BUTTONUP: dragging_ = false; return;
     case EVENT_DOUBLECLICK:
       SelectAll();
@@ -56,6 +61,7 @@ void RichEdit::DoEvent(_Msg2* msg) {
       if (IsReadOnly())
         store_.SetSel(-1, 0);
       Relayout();
+      OnScreenKeyboardManager::Instance().RequestKeyboard(false);
       return;
     default: Base::DoEvent(msg);
   }
