@@ -1,5 +1,6 @@
 #include "zuruva/controls/hot_key.h"
 
+#include "platform/window/cursors.h"
 #include "platform/window/keyboard_layout.h"
 #include "platform/window/virtual_keys.h"
 #include "zuruva/core/global_styles.h"
@@ -108,6 +109,7 @@ void HotKey::DoEvent(_Msg2* msg) {
       Redraw(false);
       return;
     }
+    case EVENT_SETCURSOR: set_cursor(load_cursor(IDC_IBEAM)); return;
     case EVENT_INTERNAL_FOCUSGAINED:
       focused_ = true;
       ShowCaret(true);

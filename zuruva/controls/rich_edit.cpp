@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/utf.h"
+#include "zuruva/controls/scroll_bar.h"
 #include "zuruva/core/dc.h"
 #include "zuruva/core/global_styles.h"
 #include "zuruva/core/lang_table.h"
@@ -39,6 +40,19 @@ bool RichEdit::SetAttribute(std::u16string_view name, const char16_t* value) {
     style_ = SetBits(style_, ES_NUMBER, number_);
   } else if (name == u"autohscroll") {
     style_ = SetBits(style_, ES_AUTOHSCROLL, flag());
+    Relayout();
+  } else if (name == u"autovscroll") {
+    style_ = SetBits(style_, ES_AUTOVSCROLL, flag());
+  } else if (name == u"vscrollbar" || name == u"hscrollbar") {
+    // 0x2000 stays while either bar does.
+    const bool vertical = name == u"vscrollbar";
+    const uint32_t own = vertical ? WS_VSCROLL_STYLE : WS_HSCROLL_STYLE;
+    const uint32_t other = vertical ? WS_HSCROLL_STYLE : WS_VSCROLL_STYLE;
+    style_ = flag() ? style_ | own | ES_NUMBER : style_ & ~own;
+    if (!flag() && (style_ & other) == 0)
+      style_ &= ~ES_NUMBER;
+    Base::SetAttribute(name, value);
+    Relayout();
   } else if (name == u"align") {
     ApplyAlign(value);
   } else if (name == u"normaltextcolor") {
@@ -102,25 +116,50 @@ void RichEdit::ApplyAlign(std::u16string_view value) {
   Relayout();
 }
 
+// A name of the colour table, else a literal "#AARRGGBB" (or "#RRGGBB",
+// whose alpha is 0 as in the table's own values).
+ARGB RichEdit::ColorOf(const std::u16string& name) const {
+  if (const ARGB named = GetColor(name.c_str()); named != 0 || name.size() < 2 || name[0] != u'#')
+    return named;
+  const std::u16string_view digits = std::u16string_view(name).substr(1);
+  if ((digits.size() != 6 && digits.size() != 8) ||
+      digits.find_first_not_of(u"0123456789abcdefABCDEF") != std::u16string_view::npos)
+    return 0;
+  return ParseColorValue(name);
+}
+
 TextLayoutStyle RichEdit::LayoutStyle() const {
   TextLayoutStyle style;
   style.font = zuruva::GetFont(font_.c_str(), GetDpiScale());
-  style.color = text_color_.empty() ? 0xFF000000 : GetColor(text_color_.c_str());
-  style.wrap = (style_ & ES_MULTILINE) != 0 && (style_ & ES_AUTOHSCROLL) == 0;
-  style.password = IsPassword();
+  // Text colours carry no alpha: the text is opaque.
+  style.color = ColorOf(text_color_) | 0xFF000000;
+  style.wrap = (style_ & ES_MULTILINE) != 0 && (style_ & (ES_AUTOHSCROLL | WS_HSCROLL_STYLE)) == 0;
+  style.password = (style_ & ES_PASSWORD) != 0;
+  for (const CharRange& link : Links())
+    style.links.emplace_back(link.cp_min, link.cp_max);
   style.align = (style_ & ES_CENTER) ? 1 : (style_ & ES_RIGHT) ? 2 : 0;
   style.show_selection = IsFocused() || (style_ & ES_READONLY) == 0;
   return style;
 }
 
 void RichEdit::Relayout() {
-  Rect content = GetContentRect();
-  layout_.Update(store_, LayoutStyle(), content.width());
+  layout_.Update(store_, LayoutStyle(), ClientRect().width());
   Redraw(false);
 }
 
-Rect RichEdit::TextRect() {
+Rect RichEdit::ClientRect() {
+  if (requested_rect_)
+    return *requested_rect_;
   Rect rect = GetContentRect();
+  if (IsVScrollActive())
+    rect.right = std::max(rect.left, rect.right - GetVerticalScrollBar()->GetScaledWidth());
+  if (IsHScrollActive())
+    rect.bottom = std::max(rect.top, rect.bottom - GetHorizontalScrollBar()->GetScaledHeight());
+  return rect;
+}
+
+Rect RichEdit::TextRect() {
+  Rect rect = ClientRect();
   if (valign_ != 0) {
     const int free = rect.height() - layout_.NaturalSize().cy;
     const int shift = valign_ == 1 ? free / 2 : free;
@@ -128,12 +167,6 @@ Rect RichEdit::TextRect() {
     rect.bottom += shift;
   }
   return rect;
-}
-
-Rect RichEdit::CaretRect() {
-  const Rect text = TextRect();
-  Rect caret = layout_.CaretRect(store_.caret());
-  return Rect{text.left + caret.left, text.top + caret.top, text.left + caret.right, text.top + caret.bottom};
 }
 
 void RichEdit::SetEnabled(bool enabled) {
@@ -161,10 +194,23 @@ Size RichEdit::EstimateSize(Size available) {
   return size;
 }
 
-// The text wraps at the new width.
+// The text wraps at the new width; the bars' ranges come from the text's
+// natural size (ArrangeContent).
 void RichEdit::SetPos(const Rect& rect) {
+  requested_rect_.reset();
   Base::SetPos(rect);
   Relayout();
+  ScrollCaretIntoView();
+}
+
+Size RichEdit::ArrangeContent(const Rect& rect) {
+  const Rect client = ClientRect();
+  Base::ArrangeContent(client);
+  layout_.Update(store_, LayoutStyle(), client.width());
+  const Size natural = layout_.NaturalSize();
+  // The bars compare this with the view less the padding, so the room the
+  // visible bars take counts as content.
+  return Size{natural.cx + rect.width() - client.width(), natural.cy + rect.height() - client.height()};
 }
 
 // Text and selection.
@@ -188,6 +234,17 @@ int RichEdit::SelectAll() {
 
 void RichEdit::SetLimitText(int limit) { store_.SetLimit(limit); }
 
+void RichEdit::SetRect(const Rect* rect) {
+  if (rect != nullptr)
+    SetPos(*rect);
+}
+
+void RichEdit::ReplaceSelText(const char* text) {
+  if (text == nullptr || IsReadOnly())
+    return;
+  Edited(store_.ReplaceSel(vq::text::from_utf8(text)));
+}
+
 void RichEdit::SetReadOnly(bool on) {
   style_ = SetBits(style_, ES_READONLY, on);
   Redraw(false);
@@ -198,8 +255,8 @@ void RichEdit::SetPassword(bool on) {
   Relayout();
 }
 
-void RichEdit::SetTextColor(const char16_t* color) {
-  if (color == nullptr || text_color_ == color)
+void RichEdit::SetTextColor(const std::u16string& color) {
+  if (text_color_ == color)
     return;
   text_color_ = color;
   Relayout();
@@ -233,7 +290,7 @@ void RichEdit::AppendRun(const char16_t* text, const char16_t* color, bool with_
   bool changed = store_.ReplaceSel(text);
   const int32_t added = store_.length() - before;
   store_.SetSel(store_.caret() - added, store_.caret());
-  CharFormat format{true, GetColor(color), with_effects ? effects : 0};
+  CharFormat format{true, ColorOf(color) | 0xFF000000, with_effects ? effects : 0};
   store_.SetSelectionFormat(format);
   store_.SetSel(-1, 0);
   store_.SetSelectionFormat(CharFormat{});
@@ -242,8 +299,8 @@ void RichEdit::AppendRun(const char16_t* text, const char16_t* color, bool with_
 
 void RichEdit::AppendColorText(const char16_t* text, const char16_t* color) { AppendRun(text, color, false, 0); }
 
-void RichEdit::AppendStyledText(const char16_t* text, const char16_t* color, uint32_t effects) {
-  AppendRun(text, color, true, effects & 0xF);
+void RichEdit::AppendStyledText(const char16_t* text, const char16_t* color, int effects) {
+  AppendRun(text, color, true, static_cast<uint32_t>(effects) & 0xF);
 }
 
 bool RichEdit::OnTextChanged() {
@@ -253,11 +310,25 @@ bool RichEdit::OnTextChanged() {
 }
 
 void RichEdit::Edited(bool changed) {
+  const Size before = layout_.NaturalSize();
   Relayout();
+  if (!GetPos().empty()) {
+    const Rect& p = GetPos();
+    const Size content = ArrangeContent(GetContentRect());
+    PlaceVScrollBar(p.left, p.top, p.right, p.bottom, content.cy);
+    PlaceHScrollBar(p.left, p.top, p.right, p.bottom, content.cx);
+  }
+  ScrollCaretIntoView();
   if (caret_on_)
     ShowCaret(true);
-  if (changed)
-    OnTextChanged();
+  if (!changed)
+    return;
+  if ((GetWidth() == kSizeAuto || GetHeight() == kSizeAuto) && layout_.NaturalSize() != before)
+    NeedParentUpdate();
+  if (event_mask_ & ENM_REQUESTRESIZE)
+    RequestResize();
+  if (event_mask_ & ENM_CHANGE)
+    OnTxNotify(EN_CHANGE, nullptr);
 }
 
 void RichEdit::Insert(std::u16string_view text) {
@@ -292,19 +363,21 @@ void RichEdit::Paint(IRender* render, const Rect& rect) {
   CairoContext cr = dc != nullptr ? dc->Begin() : nullptr;
   if (cr == nullptr)
     return;
+  // The window origin already holds the scroll of the boxes around the edit.
   const Rect text = TextRect();
+  const Rect client = ClientRect();
   const Point org = dc->window_org();
-  const Point offset = GetScrollOffset();
-  cairo_rectangle(cr.get(), GetContentRect().left - org.x, GetContentRect().top - org.y, GetContentRect().width(),
-                  GetContentRect().height());
+  const Point scroll = TextScroll();
+  cairo_rectangle(cr.get(), client.left - org.x, client.top - org.y, client.width(), client.height());
   cairo_clip(cr.get());
-  layout_.Draw(cr.get(), text.left - org.x - offset.x, text.top - org.y - offset.y);
+  layout_.Draw(cr.get(), text.left - org.x - scroll.x, text.top - org.y - scroll.y);
 }
 
 void RichEdit::PaintChildren(IRender* render, const Rect& rect) {
-  if (!IsReadOnly() && caret_on_ && IsFocused()) {
+  // The input method draws its own composition; a selection shows no caret.
+  if (!IsReadOnly() && caret_on_ && IsFocused() && !composing_ && !store_.has_selection()) {
     const Rect caret = CaretRect();
-    const ARGB color = caret_color_.empty() ? 0xFF000000 : GetColor(caret_color_.c_str());
+    const ARGB color = caret_color_.empty() ? 0xFF000000 : ColorOf(caret_color_);
     render->DrawLine(Rect{caret.left, caret.top, caret.left, caret.bottom}, 1, color);
   }
   Base::PaintChildren(render, rect);
@@ -320,7 +393,7 @@ void RichEdit::PaintStateImages(IRender* render) {
   const std::u16string prompt = !prompt_text_.empty() ? prompt_text_ : GetLangText(prompt_text_id_.c_str());
   if (prompt.empty())
     return;
-  render->DrawText(TextRect(), prompt, GetColor(prompt_color_.c_str()), font_.c_str(), DT_NOCLIP, GetDpiScale(), 255,
+  render->DrawText(TextRect(), prompt, ColorOf(prompt_color_), font_.c_str(), DT_NOCLIP, GetDpiScale(), 255,
                    false, false);
 }
 

@@ -10,9 +10,12 @@
 // The caret blinks at 500 ms on the framework's timer. UI thread only.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "zuruva/controls/list_templates.h"
+#include "zuruva/controls/rich_edit_messages.h"
 #include "zuruva/controls/text_layout.h"
 #include "zuruva/controls/text_store.h"
 #include "zuruva/core/scrollable_box_base.h"
@@ -24,9 +27,12 @@ inline constexpr uint32_t ES_CENTER = 0x1;
 inline constexpr uint32_t ES_RIGHT = 0x2;
 inline constexpr uint32_t ES_MULTILINE = 0x4;
 inline constexpr uint32_t ES_PASSWORD = 0x20;
+inline constexpr uint32_t ES_AUTOVSCROLL = 0x40;
 inline constexpr uint32_t ES_AUTOHSCROLL = 0x80;
 inline constexpr uint32_t ES_READONLY = 0x800;
-inline constexpr uint32_t ES_NUMBER = 0x2000;
+inline constexpr uint32_t ES_NUMBER = 0x2000;  // also ES_DISABLENOSCROLL
+inline constexpr uint32_t WS_HSCROLL_STYLE = 0x100000;
+inline constexpr uint32_t WS_VSCROLL_STYLE = 0x200000;
 
 inline constexpr int EVENT_TEXTCHANGED = 42;
 
@@ -55,34 +61,51 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   void PaintStateImages(IRender* render) override;
 
   // The public operations.
-  void SetText(const char16_t* text);
-  const char16_t* GetText();
-  int SelectAll();
-  void ShowCaret(bool show);
-  void SetPromptText(const char16_t* text);
-  void SetPromptTextId(const char16_t* id);
-  void SetPromptColor(const char16_t* color);
-  void AppendColorText(const char16_t* text, const char16_t* color);
-  void AppendStyledText(const char16_t* text, const char16_t* color, uint32_t effects);
-  bool IsPassword() const { return (style_ & ES_PASSWORD) != 0; }
-  void SetPassword(bool on);
-  void SetLimitText(int limit);
-  void SetReadOnly(bool on);
-  bool IsReadOnly() const { return (style_ & ES_READONLY) != 0; }
-  void SetTextColor(const char16_t* color);
-  bool OnTextChanged();
+  void SetText(const char16_t* text) override;
+  const char16_t* GetText() override;
+  int SelectAll() override;
+  void ShowCaret(bool show) override;
+  void SetPromptText(const char16_t* text) override;
+  void SetPromptTextId(const char16_t* id) override;
+  void SetPromptColor(const char16_t* color) override;
+  void AppendColorText(const char16_t* text, const char16_t* color) override;
+  void AppendStyledText(const char16_t* text, const char16_t* color, int effects) override;
+  bool IsPassword() override { return (style_ & ES_PASSWORD) != 0; }
+  void SetPassword(bool on) override;
+  void SetLimitText(int limit) override;
+  void ReplaceSelText(const char* text) override;
+  void DrawTo(Dc* dc, const Rect* update) override;
+  void SetRect(const Rect* rect) override;
+  void SetReadOnly(bool on) override;
+  void SetTextColor(const std::u16string& color) override;
+  int32_t TxSendMessage(uint32_t message, vq::win::WParam wparam, vq::win::LParam lparam,
+                        vq::win::LResult* result) override;
+  void OnTxNotify(uint32_t code, void* data) override;
+  bool OnTextChanged() override;
+
+  // The bars scroll the text: their ranges are the text's natural size
+  // beyond the view, so the box's own page and line scrolling serve.
+  Size ArrangeContent(const Rect& rect) override;
 
   bool WantsTab() const { return want_tab_; }
+  bool IsReadOnly() const { return (style_ & ES_READONLY) != 0; }
   std::u16string GetTextString() const { return store_.text(); }
   const TextStore& store() const { return store_; }
   uint32_t style() const { return style_; }
   int vertical_align() const { return valign_; }
   bool caret_on() const { return caret_on_; }
-  // The caret line in layout coordinates (x, top, x + 1, bottom).
+  // The caret line as drawn, in layout coordinates (x, top, x + 1, bottom).
   Rect CaretRect();
-  // Where the text is drawn: the position less the padding, moved for the
-  // vertical alignment.
+  // ClientRect moved for the vertical alignment; before scrolling.
   Rect TextRect();
+  // Where the text is laid out before the vertical alignment: the content
+  // rectangle less the visible bars, or what a resize request asked for.
+  Rect ClientRect();
+  // The text's scroll: a bar's position where a bar shows, else the
+  // edit's own (a one-line edit scrolls sideways without a bar).
+  Point TextScroll();
+  uint32_t event_mask() const { return event_mask_; }
+  bool composing() const { return composing_; }
 
  private:
   void OnKeyDown(_Msg2* msg);
@@ -98,6 +121,18 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   void Relayout();
   TextLayoutStyle LayoutStyle() const;
   void OnCaretTimer();
+  // The view follows the caret; reports the caret to the input method.
+  void ScrollCaretIntoView();
+  void ReportImeSpot();
+  void OnSetCursor(_Msg2* msg);
+  void OnTextButtonUp(_Msg2* msg);
+  void SelectWordAtCaret();
+  void RequestResize();
+  bool SendLinkNotify(int32_t index);
+  std::vector<CharRange> Links() const;
+  vq::win::LResult HandleTextMessage(uint32_t message, vq::win::WParam wparam, vq::win::LParam lparam);
+  void NotifyWindow(uint32_t code, void* data);
+  ARGB ColorOf(const std::u16string& name) const;
 
   TextStore store_;
   TextLayout layout_;
@@ -112,6 +147,13 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   bool caret_on_ = false;
   bool return_claimed_ = false;
   bool dragging_ = false;
+  bool composing_ = false;
+  char16_t pending_high_ = 0;  // a typed high surrogate waiting for its pair
+  bool detect_links_ = false;
+  uint32_t event_mask_ = ENM_CHANGE;
+  // Set by a resize request; the next placement drops it.
+  std::optional<Rect> requested_rect_;
+  Point own_scroll_;
   std::u16string font_;
   std::u16string text_color_;
   std::u16string normal_text_color_;

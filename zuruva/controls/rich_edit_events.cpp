@@ -15,6 +15,10 @@ using namespace vq::win;
 
 bool KeyDown(uint32_t vk) { return get_key_state(vk) < 0; }
 
+bool IsWordChar(char16_t c) {
+  return c >= 0x80 || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
 std::u16string DigitsOf(std::u16string_view text) {
   std::u16string digits;
   std::copy_if(text.begin(), text.end(), std::back_inserter(digits), [](char16_t c) { return c >= u'0' && c <= u'9'; });
@@ -46,18 +50,39 @@ void RichEdit::DoEvent(_Msg2* msg) {
       if (dragging_)
         OnButtonDown(msg, true);
       return;
-    case EVENT_POINTERUP:
-    case EVENT_BUTTONUP: dragging_ = false; return;
+    case EVENT_BUTTONUP:
+    case EVENT_POINTERUP: OnTextButtonUp(msg); return;
     case EVENT_DOUBLECLICK:
-      SelectAll();
+      if (IsReadOnly())
+        SelectAll();
+      else
+        SelectWordAtCaret();
       return;
+    case EVENT_SCROLLWHEEL:
+      if (!KeyDown(VK_CONTROL))
+        Base::DoEvent(msg);
+      return;
+    case EVENT_IME_STARTCOMPOSITION:
+      composing_ = true;
+      ReportImeSpot();
+      Redraw(false);
+      return;
+    case EVENT_IME_ENDCOMPOSITION:
+      composing_ = false;
+      Redraw(false);
+      return;
+    case EVENT_SETCURSOR: OnSetCursor(msg); return;
     case EVENT_INTERNAL_FOCUSGAINED:
+      ControlBase::DoEvent(msg);  // marks it focused
       ShowCaret(true);
       Relayout();
+      ReportImeSpot();
       return;
     case EVENT_INTERNAL_FOCUSLOST:
+      ControlBase::DoEvent(msg);
       ShowCaret(false);
       dragging_ = false;
+      composing_ = false;
       if (IsReadOnly())
         store_.SetSel(-1, 0);
       Relayout();
@@ -70,10 +95,50 @@ void RichEdit::DoEvent(_Msg2* msg) {
 void RichEdit::OnButtonDown(_Msg2* msg, bool extend) {
   const Rect text = TextRect();
   const Point offset = GetScrollOffset();
-  store_.MoveCaretTo(layout_.HitTest(msg->x + offset.x - text.left, msg->y + offset.y - text.top), extend);
+  const Point scroll = TextScroll();
+  store_.MoveCaretTo(
+      layout_.HitTest(msg->x + offset.x - text.left + scroll.x, msg->y + offset.y - text.top + scroll.y), extend);
   Relayout();
+  ScrollCaretIntoView();
   if (caret_on_)
     ShowCaret(true);
+}
+
+// A click (not the end of a drag) on a link reports it.
+void RichEdit::OnTextButtonUp(_Msg2* msg) {
+  const bool clicked = dragging_ && !store_.has_selection();
+  dragging_ = false;
+  if (!clicked || !(event_mask_ & ENM_LINK))
+    return;
+  for (const CharRange& link : Links()) {
+    if (store_.caret() >= link.cp_min && store_.caret() < link.cp_max) {
+      EnLink notice;
+      notice.msg = vq::win::WM_LBUTTONUP;
+      notice.lparam = static_cast<LParam>(static_cast<uint32_t>(msg->x & 0xFFFF) |
+                                          (static_cast<uint32_t>(msg->y & 0xFFFF) << 16));
+      notice.chrg = link;
+      OnTxNotify(EN_LINK, &notice);
+      return;
+    }
+  }
+}
+
+// A double click selects the word under the caret: a run of letters and
+// digits, or of anything else but blanks.
+void RichEdit::SelectWordAtCaret() {
+  const std::u16string& text = store_.text();
+  const auto kind = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' ? 0 : IsWordChar(c) ? 1 : 2; };
+  int32_t start = store_.caret();
+  int32_t end = start;
+  if (end < store_.length()) {
+    const int k = kind(text[end]);
+    while (start > 0 && kind(text[start - 1]) == k)
+      --start;
+    while (end < store_.length() && kind(text[end]) == k)
+      ++end;
+  }
+  store_.SetSel(start, end);
+  Relayout();
 }
 
 void RichEdit::OnKeyDown(_Msg2* msg) {
@@ -101,6 +166,7 @@ void RichEdit::OnKeyDown(_Msg2* msg) {
       Edited(key == VK_BACK ? store_.DeleteBackward() : store_.DeleteForward());
   } else if (MoveCaretByKey(key, shift, ctrl)) {
     Relayout();
+    ScrollCaretIntoView();
     if (caret_on_)
       ShowCaret(true);
   }
@@ -135,6 +201,23 @@ void RichEdit::OnChar(char16_t c) {
     if (GetWindow() != nullptr)
       GetWindow()->SendNotify(this, EVENT_TAB, 0, 0);
     return;
+  }
+  // A character beyond the BMP comes as two units: they go in together, so
+  // the limit takes both or neither.
+  const char16_t high = pending_high_;
+  pending_high_ = 0;
+  if (c >= 0xD800 && c <= 0xDBFF) {
+    if (high != 0)
+      Insert(std::u16string_view(&high, 1));
+    pending_high_ = c;
+    return;
+  }
+  if (high != 0) {
+    const char16_t units[2] = {high, c};
+    const bool low = c >= 0xDC00 && c <= 0xDFFF;
+    Insert(std::u16string_view(units, low ? 2 : 1));
+    if (low)
+      return;
   }
   if (c == u'\n')
     c = u'\r';  // Ctrl+Return types a line feed

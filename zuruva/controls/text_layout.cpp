@@ -90,6 +90,10 @@ TextLayout::TextLayout() {
 TextLayout::~TextLayout() { g_object_unref(layout_); }
 
 void TextLayout::Update(const TextStore& store, const TextLayoutStyle& style, int width) {
+  Source source{store.text(), store.Runs(), store.sel_min(), store.sel_max(), style, width};
+  if (source_ == source)
+    return;
+  source_ = std::move(source);
   const std::string utf8 = DisplayText(store.text(), style.password, unit_byte_);
   pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
   SetLayoutFont(layout_, style.font);
@@ -106,12 +110,16 @@ void TextLayout::Update(const TextStore& store, const TextLayoutStyle& style, in
     InsertAttribute(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), 0, end_byte);
   if (style.font != nullptr && style.font->strikeout())
     InsertAttribute(list, pango_attr_strikethrough_new(TRUE), 0, end_byte);
-  for (const TextRun& run : store.Runs()) {
+  for (const TextRun& run : source_->runs) {
     const int start = ByteOf(run.start);
     const int end = ByteOf(run.start + run.length);
     if (run.format.has_color)
       InsertColor(list, run.format.color, start, end);
     InsertEffects(list, run.format.effects, start, end);
+  }
+  for (const auto& [first, last] : style.links) {
+    InsertColor(list, style.link_color, ByteOf(first), ByteOf(last));
+    InsertAttribute(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), ByteOf(first), ByteOf(last));
   }
   if (style.show_selection && store.has_selection()) {
     const int start = ByteOf(store.sel_min());

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "zuruva/controls/text_store.h"
@@ -28,6 +31,9 @@ struct TextLayoutStyle {
   bool password = false;
   int align = 0;                    // 0 left, 1 centre, 2 right
   bool show_selection = true;
+  uint32_t link_color = 0xFF0066CC;
+  std::vector<std::pair<int32_t, int32_t>> links;  // unit ranges drawn as links
+  bool operator==(const TextLayoutStyle&) const = default;
 };
 
 class TextLayout {
@@ -38,6 +44,8 @@ class TextLayout {
   TextLayout& operator=(const TextLayout&) = delete;
 
   // Lays the store's text out for a width in pixels (0 or less: no limit).
+  // Laying out a long text is costly: nothing is done when the text, its
+  // runs, the selection, the style and the width are what they were.
   void Update(const TextStore& store, const TextLayoutStyle& style, int width);
 
   // Width and height of the laid-out text (one line's height when empty).
@@ -56,7 +64,19 @@ class TextLayout {
   int ByteOf(int32_t index) const;
   int32_t UnitOf(int byte) const;
 
+  // What the layout was last made of.
+  struct Source {
+    std::u16string text;
+    std::vector<TextRun> runs;
+    int32_t sel_min = 0;
+    int32_t sel_max = 0;
+    TextLayoutStyle style;
+    int width = 0;
+    bool operator==(const Source&) const = default;
+  };
+
   PangoLayout* layout_ = nullptr;
+  std::optional<Source> source_;
   std::vector<int> unit_byte_;  // byte offset of each unit, and of the end
 };
 

@@ -33,6 +33,7 @@ struct TextRun {
   int32_t start = 0;
   int32_t length = 0;
   CharFormat format;
+  bool operator==(const TextRun&) const = default;
 };
 
 class TextStore {

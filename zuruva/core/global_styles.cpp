@@ -23,6 +23,8 @@ std::u16string AttributeOrEmpty(const XmlElement& e, std::u16string_view name) {
 
 int IntAttribute(const XmlElement& e, std::u16string_view name) { return StrToInt(AttributeOrEmpty(e, name).c_str()); }
 
+}  // namespace
+
 // The first character (the '#' of #AARRGGBB) is skipped unchecked; the rest
 // is hexadecimal like wcstoul, clamped to 32 bits.
 ARGB ParseColorValue(const std::u16string& value) {
@@ -44,8 +46,6 @@ ARGB ParseColorValue(const std::u16string& value) {
   }
   return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ARGB>(v);
 }
-
-}  // namespace
 
 int LoadGlobal() {
   XmlDocument doc;

@@ -27,6 +27,8 @@ int AddTheme(const XmlElement& element);
 
 // The ARGB of a colour name; 0 for a null or unknown name.
 ARGB GetColor(const char16_t* name);
+// A "Color" value: "#AARRGGBB"; six digits leave the alpha 0.
+ARGB ParseColorValue(const std::u16string& value);
 // A theme's attribute list (name="value" pairs separated by single spaces);
 // empty for a null or unknown name.
 std::u16string GetTheme(const char16_t* name);

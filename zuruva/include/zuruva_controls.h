@@ -27,6 +27,7 @@ class ISlider;
 class ICheckBox;
 class IRichEdit;
 class IOptionBox;
+class Dc;
 
 class IControl {
  public:
@@ -405,7 +406,44 @@ class IVirtualTileBox : public IListBox {
  protected:
   ~IVirtualTileBox() = default;
 };
+// The text input. Colours are names of the colour table or literal
+// "#AARRGGBB" values; text colours are drawn opaque.
 class IRichEdit : public IScrollBox {
+ public:
+  virtual void SetText(const char16_t* text) = 0;
+  // Valid until the next GetText of any rich edit.
+  virtual const char16_t* GetText() = 0;
+  // Returns the end of the new selection (the text's length).
+  virtual int SelectAll() = 0;
+  // Starts or stops the blinking caret.
+  virtual void ShowCaret(bool show) = 0;
+  virtual void SetPromptText(const char16_t* text) = 0;
+  virtual void SetPromptTextId(const char16_t* id) = 0;
+  virtual void SetPromptColor(const char16_t* color) = 0;
+  // "rich" edits only: replaces the selection with a run of that colour
+  // (and effects: bold 1, italic 2, underline 4, strike-out 8).
+  virtual void AppendColorText(const char16_t* text, const char16_t* color) = 0;
+  virtual void AppendStyledText(const char16_t* text, const char16_t* color, int effects) = 0;
+  virtual bool IsPassword() = 0;
+  virtual void SetPassword(bool on) = 0;
+  // Maximum length in UTF-16 units; below 1 means 32767.
+  virtual void SetLimitText(int limit) = 0;
+  // Replaces the selection with UTF-8 text (plain text only).
+  virtual void ReplaceSelText(const char* text) = 0;
+  // Draws the text into a DC, clipped to `update` (layout coordinates).
+  virtual void DrawTo(Dc* dc, const Rect* update) = 0;
+  virtual void SetRect(const Rect* rect) = 0;
+  virtual void SetReadOnly(bool on) = 0;
+  virtual void SetTextColor(const std::u16string& color) = 0;
+  // The edit messages the text engine knows (EM_* in rich_edit_messages.h);
+  // 1 before the edit is in a window, E_NOTIMPL for others.
+  virtual int32_t TxSendMessage(uint32_t message, vq::win::WParam wparam, vq::win::LParam lparam,
+                                vq::win::LResult* result) = 0;
+  // Every notification of the text engine passes here (EN_* codes).
+  virtual void OnTxNotify(uint32_t code, void* data) = 0;
+  // Sends 42 from the edit; true.
+  virtual bool OnTextChanged() = 0;
+
  protected:
   ~IRichEdit() = default;
 };
