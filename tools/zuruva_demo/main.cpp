@@ -7,6 +7,7 @@
 //   39 btn_ok          a bound event (click, select, unselect, menu) and
 //                      the control that raised it
 //   focus NAME         the keyboard focus moved to a control
+//   43 NAME TEXT       Return was pressed in a rich edit holding TEXT
 //   tooltip TEXT       a tooltip showed
 //   rows NAME A-B      the rows a virtual list or tile box shows changed:
 //                      A to B are (partly) in view
@@ -116,6 +117,10 @@ class DemoSink : public tinywin {
       for (int code : {EVENT_CLICK, EVENT_SELECT, EVENT_UNSELECT, EVENT_MENU})
         Bind(name, code, [](_Msg* m) { Print(std::to_string(m->type) + " " + to_utf8(m->sender_name)); });
       Bind(name, EVENT_SETFOCUS, [](_Msg* m) { Print("focus " + to_utf8(m->sender_name)); });
+      if (IRichEdit* edit = dynamic_cast<IRichEdit*>(control); edit != nullptr) {
+        Bind(name, EVENT_RETURN,
+             [edit](_Msg* m) { Print("43 " + to_utf8(m->sender_name) + " " + to_utf8(edit->GetText())); });
+      }
       if (dynamic_cast<IVirtualListBox*>(control) != nullptr || dynamic_cast<IVirtualTileBox*>(control) != nullptr)
         AddRows(control, rows);
     }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -340,6 +341,62 @@ TEST_F(MenuDemoTest, TracksTheSameMenusUnderX) {
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, kMenuExpected);
   ExpectMenusShown();
+}
+
+// Typing into a search box: Russian and Chinese text (on X through the
+// input method's lookup of keys that the keymap lacks), then Return.
+constexpr const char* kSearchScript = R"(click search
+type Привет 中文
+shot {dir}/typed.png
+key return
+)";
+
+constexpr const char* kSearchExpected =
+    "focus search\n"
+    "43 search Привет 中文\n";
+
+class SearchDemoTest : public ZuruvaDemoTest {
+ protected:
+  ProgramRun Search(const std::string& backend, const std::string& display = {}) {
+    return Demo(backend, display, "xml\\Demo\\Search.xml", WriteScript("search.script", kSearchScript));
+  }
+  // The window is at (20, 20); the box spans x 37-343 and y 37-67 of the
+  // screen. Its text is dark grey and its caret blue.
+  void ExpectTextAndCaretShown() {
+    const Surface shot = LoadPng(Shot("typed.png"));
+    ASSERT_EQ(cairo_surface_status(shot.get()), CAIRO_STATUS_SUCCESS);
+    int text = 0;
+    int caret_x = -1;
+    for (int y = 40; y < 65; ++y) {
+      for (int x = 40; x < 340; ++x) {
+        const uint32_t p = Pixel(shot.get(), x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        text += r < 0x90 && r == g && g == b;
+        if (p == 0x2a6fdbu)
+          caret_x = std::max(caret_x, x);
+      }
+    }
+    EXPECT_GT(text, 50) << "the typed text";
+    EXPECT_GT(caret_x, 120) << "the caret after the text";
+  }
+};
+
+TEST_F(SearchDemoTest, TypesIntoASearchBoxOnTheHeadlessDesktop) {
+  const ProgramRun run = Search("headless");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, kSearchExpected);
+  ExpectTextAndCaretShown();
+}
+
+TEST_F(SearchDemoTest, TypesRussianAndChineseThroughTheInputMethodUnderX) {
+  std::string why;
+  auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{480, 320, {}}, &why);
+  if (!server)
+    GTEST_SKIP() << "no X server: " << why;
+  const ProgramRun run = Search("x11", server->display());
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, kSearchExpected);
+  ExpectTextAndCaretShown();
 }
 
 }  // namespace
