@@ -240,9 +240,9 @@ void RichEdit::SetRect(const Rect* rect) {
 }
 
 void RichEdit::ReplaceSelText(const char* text) {
-  if (text == nullptr || IsReadOnly())
+  if (text == nullptr)
     return;
-  Edited(store_.ReplaceSel(vq::text::from_utf8(text)));
+  Insert(vq::text::from_utf8(text), false);
 }
 
 void RichEdit::SetReadOnly(bool on) {
@@ -331,10 +331,10 @@ void RichEdit::Edited(bool changed) {
     OnTxNotify(EN_CHANGE, nullptr);
 }
 
-void RichEdit::Insert(std::u16string_view text) {
+void RichEdit::Insert(std::u16string_view text, bool typing) {
   if (IsReadOnly())
     return;
-  Edited(store_.ReplaceSel(text));
+  Edited(store_.UndoableEdit(typing, [&] { return store_.ReplaceSel(text); }));
 }
 
 // Caret.

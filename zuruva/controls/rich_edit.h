@@ -114,7 +114,8 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   bool MoveCaretByKey(uint16_t key, bool extend, bool ctrl);
   void Copy();
   void Paste();
-  void Insert(std::u16string_view text);
+  // Replaces the selection as the user's edit (undoable).
+  void Insert(std::u16string_view text, bool typing);
   void Edited(bool changed);
   void AppendRun(const char16_t* text, const char16_t* color, bool with_effects, uint32_t effects);
   void ApplyAlign(std::u16string_view value);

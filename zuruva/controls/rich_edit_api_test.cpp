@@ -196,25 +196,27 @@ TEST_F(RichEditApiTest, AResizeRequestGivesTheTextItsNaturalSize) {
   EXPECT_EQ(impl->ClientRect(), placed) << "placing the edit again drops the request";
 }
 
-// Text colours are names or literal "#AARRGGBB" values and draw opaque.
+// Text colours are names or literal "#AARRGGBB" values and draw opaque; a
+// disabled edit takes its disabled colour.
 TEST(RichEditColourTest, TextColoursAreNamesOrLiteralsAndOpaque) {
   const struct {
     const char* name;
-    const char16_t* color;
-    ARGB expected;  // the darkest text pixel's colour family
+    const char16_t* attributes;
+    ARGB expected;  // the colour of the text's solid pixels
   } cases[] = {
-      {"a literal colour", u"#FFCC0000", 0xFFCC0000},
-      {"six digits draw opaque", u"#00AA00", 0xFF00AA00},
-      {"a named colour's alpha is not the text's", u"color_shadow", 0xFF000000},
-      {"an unknown name is black", u"no_such_colour", 0xFF000000},
+      {"a literal colour", u"normaltextcolor='#FFCC0000'", 0xFFCC0000},
+      {"six digits draw opaque", u"normaltextcolor='#00AA00'", 0xFF00AA00},
+      {"a named colour's alpha is not the text's", u"normaltextcolor='color_shadow'", 0xFF000000},
+      {"an unknown name is black", u"normaltextcolor='no_such_colour'", 0xFF000000},
+      {"disabled", u"normaltextcolor='#FFCC0000' disabledtextcolor='#FF0000CC' enabled='0'", 0xFF0000CC},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostedWindow host;
     std::u16string xml = u"<VBox bkcolor='color_bk'><RichEdit name='e' width='200' height='30' font='title' "
-                         u"text='MMMM' normaltextcolor='";
-    xml += c.color;
-    xml += u"'/></VBox>";
+                         u"text='MMMM' ";
+    xml += c.attributes;
+    xml += u"/></VBox>";
     host.Build(xml.c_str());
     int matching = 0;
     for (int y = 0; y < 30; ++y) {

@@ -158,12 +158,17 @@ void RichEdit::OnKeyDown(_Msg2* msg) {
     Copy();
   } else if (ctrl && key == 'X') {
     Copy();
-    Insert(u"");
+    Insert(u"", false);
   } else if ((ctrl && key == 'V') || (shift && key == VK_INSERT)) {
     Paste();
-  } else if (key == VK_BACK || key == VK_DELETE) {
+  } else if (ctrl && (key == 'Z' || key == 'Y')) {
     if (!IsReadOnly())
-      Edited(key == VK_BACK ? store_.DeleteBackward() : store_.DeleteForward());
+      Edited(key == 'Z' ? store_.Undo() : store_.Redo());
+  } else if (key == VK_BACK || key == VK_DELETE) {
+    if (!IsReadOnly()) {
+      Edited(store_.UndoableEdit(
+          false, [&] { return key == VK_BACK ? store_.DeleteBackward() : store_.DeleteForward(); }));
+    }
   } else if (MoveCaretByKey(key, shift, ctrl)) {
     Relayout();
     ScrollCaretIntoView();
@@ -208,14 +213,14 @@ void RichEdit::OnChar(char16_t c) {
   pending_high_ = 0;
   if (c >= 0xD800 && c <= 0xDBFF) {
     if (high != 0)
-      Insert(std::u16string_view(&high, 1));
+      Insert(std::u16string_view(&high, 1), true);
     pending_high_ = c;
     return;
   }
   if (high != 0) {
     const char16_t units[2] = {high, c};
     const bool low = c >= 0xDC00 && c <= 0xDFFF;
-    Insert(std::u16string_view(units, low ? 2 : 1));
+    Insert(std::u16string_view(units, low ? 2 : 1), true);
     if (low)
       return;
   }
@@ -227,7 +232,7 @@ void RichEdit::OnChar(char16_t c) {
     return;  // Backspace and the Ctrl letters are keys, not text
   if (c == u'\r' && !store_.multiline())
     return;
-  Insert(std::u16string_view(&c, 1));
+  Insert(std::u16string_view(&c, 1), true);
 }
 
 void RichEdit::Copy() {
@@ -240,7 +245,7 @@ void RichEdit::Paste() {
   if (!clip)
     return;
   if (!number_) {
-    Insert(*clip);
+    Insert(*clip, false);
     return;
   }
   // The digits go through the clipboard, which holds its own text again
@@ -249,7 +254,7 @@ void RichEdit::Paste() {
   if (digits.empty())
     return;
   set_clipboard_text(digits);
-  Insert(digits);
+  Insert(digits, false);
   set_clipboard_text(*clip);
 }
 

@@ -93,7 +93,9 @@ LResult RichEdit::HandleTextMessage(uint32_t message, WParam wparam, LParam lpar
   const auto lp = static_cast<uintptr_t>(lparam);
   switch (message) {
     case EM_REPLACESEL:
-      if (lp != 0 && !IsReadOnly())
+      if (lp != 0 && wparam != 0)
+        Insert(Pointer<const char16_t>(lp), false);
+      else if (lp != 0 && !IsReadOnly())
         Edited(store_.ReplaceSel(Pointer<const char16_t>(lp)));
       return 0;
     case EM_EXGETSEL:
@@ -138,7 +140,10 @@ LResult RichEdit::HandleTextMessage(uint32_t message, WParam wparam, LParam lpar
                                                              : vq::text::from_utf8(Pointer<const char>(lp));
       if (!(how->flags & ST_SELECTION))
         store_.SetSel(0, -1);
-      Edited(store_.ReplaceSel(text));
+      if (how->flags & ST_KEEPUNDO)
+        Insert(text, false);
+      else
+        Edited(store_.ReplaceSel(text));
       return 1;
     }
     default: return 0;

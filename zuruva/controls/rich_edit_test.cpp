@@ -149,6 +149,37 @@ TEST_F(RichEditTest, TabStaysInAWantTabEditOrIsReported) {
   EXPECT_EQ(sink_.Lines({EVENT_TAB}), (Lines{"44 e"}));
 }
 
+// Typing is one step until the caret moves away; a paste, a cut or a
+// deletion is a step of its own; a text set by the program forgets them.
+TEST_F(RichEditTest, CtrlZUndoesTheUsersEditsAndCtrlYRedoesThem) {
+  RichEdit* edit = Open(u"");
+  Type(u"hello");
+  set_clipboard_text(u" world");
+  Chord(VK_CONTROL, 'V');
+  PressKey(VK_BACK);
+  EXPECT_EQ(std::u16string(edit->GetText()), u"hello worl");
+  const struct {
+    uint32_t key;
+    std::u16string text;
+  } steps[] = {
+      {'Z', u"hello world"}, {'Z', u"hello"}, {'Z', u""}, {'Z', u""}, {'Y', u"hello"}, {'Y', u"hello world"},
+  };
+  for (const auto& step : steps) {
+    Chord(VK_CONTROL, step.key);
+    EXPECT_EQ(std::u16string(edit->GetText()), step.text);
+  }
+  Type(u"!");
+  Chord(VK_CONTROL, 'Y');
+  EXPECT_EQ(std::u16string(edit->GetText()), u"hello world!") << "a new edit drops what could be redone";
+
+  edit->SetText(u"set");
+  Chord(VK_CONTROL, 'Z');
+  EXPECT_EQ(std::u16string(edit->GetText()), u"set");
+  edit->SetReadOnly(true);
+  edit->ReplaceSelText("x");
+  EXPECT_EQ(std::u16string(edit->GetText()), u"set");
+}
+
 TEST_F(RichEditTest, LimitZeroOrBelowMeansTheDefault) {
   RichEdit* edit = Open(u"limittext='3'");
   Type(u"abcdef");

@@ -10,6 +10,8 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Distinct formats kept; beyond this, new ones fall back to the default.
 constexpr size_t kMaxFormats = 0xFFFF;
+// Undo steps kept; the oldest go first.
+constexpr size_t kMaxUndo = 100;
 
 }  // namespace
 
@@ -78,6 +80,11 @@ bool TextStore::ReplaceSel(std::u16string_view text) {
     format = static_cast<uint16_t>(insert_format_);
   else if (start > 0)
     format = unit_format_[start - 1];
+  if (!in_undoable_) {
+    undo_.clear();
+    redo_.clear();
+    typing_end_ = -1;
+  }
   text_.replace(start, removed, admitted);
   unit_format_.erase(unit_format_.begin() + start, unit_format_.begin() + start + removed);
   unit_format_.insert(unit_format_.begin() + start, admitted.size(), format);
@@ -181,6 +188,53 @@ int32_t TextStore::LineEnd(int32_t index) const {
   while (index < length() && text_[index] != u'\r')
     ++index;
   return index;
+}
+
+TextStore::Snapshot TextStore::Take() const { return Snapshot{text_, unit_format_, anchor_, caret_}; }
+
+void TextStore::Restore(Snapshot snapshot) {
+  text_ = std::move(snapshot.text);
+  unit_format_ = std::move(snapshot.unit_format);
+  anchor_ = snapshot.anchor;
+  caret_ = snapshot.caret;
+  insert_format_ = -1;
+  typing_end_ = -1;
+}
+
+bool TextStore::UndoableEdit(bool typing, const std::function<bool()>& edit) {
+  const bool joins = typing && typing_end_ == caret_ && !has_selection() && !undo_.empty();
+  Snapshot before = Take();
+  in_undoable_ = true;
+  const bool changed = edit();
+  in_undoable_ = false;
+  if (!changed)
+    return false;
+  redo_.clear();
+  if (!joins) {
+    if (undo_.size() == kMaxUndo)
+      undo_.erase(undo_.begin());
+    undo_.push_back(std::move(before));
+  }
+  typing_end_ = typing ? caret_ : -1;
+  return true;
+}
+
+bool TextStore::Undo() {
+  if (undo_.empty())
+    return false;
+  redo_.push_back(Take());
+  Restore(std::move(undo_.back()));
+  undo_.pop_back();
+  return true;
+}
+
+bool TextStore::Redo() {
+  if (redo_.empty())
+    return false;
+  undo_.push_back(Take());
+  Restore(std::move(redo_.back()));
+  redo_.pop_back();
+  return true;
 }
 
 }  // namespace zuruva

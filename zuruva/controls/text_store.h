@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,13 @@ class TextStore {
   bool DeleteBackward();
   bool DeleteForward();
 
+  // Runs an edit the user may undo (as one step; typing right after typing
+  // joins the step before). A change made otherwise forgets the history.
+  bool UndoableEdit(bool typing, const std::function<bool()>& edit);
+  bool Undo();
+  bool Redo();
+  bool CanUndo() const { return !undo_.empty(); }
+
   // Gives the selected units the format; with no selection it becomes the
   // format of what is typed next, until the caret moves.
   void SetSelectionFormat(const CharFormat& format);
@@ -94,6 +102,15 @@ class TextStore {
   std::u16string Admit(std::u16string_view text, int32_t removed) const;
   int32_t Clamp(int32_t index) const;
 
+  struct Snapshot {
+    std::u16string text;
+    std::vector<uint16_t> unit_format;
+    int32_t anchor = 0;
+    int32_t caret = 0;
+  };
+  Snapshot Take() const;
+  void Restore(Snapshot snapshot);
+
   std::u16string text_;
   std::vector<uint16_t> unit_format_;  // index into formats_, per unit
   std::vector<CharFormat> formats_;    // 0 is the default format
@@ -102,6 +119,10 @@ class TextStore {
   bool multiline_ = true;
   int32_t anchor_ = 0;
   int32_t caret_ = 0;
+  std::vector<Snapshot> undo_;
+  std::vector<Snapshot> redo_;
+  bool in_undoable_ = false;
+  int32_t typing_end_ = -1;  // the caret after the last typing, -1: none
 };
 
 }  // namespace zuruva
