@@ -1,13 +1,15 @@
 // RichEdit (layout tag "RichEdit"): the text input of the framework, a
 // scrollable box whose text lives in a TextStore laid out by a TextLayout.
 // It takes typing, Backspace/Delete, caret keys with Shift, Ctrl+A/C/X/V
-// through the platform clipboard and mouse selection; a "number" edit
-// takes digits only (typed or pasted: a paste puts the digits alone on the
-// clipboard for the paste and the previous text back afterwards). It sends
-// 42 when the text changes, 43 for Return (Ctrl+Return with
+// through the platform clipboard, Ctrl+Z/Y and mouse selection; a "number"
+// edit takes digits only (typed or pasted: a paste puts the digits alone on
+// the clipboard for the paste and the previous text back afterwards). It
+// sends 42 when the text changes, 43 for Return (Ctrl+Return with
 // "returnmsgwantctrl") without inserting it, and 44 for a Tab character
 // while "wanttab" is off. An empty edit shows its prompt in "promptcolor".
-// The caret blinks at 500 ms on the framework's timer. UI thread only.
+// The bars' ranges come from the text and the view follows the caret,
+// which is the input method's spot. The caret blinks at 500 ms on the
+// framework's timer. UI thread only.
 #pragma once
 
 #include <optional>
