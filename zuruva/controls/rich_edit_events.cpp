@@ -1,5 +1,6 @@
 // RichEdit's input: keys, characters, the clipboard and the mouse.
 #include <algorithm>
+#include <utility>
 
 #include "platform/window/clipboard.h"
 #include "platform/window/input.h"
@@ -79,6 +80,8 @@ void RichEdit::DoEvent(_Msg2* msg) {
       ReportImeSpot();
       return;
     case EVENT_INTERNAL_FOCUSLOST:
+      if (const char16_t high = std::exchange(pending_high_, 0); high != 0)
+        Insert(std::u16string_view(&high, 1), true);  // its pair never came
       ControlBase::DoEvent(msg);
       ShowCaret(false);
       dragging_ = false;
