@@ -138,7 +138,7 @@ TextLayoutStyle RichEdit::LayoutStyle() const {
   for (const CharRange& link : Links())
     style.links.emplace_back(link.cp_min, link.cp_max);
   style.align = (style_ & ES_CENTER) ? 1 : (style_ & ES_RIGHT) ? 2 : 0;
-  style.show_selection = IsFocused() || (style_ & ES_READONLY) == 0;
+  style.show_selection = IsFocused() || (style_ & ES_NOHIDESEL) != 0;
   return style;
 }
 

@@ -31,6 +31,7 @@ inline constexpr uint32_t ES_MULTILINE = 0x4;
 inline constexpr uint32_t ES_PASSWORD = 0x20;
 inline constexpr uint32_t ES_AUTOVSCROLL = 0x40;
 inline constexpr uint32_t ES_AUTOHSCROLL = 0x80;
+inline constexpr uint32_t ES_NOHIDESEL = 0x100;
 inline constexpr uint32_t ES_READONLY = 0x800;
 inline constexpr uint32_t ES_NUMBER = 0x2000;  // also ES_DISABLENOSCROLL
 inline constexpr uint32_t WS_HSCROLL_STYLE = 0x100000;

@@ -3,7 +3,10 @@
 // the input method's spot and the cursor shapes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/window/cursors.h"
+#include "platform/window/headless_compositor.h"
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
@@ -159,6 +162,41 @@ TEST_F(RichEditViewTest, TheCursorIsAnIBeamOverTheTextAndAHandOverALink) {
     SCOPED_TRACE(c.name);
     MoveTo(Screen(c.client));
     EXPECT_EQ(TestDesktop().cursor(), load_cursor(c.cursor));
+  }
+}
+
+// The selection shows only while the edit has the focus, and the caret
+// only while nothing is selected.
+TEST_F(RichEditViewTest, TheCaretAndTheSelectionShowWhileFocused) {
+  constexpr ARGB kCaret = 0xFFFF0000;
+  constexpr ARGB kSelection = 0xFF3399FF;
+  hwnd_ = OpenWindow(u"<Window size='300,60'><HBox bkcolor='color_bk'><RichEdit name='e' width='150' text='MMMM' "
+                     u"caretcolor='#FFFF0000'/><Button name='b' width='50'/></HBox></Window>",
+                     &sink_);
+  const auto count = [&](ARGB color) {
+    const Image image = TestDesktop().capture_window(hwnd_);
+    int n = 0;
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 150; ++x)
+        n += image.at(x, y) == color;
+    }
+    return n;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool caret;
+    bool selection;
+  } steps[] = {
+      {"focused", [&] { ClickControl(hwnd_, u"e"); }, true, false},
+      {"all selected", [&] { Chord(VK_CONTROL, 'A'); }, false, true},
+      {"focus elsewhere", [&] { ClickControl(hwnd_, u"b"); }, false, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    EXPECT_EQ(count(kCaret) > 5, step.caret);
+    EXPECT_EQ(count(kSelection) > 20, step.selection);
   }
 }
 
