@@ -11,9 +11,10 @@
 namespace zuruva {
 namespace {
 
-// The furthest the text scrolls on an axis; a caret after the last
-// character needs one pixel more than the text.
-int MaxScroll(int natural, int view) { return std::max(0, natural + 1 - view); }
+// The furthest the text scrolls on an axis.
+int MaxScroll(int natural, int view) { return std::max(0, natural - view); }
+// Sideways a caret after the last character needs one pixel more.
+int MaxScrollX(int natural, int view) { return MaxScroll(natural + 1, view); }
 
 // The smallest move of `pos` that shows lo..hi in a view of `extent`.
 int Follow(int pos, int lo, int hi, int extent) {
@@ -30,7 +31,7 @@ Point RichEdit::TextScroll() {
   const Rect client = ClientRect();
   const Size natural = layout_.NaturalSize();
   const Point bars = GetScrollPos();
-  return Point{IsHScrollActive() ? bars.x : std::clamp(own_scroll_.x, 0, MaxScroll(natural.cx, client.width())),
+  return Point{IsHScrollActive() ? bars.x : std::clamp(own_scroll_.x, 0, MaxScrollX(natural.cx, client.width())),
                IsVScrollActive() ? bars.y : std::clamp(own_scroll_.y, 0, MaxScroll(natural.cy, client.height()))};
 }
 
@@ -50,7 +51,7 @@ void RichEdit::ScrollCaretIntoView() {
   const Size natural = layout_.NaturalSize();
   const Point now = TextScroll();
   const int x = std::clamp(Follow(now.x, caret.left, caret.right, client.width()), 0,
-                           MaxScroll(natural.cx, client.width()));
+                           MaxScrollX(natural.cx, client.width()));
   const int y = std::clamp(Follow(now.y, caret.top, caret.bottom, client.height()), 0,
                            MaxScroll(natural.cy, client.height()));
   own_scroll_ = Point{x, y};

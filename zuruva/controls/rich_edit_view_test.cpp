@@ -200,6 +200,19 @@ TEST_F(RichEditViewTest, TheCaretAndTheSelectionShowWhileFocused) {
   }
 }
 
+TEST_F(RichEditViewTest, AnAutoHeightEditGrowsWithItsLines) {
+  hwnd_ = OpenWindow(u"<Window size='300,200'><VBox><RichEdit name='e' width='150' height='auto' "
+                     u"wantreturnmsg='0'/><Control/></VBox></Window>",
+                     &sink_);
+  ClickControl(hwnd_, u"e");
+  RichEdit* edit = dynamic_cast<RichEdit*>(WindowOf(hwnd_)->FindControl(u"e"));
+  Type(u"one");
+  const int one_line = edit->GetPos().height();
+  Type(u"\rtwo\rthree");
+  EXPECT_GE(edit->GetPos().height(), 3 * one_line - 2);
+  EXPECT_EQ(edit->TextScroll(), (Point{0, 0})) << "all of it in view";
+}
+
 TEST_F(RichEditViewTest, TheHotKeyEditShowsAnIBeam) {
   hwnd_ = OpenWindow(u"<Window size='300,60'><VBox><HotKey name='h' width='200' height='30'/></VBox></Window>",
                      &sink_);
