@@ -134,7 +134,9 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   void RequestResize();
   bool SendLinkNotify(int32_t index);
   std::vector<CharRange> Links() const;
-  vq::win::LResult HandleTextMessage(uint32_t message, vq::win::WParam wparam, vq::win::LParam lparam);
+  // Nothing for a message the text engine does not know.
+  std::optional<vq::win::LResult> HandleTextMessage(uint32_t message, vq::win::WParam wparam,
+                                                    vq::win::LParam lparam);
   void NotifyWindow(uint32_t code, void* data);
   ARGB ColorOf(const std::u16string& name) const;
 

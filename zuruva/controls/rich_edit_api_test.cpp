@@ -38,8 +38,8 @@ class RichEditApiTest : public ::testing::Test {
 
   // The edit "e" of a window, through the public interface.
   IRichEdit* Open(const std::u16string& attributes) {
-    const std::u16string layout = u"<Window size='300,100'><VBox><RichEdit name='e' height='40' " + attributes +
-                                  u"/></VBox></Window>";
+    const std::u16string layout =
+        u"<Window size='300,100'><VBox><RichEdit name='e' height='40' " + attributes + u"/></VBox></Window>";
     hwnd_ = OpenWindow(layout.c_str(), &sink_);
     IBox* root = dynamic_cast<IBox*>(WindowOf(hwnd_)->GetRoot());
     return root != nullptr ? root->FindRichEdit(u"e") : nullptr;
@@ -138,13 +138,13 @@ TEST_F(RichEditApiTest, AClickOnALinkReportsIt) {
     int x;  // client x of the click
     std::vector<std::u16string> links;
   } cases[] = {
-      {"on the link", ENM_LINK, 80, {u"www.example.com"}},
+      {"on the link", ENM_LINK, 80, {u"WWW.example.com"}},
       {"before the link", ENM_LINK, 3, {}},
       {"link notices off", ENM_CHANGE, 80, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    IRichEdit* edit = Open(u"text='see www.example.com now'");
+    IRichEdit* edit = Open(u"text='see WWW.example.com now'");
     Send(edit, EM_AUTOURLDETECT, 1, 0);
     Send(edit, EM_SETEVENTMASK, 0, c.mask);
     sink_.links.clear();
@@ -155,7 +155,7 @@ TEST_F(RichEditApiTest, AClickOnALinkReportsIt) {
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(sink_.links, c.links);
     if (!c.links.empty()) {
-      EXPECT_EQ(printed, "[Link]www.example.com\n");
+      EXPECT_EQ(printed, "[Link]WWW.example.com\n");
       CharRange selection;
       Send(edit, EM_EXGETSEL, 0, reinterpret_cast<LParam>(&selection));
       EXPECT_EQ(selection.cp_min, 4);
@@ -213,8 +213,9 @@ TEST(RichEditColourTest, TextColoursAreNamesOrLiteralsAndOpaque) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostedWindow host;
-    std::u16string xml = u"<VBox bkcolor='color_bk'><RichEdit name='e' width='200' height='30' font='title' "
-                         u"text='MMMM' ";
+    std::u16string xml =
+        u"<VBox bkcolor='color_bk'><RichEdit name='e' width='200' height='30' font='title' "
+        u"text='MMMM' ";
     xml += c.attributes;
     xml += u"/></VBox>";
     host.Build(xml.c_str());

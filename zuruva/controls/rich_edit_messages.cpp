@@ -20,6 +20,8 @@ namespace {
 // What a detected link starts with; it runs to the next blank.
 constexpr std::u16string_view kLinkStarts[] = {u"https://", u"http://", u"ftp://", u"mailto:", u"file://", u"www."};
 
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000; }
 
 template <typename T>
@@ -59,7 +61,7 @@ std::vector<CharRange> RichEdit::Links() const {
     }
     const bool starts = std::any_of(std::begin(kLinkStarts), std::end(kLinkStarts), [&](std::u16string_view s) {
       return text.size() - i > s.size() && std::equal(s.begin(), s.end(), text.begin() + static_cast<ptrdiff_t>(i),
-                                                      [](char16_t a, char16_t b) { return (a | 0x20) == b; });
+                                                      [](char16_t a, char16_t b) { return a == AsciiLower(b); });
     });
     if (!starts) {
       ++i;
@@ -77,19 +79,15 @@ std::vector<CharRange> RichEdit::Links() const {
 int32_t RichEdit::TxSendMessage(uint32_t message, WParam wparam, LParam lparam, LResult* result) {
   if (GetWindow() == nullptr)
     return 1;
-  switch (message) {
-    case EM_REPLACESEL: case EM_EXGETSEL: case EM_EXLIMITTEXT: case EM_EXSETSEL: case EM_GETEVENTMASK:
-    case EM_GETSELTEXT: case EM_REQUESTRESIZE: case EM_SETEVENTMASK: case EM_AUTOURLDETECT: case EM_GETTEXTEX:
-    case EM_GETTEXTLENGTHEX: case EM_SETTEXTEX: case EM_SETLANGOPTIONS: break;
-    default: return E_NOTIMPL_RESULT;
-  }
-  const LResult answer = HandleTextMessage(message, wparam, lparam);
+  const std::optional<LResult> answer = HandleTextMessage(message, wparam, lparam);
+  if (!answer)
+    return E_NOTIMPL_RESULT;
   if (result != nullptr)
-    *result = answer;
+    *result = *answer;
   return 0;
 }
 
-LResult RichEdit::HandleTextMessage(uint32_t message, WParam wparam, LParam lparam) {
+std::optional<LResult> RichEdit::HandleTextMessage(uint32_t message, WParam wparam, LParam lparam) {
   const auto lp = static_cast<uintptr_t>(lparam);
   switch (message) {
     case EM_REPLACESEL:
@@ -118,8 +116,8 @@ LResult RichEdit::HandleTextMessage(uint32_t message, WParam wparam, LParam lpar
       return old;
     }
     case EM_GETSELTEXT:
-      return CopyOut(store_.SelectedText(), Pointer<char16_t>(lp), static_cast<size_t>(store_.sel_max() -
-                                                                                      store_.sel_min()) + 1);
+      return CopyOut(store_.SelectedText(), Pointer<char16_t>(lp),
+                     static_cast<size_t>(store_.sel_max() - store_.sel_min()) + 1);
     case EM_REQUESTRESIZE: RequestResize(); return 0;
     case EM_AUTOURLDETECT:
       detect_links_ = wparam != 0;
@@ -146,7 +144,8 @@ LResult RichEdit::HandleTextMessage(uint32_t message, WParam wparam, LParam lpar
         Edited(store_.ReplaceSel(text));
       return 1;
     }
-    default: return 0;
+    case EM_SETLANGOPTIONS: return 0;
+    default: return std::nullopt;
   }
 }
 
@@ -183,7 +182,8 @@ void RichEdit::OnTxNotify(uint32_t code, void* data) {
     std::printf("[Link]%s\n", vq::text::to_utf8(text).c_str());
     std::fflush(stdout);
     if (GetWindow() != nullptr)
-      vq::win::send_message(GetWindow()->GetHwnd(), vq::win::WM_NOTIFY, EN_LINK, reinterpret_cast<LParam>(text.c_str()));
+      vq::win::send_message(GetWindow()->GetHwnd(), vq::win::WM_NOTIFY, EN_LINK,
+                            reinterpret_cast<LParam>(text.c_str()));
     return;
   }
   if (IsForwarded(code) && data != nullptr)

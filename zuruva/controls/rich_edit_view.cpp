@@ -50,10 +50,10 @@ void RichEdit::ScrollCaretIntoView() {
   const Rect caret = layout_.CaretRect(store_.caret());
   const Size natural = layout_.NaturalSize();
   const Point now = TextScroll();
-  const int x = std::clamp(Follow(now.x, caret.left, caret.right, client.width()), 0,
-                           MaxScrollX(natural.cx, client.width()));
-  const int y = std::clamp(Follow(now.y, caret.top, caret.bottom, client.height()), 0,
-                           MaxScroll(natural.cy, client.height()));
+  const int x =
+      std::clamp(Follow(now.x, caret.left, caret.right, client.width()), 0, MaxScrollX(natural.cx, client.width()));
+  const int y =
+      std::clamp(Follow(now.y, caret.top, caret.bottom, client.height()), 0, MaxScroll(natural.cy, client.height()));
   own_scroll_ = Point{x, y};
   if ((IsHScrollActive() && x != now.x) || (IsVScrollActive() && y != now.y))
     SetScrollPos(x, y);

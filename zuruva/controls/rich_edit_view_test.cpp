@@ -10,8 +10,8 @@
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
-#include "platform/window/window.h"
 #include "platform/window/virtual_keys.h"
+#include "platform/window/window.h"
 #include "zuruva/controls/hot_key.h"
 #include "zuruva/controls/rich_edit.h"
 #include "zuruva/controls/scroll_bar.h"
@@ -30,9 +30,10 @@ class RichEditViewTest : public ::testing::Test {
   // A window holding the edit "e" (120 x 40 at 10, 10 of the client area)
   // with the attributes, focused by a click.
   RichEdit* Open(const std::u16string& attributes) {
-    const std::u16string layout = u"<Window size='300,100'><VBox padding='10,10,10,10'><RichEdit name='e' "
-                                  u"width='120' height='40' padding='0,0,0,8' " +
-                                  attributes + u"/></VBox></Window>";
+    const std::u16string layout =
+        u"<Window size='300,100'><VBox padding='10,10,10,10'><RichEdit name='e' "
+        u"width='120' height='40' padding='0,0,0,8' " +
+        attributes + u"/></VBox></Window>";
     hwnd_ = OpenWindow(layout.c_str(), &sink_);
     ClickControl(hwnd_, u"e");
     return dynamic_cast<RichEdit*>(WindowOf(hwnd_)->FindControl(u"e"));
@@ -170,9 +171,10 @@ TEST_F(RichEditViewTest, TheCursorIsAnIBeamOverTheTextAndAHandOverALink) {
 TEST_F(RichEditViewTest, TheCaretAndTheSelectionShowWhileFocused) {
   constexpr ARGB kCaret = 0xFFFF0000;
   constexpr ARGB kSelection = 0xFF3399FF;
-  hwnd_ = OpenWindow(u"<Window size='300,60'><HBox bkcolor='color_bk'><RichEdit name='e' width='150' text='MMMM' "
-                     u"caretcolor='#FFFF0000'/><Button name='b' width='50'/></HBox></Window>",
-                     &sink_);
+  hwnd_ = OpenWindow(
+      u"<Window size='300,60'><HBox bkcolor='color_bk'><RichEdit name='e' width='150' text='MMMM' "
+      u"caretcolor='#FFFF0000'/><Button name='b' width='50'/></HBox></Window>",
+      &sink_);
   const auto count = [&](ARGB color) {
     const Image image = TestDesktop().capture_window(hwnd_);
     int n = 0;
@@ -201,9 +203,10 @@ TEST_F(RichEditViewTest, TheCaretAndTheSelectionShowWhileFocused) {
 }
 
 TEST_F(RichEditViewTest, AnAutoHeightEditGrowsWithItsLines) {
-  hwnd_ = OpenWindow(u"<Window size='300,200'><VBox><RichEdit name='e' width='150' height='auto' "
-                     u"wantreturnmsg='0'/><Control/></VBox></Window>",
-                     &sink_);
+  hwnd_ = OpenWindow(
+      u"<Window size='300,200'><VBox><RichEdit name='e' width='150' height='auto' "
+      u"wantreturnmsg='0'/><Control/></VBox></Window>",
+      &sink_);
   ClickControl(hwnd_, u"e");
   RichEdit* edit = dynamic_cast<RichEdit*>(WindowOf(hwnd_)->FindControl(u"e"));
   Type(u"one");
@@ -214,8 +217,7 @@ TEST_F(RichEditViewTest, AnAutoHeightEditGrowsWithItsLines) {
 }
 
 TEST_F(RichEditViewTest, TheHotKeyEditShowsAnIBeam) {
-  hwnd_ = OpenWindow(u"<Window size='300,60'><VBox><HotKey name='h' width='200' height='30'/></VBox></Window>",
-                     &sink_);
+  hwnd_ = OpenWindow(u"<Window size='300,60'><VBox><HotKey name='h' width='200' height='30'/></VBox></Window>", &sink_);
   MoveTo(CenterOf(hwnd_, u"h"));
   EXPECT_EQ(TestDesktop().cursor(), load_cursor(IDC_IBEAM));
 }

@@ -411,7 +411,7 @@ class IVirtualTileBox : public IListBox {
 class IRichEdit : public IScrollBox {
  public:
   virtual void SetText(const char16_t* text) = 0;
-  // Valid until the next GetText of any rich edit.
+  // Valid until this edit's next GetText.
   virtual const char16_t* GetText() = 0;
   // Returns the end of the new selection (the text's length).
   virtual int SelectAll() = 0;
