@@ -219,21 +219,16 @@ bool TextStore::UndoableEdit(bool typing, const std::function<bool()>& edit) {
   return true;
 }
 
-bool TextStore::Undo() {
-  if (undo_.empty())
-    return false;
-  redo_.push_back(Take());
-  Restore(std::move(undo_.back()));
-  undo_.pop_back();
-  return true;
-}
+bool TextStore::Undo() { return StepHistory(undo_, redo_); }
 
-bool TextStore::Redo() {
-  if (redo_.empty())
+bool TextStore::Redo() { return StepHistory(redo_, undo_); }
+
+bool TextStore::StepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
+  if (from.empty())
     return false;
-  undo_.push_back(Take());
-  Restore(std::move(redo_.back()));
-  redo_.pop_back();
+  to.push_back(Take());
+  Restore(std::move(from.back()));
+  from.pop_back();
   return true;
 }
 

@@ -110,6 +110,8 @@ class TextStore {
   };
   Snapshot Take() const;
   void Restore(Snapshot snapshot);
+  // Returns to the last state of `from`, keeping the present one in `to`.
+  bool StepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
 
   std::u16string text_;
   std::vector<uint16_t> unit_format_;  // index into formats_, per unit
