@@ -157,5 +157,37 @@ TEST(TextStoreTest, ReportsWhetherTheTextChanged) {
   EXPECT_FALSE(store.ReplaceSel(std::u16string(u"\0x", 2)));
 }
 
+// Typing joins one step only while it goes on where it stopped; the
+// history keeps the last 100 steps.
+TEST(TextStoreTest, UndoStepsFollowWhereTypingGoesOn) {
+  TextStore store;
+  const auto type = [&store](std::u16string_view text) {
+    for (const char16_t c : text)
+      store.UndoableEdit(true, [&] { return store.ReplaceSel(std::u16string_view(&c, 1)); });
+  };
+  type(u"ab");
+  store.MoveCaretTo(0, false);
+  type(u"X");
+  store.MoveCaretTo(store.length(), false);
+  type(u"c");
+  EXPECT_EQ(store.text(), u"Xabc");
+  for (const std::u16string expected : {u"Xab", u"ab", u""}) {
+    EXPECT_TRUE(store.Undo());
+    EXPECT_EQ(store.text(), expected);
+  }
+  EXPECT_FALSE(store.Undo());
+  EXPECT_FALSE(store.UndoableEdit(false, [] { return false; })) << "an edit that changes nothing";
+  EXPECT_TRUE(store.Redo());
+  EXPECT_EQ(store.text(), u"ab");
+
+  for (int i = 0; i < 150; ++i)
+    store.UndoableEdit(false, [&] { return store.ReplaceSel(u"z"); });
+  int steps = 0;
+  while (store.Undo())
+    ++steps;
+  EXPECT_EQ(steps, 100);
+  EXPECT_EQ(store.text(), std::u16string(50, u'z') + u"ab") << "typed where the caret was";
+}
+
 }  // namespace
 }  // namespace zuruva
