@@ -383,6 +383,11 @@ void RichEdit::PaintChildren(IRender* render, const Rect& rect) {
   Base::PaintChildren(render, rect);
 }
 
+void RichEdit::ReleaseImages() {
+  Base::ReleaseImages();
+  focused_image_.Release();
+}
+
 void RichEdit::PaintStateImages(IRender* render) {
   if (IsReadOnly())
     return;

@@ -62,6 +62,7 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   void Paint(IRender* render, const Rect& rect) override;
   void PaintChildren(IRender* render, const Rect& rect) override;
   void PaintStateImages(IRender* render) override;
+  void ReleaseImages() override;
 
   // The public operations.
   void SetText(const char16_t* text) override;
