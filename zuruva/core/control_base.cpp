@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zuruva/core/accessible.h"
 #include "zuruva/core/box_base.h"
 #include "zuruva/core/dpi.h"
 #include "zuruva/core/lang_table.h"
@@ -30,8 +31,16 @@ Size ClampSizeToLimits(const ControlBase& control, Size size) {
 ControlBase::ControlBase() = default;
 
 ControlBase::~ControlBase() {
+  // Clients holding the provider find it without an owner from now on.
+  DetachProvider(accessible_);
   if (window_ != nullptr)
     window_->ForgetControl(this);
+}
+
+IRawElementProviderSimple* ControlBase::GetAccessibleProvider() {
+  if (accessible_ == nullptr)
+    accessible_ = CreateControlProvider(this);
+  return accessible_;
 }
 
 void ControlBase::SetManager(Window* window, BoxBase* parent, bool init) {

@@ -33,6 +33,7 @@
 namespace zuruva {
 
 class BoxBase;
+class IRawElementProviderSimple;
 class Window;
 
 // Size values: a non-negative number is fixed; these two are special.
@@ -116,6 +117,9 @@ class ControlBase : public WeakBase {
   virtual void ReleaseImages();
   virtual bool AddEvent(const char16_t* element, const char16_t* type, const char16_t* receiver,
                         const char16_t* attributes);
+  // The control's automation provider, made on first use for the control's
+  // class and kept (one reference) until the control is destroyed.
+  virtual IRawElementProviderSimple* GetAccessibleProvider();
   virtual void Invalidate();
   // Default handling of an event: the cursor, the focus and menu requests,
   // the button-like state on mouse input, and the parent for the rest.
@@ -372,6 +376,7 @@ class ControlBase : public WeakBase {
   std::unique_ptr<IRender> cache_render_;
   AttributeList attribute_list_;
   std::u16string tag_name_;
+  IRawElementProviderSimple* accessible_ = nullptr;
 
   friend class BoxBase;  // keeps its children's parent links and estimates
 };

@@ -6,6 +6,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/paint.h"
 #include "platform/window/window.h"
+#include "zuruva/core/accessible.h"
 #include "zuruva/core/box_base.h"
 #include "zuruva/core/dpi.h"
 #include "zuruva/core/text_utils.h"
@@ -46,6 +47,8 @@ ControlBase* FindControlInTree(ControlBase* top, std::u16string_view name) {
 Window::Window(IDispEvent* sink) : sink_(sink) {}
 
 Window::~Window() {
+  DetachProvider(accessible_);
+  accessible_ = nullptr;
   RunDelayedCleanup();
   ControlBase* root = root_;
   root_ = nullptr;
@@ -54,6 +57,12 @@ Window::~Window() {
   option_groups_.clear();
   if (tooltip_ && vq::win::is_window(tooltip_))
     vq::win::destroy_window(tooltip_);
+}
+
+IRawElementProviderSimple* Window::GetAccessibleProvider() {
+  if (accessible_ == nullptr)
+    accessible_ = CreateWindowProvider(this);
+  return accessible_;
 }
 
 void Window::SetXmlDir(const char16_t* folder) {

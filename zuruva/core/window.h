@@ -36,6 +36,7 @@ namespace zuruva {
 
 class BoxBase;
 class ControlBase;
+class IRawElementProviderSimple;
 
 using vq::win::LParam;
 using vq::win::LResult;
@@ -59,6 +60,9 @@ class Window : public WeakBase {
   virtual void OnFinalMessage(Hwnd hwnd);
   // The window's own handling; what it leaves goes to def_window_proc.
   virtual LResult HandleMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled);
+  // The window's automation provider, made on first use and kept (one
+  // reference) until the window is destroyed.
+  virtual IRawElementProviderSimple* GetAccessibleProvider();
 
   // Skin folder of the layout and its images (ends in a separator once set;
   // empty stays empty) and the layout file.
@@ -224,6 +228,7 @@ class Window : public WeakBase {
   std::optional<LResult> OnDpiChanged(uint32_t, WParam, LParam);
   std::optional<LResult> OnInternal(uint32_t, WParam, LParam);
   std::optional<LResult> OnShadowImage(uint32_t, WParam, LParam);
+  std::optional<LResult> OnGetObject(uint32_t, WParam, LParam);
   int HitTestCode(Point client) const;
   void SyncMaxRestore();
 
@@ -301,6 +306,7 @@ class Window : public WeakBase {
   // WM_NCDESTROY waits for the outermost to end.
   int message_depth_ = 0;
   bool delete_pending_ = false;
+  IRawElementProviderSimple* accessible_ = nullptr;
 };
 
 // The first control of a subtree whose name equals `name` ignoring case.

@@ -18,6 +18,7 @@
 #include "zuruva/core/control_kinds.h"
 #include "zuruva/core/window.h"
 #include "zuruva/core/window_messages.h"
+#include "zuruva_automation.h"
 #include "zuruva_controls.h"
 
 namespace zuruva {
@@ -73,6 +74,7 @@ const std::vector<Window::MessageEntry>& Window::MessageTable() {
         {WM_SYSCOMMAND, &Window::OnSysCommand},
         {WM_DPICHANGED, &Window::OnDpiChanged},
         {UIM_SHADOWIMAGE, &Window::OnShadowImage},
+        {WM_GETOBJECT, &Window::OnGetObject},
     };
     for (uint32_t m : {UIM_DISPEVENT, UIM_FINDCONTROL, UIM_FINDCONTROLATPOINT, UIM_CAPTIONRECT, UIM_GETDPISCALE,
                        UIM_DELAYEDCLEANUP, UIM_SYNCMAXRESTORE, UIM_SETMESSAGEFILTER, UIM_RESERVED, UIM_REDRAWROOT,
@@ -268,6 +270,16 @@ std::optional<LResult> Window::OnShadowImage(uint32_t, WParam wparam, LParam lpa
   std::copy_n(image.begin(), n, buffer);
   buffer[n] = u'\0';
   return 0;
+}
+
+std::optional<LResult> Window::OnGetObject(uint32_t, WParam wparam, LParam lparam) {
+  // Providers exist only with the switch on; the switch is read here first.
+  if (!IsUiAutomationOn() || static_cast<int32_t>(lparam) != UiaRootObjectId)
+    return std::nullopt;
+  IUiaHost* host = GetUiaHost();
+  if (host == nullptr)
+    return static_cast<LResult>(E_NOTIMPL);
+  return host->ReturnRawElementProvider(hwnd_, wparam, lparam, GetAccessibleProvider());
 }
 
 std::optional<LResult> Window::OnInternal(uint32_t message, WParam wparam, LParam lparam) {
