@@ -16,16 +16,10 @@ std::mutex switch_lock;
 std::optional<bool> switch_state;
 IUiaHost* uia_host = nullptr;
 
-bool ReadSwitchBesideProgram() {
+std::filesystem::path ProgramPath() {
   std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error)
-    return false;
-  vq::platform::IniFile ini;
-  const std::string path = (program.parent_path() / kAutomationIniName).string();
-  if (vq::platform::IniFile::load(path, &ini) != vq::platform::IniFile::LoadStatus::Ok)
-    return false;
-  return ReadUiAutomationSwitch(ini, vq::text::from_utf8(program.filename().string()));
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : program;
 }
 
 }  // namespace
@@ -36,10 +30,21 @@ bool ReadUiAutomationSwitch(const vq::platform::IniFile& ini, std::u16string_vie
   return value != 0;
 }
 
+bool ReadUiAutomationSwitchBeside(const std::filesystem::path& program_path) {
+  // Never a file of the working folder.
+  if (!program_path.is_absolute())
+    return false;
+  vq::platform::IniFile ini;
+  const std::string path = (program_path.parent_path() / kAutomationIniName).string();
+  if (vq::platform::IniFile::load(path, &ini) != vq::platform::IniFile::LoadStatus::Ok)
+    return false;
+  return ReadUiAutomationSwitch(ini, vq::text::from_utf8(program_path.filename().string()));
+}
+
 bool IsUiAutomationOn() {
   const std::lock_guard<std::mutex> hold(switch_lock);
   if (!switch_state)
-    switch_state = ReadSwitchBesideProgram();
+    switch_state = ReadUiAutomationSwitchBeside(ProgramPath());
   return *switch_state;
 }
 

@@ -7,6 +7,7 @@
 // not 0. Read once per process, at the first question.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,8 @@ namespace zuruva {
 inline constexpr const char* kAutomationIniName = "zuruva.ini";
 
 bool ReadUiAutomationSwitch(const vq::platform::IniFile& ini, std::u16string_view program_file);
+// The switch for the program at `program_path`: off without a readable file.
+bool ReadUiAutomationSwitchBeside(const std::filesystem::path& program_path);
 
 // Tests: what IsUiAutomationOn answers from now on; nullopt makes the next
 // question read the file again.

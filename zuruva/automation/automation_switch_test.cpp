@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "platform/folders/scoped_temp_folder_test_support.h"
+
 namespace zuruva {
 namespace {
 
@@ -27,6 +31,21 @@ TEST(AutomationSwitchTest, TheStarSectionOverridesTheProgramsOwn) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(ReadUiAutomationSwitch(vq::platform::IniFile::parse(c.ini), u"vaultiq"), c.on);
   }
+}
+
+TEST(AutomationSwitchTest, TheFileLiesBesideTheProgram) {
+  vq::platform::ScopedTempFolder folder;
+  const std::string program = folder / "vaultiq";
+  EXPECT_FALSE(ReadUiAutomationSwitchBeside(program)) << "no file";
+  std::ofstream(folder / "zuruva.ini") << "[vaultiq]\r\nuiautomation=1\r\n";
+  EXPECT_TRUE(ReadUiAutomationSwitchBeside(program));
+  EXPECT_FALSE(ReadUiAutomationSwitchBeside(folder / "setup")) << "another program's name";
+  std::filesystem::create_directory(folder / "sub");
+  EXPECT_FALSE(ReadUiAutomationSwitchBeside(folder / "sub/vaultiq")) << "another folder";
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  EXPECT_FALSE(ReadUiAutomationSwitchBeside("vaultiq")) << "not from the working folder";
+  std::filesystem::current_path(was);
 }
 
 TEST(AutomationSwitchTest, IsReadOnceAndStaysTheSame) {
