@@ -22,6 +22,7 @@
 #include "platform/window/remote_window.h"
 #include "platform/window/window.h"
 #include "zuruva.h"
+#include "zuruva/atspi/atspi_bridge.h"
 
 namespace {
 
@@ -73,7 +74,10 @@ void ShutdownQueuesAndFramework(AppServices& services) {
 
 int RunMessageLoop(VaultiqMainApp& app) {
   const uint64_t hook = vq::win::add_idle_hook([&app] { return app.Idle().OnIdle(); });
+  // Assistive tools reach the windows when "zuruva.ini" switches automation on.
+  zuruva::atspi::StartAtspiBridge("");
   const int exit_code = vq::win::MessageLoop().run();
+  zuruva::atspi::StopAtspiBridge();
   vq::win::remove_idle_hook(hook);
   return exit_code;
 }

@@ -4,6 +4,7 @@
 #include <atspi/atspi.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
@@ -178,7 +179,12 @@ bool StartAtspiBridge(const std::string& app_name) {
     return true;
   if (!IsUiAutomationOn())
     return false;
-  auto bridge = std::make_unique<Bridge>(app_name);
+  std::string name = app_name;
+  if (name.empty()) {
+    std::error_code ec;
+    name = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+  }
+  auto bridge = std::make_unique<Bridge>(name);
   running = bridge.get();
   if (!bridge->Start()) {
     running = nullptr;

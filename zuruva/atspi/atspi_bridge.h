@@ -14,7 +14,8 @@ namespace zuruva::atspi {
 
 // UI thread. Starts the bridge when the "uiautomation" switch is on and the
 // accessibility bus answers; otherwise starts nothing and answers false.
-// `app_name` is the application's name on the bus. True when running.
+// `app_name` is the application's name on the bus; empty stands for the
+// program's file name. True when running.
 bool StartAtspiBridge(const std::string& app_name);
 // UI thread: leaves the bus and stops the thread. Questions already asked
 // are answered first.

@@ -8,11 +8,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,20 +46,24 @@ class Child {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
       return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     std::vector<char*> argv;
     for (const std::string& a : args)
       argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Gone with the test, even when it dies without cleaning up.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent)
+        _exit(127);
+      dup2(fds[1], STDOUT_FILENO);
+      execve(argv[0], argv.data(), environ);
+      _exit(127);
+    }
     close(fds[1]);
     out_ = fds[0];
-    if (rc != 0)
-      pid_ = -1;
-    return rc == 0;
+    return pid_ > 0;
   }
   // One line of output, waiting at most `timeout`.
   std::string ReadLine(std::chrono::milliseconds timeout) {
@@ -227,6 +232,29 @@ TEST_F(AtspiBridgeTest, ClientFindsReadsAndUsesTheControls) {
   auto* note = dynamic_cast<RichEdit*>(WindowOf(hwnd)->FindControl(u"note"));
   ASSERT_NE(note, nullptr);
   EXPECT_EQ(note->GetTextString(), u"world");
+
+  // Typed text may hold what the bus refuses; the client gets U+FFFD.
+  const std::u16string odd{u'a', char16_t(0xD800), u'b'};
+  note->SetText(odd.c_str());
+  EXPECT_EQ(RunProbe({"zuruva_atspi_test", "note=x"}),
+            "application role=application children=1\n"
+            "note role=entry enabled=1 showing=1 checkable=0 checked=0\n"
+            "note text=a\xEF\xBF\xBD" "b\n"
+            "note text=x\n"
+            "exit 0\n");
+
+  // A closed window leaves the application.
+  CloseAll();
+  EXPECT_EQ(RunProbe({"zuruva_atspi_test", "save"}),
+            "application role=application children=0\nsave not found\nexit 0\n");
+}
+
+TEST(AtspiBridgeSwitchTest, StartsNothingWithTheSwitchOff) {
+  SetUiAutomationSwitchForTesting(false);
+  EXPECT_FALSE(zuruva::atspi::StartAtspiBridge("zuruva_atspi_test"));
+  zuruva::atspi::StopAtspiBridge();  // nothing to stop
+  EXPECT_EQ(GetUiaHost(), nullptr) << "no host installed";
+  SetUiAutomationSwitchForTesting(std::nullopt);
 }
 
 }  // namespace
