@@ -66,6 +66,7 @@ class Bridge final : public ElementTree, public IUiaHost {
 };
 
 Bridge* running = nullptr;
+bool started_once = false;
 
 AtkObject* UtilGetRoot() { return running != nullptr ? running->Root() : nullptr; }
 const gchar* UtilGetToolkitName() { return "zuruva"; }
@@ -177,7 +178,7 @@ AtkObject* Bridge::ElementFor(FoundProvider found, AtkObject* parent) {
 bool StartAtspiBridge(const std::string& app_name) {
   if (running != nullptr)
     return true;
-  if (!IsUiAutomationOn())
+  if (started_once || !IsUiAutomationOn())
     return false;
   std::string name = app_name;
   if (name.empty()) {
@@ -191,6 +192,7 @@ bool StartAtspiBridge(const std::string& app_name) {
     return false;
   }
   bridge.release();
+  started_once = true;
   return true;
 }
 

@@ -15,7 +15,8 @@ namespace zuruva::atspi {
 // UI thread. Starts the bridge when the "uiautomation" switch is on and the
 // accessibility bus answers; otherwise starts nothing and answers false.
 // `app_name` is the application's name on the bus; empty stands for the
-// program's file name. True when running.
+// program's file name. True when running. Once per process: atk-bridge
+// does not start again after it has been cleaned up.
 bool StartAtspiBridge(const std::string& app_name);
 // UI thread: leaves the bus and stops the thread. Questions already asked
 // are answered first.

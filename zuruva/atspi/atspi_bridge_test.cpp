@@ -247,6 +247,13 @@ TEST_F(AtspiBridgeTest, ClientFindsReadsAndUsesTheControls) {
   CloseAll();
   EXPECT_EQ(RunProbe({"zuruva_atspi_test", "save"}),
             "application role=application children=0\nsave not found\nexit 0\n");
+
+  // A quit met while stopping is kept for the program's own loop.
+  post_quit_message(7);
+  zuruva::atspi::StopAtspiBridge();
+  Msg msg;
+  EXPECT_EQ(get_message(&msg, Hwnd{}, 0, 0), 0);
+  EXPECT_EQ(msg.wparam, 7u);
 }
 
 TEST(AtspiBridgeSwitchTest, StartsNothingWithTheSwitchOff) {

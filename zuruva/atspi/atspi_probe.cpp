@@ -9,10 +9,8 @@
 #include <cstdio>
 #include <string>
 
-extern "C" const char* __lsan_default_suppressions() {
-  // Process-lifetime allocations of GLib, GObject types and D-Bus.
-  return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libdbus-1.so\nleak:libatspi.so\n";
-}
+// libatspi leaves a GLib allocation of its own at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
 
 namespace {
 

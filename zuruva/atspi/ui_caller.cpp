@@ -2,6 +2,7 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
@@ -58,9 +59,21 @@ bool UiCaller::Open() {
 void UiCaller::CloseAfterFinish() {
   if (!hwnd_)
     return;
+  // A quit met meanwhile is kept for the caller's own loop: leaving early
+  // would drop a question the GLib thread waits for.
+  std::optional<int32_t> quit;
   Msg msg;
-  while (!finished_ && get_message(&msg, hwnd_, 0, 0) > 0)
-    dispatch_message(&msg);
+  while (!finished_) {
+    const int32_t got = get_message(&msg, hwnd_, 0, 0);
+    if (got < 0)
+      break;
+    if (got == 0)
+      quit = static_cast<int32_t>(msg.wparam);
+    else
+      dispatch_message(&msg);
+  }
+  if (quit)
+    post_quit_message(*quit);
   destroy_window(hwnd_);
   hwnd_ = Hwnd{};
 }
