@@ -5,6 +5,7 @@
 #include "platform/window/window.h"
 #include "zuruva/core/box_base.h"
 #include "zuruva/core/control_base.h"
+#include "zuruva/core/text_utils.h"
 #include "zuruva/core/window.h"
 
 namespace zuruva {
@@ -12,14 +13,6 @@ namespace zuruva {
 namespace {
 
 std::atomic<int> live_providers{0};
-
-std::u16string LowerAscii(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z')
-      c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return text;
-}
 
 // The interface of the id as a void pointer, for QueryInterface.
 void* InterfaceOf(control_provider* p, Iid iid) {
@@ -145,7 +138,7 @@ HRESULT control_provider::GetPropertyValue(PROPERTYID property, Variant* value) 
       *value = Variant::I4(ControlType());
       break;
     case UIA_LocalizedControlTypePropertyId:
-      *value = Variant::Str(LowerAscii(c.GetTagName()));
+      *value = Variant::Str(ToLower(c.GetTagName()));
       break;
     case UIA_NamePropertyId:
     case UIA_AutomationIdPropertyId:
