@@ -46,9 +46,11 @@ ElementState StateOf(ZuruvaNode* node) {
 const gchar* NodeGetName(AtkObject* object) {
   ZuruvaNode* node = NodeOf(object);
   if (node->provider != nullptr) {
-    const ElementState state = StateOf(node);
+    // Asked often: the name alone, not the whole state.
+    std::u16string name;
+    node->tree->Ui().Call([&] { name = zuruva::atspi::ReadName(node->provider); });
     g_free(node->name);
-    node->name = g_strdup(zuruva::atspi::BusText(state.name).c_str());
+    node->name = g_strdup(zuruva::atspi::BusText(name).c_str());
   }
   return node->name;
 }

@@ -56,6 +56,13 @@ FoundProvider Adopt(IRawElementProviderSimple* owned) {
   return found;
 }
 
+std::u16string ReadName(IRawElementProviderSimple* provider) {
+  Variant name;
+  if (provider->GetPropertyValue(UIA_NamePropertyId, &name) == S_OK && name.vt == VT_BSTR && name.bstrVal)
+    return *name.bstrVal;
+  return std::u16string();
+}
+
 ElementState ReadState(IRawElementProviderSimple* provider) {
   ElementState state;
   Variant type;
@@ -63,9 +70,7 @@ ElementState ReadState(IRawElementProviderSimple* provider) {
     return state;
   state.alive = true;
   state.control_type = type.vt == VT_I4 ? type.lVal : 0;
-  Variant name;
-  if (provider->GetPropertyValue(UIA_NamePropertyId, &name) == S_OK && name.vt == VT_BSTR && name.bstrVal)
-    state.name = *name.bstrVal;
+  state.name = ReadName(provider);
   state.enabled = BoolProperty(provider, UIA_IsEnabledPropertyId);
   state.focusable = BoolProperty(provider, UIA_IsKeyboardFocusablePropertyId);
   state.focused = BoolProperty(provider, UIA_HasKeyboardFocusPropertyId);

@@ -37,6 +37,8 @@ struct ElementState {
 };
 
 ElementState ReadState(IRawElementProviderSimple* provider);
+// The Name property alone; empty when there is none or the owner is gone.
+std::u16string ReadName(IRawElementProviderSimple* provider);
 // The children in order (Navigate: first child, then next siblings).
 std::vector<FoundProvider> ReadChildren(IRawElementProviderSimple* provider);
 // The Value pattern's text; nullopt without one or when it refuses.
