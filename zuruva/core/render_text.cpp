@@ -153,6 +153,15 @@ int WholeLinesHeight(PangoLayout* layout, int height) {
 // Fixed rendering options, so text looks and measures the same whatever
 // the desktop's settings: greyscale anti-aliasing (sub-pixel colours would
 // break the alpha channel), slight hinting, whole-pixel advances.
+void SetFontOptions(PangoContext* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+}
+
 void SetLayoutFont(PangoLayout* layout, HFONT font) {
   if (font != nullptr) {
     pango_layout_set_font_description(layout, font->description());
@@ -162,15 +171,6 @@ void SetLayoutFont(PangoLayout* layout, HFONT font) {
   pango_font_description_set_absolute_size(fallback, kFallbackFontPixels * PANGO_SCALE);
   pango_layout_set_font_description(layout, fallback);
   pango_font_description_free(fallback);
-}
-
-void SetFontOptions(PangoContext* context) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
 }
 
 bool UseFontConfigFile(const std::string& path) {
