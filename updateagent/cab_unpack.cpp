@@ -43,8 +43,10 @@ struct UnpackContext {
   std::string output_leaf;
   const UnpackProgressCallable* progress = nullptr;
 
+  bool FlagIsSet() const { return cancel_flag && cancel_flag->load(); }
+
   bool SeesCancel() {
-    if (!cancelled && cancel_flag && cancel_flag->load())
+    if (!cancelled && FlagIsSet())
       cancelled = true;
     return cancelled;
   }
@@ -179,7 +181,7 @@ bool IsEmptyCabinet(const std::u16string& path) {
 }
 
 void ReportUnpackProgress(UnpackContext* context, int done, int total) {
-  if (!context || total <= 0 || done < 0 || IsUnpackCancelled(context->cancel_id))
+  if (!context || total <= 0 || done < 0 || context->FlagIsSet())
     return;
   if (done == 0)
     context->last_percent = -1;
@@ -187,7 +189,7 @@ void ReportUnpackProgress(UnpackContext* context, int done, int total) {
   if (percent == context->last_percent)
     return;
   context->last_percent = percent;
-  if (context->progress && *context->progress && !IsUnpackCancelled(context->cancel_id))
+  if (context->progress && *context->progress && !context->FlagIsSet())
     (*context->progress)(context->cancel_id, context->task_id, percent);
 }
 
