@@ -91,16 +91,16 @@ bool fat_table::link(uint64_t cluster, uint32_t* next) const {
   return true;
 }
 
+uint64_t fat_table::linkable_end() const { return std::min(cluster_end(), size_bytes_ / format_.width + 1); }
+
 uint64_t fat_table::chain_length(uint32_t first, uint64_t limit) const {
   if (!valid_cluster(first))
     return 0;
   // No chain holds more clusters than the volume has.
   limit = std::min(limit, cluster_count_);
   std::lock_guard guard(walk_mutex_);
-  // Only clusters with an entry in the table can be linked to, so the bitset
-  // never needs more: a claimed cluster count beyond the table costs nothing.
   if (!visited_)
-    visited_.reset(new (std::nothrow) cluster_bitset(std::min(cluster_end(), size_bytes_ / format_.width + 1)));
+    visited_.reset(new (std::nothrow) cluster_bitset(linkable_end()));
   cluster_bitset* seen = visited_ && visited_->valid() ? visited_.get() : nullptr;
   uint64_t length = 0;
   uint32_t cluster = first;

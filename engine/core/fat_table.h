@@ -85,6 +85,9 @@ class fat_table {
   // One past the highest cluster number.
   uint64_t cluster_end() const { return cluster_count_ + 2; }
   bool valid_cluster(uint64_t cluster) const { return cluster >= 2 && cluster < cluster_end(); }
+  // Bounds the clusters a chain can link to: only those with an entry in the
+  // table, so a claimed cluster count beyond the table costs nothing.
+  uint64_t linkable_end() const;
 
   // Entry n, masked; the format's out_of_range value beyond the table or
   // the volume's clusters.

@@ -128,8 +128,7 @@ Status fat_recover::scan_body(std::shared_ptr<tagFolderInfo>* root_out, std::u16
     return read.error();
   std::shared_ptr<const fat_table> fat(std::move(*read));
   // Without its memory, deleted files only lose the test of an intact chain.
-  auto live = std::shared_ptr<cluster_bitset>(new (std::nothrow) cluster_bitset(
-      std::min(fat->cluster_end(), fat->size_bytes() / (kind_ == fs_kind_fat32 ? 4 : 2) + 1)));
+  auto live = std::shared_ptr<cluster_bitset>(new (std::nothrow) cluster_bitset(fat->linkable_end()));
   Result<std::shared_ptr<sector_bitmap>> bitmap =
       make_shared_checked<sector_bitmap>(allocation_site::sector_bitmap, *this);
   if (!bitmap)
