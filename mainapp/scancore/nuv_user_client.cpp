@@ -8,6 +8,7 @@
 #include "platform/ipc/named_lock.h"
 #include "platform/text/wformat.h"
 #include "platform/window/window.h"
+#include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
 
 namespace NuvUser {
@@ -16,7 +17,6 @@ namespace win = vq::win;
 
 namespace {
 
-constexpr int kShowNormal = 5;  // SW_SHOW; no meaning for a program started here
 constexpr int kCommandFuncWndResponse = 4;
 constexpr int kQueryFunction = 1;
 constexpr int kFirstCustomInfo = 88;
@@ -106,7 +106,7 @@ bool NuvUserClient::ServiceRunning() const {
 void NuvUserClient::StartServiceProcess() {
   ++service_starts_;
   // Detached: a second service for the same name ends by itself.
-  RunProcessAndWait(login_server_path_, {vq::text::wformat(u"--user_server=%s", app_info.name)}, kShowNormal, 0,
+  RunProcessAndWait(login_server_path_, {vq::text::wformat(u"--user_server=%s", app_info.name)}, win::SW_SHOW, 0,
                     nullptr);
 }
 
