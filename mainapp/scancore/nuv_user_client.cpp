@@ -28,8 +28,6 @@ void SetIfNotEmpty(Json::Value& params, const char* key, const std::u16string& t
     JsonSetCString(params[key], text);
 }
 
-bool IsInt(const Json::Value& value) { return value.isInt(); }
-
 }  // namespace
 
 std::weak_ptr<UserClientWeak> IUserClientCtrl::GetWeakRef() {
@@ -64,8 +62,6 @@ std::u16string BuildAppInfoMessage(const AppInfo& info) {
 }
 
 bool ParsePipeJson(const char* data, size_t length, Json::Value& out) {
-  if (!data || length == 0)
-    return false;
   return JsonParseBuffer(data, length, out);
 }
 
@@ -210,21 +206,21 @@ HRESULT NuvUserClient::OnMessage(uint64_t, const std::string& payload) {
   if (!ParsePipeJson(payload.data(), payload.size(), parsed) || !parsed.isObject())
     return 1;
   const Json::Value& root = parsed;  // reads only: no key is added by looking
-  if (!IsInt(root["pipeMsgType"]))
+  if (!root["pipeMsgType"].isInt())
     return 1;
   switch (root["pipeMsgType"].asInt()) {
     case 0:
-      if (IsInt(root["commandType"]) && root["commandType"].asInt() == kCommandFuncWndResponse) {
+      if (root["commandType"].isInt() && root["commandType"].asInt() == kCommandFuncWndResponse) {
         const std::u16string text = Styled(root);
         ForEachObserver([&](IUserClientCtrl& o) { o.OnFuncWndResponse(text); });
       }
       break;
     case 1:
-      if (IsInt(root["msgInfoType"]))
+      if (root["msgInfoType"].isInt())
         OnInformation(root["msgInfoType"].asInt(), root);
       break;
     case 2:
-      if (IsInt(root["queryType"]) && root["queryType"].asInt() == kQueryFunction) {
+      if (root["queryType"].isInt() && root["queryType"].asInt() == kQueryFunction) {
         const std::u16string text = Styled(root);
         ForEachObserver([&](IUserClientCtrl& o) { o.OnQueryType1(text); });
       }
