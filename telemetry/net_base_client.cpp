@@ -2,17 +2,11 @@
 #define CURL_DISABLE_DEPRECATION
 #include "telemetry/net_base_client.h"
 
-#include <chrono>
-
-#include "platform/clock/clock.h"
+#include "telemetry/upload_loop.h"
 
 namespace vq::telemetry {
 
 namespace {
-
-uint64_t NowMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(platform::current_clock().now()).count());
-}
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
@@ -64,7 +58,7 @@ ZelNetTable NetBaseClient::Table() const {
 int NetBaseClient::OnProgress(void* self, double, double, double upload_total, double uploaded) {
   auto* client = static_cast<NetBaseClient*>(self);
   if (upload_total > 0 && upload_total <= uploaded)
-    client->upload_done_ms_ = NowMs();
+    client->upload_done_ms_ = ProcessClockMs();
   return client->abort_ && client->abort_->load() ? 1 : 0;
 }
 
@@ -107,7 +101,7 @@ PostResult NetBaseClient::Post(const std::string& url, const std::string& body, 
                         ? CURLE_OUT_OF_MEMORY
                         : Configure(handle, url, body, resolve_list, headers);
   upload_done_ms_ = 0;
-  const uint64_t start_ms = NowMs();
+  const uint64_t start_ms = ProcessClockMs();
   if (result == CURLE_OK)
     result = net.EasyPerform(handle);
   if (upload_done_ms_ > start_ms)

@@ -8,6 +8,7 @@
 #include "platform/ipc/named_lock.h"
 #include "platform/text/wformat.h"
 #include "platform/window/window.h"
+#include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
 
 namespace NuvUser {
@@ -16,7 +17,6 @@ namespace win = vq::win;
 
 namespace {
 
-constexpr int kShowNormal = 5;  // SW_SHOW; no meaning for a program started here
 constexpr int kCommandFuncWndResponse = 4;
 constexpr int kQueryFunction = 1;
 constexpr int kFirstCustomInfo = 88;
@@ -27,8 +27,6 @@ void SetIfNotEmpty(Json::Value& params, const char* key, const std::u16string& t
   if (!text.empty())
     JsonSetCString(params[key], text);
 }
-
-bool IsInt(const Json::Value& value) { return value.isInt(); }
 
 }  // namespace
 
@@ -64,8 +62,6 @@ std::u16string BuildAppInfoMessage(const AppInfo& info) {
 }
 
 bool ParsePipeJson(const char* data, size_t length, Json::Value& out) {
-  if (!data || length == 0)
-    return false;
   return JsonParseBuffer(data, length, out);
 }
 
@@ -106,7 +102,7 @@ bool NuvUserClient::ServiceRunning() const {
 void NuvUserClient::StartServiceProcess() {
   ++service_starts_;
   // Detached: a second service for the same name ends by itself.
-  RunProcessAndWait(login_server_path_, {vq::text::wformat(u"--user_server=%s", app_info.name)}, kShowNormal, 0,
+  RunProcessAndWait(login_server_path_, {vq::text::wformat(u"--user_server=%s", app_info.name)}, win::SW_SHOW, 0,
                     nullptr);
 }
 
@@ -210,21 +206,21 @@ HRESULT NuvUserClient::OnMessage(uint64_t, const std::string& payload) {
   if (!ParsePipeJson(payload.data(), payload.size(), parsed) || !parsed.isObject())
     return 1;
   const Json::Value& root = parsed;  // reads only: no key is added by looking
-  if (!IsInt(root["pipeMsgType"]))
+  if (!root["pipeMsgType"].isInt())
     return 1;
   switch (root["pipeMsgType"].asInt()) {
     case 0:
-      if (IsInt(root["commandType"]) && root["commandType"].asInt() == kCommandFuncWndResponse) {
+      if (root["commandType"].isInt() && root["commandType"].asInt() == kCommandFuncWndResponse) {
         const std::u16string text = Styled(root);
         ForEachObserver([&](IUserClientCtrl& o) { o.OnFuncWndResponse(text); });
       }
       break;
     case 1:
-      if (IsInt(root["msgInfoType"]))
+      if (root["msgInfoType"].isInt())
         OnInformation(root["msgInfoType"].asInt(), root);
       break;
     case 2:
-      if (IsInt(root["queryType"]) && root["queryType"].asInt() == kQueryFunction) {
+      if (root["queryType"].isInt() && root["queryType"].asInt() == kQueryFunction) {
         const std::u16string text = Styled(root);
         ForEachObserver([&](IUserClientCtrl& o) { o.OnQueryType1(text); });
       }

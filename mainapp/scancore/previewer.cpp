@@ -14,10 +14,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/remote_window.h"
 #include "platform/window/window.h"
-
-namespace {
-constexpr int kShowNormal = 5;  // SW_SHOW; no meaning for a program started here
-}  // namespace
+#include "platform/window/window_styles.h"
 
 Previewer& Previewer::GetInstance() {
   static Previewer instance;
@@ -44,7 +41,7 @@ void Previewer::Start(const std::vector<std::u16string>& arguments) {
     std::lock_guard lock(lock_);
     program = program_;
   }
-  RunProcessAndWait(program, arguments, kShowNormal, 0, nullptr);
+  RunProcessAndWait(program, arguments, vq::win::SW_SHOW, 0, nullptr);
 }
 
 std::u16string Previewer::WriteRequestFile(std::string_view text) {
