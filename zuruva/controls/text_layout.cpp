@@ -4,30 +4,13 @@
 
 #include <algorithm>
 
+#include "platform/text/utf.h"
 #include "zuruva/core/render_cairo.h"
 
 namespace zuruva {
 namespace {
 
 constexpr char32_t kBullet = 0x25CF;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // The store's text as pango gets it, and the byte where each unit starts
 // (the low half of a pair shares its high half's start).
@@ -46,7 +29,7 @@ std::string DisplayText(const std::u16string& text, bool password, std::vector<i
     } else if (c == u'\r') {
       c = u'\n';
     }
-    AppendUtf8(out, password && c != u'\n' ? kBullet : c);
+    vq::text::append_utf8(out, password && c != u'\n' ? kBullet : c);
   }
   unit_byte[text.size()] = static_cast<int>(out.size());
   return out;
