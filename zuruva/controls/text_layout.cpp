@@ -60,6 +60,16 @@ void InsertEffects(PangoAttrList* list, uint32_t effects, int start, int end) {
     InsertAttribute(list, pango_attr_strikethrough_new(TRUE), start, end);
 }
 
+// The byte `trailing` characters past `byte`, as pango's hit tests report
+// a position inside or after a character.
+int ByteAfter(PangoLayout* layout, int byte, int trailing) {
+  const char* text = pango_layout_get_text(layout);
+  const char* p = text + byte;
+  for (; trailing > 0 && *p != '\0'; --trailing)
+    p = g_utf8_next_char(p);
+  return static_cast<int>(p - text);
+}
+
 }  // namespace
 
 TextLayout::TextLayout() {
@@ -144,11 +154,7 @@ int32_t TextLayout::HitTest(int x, int y) const {
   int byte = 0;
   int trailing = 0;
   pango_layout_xy_to_index(layout_, x * PANGO_SCALE, y * PANGO_SCALE, &byte, &trailing);
-  const char* text = pango_layout_get_text(layout_);
-  const char* p = text + byte;
-  for (; trailing > 0 && *p != '\0'; --trailing)
-    p = g_utf8_next_char(p);
-  return UnitOf(static_cast<int>(p - text));
+  return UnitOf(ByteAfter(layout_, byte, trailing));
 }
 
 int32_t TextLayout::LineStep(int32_t index, int lines) const {
@@ -165,11 +171,7 @@ int32_t TextLayout::LineStep(int32_t index, int lines) const {
   int byte = 0;
   int trailing = 0;
   pango_layout_line_x_to_index(row, x, &byte, &trailing);
-  const char* text = pango_layout_get_text(layout_);
-  const char* p = text + byte;
-  for (; trailing > 0 && *p != '\0'; --trailing)
-    p = g_utf8_next_char(p);
-  return UnitOf(static_cast<int>(p - text));
+  return UnitOf(ByteAfter(layout_, byte, trailing));
 }
 
 void TextLayout::Draw(cairo_t* cr, int x, int y) const {
