@@ -17,7 +17,12 @@ std::u16string u16_from(const char16_t* s) { return s ? std::u16string(s, u16_le
 
 namespace {
 
-void put_utf8(std::string& out, char32_t c) {
+bool is_high(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -35,11 +40,6 @@ void put_utf8(std::string& out, char32_t c) {
   }
 }
 
-bool is_high(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}  // namespace
-
 std::string to_utf8(std::u16string_view s) {
   // ASCII, most text, is copied unit by unit into room made once.
   size_t ascii = 0;
@@ -54,7 +54,7 @@ std::string to_utf8(std::u16string_view s) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     }
-    put_utf8(out, c);
+    append_utf8(out, c);
   }
   return out;
 }

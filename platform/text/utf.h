@@ -19,6 +19,8 @@ std::u16string u16_from(const char16_t* s);
 
 // UTF-16 to UTF-8; unpaired surrogates become three-byte sequences.
 std::string to_utf8(std::u16string_view s);
+// Appends one code point (or a lone surrogate) as UTF-8.
+void append_utf8(std::string& out, char32_t c);
 
 // UTF-8 to UTF-16; three-byte surrogate sequences decode to the unit they
 // carry; every byte that starts no valid sequence becomes U+FFFD.

@@ -6,14 +6,12 @@
 #include "zuruva/core/global_styles.h"
 #include "zuruva/core/lang_table.h"
 #include "zuruva/core/text_format.h"
-#include "zuruva/core/timer_manager.h"
 
 namespace zuruva {
 namespace {
 
 using namespace vq::win;
 
-constexpr int kCaretBlinkMs = 500;
 constexpr size_t kTextChars = 64;
 
 uint8_t ModifierOf(uint32_t key) {
@@ -112,12 +110,12 @@ void HotKey::DoEvent(_Msg2* msg) {
     case EVENT_SETCURSOR: set_cursor(load_cursor(IDC_IBEAM)); return;
     case EVENT_INTERNAL_FOCUSGAINED:
       focused_ = true;
-      ShowCaret(true);
+      caret_.Show(true);
       UpdateCaret();
       return;
     case EVENT_INTERNAL_FOCUSLOST:
       focused_ = false;
-      ShowCaret(false);
+      caret_.Show(false);
       return;
     default: return;  // mouse input included: it changes nothing
   }
@@ -189,22 +187,8 @@ void HotKey::UpdateCaret() {
   caret_line_ = Rect{x, text.top, x, text.bottom};
 }
 
-void HotKey::ShowCaret(bool show) {
-  caret_timer_.Reset();
-  caret_on_ = show;
-  if (show)
-    TimerManager::Get().AddTimer(caret_timer_.GetWeakRef(), MakeWeakCallback<void()>(&HotKey::OnCaretTimer, this),
-                                 kCaretBlinkMs, -1);
-  Redraw(false);
-}
-
-void HotKey::OnCaretTimer() {
-  caret_on_ = !caret_on_;
-  Redraw(false);
-}
-
 void HotKey::PaintChildren(IRender* render, const Rect& rect) {
-  if (!caret_on_ || intersect(rect, GetPos()).empty())
+  if (!caret_.on() || intersect(rect, GetPos()).empty())
     return;
   const ARGB color = caret_color_.empty() ? 0xFF000000 : GetColor(caret_color_.c_str());
   render->DrawLine(caret_line_, std::max(1, GetDpiScale() / 100), color);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zuruva/controls/caret_blink.h"
 #include "zuruva/controls/control_templates.h"
 #include "zuruva/controls/label_template.h"
 
@@ -48,7 +49,7 @@ class HotKey final : public LabelTemplateTemplate<ControlT<HotKey, IHotKey, Cont
   void GetHotKey(uint16_t* vk, uint16_t* modifiers) override;
 
   uint16_t value() const { return value_; }
-  bool caret_on() const { return caret_on_; }
+  bool caret_on() const { return caret_.on(); }
   // The caret line: (x, top, x, bottom) in layout coordinates.
   const Rect& caret_line() const { return caret_line_; }
 
@@ -58,13 +59,10 @@ class HotKey final : public LabelTemplateTemplate<ControlT<HotKey, IHotKey, Cont
   uint16_t EffectiveModifiers() const;
   void UpdateText();
   void UpdateCaret();
-  void ShowCaret(bool show);
-  void OnCaretTimer();
 
-  bool caret_on_ = false;
+  CaretBlink caret_{[this] { Redraw(false); }};
   Rect caret_line_;
   std::u16string caret_color_;
-  WeakBase caret_timer_;
   bool focused_ = false;
   uint16_t value_ = 0;
   uint16_t rules_ = 0;

@@ -15,6 +15,22 @@ namespace {
 
 MenuItem* AsMenuItem(ControlBase* control) { return dynamic_cast<MenuItem*>(control); }
 
+// An item's sub-items stay hidden in it until its sub-menu opens.
+void HideSubItems(ControlBase* child) {
+  if (MenuItem* item = AsMenuItem(child)) {
+    for (MenuItem* sub : item->SubItems())
+      sub->SetInternVisible(false);
+  }
+}
+
+// The item's own content (not its sub-items) shows as the item does.
+void MatchContentVisibility(MenuItem& item) {
+  for (ControlBase* child : item.children()) {
+    if (AsMenuItem(child) == nullptr)
+      child->SetInternVisible(item.IsVisible());
+  }
+}
+
 }  // namespace
 
 MenuBox::MenuBox() {
@@ -29,18 +45,12 @@ Hwnd MenuBox::GetHWND() {
 }
 
 bool MenuBox::Add(ControlBase* child) {
-  if (MenuItem* item = AsMenuItem(child)) {
-    for (MenuItem* sub : item->SubItems())
-      sub->SetInternVisible(false);
-  }
+  HideSubItems(child);
   return ListBoxBase::Add(child);
 }
 
 bool MenuBox::AddAt(ControlBase* child, int index) {
-  if (MenuItem* item = AsMenuItem(child)) {
-    for (MenuItem* sub : item->SubItems())
-      sub->SetInternVisible(false);
-  }
+  HideSubItems(child);
   return ListBoxBase::AddAt(child, index);
 }
 
@@ -85,18 +95,12 @@ bool MenuItem::AddAt(ControlBase* child, int index) {
 
 void MenuItem::SetVisible(bool visible) {
   ControlBase::SetVisible(visible);
-  for (ControlBase* child : children()) {
-    if (AsMenuItem(child) == nullptr)
-      child->SetInternVisible(IsVisible());
-  }
+  MatchContentVisibility(*this);
 }
 
 void MenuItem::SetInternVisible(bool visible) {
   ControlBase::SetInternVisible(visible);
-  for (ControlBase* child : children()) {
-    if (AsMenuItem(child) == nullptr)
-      child->SetInternVisible(IsVisible());
-  }
+  MatchContentVisibility(*this);
 }
 
 void MenuItem::PaintChildren(IRender* render, const Rect& rect) {

@@ -9,14 +9,12 @@
 #include "zuruva/core/lang_table.h"
 #include "zuruva/core/text_format.h"
 #include "zuruva/core/skin_errors.h"
-#include "zuruva/core/timer_manager.h"
 #include "zuruva/core/value_syntax.h"
 #include "zuruva/core/window.h"
 
 namespace zuruva {
 namespace {
 
-constexpr int kCaretBlinkMs = 500;
 
 uint32_t SetBits(uint32_t word, uint32_t bits, bool on) { return on ? word | bits : word & ~bits; }
 
@@ -319,7 +317,7 @@ void RichEdit::Edited(bool changed) {
     PlaceHScrollBar(p.left, p.top, p.right, p.bottom, content.cx);
   }
   ScrollCaretIntoView();
-  if (caret_on_)
+  if (caret_.on())
     ShowCaret(true);
   if (!changed)
     return;
@@ -339,19 +337,7 @@ void RichEdit::Insert(std::u16string_view text, bool typing) {
 
 // Caret.
 
-void RichEdit::ShowCaret(bool show) {
-  caret_timer_.Reset();
-  caret_on_ = show;
-  if (show)
-    TimerManager::Get().AddTimer(caret_timer_.GetWeakRef(), MakeWeakCallback<void()>(&RichEdit::OnCaretTimer, this),
-                                 kCaretBlinkMs, -1);
-  Redraw(false);
-}
-
-void RichEdit::OnCaretTimer() {
-  caret_on_ = !caret_on_;
-  Redraw(false);
-}
+void RichEdit::ShowCaret(bool show) { caret_.Show(show); }
 
 // Painting.
 
@@ -375,7 +361,7 @@ void RichEdit::Paint(IRender* render, const Rect& rect) {
 
 void RichEdit::PaintChildren(IRender* render, const Rect& rect) {
   // The input method draws its own composition; a selection shows no caret.
-  if (!IsReadOnly() && caret_on_ && IsFocused() && !composing_ && !store_.has_selection()) {
+  if (!IsReadOnly() && caret_.on() && IsFocused() && !composing_ && !store_.has_selection()) {
     const Rect caret = CaretRect();
     const ARGB color = caret_color_.empty() ? 0xFF000000 : ColorOf(caret_color_);
     render->DrawLine(Rect{caret.left, caret.top, caret.left, caret.bottom}, 1, color);

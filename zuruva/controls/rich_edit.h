@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "zuruva/controls/caret_blink.h"
 #include "zuruva/controls/list_templates.h"
 #include "zuruva/controls/rich_edit_messages.h"
 #include "zuruva/controls/text_layout.h"
@@ -97,7 +98,7 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   const TextStore& store() const { return store_; }
   uint32_t style() const { return style_; }
   int vertical_align() const { return valign_; }
-  bool caret_on() const { return caret_on_; }
+  bool caret_on() const { return caret_.on(); }
   // The caret line as drawn, in layout coordinates (x, top, x + 1, bottom).
   Rect CaretRect();
   // ClientRect moved for the vertical alignment; before scrolling.
@@ -125,7 +126,6 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   void ApplyAlign(std::u16string_view value);
   void Relayout();
   TextLayoutStyle LayoutStyle() const;
-  void OnCaretTimer();
   // The view follows the caret; reports the caret to the input method.
   void ScrollCaretIntoView();
   void ReportImeSpot();
@@ -151,7 +151,6 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   bool rich_ = false;
   bool number_ = false;
   bool prompt_mode_ = false;
-  bool caret_on_ = false;
   bool return_claimed_ = false;
   bool dragging_ = false;
   bool composing_ = false;
@@ -170,7 +169,7 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   std::u16string prompt_text_;
   std::u16string prompt_text_id_;
   std::u16string text_result_;
-  WeakBase caret_timer_;
+  CaretBlink caret_{[this] { Redraw(false); }};
   ImageAttribute focused_image_;
 };
 

@@ -103,7 +103,7 @@ void RichEdit::OnButtonDown(_Msg2* msg, bool extend) {
       layout_.HitTest(msg->x + offset.x - text.left + scroll.x, msg->y + offset.y - text.top + scroll.y), extend);
   Relayout();
   ScrollCaretIntoView();
-  if (caret_on_)
+  if (caret_.on())
     ShowCaret(true);
 }
 
@@ -175,7 +175,7 @@ void RichEdit::OnKeyDown(_Msg2* msg) {
   } else if (MoveCaretByKey(key, shift, ctrl)) {
     Relayout();
     ScrollCaretIntoView();
-    if (caret_on_)
+    if (caret_.on())
       ShowCaret(true);
   }
 }

@@ -4,30 +4,13 @@
 
 #include <algorithm>
 
+#include "platform/text/utf.h"
 #include "zuruva/core/render_cairo.h"
 
 namespace zuruva {
 namespace {
 
 constexpr char32_t kBullet = 0x25CF;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // The store's text as pango gets it, and the byte where each unit starts
 // (the low half of a pair shares its high half's start).
@@ -46,7 +29,7 @@ std::string DisplayText(const std::u16string& text, bool password, std::vector<i
     } else if (c == u'\r') {
       c = u'\n';
     }
-    AppendUtf8(out, password && c != u'\n' ? kBullet : c);
+    vq::text::append_utf8(out, password && c != u'\n' ? kBullet : c);
   }
   unit_byte[text.size()] = static_cast<int>(out.size());
   return out;
@@ -75,6 +58,16 @@ void InsertEffects(PangoAttrList* list, uint32_t effects, int start, int end) {
     InsertAttribute(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
   if (effects & kEffectStrikeOut)
     InsertAttribute(list, pango_attr_strikethrough_new(TRUE), start, end);
+}
+
+// The byte `trailing` characters past `byte`, as pango's hit tests report
+// a position inside or after a character.
+int ByteAfter(PangoLayout* layout, int byte, int trailing) {
+  const char* text = pango_layout_get_text(layout);
+  const char* p = text + byte;
+  for (; trailing > 0 && *p != '\0'; --trailing)
+    p = g_utf8_next_char(p);
+  return static_cast<int>(p - text);
 }
 
 }  // namespace
@@ -161,11 +154,7 @@ int32_t TextLayout::HitTest(int x, int y) const {
   int byte = 0;
   int trailing = 0;
   pango_layout_xy_to_index(layout_, x * PANGO_SCALE, y * PANGO_SCALE, &byte, &trailing);
-  const char* text = pango_layout_get_text(layout_);
-  const char* p = text + byte;
-  for (; trailing > 0 && *p != '\0'; --trailing)
-    p = g_utf8_next_char(p);
-  return UnitOf(static_cast<int>(p - text));
+  return UnitOf(ByteAfter(layout_, byte, trailing));
 }
 
 int32_t TextLayout::LineStep(int32_t index, int lines) const {
@@ -182,11 +171,7 @@ int32_t TextLayout::LineStep(int32_t index, int lines) const {
   int byte = 0;
   int trailing = 0;
   pango_layout_line_x_to_index(row, x, &byte, &trailing);
-  const char* text = pango_layout_get_text(layout_);
-  const char* p = text + byte;
-  for (; trailing > 0 && *p != '\0'; --trailing)
-    p = g_utf8_next_char(p);
-  return UnitOf(static_cast<int>(p - text));
+  return UnitOf(ByteAfter(layout_, byte, trailing));
 }
 
 void TextLayout::Draw(cairo_t* cr, int x, int y) const {
