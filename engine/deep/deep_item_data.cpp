@@ -8,7 +8,6 @@
 #include "engine/core/copy.h"
 #include "engine/core/le.h"
 #include "engine/core/recover_impl.h"
-#include "platform/fd/fd_io.h"
 #include "platform/text/wformat.h"
 
 namespace kr {
@@ -91,15 +90,9 @@ bool recover_placed_item(recover_impl& volume, const tagFileInfo& item, uint64_t
   const uint64_t valid = std::min(valid_bytes, item.size);
   if (!copy_placed_pieces(volume, pieces, valid, destination, error))
     return false;
-  // The zeros beyond the valid length are a hole: skipped over, then made
-  // part of the file by its length.
-  if (deliver_hole(item.size - valid, descriptor_sink, &destination, error) != item.size - valid)
-    return false;
-  if (int length_error = vq::platform::set_file_length(destination, item.size); length_error != 0) {
-    *error = length_error;
-    return false;
-  }
-  return true;
+  // The zeros beyond the valid length are a hole: skipped over here, made
+  // part of the file by the length its creator sets.
+  return deliver_hole(item.size - valid, descriptor_sink, &destination, error) == item.size - valid;
 }
 
 void placed_item_extents(const recover_impl& volume, const tagFileInfo& item, uint64_t unit_bytes,

@@ -14,6 +14,7 @@
 #include "engine/deep/classify_container.h"
 #include "engine/deep/content_kind.h"
 #include "engine/deep/scan_sector.h"
+#include "platform/fd/fd_io.h"
 #include "platform/text/wformat.h"
 
 namespace kr {
@@ -88,6 +89,14 @@ bool scan_sector::recover_file(tagFileInfo& item, const char16_t* destination, i
       ok = copy_carved(item, file.get(), err);
     else
       ok = c && c->recover_file(item, file.get(), err);
+  }
+  // Collectors skip holes without writing them: the length makes a hole at
+  // the end part of the file.
+  if (ok) {
+    if (int length_error = vq::platform::set_file_length(file.get(), item.size); length_error != 0) {
+      *err = length_error;
+      ok = false;
+    }
   }
   if (int close_error = file.close(); close_error != 0 && ok) {
     *err = close_error;

@@ -524,5 +524,40 @@ TEST(NtfsDeepRecords, ListsThatNameEachOtherAreFollowedOnce) {
   EXPECT_FALSE(locate_resident_data(io, source, 70, nullptr, &place));
 }
 
+// A file whose last run is a hole comes back at its full size, the hole as
+// zeros.
+TEST(NtfsDeepRecords, AFileEndingInAHoleKeepsItsLength) {
+  constexpr uint64_t kCluster = 4096;
+  std::string bytes;
+  // A plain file of two clusters first: it tells the cluster size.
+  for (const auto& r : {folder_record(40, 5, u"top"),
+                        RecordBuilder(41)
+                            .standard_information(kCreation)
+                            .file_name(40, u"plain.bin")
+                            .nonresident(kData, encode_run(2, 120), 2 * kCluster, 0, 1)
+                            .bytes(),
+                        RecordBuilder(42)
+                            .standard_information(kCreation)
+                            .file_name(40, u"tail.bin")
+                            .nonresident(kData, join({encode_run(1, 100), encode_run(2, 0, true)}), 3 * kCluster, 0, 2)
+                            .bytes()})
+    bytes.append(r.begin(), r.end());
+  DamagedImage image(bytes, 1 << 20, "tail.img");
+  const std::string data(kCluster, 'd');
+  write_bytes(image.fd, 100 * kCluster, data);
+  DeepScan deep(image, 512);
+  ASSERT_TRUE(deep.scan());
+  auto files = deep.by_path(data_insert_file);
+  auto it = files.find("top\\tail.bin");
+  ASSERT_NE(it, files.end());
+  const std::string destination = temp_dir() + "/tail.bin";
+  std::filesystem::remove(destination);
+  ASSERT_TRUE(deep.host.api.recover_item(deep.handle, it->second.context, vq::text::from_utf8(destination).c_str()));
+  std::ifstream in(destination, std::ios::binary);
+  const std::string recovered(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(recovered.size(), 3 * kCluster);
+  EXPECT_TRUE(recovered == data + std::string(2 * kCluster, '\0'));
+}
+
 }  // namespace
 }  // namespace kr::ntfs::testing
