@@ -1,4 +1,15 @@
 # Common compile options, applied through the interface target vq_options.
+
+# Compiles go through ccache when it is installed. Paths below the source tree
+# are hashed relative to it and the working folder is left out of the hash, so
+# a clean clone in another folder (CI, a work tree) reuses the objects of an
+# earlier build on the same machine.
+find_program(VQ_CCACHE ccache)
+if(VQ_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${VQ_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()
 add_library(vq_options INTERFACE)
 target_compile_options(vq_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
 if(VQ_WERROR)

@@ -6,7 +6,7 @@
 #   tools/install-deps.sh --bench    also the tools the benchmarks compare against
 set -eu
 
-packages="g++ cmake ninja-build pkg-config xz-utils libcurl4-openssl-dev
+packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   libjsoncpp-dev libsqlite3-dev libsqlitecpp-dev
   zlib1g-dev libminizip-dev librlottie-dev libssl-dev
