@@ -1,5 +1,6 @@
 // MainWnd: the main menu behind the menu button, closing, and the update
 // check.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "mainapp/windows/process_end.h"
 #include "mainapp/windows/update_check.h"
 #include "platform/window/window.h"
+#include "zuruva/core/control_base.h"
 #include "zuruva/core/text_utils.h"
 
 using namespace vq::win;
@@ -31,6 +33,20 @@ constexpr LanguageItem kLanguageItems[] = {
 
 bool SameName(std::u16string_view a, std::u16string_view b) { return zuruva::ToLower(a) == zuruva::ToLower(b); }
 
+// The items take their width from their text, so a language with longer
+// texts widens the menu; each then gets the widest one's width, so the hot
+// item's fill spans the menu.
+void GiveItemsOneWidth(zuruva::IMenuBox* menu) {
+  constexpr int kUnbounded = 99999;
+  int widest = 0;
+  for (int i = 0; i < menu->GetCount(); ++i) {
+    if (auto* item = dynamic_cast<zuruva::ControlBase*>(menu->GetItemAt(i)))
+      widest = std::max(widest, item->EstimateSize(zuruva::Size{kUnbounded, kUnbounded}).cx);
+  }
+  for (int i = 0; i < menu->GetCount(); ++i)
+    menu->GetItemAt(i)->SetWidth(widest);
+}
+
 }  // namespace
 
 void MainWnd::ShowMainMenu(zuruva::IControl* anchor) {
@@ -39,6 +55,7 @@ void MainWnd::ShowMainMenu(zuruva::IControl* anchor) {
   zuruva::IMenuBox* menu = zuruva::CreateMenu(u"xml/Menu", u"MainWndMenu.xml", nullptr, hwnd_);
   if (menu == nullptr)
     return;
+  GiveItemsOneWidth(menu);
   zuruva::Rect place;
   anchor->GetPos(&place, true);
   Point corner{place.left, place.bottom};

@@ -1,5 +1,6 @@
 // vq_uidriver --backend headless|x11 --script FILE [--lang en|zh|ru]
 //             [--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT]
+//             [--trim-box-seen yes]
 // Runs the main program in this process with its normal start-up (the disk
 // model sees what VQ_DEVICE_MAP maps) and plays the script's steps
 // (uidriver_script.h) against it, as a user would, from a thread of its
@@ -14,7 +15,9 @@
 //                                 was closed)
 // The program runs in a private home (settings, data, caches), with the
 // recording usage-event and update libraries of the build, and without the
-// account service; the script's end quits it. Text uses the pinned test
+// account service; the script's end quits it. With --trim-box-seen the
+// one-time TRIM box counts as shown in an earlier run, so a machine with a
+// drive that takes TRIM does not open it. Text uses the pinned test
 // fonts unless --fonts says otherwise. A test tool: never installed.
 #include <sys/stat.h>
 
@@ -33,6 +36,7 @@
 #include "mainapp/foundation/app_settings.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/telemetry_helper.h"
+#include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/process_end.h"
 #include "mainapp/windows/update_check.h"
 #include "platform/folders/folders.h"
@@ -55,18 +59,20 @@ struct Options {
   std::string fonts = zuruva::testing::FontConfigPath();
   int width = 1400;
   int height = 900;
+  std::string trim_box_seen = "no";
 };
 
 bool Parse(int argc, char** argv, Options& o) {
   std::string screen;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
-    std::string* slot = key == "--backend"  ? &o.backend
-                        : key == "--script" ? &o.script
-                        : key == "--lang"   ? &o.lang
-                        : key == "--fonts"  ? &o.fonts
-                        : key == "--screen" ? &screen
-                                            : nullptr;
+    std::string* slot = key == "--backend"         ? &o.backend
+                        : key == "--script"        ? &o.script
+                        : key == "--lang"          ? &o.lang
+                        : key == "--fonts"         ? &o.fonts
+                        : key == "--screen"        ? &screen
+                        : key == "--trim-box-seen" ? &o.trim_box_seen
+                                                   : nullptr;
     if (slot == nullptr)
       return false;
     *slot = argv[i + 1];
@@ -123,6 +129,8 @@ int Drive(const Options& o, const std::vector<vq::uidriver::Step>& steps) {
     return 1;
   }
   WriteLanguageSetting(o.lang == "zh" ? kLanguageChinese : o.lang == "ru" ? kLanguageRussian : kLanguageEnglish);
+  if (o.trim_box_seen == "yes")
+    WriteRegistryDword(kConfigKey, kSsdTrimWarningValue, 1, CurrentUserRoot());
   SetUpdateLibraryForTesting("libUpdateAgentRecorder.so");
   SetProcessEndForTesting([](int code) {
     std::printf("exit %d\n", code);
@@ -150,7 +158,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: vq_uidriver --backend headless|x11 --script FILE [--lang en|zh|ru] "
-                 "[--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT]\n");
+                 "[--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT] [--trim-box-seen yes]\n");
     return 2;
   }
   const auto steps = ReadScript(o.script);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/scan_state.h"
@@ -134,6 +135,7 @@ bool Driver::Perform(const Step& step) {
     case Step::Kind::expect_text: return ExpectText(step.name, step.text);
     case Step::Kind::box: ShowBox(step.name); return true;
     case Step::Kind::toast: ShowToast(step.name); return true;
+    case Step::Kind::disks: HoldDisks(step.name == "hold"); return true;
   }
   return false;
 }
@@ -290,6 +292,18 @@ void Driver::ShowToast(const std::string& kind) {
   const char16_t* text = value == kNotifyFailed ? u"STRID_MAINWND_TRIM_FAILED" : u"STRID_MAINWND_TRIM_SUCCESS";
   ui_.Post(
       [value, text] { ShowNotifyTips(VaultiqMainApp::GetInstance().GetMainHwnd(), value, zuruva::GetLangText(text)); });
+}
+
+void Driver::HoldDisks(bool hold) {
+  if (disk_hold_) {
+    disk_hold_->set_value();
+    disk_hold_.reset();
+  }
+  if (!hold)
+    return;
+  disk_hold_ = std::make_shared<std::promise<void>>();
+  ThreadPool::PostTask(ThreadSlot::Disk,
+                       [released = disk_hold_->get_future().share()] { released.wait_for(std::chrono::seconds(30)); });
 }
 
 void Driver::ReportNews() {

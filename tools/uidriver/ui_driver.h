@@ -5,6 +5,8 @@
 // toasts, usage events and update checks.
 #pragma once
 
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ class Driver {
   bool ExpectText(const std::string& name, const std::string& text);
   void ShowBox(const std::string& layout);
   void ShowToast(const std::string& kind);
+  void HoldDisks(bool hold);
   // Lets `ms` milliseconds pass (the manual clock of the headless desktop).
   void Pass(int ms);
   // The screen point at the middle of a visible control of the program's
@@ -45,6 +48,8 @@ class Driver {
   vq::testing::RecordedTelemetry telemetry_;
   vq::win::Hwnd reported_box_;
   vq::win::Hwnd reported_toast_;
+  // Opened by "disks release"; the held task waits for it.
+  std::shared_ptr<std::promise<void>> disk_hold_;
 };
 
 }  // namespace vq::uidriver

@@ -18,6 +18,9 @@
 //                             texts, to look at it
 //   toast success|failed|warning
 //                             show a toast of that kind over the main window
+//   disks hold|release        keep the disk model's thread busy (30 s at
+//                             most) until released, so a disk-list reload
+//                             stays under way meanwhile
 //
 // NAME is a control of the main window, an open menu, the message box on top
 // or a toast. Blank lines and lines starting with # are skipped.
@@ -32,9 +35,9 @@
 namespace vq::uidriver {
 
 struct Step {
-  enum class Kind { demo, notify, post, answer, wait_state, expect_text, box, toast } kind = Kind::demo;
+  enum class Kind { demo, notify, post, answer, wait_state, expect_text, box, toast, disks } kind = Kind::demo;
   zuruva::demo::Step demo;  // kind demo
-  std::string name;         // control, answer, state, box layout or toast kind
+  std::string name;         // control, answer, state, box layout, toast kind, hold or release
   std::string text;         // expect-text
   uint32_t code = 0;        // notify code, posted message
   uint64_t wparam = 0;
