@@ -8,6 +8,7 @@
 
 #include "mainapp/foundation/app_settings.h"
 #include "mainapp/windows/main_wnd_test_support.h"
+#include "platform/module/module.h"
 #include "zuruva/controls/menu.h"
 #include "zuruva/core/control_base.h"
 
@@ -139,6 +140,28 @@ TEST_F(MainMenuTest, ChoosingALanguageWritesItOnceAndAsksForARestart) {
   auto* name = dynamic_cast<zuruva::ILabel*>(Control(u"product_name"));
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(std::u16string(name->GetText()), u"Vaultiq") << "the running window keeps its language";
+}
+
+// The update check from the menu is not silent and centres its window.
+TEST_F(MainMenuTest, UpdateChecksOpenlyAndCentred) {
+  using TakeFn = void (*)(std::vector<std::vector<std::u16string>>*);
+  const vq::platform::Module recorder =
+      vq::platform::Module::load_path(vq::platform::program_module_path("libUpdateAgentRecorder.so"));
+  const auto take = reinterpret_cast<TakeFn>(recorder.symbol("UpdateRecorderTake"));
+  ASSERT_NE(take, nullptr);
+  std::vector<std::vector<std::u16string>> calls;
+  take(&calls);  // what earlier tests of this process left
+  calls.clear();
+  Start();
+  take(&calls);
+  ASSERT_EQ(calls.size(), 1u) << "the start-up's";
+  OpenMenuAnd({[&] { Press(u"update"); }});
+  calls.clear();
+  take(&calls);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0][0], u"CheckUpdateWithAgentV2");
+  EXPECT_EQ(calls[0][9], u"0") << "silent";
+  EXPECT_EQ(calls[0][13], u"5") << "window position";
 }
 
 TEST_F(MainMenuTest, AMenuLeftWithoutAChoiceDoesNothing) {
