@@ -106,8 +106,10 @@ void MainWnd::BindRunCommand(zuruva::IControl* root) {
     BindControl(root, NOTIFY_RUN_COMMAND, [this](zuruva::_Msg* msg) { RunCommand(static_cast<int>(msg->wparam)); });
 }
 
+// A window whose layout failed never started: its maker goes on to the
+// program's shutdown.
 void MainWnd::OnDestroy(WParam, LParam) {
-  if (MainWindowEndsProcess())
+  if (hwnd_ && MainWindowEndsProcess())
     EndProcessNow(0);
 }
 

@@ -56,6 +56,17 @@ TEST_F(MainWndTest, TheFirstStartShowsTheWindowWithItsIconAndHoldsTheInstanceLoc
   EXPECT_EQ(fast[2]->GetKind(), kRecoveryItemFolder);
 }
 
+// Without its layout the window is not made: the start goes on to the
+// program's shutdown instead of ending the process.
+TEST_F(MainWndTest, AWindowWhoseLayoutFailsIsNotMadeAndEndsNothing) {
+  zuruva::CloseResourceZip();
+  EXPECT_FALSE(createMainWindow());
+  EXPECT_FALSE(find_window(kMainWindowClass, nullptr));
+  EXPECT_TRUE(ends_.empty());
+  EXPECT_FALSE(VaultiqMainApp::GetInstance().GetMainHwnd());
+  ASSERT_EQ(zuruva::SetResourceZip(uint16_t{111}, u"SKIN", ""), 0);
+}
+
 TEST_F(MainWndTest, ALaterStartHandsOverItsCommandLineAndTheWindowComesForward) {
   Start();
   show_window(main_, SW_MINIMIZE);

@@ -16,7 +16,6 @@ using namespace vq::win;
 namespace {
 
 constexpr uint32_t kBoxStyle = 0x06CF0000;  // overlapped, clipping siblings and children
-int g_modal_depth = 0;
 
 const char16_t* IconTheme(int icon) {
   switch (icon) {
@@ -80,7 +79,6 @@ int RunModalLoop(Hwnd hwnd) {
   show_window(hwnd, SW_SHOW);
   if (owner)
     enable_window(owner, false);
-  ++g_modal_depth;
   int code = 0;
   const std::optional<int32_t> quit = MessageLoop().run_until([hwnd, &code](const Msg* msg) {
     if (msg == nullptr)
@@ -90,7 +88,6 @@ int RunModalLoop(Hwnd hwnd) {
     code = static_cast<int>(msg->wparam);
     return true;
   });
-  --g_modal_depth;
   if (quit)
     post_quit_message(*quit);
   if (owner) {
@@ -99,8 +96,6 @@ int RunModalLoop(Hwnd hwnd) {
   }
   return quit ? 0 : code;
 }
-
-int ModalLoopDepth() { return g_modal_depth; }
 
 int MessageTipsWnd::GetWndClassName(WndClass* wndclass) {
   wndclass->class_name = kMessageTipsWindowClass;

@@ -82,8 +82,6 @@ int ShowMessageTips(vq::win::Hwnd owner, const MessageTipsParam& param);
 // is posted again for the loops below. The owner is enabled again and gets
 // the focus. The WM_CLOSE's wparam, 0 after a WM_QUIT.
 int RunModalLoop(vq::win::Hwnd hwnd);
-// How many modal loops run now (the test driver steps into the newest).
-int ModalLoopDepth();
 
 class MessageTipsWnd : public zuruva::tinywin {
  public:
