@@ -140,6 +140,8 @@ void MessageTipsWnd::ShowButton(const char16_t* name, const std::u16string& text
 
 void MessageTipsWnd::OnStartMessage(Hwnd hwnd) {
   tinywin::OnStartMessage(hwnd);
+  // The desktop's window list names the box as its caption does.
+  set_window_text(hwnd, param_.title.c_str());
   if (zuruva::ILabel* caption = FindLabel(u"lb_caption"))
     caption->SetText(param_.title.c_str());
   if (zuruva::IControl* close = Find(u"btn_close"))

@@ -79,6 +79,7 @@ TEST_F(MessageTipsTest, EachButtonShowsWithItsTextAndAnswersForItself) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(seen->buttons, c.buttons);
     EXPECT_EQ(seen->title, u"Vaultiq") << "the product name unless changed";
+    EXPECT_EQ(seen->window_title, seen->title);
     EXPECT_EQ(seen->page, kTipsLayoutNormal);
     EXPECT_TRUE(is_window_enabled(owner_)) << "the owner is enabled again";
     EXPECT_FALSE(TopMessageBox());

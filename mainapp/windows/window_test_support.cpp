@@ -88,6 +88,9 @@ std::optional<SeenBox> DescribeBox(Hwnd box) {
     return control != nullptr && control->IsVisible();
   };
   seen.title = text_of(u"lb_caption");
+  char16_t window_title[256] = {};
+  get_window_text(box, window_title, 256);
+  seen.window_title = window_title;
   if (auto* pages = dynamic_cast<zuruva::ITabBox*>(FindWindowControl(box, u"message_type")))
     seen.page = pages->GetCurSel() == 0 ? 1 : pages->GetCurSel() == 1 ? 0 : pages->GetCurSel();
   if (seen.page == 1) {

@@ -48,6 +48,7 @@ SkinLanguage SkinLanguageOf(int language);
 
 // What a message box shows.
 struct SeenBox {
+  std::u16string window_title;  // what the desktop's window list shows
   std::u16string title;
   int page = -1;                        // 0 plain, 1 rich, 2 loading
   std::u16string text;                  // the plain or rich message, or the loading title
