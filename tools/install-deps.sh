@@ -16,13 +16,14 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libx11-dev libxext-dev libxrandr-dev libxtst-dev libxres-dev xvfb xclip xcompmgr
   libatk1.0-dev libatk-bridge2.0-dev libatspi2.0-dev libdbus-1-dev at-spi2-core dbus-daemon
   clang clang-tidy-14 libclang-rt-14-dev
-  libarchive-dev 7zip libmspack-dev gcab osslsigncode"
+  libarchive-dev 7zip libmspack-dev gcab osslsigncode
+  libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  libpoppler-cpp-dev poppler-utils"
 
 for arg in "$@"; do
   case "$arg" in
     --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3 imagemagick
-      sox flac lame ffmpeg mkvtoolnix zip 7zip gcab sqlite3 ghostscript bzip2
-      libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui" ;;
+      sox flac lame ffmpeg mkvtoolnix zip 7zip gcab sqlite3 ghostscript bzip2 libreoffice-draw-nogui" ;;
     --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
