@@ -99,12 +99,15 @@ Hwnd OfficeWindow::Create(Hwnd parent, const Rect& rect, const std::u16string& p
 }
 
 LResult OfficeWindow::procedure(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
+  // Message parameters and window data carry pointers as integers.
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<OfficeWindow*>(reinterpret_cast<CreateStruct*>(lparam)->create_params);
+    auto* create = reinterpret_cast<CreateStruct*>(lparam);  // NOLINT(performance-no-int-to-ptr)
+    auto* self = static_cast<OfficeWindow*>(create->create_params);
     self->hwnd_ = hwnd;
     set_window_long_ptr(hwnd, GWL_USERDATA, reinterpret_cast<intptr_t>(self));
   }
-  auto* self = reinterpret_cast<OfficeWindow*>(get_window_long_ptr(hwnd, GWL_USERDATA));
+  auto* self =
+      reinterpret_cast<OfficeWindow*>(get_window_long_ptr(hwnd, GWL_USERDATA));  // NOLINT(performance-no-int-to-ptr)
   if (self == nullptr)
     return def_window_proc(hwnd, message, wparam, lparam);
   if (message == WM_NCDESTROY) {

@@ -163,7 +163,7 @@ HRESULT Show(IViewPlugin* face) {
                                      self.token, self.message);
     if (!hwnd)
       return S_FALSE;
-    window.release();  // the window's own from here on
+    [[maybe_unused]] OfficeWindow* owns_itself = window.release();
     self.window = hwnd;
     move_window_to(self);
     return S_OK;
