@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/command_line.h"
+#include "common/app_settings.h"
+#include "common/command_line.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"

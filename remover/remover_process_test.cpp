@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"

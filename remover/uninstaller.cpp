@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "remover/installed_files.h"

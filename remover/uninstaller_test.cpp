@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "remover/remover_test_support.h"

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_writer.h"
+#include "common/json_utils.h"
+#include "common/log_writer.h"
 #include "platform/folders/folders.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/log_writer.h"
+#include "common/app_paths.h"
+#include "common/log_writer.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"

@@ -6,11 +6,11 @@
 #include <ctime>
 #include <random>
 
+#include "common/json_utils.h"
+#include "common/log_writer.h"
+#include "common/maker_libs.h"
+#include "common/text_utils.h"
 #include "loginservice/base/os_info.h"
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/maker_libs.h"
-#include "mainapp/foundation/text_utils.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "mainapp/foundation/command_line.h"
+#include "common/command_line.h"
 #include "platform/folders/folders.h"
 #include "platform/privilege/spawn.h"
 #include "platform/text/utf.h"

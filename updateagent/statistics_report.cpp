@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
+#include "common/maker_libs.h"
 #include "loginservice/envelope/api_envelope.h"
 #include "loginservice/http/easy_curl.h"
-#include "mainapp/foundation/maker_libs.h"
 #include "platform/text/utf.h"
 #include "updateagent/network_module.h"
 #include "updateagent/update_service_settings.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/log_writer.h"
 #include "loginservice/envelope/api_keys.h"
-#include "mainapp/foundation/log_writer.h"
 #include "platform/text/utf.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/app_paths.h"
 #include "loginservice/base/win32_codes.h"
-#include "mainapp/foundation/app_paths.h"
 #include "platform/folders/folders.h"
 #include "platform/ini/ini_file.h"
 #include "platform/settings/settings_store.h"

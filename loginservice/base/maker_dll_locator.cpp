@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/app_paths.h"
 #include "loginservice/base/win32_codes.h"
-#include "mainapp/foundation/app_paths.h"
 #include "platform/folders/folders.h"
 #include "platform/module/module.h"
 #include "platform/text/utf.h"

@@ -1,6 +1,6 @@
 #include "loginservice/base/text_routines.h"
 
-#include "mainapp/foundation/json_utils.h"
+#include "common/json_utils.h"
 #include "platform/text/codepage.h"
 #include "platform/text/utf.h"
 

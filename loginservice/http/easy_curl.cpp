@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <new>
 
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/maker_libs.h"
+#include "common/log_writer.h"
+#include "common/maker_libs.h"
 #include "platform/clock/clock.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"

@@ -3,12 +3,12 @@
 // the two DISK tasks.
 #include <string>
 
+#include "common/app_paths.h"
+#include "common/app_settings.h"
+#include "common/log_writer.h"
+#include "common/maker_libs.h"
 #include "mainapp/app/app_services.h"
 #include "mainapp/app/termination.h"
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/maker_libs.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/data_thread_manager.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/log_writer.h"
 #include "mainapp/app/crash_reporter.h"
 #include "mainapp/app/stand_in_services.h"
 #include "mainapp/app/termination.h"
-#include "mainapp/foundation/log_writer.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "platform/disks/disks_document.h"
 #include "platform/disks/volume_table.h"

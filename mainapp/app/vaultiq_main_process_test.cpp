@@ -13,8 +13,8 @@
 #include <fstream>
 #include <map>
 
-#include "mainapp/foundation/log_capture_test_support.h"
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_capture_test_support.h"
+#include "common/log_writer.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/process/child_process_test_support.h"

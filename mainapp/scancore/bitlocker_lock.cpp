@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/log_writer.h"
+#include "common/text_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "platform/disks/bitlocker_unlock.h"
 #include "platform/disks/volume_table.h"

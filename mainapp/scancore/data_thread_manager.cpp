@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/log_writer.h"
+#include "common/text_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/file_category_table.h"

@@ -1,9 +1,9 @@
 #include "mainapp/scancore/merrow_manager.h"
 
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/system_utils.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/json_utils.h"
+#include "common/log_writer.h"
+#include "common/system_utils.h"
+#include "common/text_utils.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/bitlocker_lock.h"
 #include "mainapp/scancore/main_window_messages.h"

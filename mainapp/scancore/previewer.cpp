@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "mainapp/foundation/app_paths.h"
+#include "common/app_paths.h"
 #include "platform/fd/fd_io.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/folders.h"

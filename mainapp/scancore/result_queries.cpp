@@ -2,8 +2,8 @@
 // read from the model on the DATA thread.
 #include <list>
 
+#include "common/log_writer.h"
 #include "mainapp/foundation/file_type_catalogue.h"
-#include "mainapp/foundation/log_writer.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "platform/text/natural_compare.h"

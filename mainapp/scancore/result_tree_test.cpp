@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_capture_test_support.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/json_utils.h"
+#include "common/log_capture_test_support.h"
+#include "common/text_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/file_category_table.h"

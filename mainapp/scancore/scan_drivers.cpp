@@ -10,7 +10,7 @@
 // (DeleteAllData); a volume it opened and did not register is closed here.
 #include <map>
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/global_state_manager.h"

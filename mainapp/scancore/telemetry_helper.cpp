@@ -3,12 +3,12 @@
 #include <ctime>
 #include <string>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/maker_libs.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/app_paths.h"
+#include "common/app_settings.h"
+#include "common/json_utils.h"
+#include "common/log_writer.h"
+#include "common/maker_libs.h"
+#include "common/text_utils.h"
 #include "mainapp/scancore/nuv_user_client.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"

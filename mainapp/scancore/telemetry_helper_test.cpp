@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/log_capture_test_support.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/app_settings.h"
+#include "common/log_capture_test_support.h"
+#include "common/text_utils.h"
 #include "mainapp/scancore/nuv_user_client.h"
 #include "platform/module/module.h"
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "platform/clock/clock.h"
 

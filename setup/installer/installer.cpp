@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/system_utils.h"
+#include "common/app_settings.h"
+#include "common/system_utils.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/folders.h"
 #include "platform/privilege/spawn.h"

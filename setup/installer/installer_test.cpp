@@ -8,7 +8,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"

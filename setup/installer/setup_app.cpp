@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/text/utf.h"
 #include "setup/logger/cx_logger.h"
 #include "zuruva/core/framework.h"

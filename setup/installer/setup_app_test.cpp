@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"

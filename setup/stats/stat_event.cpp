@@ -8,9 +8,9 @@
 #include <system_error>
 #include <thread>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/app_paths.h"
+#include "common/app_settings.h"
+#include "common/text_utils.h"
 #include "platform/text/utf.h"
 #include "setup/machineid/machine_id.h"
 

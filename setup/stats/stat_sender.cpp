@@ -1,6 +1,6 @@
 #include "setup/stats/stat_sender.h"
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
 #include "platform/zel/zel_abi.h"

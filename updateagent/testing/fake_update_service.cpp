@@ -2,8 +2,8 @@
 
 #include <stdlib.h>
 
+#include "common/text_utils.h"
 #include "loginservice/envelope/testing/api_test_peer.h"
-#include "mainapp/foundation/text_utils.h"
 #include "platform/folders/folders.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/text_utils.h"
 #include "loginservice/envelope/aes128_cbc.h"
 #include "loginservice/envelope/rsa_pieces.h"
-#include "mainapp/foundation/text_utils.h"
 #include "platform/base64/base64.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "mainapp/foundation/log_capture_test_support.h"
+#include "common/log_capture_test_support.h"
 
 #include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "platform/folders/folders.h"
 #include "platform/settings/settings_store.h"
 

@@ -1,11 +1,11 @@
-#include "mainapp/foundation/json_utils.h"
+#include "common/json_utils.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "mainapp/foundation/text_utils.h"
+#include "common/text_utils.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 

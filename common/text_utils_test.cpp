@@ -1,4 +1,4 @@
-#include "mainapp/foundation/text_utils.h"
+#include "common/text_utils.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

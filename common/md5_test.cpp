@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mainapp/foundation/text_utils.h"
+#include "common/text_utils.h"
 
 namespace {
 

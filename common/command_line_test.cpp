@@ -1,4 +1,4 @@
-#include "mainapp/foundation/command_line.h"
+#include "common/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The main program's persistent settings and the small typed settings
-// functions every part uses, over the settings store (platform/settings)
+// The product's persistent settings and the small typed settings functions
+// every program uses, over the settings store (platform/settings)
 // that stands in for the registry.
 //
 // Key "Software\Corvix\Vaultiq\Config" in the current user's hive:

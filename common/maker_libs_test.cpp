@@ -1,4 +1,4 @@
-#include "mainapp/foundation/maker_libs.h"
+#include "common/maker_libs.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

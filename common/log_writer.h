@@ -1,4 +1,4 @@
-// WriteLog: the main program's one diagnostic output.
+// WriteLog: each program's one diagnostic output.
 //
 // Line: "2024-05-06 07:08:09 (VaultiqMainApp::Run:59) err: message\r\n",
 // local time, the caller's function text and line, the level word (1

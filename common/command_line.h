@@ -1,4 +1,4 @@
-// The main program's command line: long options only, parsed with the GNU
+// The programs' command lines: long options only, parsed with the GNU
 // getopt_long rules into a map from option name to value.
 //
 //   --logs=true     the value "true"; an optional argument must be attached

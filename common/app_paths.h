@@ -1,4 +1,4 @@
-// The main program's folders, file paths and version texts.
+// The product's folders, file paths and version texts, shared by its programs.
 //
 //   user data folder     <XDG data>/Vaultiq (created, mode 0700)
 //   preview cache        <user data>/Cache/Glance/Preview (not created here)

@@ -1,8 +1,8 @@
-#include "mainapp/foundation/maker_libs.h"
+#include "common/maker_libs.h"
 
 #include <vector>
 
-#include "mainapp/foundation/cached_text.h"
+#include "common/cached_text.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/zel/zel_net.h"

@@ -1,4 +1,4 @@
-#include "mainapp/foundation/json_utils.h"
+#include "common/json_utils.h"
 
 #include <gtest/gtest.h>
 

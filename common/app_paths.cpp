@@ -1,8 +1,8 @@
-#include "mainapp/foundation/app_paths.h"
+#include "common/app_paths.h"
 
 #include <vector>
 
-#include "mainapp/foundation/cached_text.h"
+#include "common/cached_text.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"

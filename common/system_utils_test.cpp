@@ -1,4 +1,4 @@
-#include "mainapp/foundation/system_utils.h"
+#include "common/system_utils.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 
 #include <gtest/gtest.h>
 

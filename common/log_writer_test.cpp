@@ -1,4 +1,4 @@
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

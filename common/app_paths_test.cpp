@@ -1,4 +1,4 @@
-#include "mainapp/foundation/app_paths.h"
+#include "common/app_paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -83,7 +83,7 @@ TEST(AppPaths, FileVersionTexts) {
   EXPECT_EQ(GetFileVersionString(u""), u"");
   // This test binary is stamped like every product binary.
   std::u16string own = GetOwnFileVersion();
-  EXPECT_EQ(own, GetFileVersionString(GetProgramFilePath(u"vq_foundation_test"), &numbers[0]));
+  EXPECT_EQ(own, GetFileVersionString(GetProgramFilePath(u"vq_common_test"), &numbers[0]));
   EXPECT_NE(own, u"0.0.0.0");
   EXPECT_EQ(own.substr(0, own.find(u'.')), vq::text::widen_ascii(std::to_string(numbers[0])));
 }

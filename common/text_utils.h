@@ -1,4 +1,4 @@
-// Small stateless text helpers of the main program: conversions between
+// Small stateless text helpers the programs share: conversions between
 // UTF-16, UTF-8 and the ANSI code page, splitting, MD5 digests as hex text,
 // unique ids, time texts and the size text of the windows. Every function
 // may be called from any thread and never throws.
