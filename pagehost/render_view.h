@@ -75,6 +75,7 @@ class CRenderView final : public IChromeHandler {
   // The browser window's handle, 0 without one.
   uint64_t GetBrowserWindowHandle() const;
   bool IsBrowserCreated() const { return browser_created_; }
+  CWebBrowser* GetSink() const { return sink_; }
 
   // A view request that arrived on the pipe (its arguments after the name)
   // or the channel: 0, or E_INVALIDARG when the arguments do not decode, or

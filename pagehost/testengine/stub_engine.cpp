@@ -204,6 +204,7 @@ class StubEngine final : public EngineHostObject {
     return any;
   }
   int32_t Run(ExternalShellApp* app, HostLoopPump* pump);
+  int64_t NextRequestId() { return ++last_request_; }
 
  private:
   void SetCookie(Cookie cookie);
@@ -212,7 +213,8 @@ class StubEngine final : public EngineHostObject {
   ExternalShellApp* app_ = nullptr;
   std::deque<std::function<void()>> pending_;
   std::vector<std::unique_ptr<StubBrowser>> browsers_;
-  std::map<std::string, Cookie> cookies_;  // by host, path and name
+  std::map<std::string, Cookie> cookies_;  // by host and name
+  int64_t last_request_ = 0;
 };
 
 StubEngine& Engine() {
@@ -301,8 +303,7 @@ void StubBrowser::Script(int flag, const std::string& text) {
           " flag=" + std::to_string(flag_out));
     });
   } else if (auto json = inner("stub.read(")) {
-    static int64_t next_request = 1;
-    const int64_t request = next_request++;
+    const int64_t request = Engine().NextRequestId();
     Engine().Post([this, json = *json, request] { sink_->OnPageRequest("read", json.c_str(), request); });
   }
 }
@@ -397,6 +398,7 @@ int32_t StubEngine::Run(ExternalShellApp* app, HostLoopPump* pump) {
   browsers_.clear();
   cookies_.clear();
   pending_.clear();
+  last_request_ = 0;
   app_ = app;
   char16_t local_web_path[kLocalWebPathUnits] = {};
   app->OnEngineEvent(kEngineLocalWebPath, local_web_path);
