@@ -39,11 +39,13 @@ std::u16string HostFolderPath(std::u16string_view relative, bool create) {
   return MakeFolderPath(HostFolder() + std::u16string(relative), create);
 }
 
-std::u16string LocalWebResourcePath() {
+std::u16string LocalWebResourcePath() { return LocalWebResourcePathIn(HostFolder()); }
+
+std::u16string LocalWebResourcePathIn(const std::u16string& host_folder) {
   HostFolderState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.local_web_path.empty()) {
-    const std::u16string archive = HostFolder() + kLocalWebArchiveName;
+    const std::u16string archive = host_folder + kLocalWebArchiveName;
     if (Exists(archive))
       state.local_web_path = archive;
   }

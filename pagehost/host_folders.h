@@ -29,6 +29,8 @@ std::u16string HostFolderPath(std::u16string_view relative, bool create);
 // The stored path, else the archive in the host folder when it exists (looked
 // for again at every call while it does not).
 std::u16string LocalWebResourcePath();
+// The same with the archive looked for in `host_folder` (ending in "/").
+std::u16string LocalWebResourcePathIn(const std::u16string& host_folder);
 void SetLocalWebResourcePath(const std::u16string& path);
 
 std::u16string ProductCacheFolder(std::u16string_view relative, bool create);

@@ -166,7 +166,8 @@ const char* CWebBrowser::OnExternalCall(const char* text1, const char* text2, co
   if (result.empty())
     return nullptr;
   result_buffer = vq::text::to_utf8(result);
-  return result_buffer.c_str();
+  // The engine reads the result before this thread's next call replaces it.
+  return result_buffer.c_str();  // NOLINT(clang-analyzer-cplusplus.InnerPointer)
 }
 
 void CWebBrowser::SetEngineBrowser(EngineBrowser* browser) {

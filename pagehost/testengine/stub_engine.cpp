@@ -116,7 +116,7 @@ class StubBrowser final : public EngineBrowser {
   uint32_t GetUrl(char* buffer, uint32_t limit) override {
     const std::string url = index_ >= 0 ? history_[index_] : std::string();
     const size_t n = std::min<size_t>(url.size(), limit);
-    std::memcpy(buffer, url.data(), n);
+    std::copy_n(url.data(), n, buffer);
     return static_cast<uint32_t>(n);
   }
   uint32_t GetTitle(char16_t* buffer, uint32_t limit) override {
@@ -242,7 +242,7 @@ void StubBrowser::LoadUrl(const char16_t* url) {
     Engine().Post([this, text] { Navigate(text); });
     return;
   }
-  history_.resize(static_cast<size_t>(index_ + 1));
+  history_.resize(static_cast<size_t>(index_) + 1);
   history_.push_back(text);
   ++index_;
   Engine().Post([this, text] { Navigate(text); });
