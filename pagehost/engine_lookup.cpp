@@ -208,6 +208,14 @@ std::u16string FindMakerBrowserSetup() {
   return product ? FindUnder(store, *product, selector != 1) : std::u16string();
 }
 
+vq::platform::Module LoadEngineLibrary(std::u16string_view name) {
+  const std::string path = vq::text::to_utf8(GetEngineFilePath(name));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return vq::platform::Module::load_from_folder("", vq::text::to_utf8(name));  // refused: no engine folder
+  return vq::platform::Module::load_from_folder(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1));
+}
+
 std::u16string GetEngineVersion() {
   const std::u16string engine = GetInstalledEngineFilePath(u"chrome.dll");
   if (!FileExists(engine))

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/module/module.h"
 #include "platform/settings/settings_store.h"
 
 inline constexpr char kEngineCorePathVariable[] = "core_path_{4BD78039-5F88-47F1-B30F-C0933775C4E9}";
@@ -43,6 +44,11 @@ std::u16string GetInstalledEngineFilePath(std::u16string_view name);
 std::u16string GetInstalledBrowserFilePath(std::u16string_view name);
 // The installed maker browser's setup program, or empty.
 std::u16string FindMakerBrowserSetup();
+
+// Loads an engine library ("chrome.dll" is libchrome.so) from the folder
+// GetEngineFilePath names, with the checks of Module::load_from_folder; an
+// unloaded Module with the reason when there is no engine folder.
+vq::platform::Module LoadEngineLibrary(std::u16string_view name);
 
 // The installed engine's version: its folder's name when it holds a ".",
 // else the engine file's version; empty without an installed engine.

@@ -266,6 +266,17 @@ TEST_F(EngineLookupTest, TheFirstProductsSixtyFourBitBrowserIsPassedOver) {
   EXPECT_EQ(FindMakerBrowserSetup(), from_utf8(application) + u"/" + stub_version_ + u"/Installer/setup");
 }
 
+TEST_F(EngineLookupTest, TheEngineLoadsOnlyFromItsFolder) {
+  EXPECT_FALSE(LoadEngineLibrary(u"chrome.dll").loaded()) << "no engine folder";
+  const std::string engine_folder = vq::platform::join_path(vq::platform::program_folder(), "testengine");
+  env_.set(kEngineCorePathVariable, engine_folder.c_str());
+  ResetEngineLookupForTesting();
+  vq::platform::Module engine = LoadEngineLibrary(u"chrome.dll");
+  ASSERT_TRUE(engine.loaded()) << engine.error();
+  EXPECT_NE(engine.symbol("ChromeShell"), nullptr);
+  EXPECT_FALSE(LoadEngineLibrary(u"chrome_child.dll").loaded());
+}
+
 TEST(HostBase, TheParentProcessIsKnown) { EXPECT_EQ(GetParentProcessId(), static_cast<uint32_t>(getppid())); }
 
 }  // namespace
