@@ -4,8 +4,9 @@
 //
 // Start: the host loads the engine library (vq::platform::Module::
 // load_from_folder) and calls its one export "ChromeShell" with the
-// application object. The engine then calls back, in this order:
-// SetHostObject, OnContextReady once, and from then on browser events. It
+// application object. The engine may ask for folders, features and the local
+// web path at any time; it calls SetHostObject, then OnContextReady once,
+// and only then reports browsers and their events. It
 // runs the host's main loop inside its own through the HostLoopPump and
 // returns when the host's loop has ended (its exit code is the result).
 //

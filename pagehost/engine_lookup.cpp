@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -240,9 +242,9 @@ int CompareVersions(std::u16string_view a, std::u16string_view b) {
   const size_t common = std::min(left.size(), right.size());
   for (size_t i = 0; i < common; ++i) {
     // Parts that differ as text but not as numbers ("01" and "1") are equal.
-    const int difference = pagehost::ReadLeadingInt(left[i]) - pagehost::ReadLeadingInt(right[i]);
+    const int64_t difference = int64_t{pagehost::ReadLeadingInt(left[i])} - int64_t{pagehost::ReadLeadingInt(right[i])};
     if (difference != 0)
-      return difference;
+      return static_cast<int>(std::clamp<int64_t>(difference, INT_MIN, INT_MAX));
   }
   if (left.size() == right.size())
     return 0;

@@ -127,6 +127,26 @@ YY::Base::HRESULT CRenderView::CreateBrowser(CChromeApp* app) {
   return result;
 }
 
+YY::Base::HRESULT CRenderView::CreateInRenderProcess(CChromeApp* app, uint64_t parent, int32_t left, int32_t top,
+                                                     int32_t width, int32_t height) {
+  if (options_ && options_->browser_id > 0) {
+    Reparent(parent, left, top, width, height);
+    SendEvent<IPC_ViewHost_OnInitViewReady>(GetBrowserWindowHandle());
+    return YY::Base::S_OK;
+  }
+  parent_window_ = parent;
+  const HRESULT result = app ? CreateBrowser(app) : YY::Base::S_OK;
+  ChangeSize(left, top, width, height);  // nothing until the browser exists
+  return result;
+}
+
+void CRenderView::Reparent(uint64_t parent, int32_t left, int32_t top, int32_t width, int32_t height) {
+  parent_window_ = parent;
+  if (EngineWindow* window = HasBrowser() ? Window() : nullptr)
+    window->SetParent(parent);
+  ChangeSize(left, top, width, height);
+}
+
 uint64_t CRenderView::GetBrowserWindowHandle() const {
   EngineWindow* window = Window();
   return window ? window->GetHandle() : 0;

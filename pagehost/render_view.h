@@ -72,6 +72,14 @@ class CRenderView final : public IChromeHandler {
   void SetParentWindow(uint64_t parent) { parent_window_ = parent; }
   // Asks `app` for the view's browser with the options' URL and flags.
   YY::Base::HRESULT CreateBrowser(CChromeApp* app);
+  // Creation in the render process (options set first): with "browserid"
+  // above 0 no browser is made and IPC_ViewHost_OnInitViewReady reports the
+  // window there is (0 without one); otherwise the browser is asked for.
+  YY::Base::HRESULT CreateInRenderProcess(CChromeApp* app, uint64_t parent, int32_t left, int32_t top, int32_t width,
+                                          int32_t height);
+  // A view asked for again in the render process: its browser window moves
+  // under `parent` to the rectangle.
+  void Reparent(uint64_t parent, int32_t left, int32_t top, int32_t width, int32_t height);
   // The browser window's handle, 0 without one.
   uint64_t GetBrowserWindowHandle() const;
   bool IsBrowserCreated() const { return browser_created_; }

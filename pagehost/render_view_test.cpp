@@ -205,8 +205,22 @@ TEST_F(RenderViewTest, ChannelModeSendsRecordsAndReadsItsOwnFieldOrder) {
          EXPECT_EQ(LogLines("window id=1 show-window"),
                    (std::vector<std::string>{"window id=1 show-window 5", "window id=1 show-window 0"}));
          EXPECT_EQ(view->HandleChannelRequest("IPC_View_Nope", {}), kStatusUnknownViewRequest);
+         // Asked for again: the existing view only moves under its new parent.
+         engine_.ClearLog();
+         view->Reparent(0x77, 1, 2, 3, 4);
+         EXPECT_EQ(LogLines("window id=1"), (std::vector<std::string>{"window id=1 set-parent 119",
+                                                                      "window id=1 position 0 1 2 3 4 flags=540"}));
          view->Close();
          EXPECT_EQ(owner.removed, std::vector<uint32_t>{9});
+
+         // A view of a browser made elsewhere ("browserid" above 0) gets none of its own.
+         owner.records.clear();
+         CRenderView adopted(10, &owner);
+         adopted.SetOptions(std::make_shared<CChromeContext>(CChromeContext::Parse(u"{\"browserid\":5}")));
+         EXPECT_EQ(adopted.CreateInRenderProcess(&app_, 0x77, 0, 0, 10, 10), 0);
+         ASSERT_EQ(owner.records.size(), 1u);
+         EXPECT_EQ(owner.records[0].second, (std::vector<std::u16string>{u"10", u"0"}));
+         EXPECT_TRUE(LogLines("create").empty());
        }});
 }
 

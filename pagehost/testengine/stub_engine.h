@@ -5,11 +5,14 @@
 // to its log: kept in memory (StubEngineLogText) and appended to the file
 // named by the environment variable kStubEngineLogVariable when that is set.
 //
+//   start cache=C components=P gpu-off=G local-files=L web=W
+//   context-ready result=R                    end exit=E
 //   create id=N parent=P transparent=T window=W url=U
-//   load id=N url=U            script id=N flag=F text=T (flag -1: RunScript)
-//   command id=N code=C [size=S]  window id=N <operation> <values>
-//   host-command code=C bytes=<hex of the record> [value=<hex>]
-//   answer id=N event=E value=V   external id=N result=R flag=F
+//   browser id=N <load url=U | close | reload | back | forward | show | hide | bounds l t w h>
+//   script id=N flag=F text=T (flag -1: RunScript)
+//   command id=N code=C [size=S]              window id=N <operation> <values>
+//   host-command code=C bytes=<hex of the record> [value=<hex>] (code 8: style=S)
+//   answer id=N event=E value=V               external id=N result=R flag=F
 //   page-answer id=N request=Q result=R size=S data=<hex>
 //
 // Browsers report SetEngineBrowser and event 22 when made, and a load
