@@ -161,6 +161,8 @@ TEST(EngineVersions, CompareByNumberPartByPart) {
       {u"13.01.1001.0", u"13.1.1001.0", 0},
       {u"14", u"13.9", 1},
       {u"", u"13.1.1001.0", -1},
+      {u"2147483647", u"-2147483648", 1},
+      {u"99999999999", u"1", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(to_utf8(c.a) + " vs " + to_utf8(c.b));
