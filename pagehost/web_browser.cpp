@@ -29,78 +29,91 @@ void CWebBrowser::OnBrowserEvent(int32_t code, const char16_t* text1, const char
     OnClosed();
     return;
   }
-  IChromeHandler* handler = handler_;
-  if (!handler)
+  if (!handler_)
     return;
   int32_t unused = 0;
   int32_t& out = answer ? *answer : unused;
+  if (!OnLoadEvent(code, TextOf(text1), TextOf(text2), a, b, out))
+    OnOtherEvent(code, TextOf(text1), out);
+}
+
+bool CWebBrowser::OnLoadEvent(int32_t code, const std::u16string& text1, const std::u16string& text2, int32_t a,
+                              int32_t b, int32_t& answer) {
+  IChromeHandler* handler = handler_;
   switch (code) {
     case 1:
     case 2:
       if (a == 1) {
-        last_url_ = TextOf(text1);
+        last_url_ = text1;
         handler->OnAddressChange(this, last_url_);
       }
-      out = 1;
-      break;
-    case 3:
-    case 35:
-    case 53: out = 1; break;
+      answer = 1;
+      return true;
     case 4:
       if (a == 1 && b != 0) {
-        out = 0;
-        handler->OnLoadError(this, b, vq::text::wformat(u"Network Error #%d", b), TextOf(text1));
+        answer = 0;
+        handler->OnLoadError(this, b, vq::text::wformat(u"Network Error #%d", b), text1);
       } else if (a == 1) {
-        out = 1;
+        answer = 1;
       }
-      break;
+      return true;
     case 5:
     case 6:
       // Forward is reported as 0 here; the next poll that sees a change
       // reports the stored value.
       loading_ = code == 5;
       handler->OnLoadingStateChange(this, loading_, can_go_back_, false);
-      break;
+      return true;
     case 9:
-    case 10: handler->OnLoadEnd(this, load_end_value_); break;
-    case 15: out = handler->OnBeforePopup(this, TextOf(text1)) ? 1 : 0; break;
+    case 10: handler->OnLoadEnd(this, load_end_value_); return true;
     case 17:
       if (b != 1)
         Poll();
-      break;
-    case 20: handler->OnMainFrameNavigated(this, TextOf(text1)); break;
+      return true;
+    case 20: handler->OnMainFrameNavigated(this, text1); return true;
+    case 27: handler->OnMainFrameLoadCompleted(this, text1, text2, a, b); return true;
+    case 28: load_end_value_ = b; return true;
+    case 34:
+      answer = 0;
+      handler->OnLoadError(this, b, text2, text1);
+      return true;
+    default: return false;
+  }
+}
+
+void CWebBrowser::OnOtherEvent(int32_t code, const std::u16string& text1, int32_t& answer) {
+  IChromeHandler* handler = handler_;
+  switch (code) {
+    case 3:
+    case 35:
+    case 53: answer = 1; break;
+    case 15: answer = handler->OnBeforePopup(this, text1) ? 1 : 0; break;
     case 21:
       if (context_menu_)
-        out = 1;
+        answer = 1;
       break;
     case 22:
       loading_ = true;
       handler->OnAfterCreated(this);
       break;
     case 23:
-      out = 0;
-      handler->OnDownload(this, TextOf(text1));
+      answer = 0;
+      handler->OnDownload(this, text1);
       break;
-    case 27: handler->OnMainFrameLoadCompleted(this, TextOf(text1), TextOf(text2), a, b); break;
-    case 28: load_end_value_ = b; break;
     case 30: {
       int32_t active = 1;
       handler->GetNewWindowActive(this, &active);
-      out = active != 0 ? 1 : 0;
+      answer = active != 0 ? 1 : 0;
       break;
     }
     case 31: handler->OnRenderGone(this); break;
     case 32:
-      out = open_in_tab_ ? 1 : 0;
-      handler->OnOpenUrlForTab(this, TextOf(text1));
-      break;
-    case 34:
-      out = 0;
-      handler->OnLoadError(this, b, TextOf(text2), TextOf(text1));
+      answer = open_in_tab_ ? 1 : 0;
+      handler->OnOpenUrlForTab(this, text1);
       break;
     case 36:
-      out = 1;
-      handler->OnDragEnter(this, TextOf(text1));
+      answer = 1;
+      handler->OnDragEnter(this, text1);
       break;
     default: break;
   }

@@ -61,6 +61,10 @@ class CWebBrowser final : public ShellWebBrowserEvent {
   bool IsFinished() const { return finished_; }
 
  private:
+  // The events of loading and navigation; false for another code.
+  bool OnLoadEvent(int32_t code, const std::u16string& text1, const std::u16string& text2, int32_t a, int32_t b,
+                   int32_t& answer);
+  void OnOtherEvent(int32_t code, const std::u16string& text1, int32_t& answer);
   void Poll();
   void OnClosed();
   void ServePageRequest(const char* json, int64_t request_id);
