@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, and nothing that is
 # already there. Safe to run any number of times.
-#   tools/install-deps.sh            build and test dependencies
+#   tools/install-deps.sh            build and test dependencies (exiftool, lame,
+#                                    flac, mkvmerge and unzip: the deep-scan tests
+#                                    make and open files with them)
 #   tools/install-deps.sh --fixtures also the tools that rebuild the test images
 #   tools/install-deps.sh --bench    also the tools the benchmarks compare against
 set -eu
@@ -16,7 +18,8 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libx11-dev libxext-dev libxrandr-dev libxtst-dev libxres-dev xvfb xclip xcompmgr
   libatk1.0-dev libatk-bridge2.0-dev libatspi2.0-dev libdbus-1-dev at-spi2-core dbus-daemon
   clang clang-tidy-14 libclang-rt-14-dev
-  libarchive-dev 7zip libmspack-dev gcab osslsigncode"
+  libarchive-dev 7zip libmspack-dev gcab osslsigncode
+  libimage-exiftool-perl lame flac mkvtoolnix unzip"
 
 for arg in "$@"; do
   case "$arg" in

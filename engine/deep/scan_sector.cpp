@@ -15,6 +15,7 @@
 #include "engine/core/recover_impl.h"
 #include "engine/core/sector_bitmap.h"
 #include "engine/core/volume_io.h"
+#include "engine/deep/classify_container.h"
 #include "engine/deep/content_kind.h"
 #include "engine/deep/identify_content.h"
 #include "engine/exfat/entry_set.h"
@@ -73,7 +74,11 @@ deep_collector* collector_on_first_use(std::unique_ptr<deep_collector>* slot,
 
 }  // namespace
 
-scan_sector::scan_sector(recover_impl& volume) : volume_(volume), sector_bytes_(volume.sector_bytes()) {
+scan_sector::scan_sector(recover_impl& volume)
+    : volume_(volume),
+      sector_bytes_(volume.sector_bytes()),
+      package_end_([this](uint64_t offset, uint8_t* out, uint32_t bytes) { return read_exactly(offset, out, bytes); }),
+      frames_([this](uint64_t offset, uint8_t* out, uint32_t bytes) { return read_exactly(offset, out, bytes); }) {
   volume.get_geometry(&fd_, &volume_start_, &sector_count_);
   // FAT entries and exFAT sets name clusters below the claimed sector count,
   // as far as 32 bits reach: an entry of a cut image may name a cluster past
@@ -93,6 +98,10 @@ uint64_t scan_sector::read_buffer_bytes(uint16_t sector_bytes) {
 }
 
 bool scan_sector::stop_requested() const { return volume_.scan_cancelled(); }
+
+bool scan_sector::read_exactly(uint64_t offset, uint8_t* out, uint32_t bytes) const {
+  return read_at(fd_, out, offset, bytes) == static_cast<int64_t>(bytes);
+}
 
 Status scan_sector::run() {
   if (fd_ <= 0 || sector_count_ == 0 || sector_bytes_ == 0)
@@ -229,20 +238,32 @@ bool scan_sector::take_metadata(const deep_sector& sector) {
 }
 
 void scan_sector::classify_content(const uint8_t* sector, uint64_t available, uint64_t offset) {
+  const content_sector here{sector, available, offset};
   int32_t pending = 0;
-  const int32_t kind = identify_content(sector, available, &pending, &extension_);
+  int32_t kind = identify_content(sector, available, &pending, &extension_);
+  const bool contiguous = current_ && offset - last_content_offset_ == sector_bytes_;
+  // The end record of the package being carved reads as an empty archive
+  // when it starts a sector.
+  if (uint64_t end = 0;
+      kind == kind_zip && contiguous && package_end_.active() && package_end_.record_ends_package(offset, &end))
+    kind = kind_none;
+  // A frame of the MPEG audio stream being carved, where its frames lead,
+  // carries it on.
+  if (kind == kind_mp3 && contiguous && current_->kind == kind_mp3 && frames_.frame_at(offset) &&
+      mpeg_audio_frame_bytes(sector) != 0 && !mpeg_audio_stream_start(sector, available))
+    kind = kind_none;
   switch (kind) {
     case kind_zero_sector: take_zero_sector(offset); return;
-    case kind_none: extend_carved(offset); break;
+    case kind_none: extend_carved(here); break;
     case kind_aac:
       // An ADTS stream has a frame header in many sectors: one carries on
       // the stream before it.
-      if (current_ && current_->kind == kind_aac && offset - last_content_offset_ == sector_bytes_)
-        extend_carved(offset);
+      if (contiguous && current_->kind == kind_aac)
+        extend_carved(here);
       else
-        start_carved(offset, kind, pending);
+        start_carved(here, kind, pending);
       break;
-    default: start_carved(offset, kind, pending); break;
+    default: start_carved(here, kind, pending); break;
   }
   last_content_offset_ = offset;
 }
@@ -252,33 +273,60 @@ void scan_sector::take_zero_sector(uint64_t offset) {
     zero_sectors_ = 0;
     close_carved();
   } else {
-    extend_carved(offset);
+    extend_carved({nullptr, 0, offset});
   }
   last_content_offset_ = offset;
 }
 
-void scan_sector::extend_carved(uint64_t offset) {
+void scan_sector::extend_carved(const content_sector& sector) {
   if (!current_)
     return;
-  if (offset - last_content_offset_ != sector_bytes_)
+  if (sector.offset - last_content_offset_ != sector_bytes_) {
     close_carved();
-  else if (current_->runs.size() == 1)
+  } else if (current_->runs.size() == 1) {
     current_->runs[0].count += sector_bytes_;
+    follow_carved(sector);
+  }
 }
 
-void scan_sector::start_carved(uint64_t offset, int32_t kind, int32_t pending_bytes) {
+void scan_sector::start_carved(const content_sector& sector, int32_t kind, int32_t pending_bytes) {
   zero_sectors_ = 0;
   close_carved();
   auto file = std::make_shared<tagUnknownFormatFileInfoEx>();
-  file->name = std::make_shared<std::u16string>(vq::text::wformat(u"%I64x.%s", offset, extension_));
+  file->name = std::make_shared<std::u16string>(vq::text::wformat(u"%I64x.%s", sector.offset, extension_));
   file->kind = kind;
-  file->runs.push_back({offset, sector_bytes_});
+  file->runs.push_back({sector.offset, sector_bytes_});
   current_ = file;
   if (kind == kind_compound || (kind == kind_zip && pending_bytes != 0))
     refine_lists_[kind].push_back(std::move(file));
+  // Every ZIP package kind: the archive and the packages it holds.
+  if (package_result_kind(kind) == kind) {
+    package_end_.begin(sector.offset);
+    follow_carved(sector);
+  } else if (kind == kind_mp3) {
+    frames_.begin(sector.bytes, sector.available, sector.offset, sector_bytes_);
+  }
+}
+
+// What the current file's kind says of its sectors as they join it: a
+// package ends with its end record and comment (the sectors after it go back
+// to the scan), an MPEG audio stream's frames are followed.
+void scan_sector::follow_carved(const content_sector& sector) {
+  if (current_->kind == kind_mp3) {
+    frames_.take_sector(sector.bytes, sector.available, sector.offset, sector_bytes_);
+    return;
+  }
+  const uint64_t end = package_end_.take_sector(sector.bytes, sector_bytes_, sector.offset);
+  kr::run& r = current_->runs[0];
+  if (end == 0 || end - r.start > r.count)
+    return;
+  r.count = end - r.start;
+  close_carved();
 }
 
 void scan_sector::close_carved() {
+  package_end_.stop();
+  frames_.stop();
   if (!current_)
     return;
   carved_ptr file = std::move(current_);

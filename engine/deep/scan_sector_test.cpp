@@ -37,6 +37,10 @@ TEST(DeepScan, WhatACarvedFileCovers) {
       {"sectors before the first signature are not carved", {data_sector(), data_sector(), jpg_sector()}, {{"400.jpg", 512}}},
       {"two ADTS sectors in a row form one file", {aac_sector(), aac_sector(), data_sector()}, {{"0.aac", 1536}}},
       {"an ADTS sector after another kind starts a file", {jpg_sector(), aac_sector(), data_sector()}, {{"0.jpg", 512}, {"200.aac", 1024}}},
+      {"an MPEG audio frame where the stream's frames lead carries it on", {mp3_stream(300, true)}, {{"0.mp3", 125440}}},
+      {"an MPEG audio frame elsewhere starts a file", {mp3_stream(300, true), data_sector(), mp3_stream(2, false)}, {{"0.mp3", 125952}, {"1ec00.mp3", 1024}}},
+      {"a stream's first frame starts a file where the frames before lead", {mp3_stream(256, true), mp3_stream(2, true)}, {{"0.mp3", 107008}, {"1a200.mp3", 1024}}},
+      {"an MPEG audio frame after another kind starts a file", {jpg_sector(), mp3_stream(2, false), data_sector()}, {{"0.jpg", 512}, {"200.mp3", 1536}}},
       {"a boot sector ends the file at the next content sector", {jpg_sector(), data_sector(), boot_sector(), data_sector()}, {{"0.jpg", 1024}}},
       {"a FILE record ends the file", {jpg_sector(), file_record_sector(), data_sector()}, {{"0.jpg", 512}}},
       {"a FAT directory sector ends the file", {jpg_sector(), fat_directory_sector(), data_sector()}, {{"0.jpg", 512}}},
@@ -58,6 +62,71 @@ TEST(DeepScan, WhatACarvedFileCovers) {
     EXPECT_EQ(events.front(), deep_scan_start);
     EXPECT_EQ(events.back(), deep_scan_complete);
     EXPECT_EQ(progress_values(host).back(), 100.0f);
+  }
+}
+
+// A ZIP package ends with its end-of-central-directory record and comment
+// when its central directory walks from the package's first byte to the
+// record; what lies after it goes back to the scan. Without such a record
+// the package covers its sectors as any carved file does.
+TEST(DeepScan, APackageEndsWithItsEndRecord) {
+  const std::string text(300, 'T');
+  auto archive = [&](size_t data, const std::string& comment = "") {
+    return zip_archive({{"a", std::string(data, 'D')}, {"b.txt", text}}, comment);
+  };
+  auto padded = [](std::string bytes) {
+    bytes.resize((bytes.size() + kSector - 1) / kSector * kSector, 'U');
+    return bytes;
+  };
+  auto damaged = [](std::string bytes, size_t at) { return bytes.replace(at, 1, "X"); };
+  const std::string plain = archive(1000);
+  const std::string nested = zip_archive({{"inner.zip", zip_archive({{"x", "inner"}})}, {"b.txt", text}});
+  // The record after a member "a" of `data` bytes lies at 464 + data.
+  const std::string across = archive(1022 - 464);
+  const std::string at_start = archive(1024 - 464);
+  const std::string commented = archive(994 - 464, std::string(100, 'c'));
+  const std::string empty = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  const uint64_t run = 6 * kSector;  // the package and the sectors of data after it
+  struct Case {
+    const char* name;
+    std::string package;
+    std::vector<std::string> after;
+    std::vector<carved> files;
+  };
+  const Case cases[] = {
+      {"followed by zeros", plain, {zero_sector(), zero_sector()}, {{"0.zip", plain.size()}}},
+      {"followed by a file of no known kind", plain, {data_sector(), data_sector()}, {{"0.zip", plain.size()}}},
+      {"followed by data, then a known kind",
+       plain,
+       {data_sector(), jpg_sector()},
+       {{"0.zip", plain.size()}, {"800.jpg", 2 * kSector}}},
+      {"its record across a sector boundary", across, {data_sector()}, {{"0.zip", across.size()}}},
+      {"its record starting a sector", at_start, {data_sector()}, {{"0.zip", at_start.size()}}},
+      {"its comment running into the next sector", commented, {data_sector()}, {{"0.zip", commented.size()}}},
+      {"an archive stored inside it", nested, {data_sector()}, {{"0.zip", nested.size()}}},
+      {"an empty archive", empty, {data_sector()}, {{"0.zip", empty.size()}}},
+      {"a central header damaged",
+       damaged(plain, plain.size() - 22 - 51),
+       {data_sector(), data_sector()},
+       {{"0.zip", run}}},
+      {"a record counting another number of entries",
+       damaged(plain, plain.size() - 12),
+       {data_sector(), data_sector()},
+       {{"0.zip", run}}},
+  };
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> sectors{padded(c.package)};
+    sectors.insert(sectors.end(), c.after.begin(), c.after.end());
+    std::string bytes = concat(sectors);
+    // Every image is as long, so a package that does not end covers the
+    // same run.
+    bytes.resize(run, 'U');
+    RawImage image(host, bytes);
+    ASSERT_TRUE(image.scan());
+    EXPECT_EQ(image.found(), c.files);
   }
 }
 
