@@ -31,6 +31,12 @@ class mpeg_frame_chain {
   // Whether the stream's chain of frames leads to a frame at `offset`.
   bool frame_at(uint64_t offset) const { return following_ && next_ == offset; }
 
+  // Whether a frame of the same stream ends where the frame that starts
+  // `sector` (at `offset`) begins: the sector lies inside a stream, not at
+  // its start. `before` bytes ahead of `sector` are at hand; older ones are
+  // read.
+  bool frame_ends_at(const uint8_t* sector, uint64_t before, uint64_t offset) const;
+
  private:
   positioned_reader read_;
   bool following_ = false;

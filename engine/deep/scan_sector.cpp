@@ -49,6 +49,29 @@ bool file_record_sector(const uint8_t* p, uint32_t sector_bytes) {
   return type != 0 && (type & 0x0F) == 0 && (type == 0x100 || (type >= 0x10 && type <= 0xF0));
 }
 
+// The video kinds whose files carry MPEG audio frames in their sound track.
+bool holds_sound_track(int32_t kind) {
+  switch (kind) {
+    case kind_avi:
+    case kind_flv:
+    case kind_mp4:
+    case kind_m4v:
+    case kind_mov:
+    case kind_wmv:
+    case kind_mkv:
+    case kind_webm:
+    case kind_rm:
+    case kind_swf:
+    case kind_vob:
+    case kind_mpg:
+    case kind_mts:
+    case kind_m2ts:
+    case kind_mxf:
+    case kind_wtv: return true;
+    default: return false;
+  }
+}
+
 // Whether the sector holds zeros only. Such a sector is no boot sector, no
 // metadata and no signature, only a zero-filled sector: most of a wiped or
 // never written medium is one, so it goes the short way.
@@ -201,7 +224,7 @@ void scan_sector::classify_chunk(const uint8_t* buffer, uint64_t length, uint64_
     deep_sector sector{{p, static_cast<size_t>(length - pos)}, sector_bytes_, abs, offset, false};
     if (take_metadata(sector))
       continue;
-    classify_content(p, length - pos, abs);
+    classify_content(p, pos, length - pos, abs);
   }
 }
 
@@ -214,7 +237,9 @@ bool scan_sector::take_metadata(const deep_sector& sector) {
       c->take_sector(sector);
     return true;
   }
-  if (validate_dir_entries(p, sector_bytes_, cluster_limit_)) {
+  // A file's first sector is never a directory sector, however its bytes
+  // look entry by entry (a FLAC stream's vendor text can).
+  if (validate_dir_entries(p, sector_bytes_, cluster_limit_) && !starts_file(sector)) {
     zero_sectors_ = 0;
     close_carved();
     deep_collector* c = collector_on_first_use(&fat_records_, make_fat_sector_collector, volume_, &carved_by_name_);
@@ -237,7 +262,7 @@ bool scan_sector::take_metadata(const deep_sector& sector) {
   return false;
 }
 
-void scan_sector::classify_content(const uint8_t* sector, uint64_t available, uint64_t offset) {
+void scan_sector::classify_content(const uint8_t* sector, uint64_t before, uint64_t available, uint64_t offset) {
   const content_sector here{sector, available, offset};
   int32_t pending = 0;
   int32_t kind = identify_content(sector, available, &pending, &extension_);
@@ -247,10 +272,7 @@ void scan_sector::classify_content(const uint8_t* sector, uint64_t available, ui
   if (uint64_t end = 0;
       kind == kind_zip && contiguous && package_end_.active() && package_end_.record_ends_package(offset, &end))
     kind = kind_none;
-  // A frame of the MPEG audio stream being carved, where its frames lead,
-  // carries it on.
-  if (kind == kind_mp3 && contiguous && current_->kind == kind_mp3 && frames_.frame_at(offset) &&
-      mpeg_audio_frame_bytes(sector) != 0 && !mpeg_audio_stream_start(sector, available))
+  if (kind == kind_mp3 && inside_audio_stream(sector, before, available, offset, contiguous))
     kind = kind_none;
   switch (kind) {
     case kind_zero_sector: take_zero_sector(offset); return;
@@ -266,6 +288,27 @@ void scan_sector::classify_content(const uint8_t* sector, uint64_t available, ui
     default: start_carved(here, kind, pending); break;
   }
   last_content_offset_ = offset;
+}
+
+bool scan_sector::starts_file(const deep_sector& sector) {
+  int32_t pending = 0;
+  const int32_t kind = identify_content(sector.bytes.data(), sector.bytes.size(), &pending, &extension_);
+  return kind != kind_none && kind != kind_zero_sector;
+}
+
+// An MPEG audio frame header starts a sector now and then inside a stream:
+// where the frames of the stream being carved lead, right after a frame of
+// the same stream, or in a video file's sound track. Only a tag or an
+// encoder's first frame always starts a file.
+bool scan_sector::inside_audio_stream(const uint8_t* sector, uint64_t before, uint64_t available, uint64_t offset,
+                                      bool contiguous) const {
+  if (mpeg_audio_frame_bytes(sector) == 0 || mpeg_audio_stream_start(sector, available))
+    return false;
+  if (contiguous && current_->kind == kind_mp3 && frames_.frame_at(offset))
+    return true;
+  if (contiguous && holds_sound_track(current_->kind))
+    return true;
+  return frames_.frame_ends_at(sector, before, offset);
 }
 
 void scan_sector::take_zero_sector(uint64_t offset) {

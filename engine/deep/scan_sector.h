@@ -77,7 +77,12 @@ class scan_sector {
   void classify_chunk(const uint8_t* buffer, uint64_t length, uint64_t offset);
   // The metadata tests of one sector; true when a collector's test took it.
   bool take_metadata(const deep_sector& sector);
-  void classify_content(const uint8_t* sector, uint64_t available, uint64_t offset);
+  // Whether content identification finds a file starting in the sector.
+  bool starts_file(const deep_sector& sector);
+  // `before` bytes of the read lie ahead of `sector`, `available` from it on.
+  void classify_content(const uint8_t* sector, uint64_t before, uint64_t available, uint64_t offset);
+  bool inside_audio_stream(const uint8_t* sector, uint64_t before, uint64_t available, uint64_t offset,
+                           bool contiguous) const;
   // A sector whose first 512 bytes are zero: the file goes on over it, up to
   // the limit.
   void take_zero_sector(uint64_t offset);

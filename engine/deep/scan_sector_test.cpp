@@ -23,6 +23,28 @@ namespace {
 
 using namespace testing;  // the deep images' sector builders
 
+// The first sector of a Matroska file.
+std::string mkv_sector() {
+  return sector_of(
+      std::string("\x1A\x45\xDF\xA3\x01\0\0\0\0\0\0\x23\x42\x86\x81\x01\x42\xF7\x81\x01\x42\xF2\x81\x04", 24));
+}
+
+// The first sector of a FLAC stream whose vendor text, where it lies, reads
+// as a directory entry (attribute byte "2").
+std::string flac_sector_like_entries() {
+  std::string s(kSector, '\0');
+  s.replace(0, 22, std::string("fLaC\0\0\0\x22\x10\0\x10\0\0\0\0\0\0\0\x0A\xC4\x42\xF0", 22));
+  s.replace(128, 12, "4.2 20221022");
+  return s;
+}
+
+// A sector whose last 418 bytes are an MPEG audio frame.
+std::string frame_ending_at_sector_end() {
+  std::string s = data_sector();
+  s.replace(kSector - 418, 4, "\xFF\xFB\x92\x44");
+  return s;
+}
+
 TEST(DeepScan, WhatACarvedFileCovers) {
   struct Case {
     const char* name;
@@ -41,8 +63,12 @@ TEST(DeepScan, WhatACarvedFileCovers) {
       {"an MPEG audio frame elsewhere starts a file", {mp3_stream(300, true), data_sector(), mp3_stream(2, false)}, {{"0.mp3", 125952}, {"1ec00.mp3", 1024}}},
       {"a stream's first frame starts a file where the frames before lead", {mp3_stream(256, true), mp3_stream(2, true)}, {{"0.mp3", 107008}, {"1a200.mp3", 1024}}},
       {"an MPEG audio frame after another kind starts a file", {jpg_sector(), mp3_stream(2, false), data_sector()}, {{"0.jpg", 512}, {"200.mp3", 1536}}},
+      {"an MPEG audio frame right after a frame of its stream lies inside it", {jpg_sector(), frame_ending_at_sector_end(), mp3_stream(2, false)}, {{"0.jpg", 2048}}},
+      {"an MPEG audio frame in a video file is its sound track", {mkv_sector(), mp3_stream(2, false), data_sector()}, {{"0.mkv", 2048}}},
+      {"a stream's first frame after a video file starts a file", {mkv_sector(), mp3_stream(2, true)}, {{"0.mkv", 512}, {"200.mp3", 1024}}},
       {"a boot sector ends the file at the next content sector", {jpg_sector(), data_sector(), boot_sector(), data_sector()}, {{"0.jpg", 1024}}},
       {"a FILE record ends the file", {jpg_sector(), file_record_sector(), data_sector()}, {{"0.jpg", 512}}},
+      {"a file's first sector that also reads as directory entries", {flac_sector_like_entries(), data_sector()}, {{"0.flac", 1024}}},
       {"a FAT directory sector ends the file", {jpg_sector(), fat_directory_sector(), data_sector()}, {{"0.jpg", 512}}},
       {"the name is the hexadecimal offset", std::vector<std::string>(63, data_sector()), {{"7e00.jpg", 512}}},
       {"nothing recognised", {data_sector(), zero_sector(), data_sector()}, {}},
@@ -63,6 +89,20 @@ TEST(DeepScan, WhatACarvedFileCovers) {
     EXPECT_EQ(events.back(), deep_scan_complete);
     EXPECT_EQ(progress_values(host).back(), 100.0f);
   }
+}
+
+// Frames of one MPEG audio stream across the boundary of two reads: the
+// frame before the second read's first sector is read again from the medium.
+TEST(DeepScan, AnMpegAudioFrameAcrossReadsStaysInsideItsStream) {
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  const uint64_t boundary = scan_sector::read_buffer_bytes(kSector);
+  RawImage image(host, jpg_sector(), boundary + 4 * kSector);
+  image.put(kSector, std::string(boundary - kSector, 'U'));
+  image.put(boundary - kSector, frame_ending_at_sector_end());
+  image.put(boundary, mp3_stream(2, false) + data_sector() + data_sector());
+  ASSERT_TRUE(image.scan());
+  EXPECT_EQ(image.found(), (std::vector<carved>{{"0.jpg", boundary + 4 * kSector}}));
 }
 
 // A ZIP package ends with its end-of-central-directory record and comment
