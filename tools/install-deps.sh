@@ -5,7 +5,8 @@
 #                                    flac, mkvmerge and unzip: the deep-scan tests
 #                                    make and open files with them)
 #   tools/install-deps.sh --fixtures also the tools that rebuild the test images
-#   tools/install-deps.sh --bench    also the tools the benchmarks compare against
+#   tools/install-deps.sh --bench    also the tools the benchmarks compare against and
+#                                    make their images with
 set -eu
 
 packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
@@ -26,7 +27,7 @@ for arg in "$@"; do
     --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3 imagemagick
       sox flac lame ffmpeg mkvtoolnix zip 7zip gcab sqlite3 ghostscript bzip2
       libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui" ;;
-    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk" ;;
+    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk dosfstools mtools imagemagick ghostscript" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done
