@@ -333,7 +333,9 @@ TEST(IdentifyContent, FormsThePeoplesToolsWrite) {
     std::string arguments = c.arguments;
     arguments.replace(arguments.find("IN"), 2, "'" + dir + "/" + c.input + "'");
     arguments.replace(arguments.find("OUT"), 3, "'" + dir + "/" + c.output + "'");
-    ASSERT_EQ(std::system((std::string(c.tool) + " " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
+    // A tool that hangs is stopped after a minute and fails the case.
+    ASSERT_EQ(std::system(("timeout 60 " + std::string(c.tool) + " " + arguments + " >/dev/null 2>&1").c_str()), 0)
+        << arguments;
     std::ifstream in(dir + "/" + c.output, std::ios::binary);
     const std::string made((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // As the driver sees it in the middle of a read, and as the last sector

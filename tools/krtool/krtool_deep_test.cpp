@@ -108,7 +108,7 @@ TEST(KrtoolDeep, CarvedPackagesEndWithTheirEndRecord) {
     const std::string carved = dir + "/out/carved/" + name;
     EXPECT_EQ(read_file(carved), samples[p.sample]);
     if (can_test) {
-      EXPECT_EQ(std::system(("unzip -tqq '" + carved + "' >/dev/null 2>&1").c_str()), 0);
+      EXPECT_EQ(std::system(("timeout 60 unzip -tqq '" + carved + "' >/dev/null 2>&1").c_str()), 0);
     }
   }
   if (!can_test)
