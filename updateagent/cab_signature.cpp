@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/core/byte_reader.h"
+#include "platform/bytes/byte_reader.h"
 #include "updateagent/cab_raw.h"
 
 namespace {
@@ -32,7 +32,7 @@ bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size) {
 }
 
 // Skips one zero-terminated cabinet name at *at; false past the limit.
-bool SkipName(kr::ByteReader& reader, uint64_t* at) {
+bool SkipName(vq::platform::ByteReader& reader, uint64_t* at) {
   for (size_t i = 0; i < kMaxNameBytes; ++i) {
     const uint8_t byte = reader.u8((*at)++);
     if (!reader.ok())
@@ -83,7 +83,7 @@ bool LocateCabSignature(int fd, CabSignatureLocation* out, std::string* reason) 
   std::vector<uint8_t> front(files_offset);
   if (!ReadAt(fd, 0, front.data(), front.size()))
     return Fail(reason, "unreadable header");
-  kr::ByteReader reader(front);
+  vq::platform::ByteReader reader(front);
   uint64_t at = cab_raw::kSignedHeaderEnd;
   if ((flags & cab_raw::kFlagNextCabinet) && !(SkipName(reader, &at) && SkipName(reader, &at)))
     return Fail(reason, "bad cabinet names");
