@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 
 #include "platform/bytes/checked_math.h"
 #include "platform/endian/little_endian.h"
@@ -37,6 +39,17 @@ class ByteReader {
     if (!check(offset, length))
       return {};
     return bytes_.subspan(static_cast<size_t>(offset), static_cast<size_t>(length));
+  }
+
+  // A layout struct (Le fields, alignment 1) copied from `offset`; all zeros,
+  // and the error set, when it does not fit.
+  template <typename Layout>
+  Layout layout(uint64_t offset) {
+    static_assert(std::is_trivially_copyable_v<Layout> && alignof(Layout) == 1);
+    Layout out{};
+    if (check(offset, sizeof(Layout)))
+      std::memcpy(&out, &bytes_[offset], sizeof(Layout));
+    return out;
   }
 
   // UTF-16LE text of `units` code units.
