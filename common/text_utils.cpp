@@ -54,25 +54,6 @@ std::string WideToUtf8String(std::u16string_view text) { return vq::text::to_utf
 
 std::u16string Utf8ToWideString(std::string_view text) { return vq::text::from_utf8(text); }
 
-void SplitString(std::u16string_view text, const char16_t* separator, std::vector<std::u16string>* pieces) {
-  pieces->clear();
-  std::u16string_view sep = separator ? std::u16string_view(separator) : std::u16string_view();
-  if (sep.empty()) {
-    pieces->emplace_back(text);
-    return;
-  }
-  size_t pos = 0;
-  for (;;) {
-    size_t found = text.find(sep, pos);
-    if (found == std::u16string_view::npos) {
-      pieces->emplace_back(text.substr(pos));
-      return;
-    }
-    pieces->emplace_back(text.substr(pos, found - pos));
-    pos = found + sep.size();
-  }
-}
-
 std::string Md5HexString(const void* bytes, size_t count) {
   if (!bytes || count == 0)
     return {};

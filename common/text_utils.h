@@ -1,5 +1,5 @@
 // Small stateless text helpers the programs share: conversions between
-// UTF-16, UTF-8 and the ANSI code page, splitting, MD5 digests as hex text,
+// UTF-16, UTF-8 and the ANSI code page, MD5 digests as hex text,
 // unique ids, time texts and the size text of the windows. Every function
 // may be called from any thread and never throws.
 #pragma once
@@ -25,10 +25,6 @@ std::string WideToAnsi(const char16_t* text);
 // The plain standard conversions (unpaired surrogates kept, U+0000 as 00).
 std::string WideToUtf8String(std::u16string_view text);
 std::u16string Utf8ToWideString(std::string_view text);
-
-// Cuts `text` at every `separator` into `pieces`, empty pieces included; a
-// null or empty separator gives the whole text as the only piece.
-void SplitString(std::u16string_view text, const char16_t* separator, std::vector<std::u16string>* pieces);
 
 // The 16-byte MD5 digest as 32 lower-case hex digits; null or no bytes give
 // an EMPTY text, not the digest of nothing.

@@ -47,28 +47,6 @@ TEST(TextConversions, Utf8AndAnsi) {
   EXPECT_EQ(Utf8ToAnsi(nullptr), "");
 }
 
-TEST(SplitString, PiecesIncludingEmptyOnes) {
-  struct Case {
-    const char* name;
-    std::u16string text;
-    const char16_t* separator;
-    std::vector<std::u16string> pieces;
-  };
-  const Case cases[] = {
-      {"empty piece inside", u"a,,b", u",", {u"a", u"", u"b"}},
-      {"empty text", u"", u",", {u""}},
-      {"separators at both ends", u",a,", u",", {u"", u"a", u""}},
-      {"long separator", u"a::b:c", u"::", {u"a", u"b:c"}},
-      {"null separator", u"a,b", nullptr, {u"a,b"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::u16string> pieces = {u"stale"};
-    SplitString(c.text, c.separator, &pieces);
-    EXPECT_EQ(pieces, c.pieces);
-  }
-}
-
 TEST(UniqueId, GuidTextsAreVersionFourAndIdsAreDigests) {
   std::u16string guid = NewGuidText();
   ASSERT_EQ(guid.size(), 38u);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/settings/settings_store.h"
+#include "platform/text/split.h"
 #include "platform/text/utf.h"
 
 namespace vq::telemetry {
@@ -49,19 +50,9 @@ bool ParseHost(const std::string& text, std::string* name, int* port) {
 
 std::vector<std::string> ParseAddresses(const std::string& text) {
   std::vector<std::string> addresses;
-  size_t begin = 0;
-  while (begin <= text.size()) {
-    size_t end = text.find(',', begin);
-    if (end == std::string::npos)
-      end = text.size();
-    std::string item = text.substr(begin, end - begin);
-    while (!item.empty() && item.front() == ' ')
-      item.erase(item.begin());
-    while (!item.empty() && item.back() == ' ')
-      item.pop_back();
-    if (IsIpv4Address(item))
-      addresses.push_back(item);
-    begin = end + 1;
+  for (std::string_view item : text::split(text, ",", text::EmptyPieces::drop, text::Spaces::trim)) {
+    if (IsIpv4Address(std::string(item)))
+      addresses.emplace_back(item);
   }
   return addresses;
 }

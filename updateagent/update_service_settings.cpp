@@ -7,6 +7,7 @@
 
 #include "common/log_writer.h"
 #include "loginservice/envelope/api_keys.h"
+#include "platform/text/split.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -48,23 +49,12 @@ constexpr char kBuiltInAuthorities[] = "/etc/ssl/certs/ca-certificates.crt";
 constexpr char kUpdateInfoPath[] = "/main/v1/upgrade/info";
 constexpr char kStatisticsPath[] = "/main/v1/st/cm.gif";
 
+// A list setting: pieces between semicolons, spaces around them dropped,
+// empty ones left out.
 std::vector<std::string> Split(std::string_view text) {
-  std::vector<std::string> pieces;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find(';', at);
-    if (end == std::string_view::npos)
-      end = text.size();
-    std::string_view piece = text.substr(at, end - at);
-    while (!piece.empty() && piece.front() == ' ')
-      piece.remove_prefix(1);
-    while (!piece.empty() && piece.back() == ' ')
-      piece.remove_suffix(1);
-    if (!piece.empty())
-      pieces.emplace_back(piece);
-    at = end + 1;
-  }
-  return pieces;
+  const std::vector<std::string_view> pieces =
+      vq::text::split(text, ";", vq::text::EmptyPieces::drop, vq::text::Spaces::trim);
+  return {pieces.begin(), pieces.end()};
 }
 
 bool IsIpv4(const std::string& text) {
