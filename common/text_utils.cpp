@@ -86,6 +86,15 @@ std::u16string NewGuidText() {
                  b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
+std::u16string NewGuidDigits() {
+  std::u16string digits;
+  for (char16_t c : NewGuidText()) {
+    if (c != u'{' && c != u'}' && c != u'-')
+      digits += c;
+  }
+  return digits;
+}
+
 std::string CreateUniqueId() { return Md5OfWideString(NewGuidText().c_str()); }
 
 namespace {

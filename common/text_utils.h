@@ -35,6 +35,9 @@ std::string Md5OfWideString(const char16_t* text);
 std::string CreateUniqueId();
 // A new random (version 4) GUID as upper-case text with braces.
 std::u16string NewGuidText();
+// The same GUID's 32 upper-case hex digits alone, without braces or dashes:
+// the ids of requests and usage events.
+std::u16string NewGuidDigits();
 
 // "2024/01/01 10:00:00" as local time, in seconds since 1970; daylight
 // saving is decided by the time zone rules for that date. A date alone

@@ -6,6 +6,7 @@
 
 #include "common/app_paths.h"
 #include "common/log_writer.h"
+#include "common/text_utils.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"

@@ -56,15 +56,6 @@ std::u16string SystemVersionText() {
   return text;
 }
 
-std::u16string NewGuidDigits() {
-  std::u16string digits;
-  for (char16_t c : NewGuidText()) {
-    if (c != u'{' && c != u'}' && c != u'-')
-      digits += c;
-  }
-  return digits;
-}
-
 bool IsVersionText(std::u16string_view version) {
   bool digit_before = false;
   for (char16_t c : version) {

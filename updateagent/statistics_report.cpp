@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/maker_libs.h"
+#include "common/text_utils.h"
 #include "loginservice/envelope/api_envelope.h"
 #include "loginservice/http/easy_curl.h"
 #include "platform/text/utf.h"

@@ -40,18 +40,9 @@ StatEventSources ProcessStatSources() {
   sources.version = [] { return GetOwnFileVersion(); };
   sources.os_version = [] { return GetOsVersionText(); };
   sources.language_setting = [] { return ReadLanguageSetting(); };
-  sources.new_id = NewGuidId;
+  sources.new_id = NewGuidDigits;
   sources.now_seconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
   return sources;
-}
-
-std::u16string NewGuidId() {
-  std::u16string id;
-  for (const char16_t c : NewGuidText()) {
-    if (c != u'{' && c != u'}' && c != u'-')
-      id.push_back(c);
-  }
-  return id;
 }
 
 int StatLanguageCode(int language_setting) {

@@ -95,7 +95,7 @@ TEST(StatRecordTest, ChannelLanguageAndIds) {
   }
   std::set<std::u16string> ids;
   for (int i = 0; i < 3; ++i) {
-    const std::u16string id = NewGuidId();
+    const std::u16string id = ProcessStatSources().new_id();
     EXPECT_TRUE(std::regex_match(vq::text::to_utf8(id), std::regex("[0-9A-F]{32}"))) << vq::text::to_utf8(id);
     ids.insert(id);
   }
