@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/net/testing/host_port_cases.h"
+#include "platform/text/utf.h"
 
 namespace {
 
@@ -66,6 +70,21 @@ TEST_F(UpdateServiceSettingsTest, UnusableSettingsLeaveTheBuiltInValues) {
   }
   store_.set_binary(kUpdateAgentKey, u"PublicKey", {1, 2, 3});
   EXPECT_EQ(LoadUpdateServiceSettings(store_).public_key.StoredBytes(), built_in.public_key.StoredBytes());
+}
+
+TEST_F(UpdateServiceSettingsTest, AHostFollowsTheOneHostRule) {
+  const UpdateServiceSettings built_in = BuiltInUpdateServiceSettings();
+  for (const vq::platform::testing::HostPortCase& c : vq::platform::testing::kHostPortCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsHostText(c.text), c.usable);
+    store_.set_string(kUpdateAgentKey, u"InternationalHost", vq::text::from_utf8(c.text));
+    const UpdateServiceSettings settings = LoadUpdateServiceSettings(store_);
+    EXPECT_EQ(settings.update_hosts[1][0], c.usable ? c.text : built_in.update_hosts[1][0]);
+    if (c.usable) {
+      EXPECT_EQ(PinnedResolveEntry(settings, u"", 0),
+                std::string(c.host) + ":" + std::to_string(c.port) + ":" + settings.pinned_addresses[0]);
+    }
+  }
 }
 
 TEST(UpdateEndpoints, FamilyAndEnvironmentChooseTheHost) {
