@@ -12,6 +12,7 @@
 
 #include "platform/fd/unique_fd.h"
 #include "platform/ipc/user_socket.h"
+#include "platform/thread/thread.h"
 #include "platform/thread/thread_name.h"
 #include "platform/window/message_queue.h"
 #include "updateagent/cab_task_wire.h"
@@ -34,7 +35,7 @@ struct CabTaskEndpoint::Impl {
   UniqueFd wake_fd;
   std::string path;
   vq::win::Hwnd window;
-  std::thread thread;
+  vq::platform::Thread thread;
   std::atomic<bool> stopping{false};
   std::mutex mu;  // outbox
   std::vector<Outgoing> outbox;
@@ -97,7 +98,6 @@ struct CabTaskEndpoint::Impl {
   }
 
   void Run() {
-    vq::platform::set_current_thread_name("CabTaskEndpoint");
     for (;;) {
       std::vector<pollfd> fds = {{wake_fd.get(), POLLIN, 0}, {listen_fd.get(), POLLIN, 0}};
       std::vector<uint64_t> ids;
@@ -142,7 +142,7 @@ std::unique_ptr<CabTaskEndpoint> CabTaskEndpoint::Start(std::u16string_view task
     return nullptr;
   impl->window = window;
   Impl* raw = impl.get();
-  impl->thread = std::thread([raw] { raw->Run(); });
+  impl->thread = vq::platform::Thread("CabTaskEndpoint", [raw] { raw->Run(); });
   return std::unique_ptr<CabTaskEndpoint>(new CabTaskEndpoint(std::move(impl)));
 }
 

@@ -63,12 +63,12 @@ CabUpdateServer::CabUpdateServer(UpdateNetwork* network, CallerPoster poster)
 
 CabUpdateServer::~CabUpdateServer() {
   {
-    std::unique_lock lock(running_mu_);
+    std::lock_guard lock(running_mu_);
     stopping_ = true;
     for (const auto& [cancel_id, task_id] : running_)
       CancelUnpack(cancel_id);
-    workers_done_.wait(lock, [this] { return workers_ == 0; });
   }
+  workers_.wait_all();
   for (auto& [name, window] : windows_)
     closing_.insert(window);
   windows_.clear();
@@ -233,16 +233,8 @@ void CabUpdateServer::EndTask(unsigned int task_id) {
 void CabUpdateServer::StartUnpack(const UpdateTaskInfo& task) {
   OrvCabMsgWnd* window = WindowOf(task.task_id);
   const win::Hwnd handle = window ? window->window() : win::Hwnd{};
-  {
-    std::lock_guard lock(running_mu_);
-    ++workers_;
-  }
-  std::thread([this, task, handle] {
-    UnpackTask(task, handle);
-    std::lock_guard lock(running_mu_);
-    if (--workers_ == 0)
-      workers_done_.notify_all();
-  }).detach();
+  if (!workers_.start("CabUnpack", [this, task, handle] { UnpackTask(task, handle); }))
+    VQ_LOG(kLogError, u"No thread for the unpack of task %u", task.task_id);
 }
 
 bool CabUpdateServer::UnpackTask(UpdateTaskInfo task, win::Hwnd window) {

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/thread/thread.h"
 #include "platform/thread/thread_name.h"
 
 struct CompletionPool::Shared {
@@ -71,15 +72,9 @@ bool CompletionPool::Start(size_t threads) {
   shared_->closing = false;
   for (size_t i = 0; i < threads; ++i) {
     const size_t before = shared_->running;
-    try {
-      // Detached: a thread busy when shut-down gives up on it ends by itself.
-      std::thread([shared = shared_] {
-        vq::platform::set_current_thread_name("HTTP Worker");
-        Shared::Run(shared);
-      }).detach();
-    } catch (const std::system_error&) {
+    // Detached: a thread busy when shut-down gives up on it ends by itself.
+    if (!vq::platform::start_detached("HTTP Worker", [shared = shared_] { Shared::Run(shared); }))
       break;
-    }
     if (!shared_->changed.wait_for(lock, shared_->waits.start, [&] { return shared_->running > before; }))
       break;
     if (i + 1 == threads)

@@ -11,7 +11,7 @@ Base::~Base() {
   // ending the process.
   if (thread_.joinable()) {
     Stop();
-    if (thread_.get_id() == std::this_thread::get_id())
+    if (thread_.is_current())
       thread_.detach();
     else
       thread_.join();
@@ -46,7 +46,7 @@ void Base::PostTask(std::function<void()> task, const std::string& key) { Post(s
 void Base::PostTaskFront(std::function<void()> task, const std::string& key) { Post(std::move(task), key, true); }
 
 void Base::Start() {
-  thread_ = std::thread([this] { Run(); });
+  thread_ = vq::platform::Thread(Name(), [this] { Run(); });
 }
 
 void Base::Stop() {

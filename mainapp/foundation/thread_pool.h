@@ -47,6 +47,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/thread/thread.h"
+
 struct ThreadTask {
   std::string key;
   std::function<void()> task;
@@ -90,7 +92,7 @@ class Base {
   std::condition_variable wake_up_;
   std::mutex lock_;
   std::list<ThreadTask> tasks_;
-  std::thread thread_;
+  vq::platform::Thread thread_;
   std::atomic<bool> stop_{false};
 };
 

@@ -164,7 +164,7 @@ bool Installer::runInstaller() {
     return true;
   }
   JoinWorker();  // a retry from the window starts after the earlier worker
-  worker_ = std::thread(&Installer::InstallerThread, this);
+  worker_ = vq::platform::Thread("Installer", [this] { InstallerThread(); });
   return true;
 }
 
