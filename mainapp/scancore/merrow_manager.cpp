@@ -4,6 +4,7 @@
 #include "common/log_writer.h"
 #include "common/system_utils.h"
 #include "common/text_utils.h"
+#include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/ui_texts.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/bitlocker_lock.h"
@@ -213,6 +214,7 @@ MerrowManager::MerrowManager()
 MerrowManager::~MerrowManager() = default;
 
 bool MerrowManager::InitMerrowManager() {
+  CheckRunsOn(ThreadSlot::Disk, __func__);
   auto monitor = std::make_unique<vq::disks::DiskMonitor>();
   std::string error;
   if (monitor->start(
@@ -231,6 +233,7 @@ bool MerrowManager::InitMerrowManager() {
 }
 
 void MerrowManager::ReleaseVdsService() {
+  CheckRunsOn(ThreadSlot::Disk, __func__);
   if (monitor_)
     monitor_->stop();
   monitor_.reset();
@@ -238,6 +241,7 @@ void MerrowManager::ReleaseVdsService() {
 }
 
 bool MerrowManager::EnumVdsToJson() {
+  CheckRunsOn(ThreadSlot::Disk, __func__);
   if (!service_ready_)
     return false;
   const std::shared_ptr<const vq::disks::Machine> machine = vq::disks::VolumeTable::instance().refresh(enumeration_());

@@ -91,6 +91,7 @@ void ThumbManager::DelayExec() {
 }
 
 void ThumbManager::Exec() {
+  CheckRunsOn(ThreadSlot::IO, __func__);
   std::vector<Pair> batch;
   {
     std::lock_guard lock(lock_);
