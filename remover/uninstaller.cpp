@@ -77,7 +77,7 @@ void Uninstaller::UninstallThread() {
   KillProductProcesses();
   DeleteProductFiles();
   DeleteShortcuts();
-  env_.user_settings.delete_key(kUninstallKey);
+  (void)env_.user_settings.delete_key(kUninstallKey);  // gone or not, the removal goes on
   DeleteProductRegistry();
   Report(u"clientUninstall_finish");
 }
@@ -122,6 +122,6 @@ void Uninstaller::DeleteShortcuts() {
 bool Uninstaller::DeleteProductRegistry() {
   const bool app_paths = KeyGone(env_.user_settings.delete_key(kAppPathsKey));
   const bool product = KeyGone(env_.user_settings.delete_key(kProductKey));
-  env_.user_settings.delete_key(kSettingsKey);
+  (void)env_.user_settings.delete_key(kSettingsKey);  // the user's own settings may stay
   return app_paths && product;
 }

@@ -49,11 +49,12 @@ TEST(TelemetrySettings, SettingsReplaceTheBuiltInValuesWhenUsable) {
     testing::TelemetryTestEnv env;
     platform::SettingsStore store = env.machine();
     if (c.host)
-      store.set_string(kTelemetrySettingsKey, u"host", *c.host);
+      EXPECT_EQ(store.set_string(kTelemetrySettingsKey, u"host", *c.host), vq::platform::SettingsStatus::Ok);
     if (c.addresses)
-      store.set_string(kTelemetrySettingsKey, u"fallbackAddresses", *c.addresses);
+      EXPECT_EQ(store.set_string(kTelemetrySettingsKey, u"fallbackAddresses", *c.addresses),
+                vq::platform::SettingsStatus::Ok);
     if (c.product)
-      store.set_string(kTelemetrySettingsKey, u"productId", *c.product);
+      EXPECT_EQ(store.set_string(kTelemetrySettingsKey, u"productId", *c.product), vq::platform::SettingsStatus::Ok);
     const TelemetrySettings settings = TelemetrySettings::Load();
     EXPECT_EQ(settings.Url(), c.url);
     EXPECT_EQ(settings.ResolveEntry("10.0.0.1"), c.resolve);
@@ -67,7 +68,7 @@ TEST(TelemetrySettings, AHostFollowsTheOneHostRule) {
   for (const platform::testing::HostPortCase& c : platform::testing::kHostPortCases) {
     SCOPED_TRACE(c.text);
     testing::TelemetryTestEnv env;
-    env.machine().set_string(kTelemetrySettingsKey, u"host", text::from_utf8(c.text));
+    (void)env.machine().set_string(kTelemetrySettingsKey, u"host", text::from_utf8(c.text));
     const TelemetrySettings settings = TelemetrySettings::Load();
     EXPECT_EQ(settings.host_name, c.usable ? c.host : built_in.host_name);
     EXPECT_EQ(settings.port, c.usable ? c.port : built_in.port);

@@ -91,8 +91,8 @@ struct CabTaskEndpoint::Impl {
     }
     for (const Outgoing& out : pending) {
       auto it = connections.find(out.connection);
-      if (it != connections.end() && !vq::platform::write_all(it->second.get(), &out.frame, sizeof out.frame,
-                                                              vq::platform::deadline_after(kFrameWait)))
+      if (it != connections.end() && !vq::platform::send_all(it->second.get(), &out.frame, sizeof out.frame,
+                                                             vq::platform::deadline_after(kFrameWait)))
         Drop(out.connection);
     }
   }

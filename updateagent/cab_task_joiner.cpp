@@ -27,7 +27,7 @@ struct CabTaskJoiner::Link {
 
   void Read(const CallerPoster& poster) {
     cab_task_wire::Frame frame{};
-    while (vq::platform::read_exact(fd.get(), &frame, sizeof frame, vq::platform::kNoDeadline) &&
+    while (vq::platform::receive_exact(fd.get(), &frame, sizeof frame, vq::platform::kNoDeadline) &&
            cab_task_wire::FrameIsValid(frame)) {
       std::vector<std::pair<uint64_t, uint32_t>> targets;
       {

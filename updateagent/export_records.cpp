@@ -87,8 +87,9 @@ UpdateTaskInfo BrzGreenCoreCabTask(const char16_t* app_name, const char16_t* app
   task.package_kind = update_interface_helper::kPackageCab;
   const vq::platform::SettingsStore user = vq::platform::SettingsStore::current_user();
   std::u16string version, path;
-  user.get_string(kBrzGreenCoreKey, u"ver", &version);
-  user.get_string(kBrzGreenCoreKey, u"path", &path);
+  // Missing values stay empty, and the record is then not exported.
+  (void)user.get_string(kBrzGreenCoreKey, u"ver", &version);
+  (void)user.get_string(kBrzGreenCoreKey, u"path", &path);
   if (!path.empty() && FolderExists(path) && !version.empty()) {
     task.silent = 1;
     task.silent_type = 1;

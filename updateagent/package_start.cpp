@@ -16,7 +16,8 @@ std::u16string BuildPackageParameters(const UpdateTaskInfo& task) {
     if (!task.install_params.empty())
       return task.install_params;
     const std::u16string folder = update_helpers::GetAppDataPath(u"brzcoresdk");
-    vq::platform::create_folders(vq::text::to_utf8(folder), 0700);
+    // A folder that cannot be made fails the package's own install, which reports it.
+    (void)vq::platform::create_folders(vq::text::to_utf8(folder), 0700);
     return vq::text::wformat(
         u"--silent-install --force-install=ignoreold --notify-window=%d --brzcore-install --brzcore-forsdk "
         u"--install-path=\"%s\"",

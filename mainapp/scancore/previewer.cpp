@@ -57,7 +57,7 @@ std::u16string Previewer::WriteRequestFile(std::string_view text) {
   request_files_.push_back(path);
   // A file that could not be written whole is still handed over, as an
   // empty one would be: the previewer then shows nothing.
-  vq::platform::write_all(fd.get(), text.data(), text.size());
+  (void)vq::platform::write_all(fd.get(), text.data(), text.size());
   return vq::text::from_utf8(path);
 }
 

@@ -37,7 +37,7 @@ class DiskMonitor {
     kKernel,     // the kernel's, as they happen (tests)
   };
   // False, with the reason in `error`, when no monitor can be had.
-  bool start(Callback callback, std::string* error, Source source = Source::kAutomatic);
+  [[nodiscard]] bool start(Callback callback, std::string* error, Source source = Source::kAutomatic);
   void stop();
 
  private:

@@ -37,26 +37,27 @@ bool kernel_has_openat2();
 
 // Opens `relative` below the folder `folder_fd` with `flags` (O_CLOEXEC and
 // O_NOFOLLOW are added; `mode` counts only with O_CREAT).
-UniqueFd open_beneath(int folder_fd, std::string_view relative, int flags, unsigned mode, int* error,
-                      BeneathResolver resolver = BeneathResolver::best);
+[[nodiscard]] UniqueFd open_beneath(int folder_fd, std::string_view relative, int flags, unsigned mode, int* error,
+                                    BeneathResolver resolver = BeneathResolver::best);
 
 // The folder `relative` below `folder_fd`, each missing piece created with
 // `mode`; an O_PATH descriptor of it. An empty relative path gives the
 // folder itself.
-UniqueFd make_folders_beneath(int folder_fd, std::string_view relative, unsigned mode, int* error,
-                              BeneathResolver resolver = BeneathResolver::best);
+[[nodiscard]] UniqueFd make_folders_beneath(int folder_fd, std::string_view relative, unsigned mode, int* error,
+                                            BeneathResolver resolver = BeneathResolver::best);
 
 // A new file `relative` below `folder_fd`, opened for writing: its missing
 // folders are created with `folder_mode`, the file exclusively with
 // `file_mode` (anything already of that name fails with EEXIST).
-UniqueFd create_file_beneath(int folder_fd, std::string_view relative, unsigned folder_mode, unsigned file_mode,
-                             int* error, BeneathResolver resolver = BeneathResolver::best);
+[[nodiscard]] UniqueFd create_file_beneath(int folder_fd, std::string_view relative, unsigned folder_mode,
+                                           unsigned file_mode, int* error,
+                                           BeneathResolver resolver = BeneathResolver::best);
 
 // For callers that hold only a full path: creates the file exclusively and
 // never through a symbolic link in its last piece. The folders of the path
 // are the caller's choice and are opened as named; a caller that made them
 // beneath its own destination hands over a path_through_descriptor.
-UniqueFd create_new_file(const std::string& path, unsigned mode, int* error);
+[[nodiscard]] UniqueFd create_new_file(const std::string& path, unsigned mode, int* error);
 
 // "/proc/self/fd/N/name": a path that reaches `name` inside the folder held
 // by `folder_fd`, for code that accepts only paths. Nothing can redirect it

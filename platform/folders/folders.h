@@ -54,11 +54,11 @@ std::string current_folder();
 
 // Creates the folder and any missing parents (like mkdir -p); true when it
 // exists as a folder afterwards. New folders get `mode`.
-bool create_folders(const std::string& path, unsigned mode = 0755);
+[[nodiscard]] bool create_folders(const std::string& path, unsigned mode = 0755);
 
 // Creates the folder as above with mode 0700 and checks that it is a real
 // folder owned by this user; tightens its mode to 0700 when it is looser.
-bool ensure_private_folder(const std::string& path);
+[[nodiscard]] bool ensure_private_folder(const std::string& path);
 
 // True when `path` names a regular file (following symbolic links).
 bool is_regular_file(const std::string& path);
@@ -67,7 +67,7 @@ bool is_regular_file(const std::string& path);
 // created exclusively (never through a symbolic link) with mode 0600 and
 // removed again at once. False when anything of that name exists, the name
 // is invalid or too long, or the folder is missing or not writable.
-bool can_create_file(const std::string& path);
+[[nodiscard]] bool can_create_file(const std::string& path);
 
 // Moves a damaged file out of the way without replacing anything: renames
 // `path` to the first free name of path+suffix, path+suffix+".2", ... and

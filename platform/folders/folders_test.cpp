@@ -84,7 +84,7 @@ TEST_F(FoldersTest, UserDirsEntries) {
 TEST_F(FoldersTest, DesktopAndDocumentsFallBackLikeXdgUserDir) {
   EXPECT_EQ(desktop_folder(), temp_ / "Desktop");
   EXPECT_EQ(documents_folder(), temp_.path());
-  create_folders(temp_ / ".config");
+  (void)create_folders(temp_ / ".config");
   std::ofstream(temp_ / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
   EXPECT_EQ(documents_folder(), temp_ / "Docs");
 }

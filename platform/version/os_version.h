@@ -21,7 +21,7 @@ struct OsVersion {
 };
 
 // False when uname fails; os-release fields stay empty when it is missing.
-bool read_os_version(OsVersion* out);
+[[nodiscard]] bool read_os_version(OsVersion* out);
 
 // "6.1.0-18-amd64" -> 6, 1, 0; missing numbers are 0.
 void parse_kernel_release(std::string_view release, OsVersion* out);

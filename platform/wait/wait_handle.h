@@ -26,7 +26,7 @@ struct WaitHandle {
 // Takes the signal of an auto-reset handle that polled readable; false when
 // another waiter took it first. Handles that are not auto-reset keep their
 // signal and always answer true.
-bool consume_signal(WaitHandle handle);
+[[nodiscard]] bool consume_signal(WaitHandle handle);
 
 // WAIT_OBJECT_0 when the handle is signalled within the time-out (none: no
 // limit; the time-out is real time), WAIT_TIMEOUT, or WAIT_FAILED for an
