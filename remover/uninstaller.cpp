@@ -7,11 +7,11 @@
 
 #include "common/app_settings.h"
 #include "platform/folders/folders.h"
+#include "platform/process/process_finder.h"
 #include "platform/text/utf.h"
 #include "remover/installed_files.h"
 #include "setup/installer/desktop_entries.h"
 #include "setup/installer/install_paths.h"
-#include "setup/installer/process_finder.h"
 #include "setup/installer/setup_app.h"
 #include "setup/logger/cx_logger.h"
 #include "setup/stats/stat_event.h"
@@ -87,8 +87,9 @@ bool Uninstaller::KillProductProcesses() {
     return true;
   for (const char* name : kProductPrograms) {
     std::map<int, std::string> running;
-    if (FindProcessesByPath(vq::platform::join_path(install_folder_, name), running))
-      TerminateProcesses(running, env_.stop_wait);
+    if (vq::platform::find_processes_by_path(vq::platform::join_path(install_folder_, name), running))
+      // One that will not end shows when its file cannot be replaced.
+      (void)vq::platform::terminate_processes(running, env_.stop_wait);
   }
   return true;
 }

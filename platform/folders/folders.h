@@ -45,7 +45,8 @@ std::string documents_folder();
 // empty when absent. "$HOME" at the start is replaced by `home`.
 std::string parse_user_dirs(std::string_view text, std::string_view entry, std::string_view home);
 
-// Folder of the running executable.
+// The running executable's path, and its folder; empty when it cannot be read.
+std::string program_path();
 std::string program_folder();
 
 // The process's current folder; empty when it cannot be had (removed, or a
@@ -60,8 +61,11 @@ std::string current_folder();
 // folder owned by this user; tightens its mode to 0700 when it is looser.
 [[nodiscard]] bool ensure_private_folder(const std::string& path);
 
-// True when `path` names a regular file (following symbolic links).
+// True when `path` names a regular file, a folder, or anything at all
+// (following symbolic links).
 bool is_regular_file(const std::string& path);
+bool is_folder(const std::string& path);
+bool path_exists(const std::string& path);
 
 // True when a new file of that name could be created right now: it is
 // created exclusively (never through a symbolic link) with mode 0600 and

@@ -3,15 +3,16 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "platform/endian/little_endian.h"
 #include "platform/fd/fd_io.h"
 #include "platform/folders/beneath.h"
+#include "platform/random/random_bytes.h"
 #include "setup/installer/install_manifest.h"
 #include "setup/installer/setup_messages.h"
 #include "setup/logger/cx_logger.h"
@@ -71,8 +72,9 @@ Splits SplitPath(const std::string& path) {
 }
 
 std::string TemporaryName(const std::string& name) {
-  uint32_t random = 0;
-  (void)getrandom(&random, sizeof(random), 0);
+  uint8_t bytes[4] = {};
+  (void)vq::platform::fill_random_bytes(bytes);  // a clash is caught by the exclusive create
+  const uint32_t random = vq::platform::load_le32(bytes);
   static const char kDigits[] = "0123456789abcdef";
   std::string suffix;
   for (int i = 0; i < 8; ++i)

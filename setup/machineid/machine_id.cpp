@@ -1,10 +1,9 @@
 #include "setup/machineid/machine_id.h"
 
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <thread>
 
+#include "platform/privilege/user_identity.h"
+#include "platform/random/random_bytes.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 #include "setup/machineid/hardware_texts.h"
@@ -32,7 +31,7 @@ std::string WithCheckDigits(const std::string& body_and_flags) {
   return body_and_flags + vq::text::nformat("%02x", Crc8Maxim(body_and_flags));
 }
 
-bool SystemRandom16(uint8_t (&bytes)[16]) { return getrandom(bytes, sizeof(bytes), 0) == sizeof(bytes); }
+bool SystemRandom16(uint8_t (&bytes)[16]) { return vq::platform::fill_random_bytes(bytes).ok(); }
 
 }  // namespace
 
@@ -192,7 +191,8 @@ std::string MachineIdentifier::M2() {
 const std::u16string& GetMachineIdText() {
   static const std::u16string text = [] {
     LinuxHardwareSource hardware;
-    MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware, {.elevated = geteuid() == 0});
+    MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware,
+                                 {.elevated = vq::platform::running_as_root()});
     return vq::text::widen_ascii(identifier.Mid());
   }();
   return text;
@@ -202,7 +202,7 @@ const std::u16string& GetMachineId2Text() {
   static const std::u16string text = [] {
     LinuxHardwareSource hardware;
     MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware,
-                                 {.elevated = geteuid() == 0,
+                                 {.elevated = vq::platform::running_as_root(),
                                   .wait = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
     return vq::text::widen_ascii(identifier.M2());
   }();
