@@ -1,8 +1,8 @@
 #include "setup/installer/desktop_entries.h"
 
+#include "platform/fd/small_file.h"
 #include "platform/folders/folders.h"
 #include "setup/installer/install_paths.h"
-#include "setup/installer/replace_file.h"
 
 std::string ExecArgument(std::string_view argument) {
   constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
@@ -50,7 +50,7 @@ std::string DesktopEntryText(const DesktopEntry& entry) {
 }
 
 bool WriteDesktopEntry(const std::string& path, const DesktopEntry& entry) {
-  return ReplaceFile(path, DesktopEntryText(entry), 0755);
+  return vq::platform::replace_file(path, DesktopEntryText(entry), 0755).ok();
 }
 
 ShortcutPaths GetShortcutPaths(const ShortcutNames& names, const std::string& applications_folder,
