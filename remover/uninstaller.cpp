@@ -1,9 +1,8 @@
 #include "remover/uninstaller.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "common/app_settings.h"
 #include "platform/folders/folders.h"
@@ -98,8 +97,8 @@ void Uninstaller::DeleteProductFiles() {
   const std::string data = user_data_folder();
   if (!data.empty() && !DeleteFolderTree(data))
     Log(u"user data folder not removed");
-  struct stat st {};
-  if (install_folder_.empty() || lstat(install_folder_.c_str(), &st) != 0)
+  std::error_code error;
+  if (install_folder_.empty() || !std::filesystem::exists(std::filesystem::symlink_status(install_folder_, error)))
     return;
   if (!DeleteInstalledFiles(install_folder_))
     Log(u"install folder not emptied: no install manifest, or files remain");
@@ -112,12 +111,15 @@ void Uninstaller::DeleteShortcuts() {
   const ShortcutPaths paths = GetShortcutPaths({text(u"STRID_MERROW_NAME"), text(u"STRID_MERROW_REMOVER_ONLY")},
                                                env_.applications_folder, env_.desktop_folder);
   if (!env_.applications_folder.empty()) {
-    unlink(paths.program_entry.c_str());
-    unlink(paths.remover_entry.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(paths.program_entry, ignored);
+    std::filesystem::remove(paths.remover_entry, ignored);
     DeleteFolderTree(paths.start_menu_folder);
   }
-  if (!paths.desktop_entry.empty())
-    unlink(paths.desktop_entry.c_str());
+  if (!paths.desktop_entry.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(paths.desktop_entry, ignored);
+  }
 }
 
 bool Uninstaller::DeleteProductRegistry() {

@@ -1,7 +1,5 @@
 #include "loginservice/http/completion_pool.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -61,8 +59,8 @@ CompletionPool::~CompletionPool() { Shutdown(); }
 size_t CompletionPool::DefaultThreadCount(size_t processors) { return std::max<size_t>(processors, 1) + 2; }
 
 size_t CompletionPool::ProcessorCount() {
-  long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? static_cast<size_t>(count) : 1;
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? count : 1;
 }
 
 bool CompletionPool::Start(size_t threads) {

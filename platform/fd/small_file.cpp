@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/fd/fd_io.h"
 #include "platform/fd/unique_fd.h"
@@ -47,6 +48,38 @@ Status replace_file(const std::string& path, std::string_view text, unsigned mod
     return {};
   unlink(temporary.c_str());
   return make_error(ErrorKind::io, "cannot replace " + path + ": " + std::strerror(error));
+}
+
+Status copy_file_whole(const std::string& from, const std::string& to, unsigned mode) {
+  const UniqueFd source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!source.valid())
+    return make_error(ErrorKind::io, "cannot open " + from + ": " + std::strerror(errno));
+  const std::string part = to + ".part";
+  unlink(part.c_str());
+  UniqueFd target(open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!target.valid())
+    return make_error(ErrorKind::io, "cannot create " + part + ": " + std::strerror(errno));
+  std::vector<char> buffer(64 * 1024);
+  int error = 0;
+  for (;;) {
+    const ssize_t count = read(source.get(), buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0) {
+      error = count < 0 ? errno : 0;
+      break;
+    }
+    if ((error = write_all(target.get(), buffer.data(), static_cast<size_t>(count))) != 0)
+      break;
+  }
+  if (error == 0)
+    error = target.close();
+  if (error == 0 && rename(part.c_str(), to.c_str()) != 0)
+    error = errno;
+  if (error == 0)
+    return {};
+  unlink(part.c_str());
+  return make_error(ErrorKind::io, "cannot copy " + from + " to " + to + ": " + std::strerror(error));
 }
 
 }  // namespace vq::platform

@@ -22,4 +22,9 @@ namespace vq::platform {
 // An error when it cannot be written; nothing is left beside the file then.
 [[nodiscard]] Status replace_file(const std::string& path, std::string_view text, unsigned mode);
 
+// Copies the file `from` to `to` (of any size) the same way: into
+// "<to>.part", created exclusively and never through a link, then renamed
+// over `to`; nothing is left of the part when it fails.
+[[nodiscard]] Status copy_file_whole(const std::string& from, const std::string& to, unsigned mode);
+
 }  // namespace vq::platform

@@ -68,6 +68,23 @@ TEST(ReadSmallFile, OnlyARegularFileWithinTheLimit) {
   }
 }
 
+TEST(CopyFileWhole, CopiesAnySizeAndLeavesNoPart) {
+  ScopedTempFolder temp;
+  const std::string large(300 * 1024, 'q');  // several reads
+  ASSERT_TRUE(replace_file(temp / "source", large, 0644).ok());
+  ASSERT_TRUE(replace_file(temp / "target", "old", 0644).ok());
+  ASSERT_TRUE(copy_file_whole(temp / "source", temp / "target", 0700).ok());
+  EXPECT_EQ(Read(temp / "target"), large);
+  struct stat st {};
+  ASSERT_EQ(stat((temp / "target").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(std::filesystem::exists(temp / "target.part"));
+
+  EXPECT_FALSE(copy_file_whole(temp / "missing", temp / "target", 0700).ok());
+  EXPECT_FALSE(copy_file_whole(temp / "source", temp / "no/target", 0700).ok());
+  EXPECT_EQ(Read(temp / "target"), large) << "a failed copy leaves the old file";
+}
+
 TEST(ReplaceFile, AFailureLeavesNothingBehindAndSaysWhere) {
   ScopedTempFolder temp;
   const std::string missing_folder = temp / "missing/entry";

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -209,6 +211,40 @@ std::string path_through_descriptor(int folder_fd, std::string_view name) {
     path += name;
   }
   return path;
+}
+
+bool remove_beneath(int folder_fd, std::string relative, bool folder) {
+  if (folder && !relative.empty() && relative.back() == '/')
+    relative.pop_back();
+  const size_t slash = relative.rfind('/');
+  UniqueFd parent_holder;
+  int parent = folder_fd;
+  if (slash != std::string::npos) {
+    int error = 0;
+    parent_holder = open_beneath(folder_fd, relative.substr(0, slash), O_RDONLY | O_DIRECTORY, 0, &error);
+    if (!parent_holder.valid())
+      return error == ENOENT;
+    parent = parent_holder.get();
+  }
+  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  struct stat st {};
+  if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT;
+  // A listed file that became a folder is not the file that was there.
+  if (!folder && S_ISDIR(st.st_mode))
+    return false;
+  const int flags = folder && S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
+  if (unlinkat(parent, name.c_str(), flags) == 0 || errno == ENOENT)
+    return true;
+  return flags == AT_REMOVEDIR && (errno == ENOTEMPTY || errno == EEXIST);  // kept for what else is in it
+}
+
+Result<UniqueFd> open_folder(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid())
+    return make_error(errno == ENOENT ? ErrorKind::not_found : ErrorKind::io,
+                      "cannot open the folder " + path + ": " + std::strerror(errno));
+  return fd;
 }
 
 }  // namespace vq::platform

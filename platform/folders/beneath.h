@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "platform/fd/unique_fd.h"
+#include "platform/result/result.h"
 
 namespace vq::platform {
 
@@ -58,6 +59,16 @@ bool kernel_has_openat2();
 // are the caller's choice and are opened as named; a caller that made them
 // beneath its own destination hands over a path_through_descriptor.
 [[nodiscard]] UniqueFd create_new_file(const std::string& path, unsigned mode, int* error);
+
+// Removes the entry `relative` below `folder_fd` without following a link:
+// a file (never a folder that stands where a file was listed), or with
+// `folder` a folder once it is empty. True when nothing of that name is
+// left, or when a folder stays because something else is still in it.
+[[nodiscard]] bool remove_beneath(int folder_fd, std::string relative, bool folder);
+
+// An O_RDONLY descriptor of the folder at `path`, which may not itself be a
+// symbolic link; an error naming why not.
+[[nodiscard]] Result<UniqueFd> open_folder(const std::string& path);
 
 // "/proc/self/fd/N/name": a path that reaches `name` inside the folder held
 // by `folder_fd`, for code that accepts only paths. Nothing can redirect it

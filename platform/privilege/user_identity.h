@@ -28,6 +28,8 @@ struct UserIdentity {
 
 // The effective user id is 0.
 bool running_as_root();
+// The user the process acts as (its effective user id).
+uid_t effective_user_id();
 
 // The password database's entry for `uid` with its group list; nullopt when
 // there is none.
