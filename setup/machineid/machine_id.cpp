@@ -2,12 +2,12 @@
 
 #include <thread>
 
+#include "platform/machine/linux_hardware.h"
 #include "platform/privilege/user_identity.h"
 #include "platform/random/random_bytes.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 #include "setup/machineid/hardware_texts.h"
-#include "setup/machineid/linux_hardware.h"
 #include "setup/machineid/mid_digest.h"
 
 namespace {
@@ -190,7 +190,7 @@ std::string MachineIdentifier::M2() {
 
 const std::u16string& GetMachineIdText() {
   static const std::u16string text = [] {
-    LinuxHardwareSource hardware;
+    vq::platform::LinuxHardwareSource hardware;
     MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware,
                                  {.elevated = vq::platform::running_as_root()});
     return vq::text::widen_ascii(identifier.Mid());
@@ -200,7 +200,7 @@ const std::u16string& GetMachineIdText() {
 
 const std::u16string& GetMachineId2Text() {
   static const std::u16string text = [] {
-    LinuxHardwareSource hardware;
+    vq::platform::LinuxHardwareSource hardware;
     MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware,
                                  {.elevated = vq::platform::running_as_root(),
                                   .wait = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
