@@ -1,7 +1,5 @@
 #include "updateagent/cab_task_joiner.h"
 
-#include <sys/socket.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -41,7 +39,7 @@ struct CabTaskJoiner::Link {
   }
 
   // Wakes the reader, which then ends.
-  void Close() { ::shutdown(fd.get(), SHUT_RDWR); }
+  void Close() { vq::platform::shutdown_socket(fd.get()); }
 };
 
 CabTaskJoiner::CabTaskJoiner(CallerPoster poster) : poster_(std::move(poster)) {}

@@ -1,7 +1,5 @@
 #include "updateagent/cab_update_server.h"
 
-#include <sys/stat.h>
-
 #include <thread>
 
 #include "common/json_utils.h"
@@ -46,9 +44,8 @@ bool SetRegistryString(std::u16string_view subkey, std::u16string_view value_nam
 std::u16string GetBrzGreenCoreInstallPath(bool x64) {
   const char16_t* key = x64 ? u"Software\\BrzGreenCore\\x64" : u"Software\\BrzGreenCore\\x86";
   std::u16string path;
-  struct stat st {};
   if (vq::platform::SettingsStore::current_user().get_string(key, u"path", &path) == vq::platform::SettingsStatus::Ok &&
-      !path.empty() && ::stat(vq::text::to_utf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      !path.empty() && vq::platform::is_folder(vq::text::to_utf8(path))) {
     while (path.size() > 1 && path.back() == u'/')
       path.pop_back();
     const size_t slash = path.find_last_of(u'/');

@@ -239,11 +239,24 @@ bool remove_beneath(int folder_fd, std::string relative, bool folder) {
   return flags == AT_REMOVEDIR && (errno == ENOTEMPTY || errno == EEXIST);  // kept for what else is in it
 }
 
-Result<UniqueFd> open_folder(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid())
-    return make_error(errno == ENOENT ? ErrorKind::not_found : ErrorKind::io,
-                      "cannot open the folder " + path + ": " + std::strerror(errno));
+UniqueFd open_folder_beneath(int folder_fd, std::string_view relative, int* error) {
+  return open_beneath(folder_fd, relative, O_RDONLY | O_DIRECTORY, 0, error);
+}
+
+Status rename_in_folder(int folder_fd, const std::string& from, const std::string& to) {
+  if (::renameat(folder_fd, from.c_str(), folder_fd, to.c_str()) == 0)
+    return {};
+  const int number = errno;
+  return Error{ErrorKind::io, "cannot rename " + from + " to " + to + ": " + std::strerror(number), number};
+}
+
+Result<UniqueFd> open_folder(const std::string& path, bool follow_link) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW)));
+  if (!fd.valid()) {
+    const int number = errno;
+    return Error{number == ENOENT ? ErrorKind::not_found : ErrorKind::io,
+                 "cannot open the folder " + path + ": " + std::strerror(number), number};
+  }
   return fd;
 }
 

@@ -66,9 +66,16 @@ bool kernel_has_openat2();
 // left, or when a folder stays because something else is still in it.
 [[nodiscard]] bool remove_beneath(int folder_fd, std::string relative, bool folder);
 
+// The folder `relative` below `folder_fd`, opened for reading (for its mode
+// and times); like open_beneath.
+[[nodiscard]] UniqueFd open_folder_beneath(int folder_fd, std::string_view relative, int* error);
+
+// Renames `from` to `to`, both names inside the folder `folder_fd`.
+[[nodiscard]] Status rename_in_folder(int folder_fd, const std::string& from, const std::string& to);
+
 // An O_RDONLY descriptor of the folder at `path`, which may not itself be a
-// symbolic link; an error naming why not.
-[[nodiscard]] Result<UniqueFd> open_folder(const std::string& path);
+// symbolic link unless `follow_link`; an error naming why not.
+[[nodiscard]] Result<UniqueFd> open_folder(const std::string& path, bool follow_link = false);
 
 // "/proc/self/fd/N/name": a path that reaches `name` inside the folder held
 // by `folder_fd`, for code that accepts only paths. Nothing can redirect it

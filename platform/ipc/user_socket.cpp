@@ -173,6 +173,8 @@ UniqueFd accept_user_connection(int listen_fd, int* error) {
   }
 }
 
+void shutdown_socket(int fd) { ::shutdown(fd, SHUT_RDWR); }
+
 bool send_all(int fd, const void* data, size_t size, Deadline deadline) {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {

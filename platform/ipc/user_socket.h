@@ -58,6 +58,10 @@ void remove_stale_socket(const std::string& path);
 // True when the peer of a connected socket runs as `uid`.
 [[nodiscard]] bool peer_has_uid(int fd, uid_t uid);
 
+// Ends both directions of a connected socket, which wakes a thread blocked
+// reading it; the descriptor stays open.
+void shutdown_socket(int fd);
+
 // Socket transfers with a deadline (fd_io.h has the plain descriptor ones):
 // false on a deadline, an error, or the peer closing before `size` bytes.
 [[nodiscard]] bool send_all(int fd, const void* data, size_t size, Deadline deadline);

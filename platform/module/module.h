@@ -13,6 +13,7 @@
 // throws.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,19 @@ std::string program_module_path(std::string_view name);
 // True when `path` names a file directly inside the program folder (after
 // resolving symbolic links of the folder part).
 bool is_in_program_folder(const std::string& path);
+
+// The resolved path of the loaded file (program or shared library) that
+// holds `address`; empty when none does.
+std::string module_path_of(const void* address);
+
+// The path of the file behind a handle the dynamic loader gave (dlopen): an
+// empty text for the main program's own handle, nothing for a handle the
+// loader does not know.
+[[nodiscard]] std::optional<std::string> handle_module_path(void* handle);
+
+// The path of the loaded shared library whose file name is `file_name`
+// ("libZelBase.so"); empty when none of that name is loaded.
+std::string loaded_library_path(std::string_view file_name);
 
 class Module {
  public:

@@ -26,6 +26,7 @@ template <typename Kind>
 struct BasicError {
   Kind kind;
   std::string message;
+  int os_error = 0;  // the system's error number behind it, when there is one
 };
 
 using Error = BasicError<ErrorKind>;

@@ -7,6 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/result/result.h"
 
 namespace vq::platform {
 
@@ -32,5 +36,10 @@ struct WaitHandle {
 // limit; the time-out is real time), WAIT_TIMEOUT, or WAIT_FAILED for an
 // invalid or closed descriptor.
 uint32_t wait_for_single_object(WaitHandle handle, std::optional<std::chrono::milliseconds> timeout);
+
+// Waits, without a time-out, until at least one of the descriptors can be
+// read, has hung up or has failed; which of them have. An error when the
+// wait itself fails.
+[[nodiscard]] Result<std::vector<bool>> wait_for_readable(std::span<const int> fds);
 
 }  // namespace vq::platform
