@@ -2,55 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/folders/scoped_temp_folder_test_support.h"
-
-extern char** environ;
+#include "platform/process/child_process_test_support.h"
 
 namespace vq::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A copy of sleep(1) at `path`, running until it is killed.
-class Sleeper {
- public:
-  explicit Sleeper(const std::string& path) {
-    fs::create_directories(fs::path(path).parent_path());
-    fs::copy_file("/bin/sleep", path, fs::copy_options::overwrite_existing);
-    fs::permissions(path, fs::perms::owner_all);
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("600"), nullptr};
-    // glibc's posix_spawn returns once the child runs the program.
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0)
-      pid_ = -1;
-  }
-  ~Sleeper() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Sleeper(const Sleeper&) = delete;
-  Sleeper& operator=(const Sleeper&) = delete;
-  pid_t pid() const { return pid_; }
-  bool running() const { return pid_ > 0 && !ended_ && kill(pid_, 0) == 0; }
-  // Waits for its end; the signal that ended it (0 for a plain exit).
-  int Reap() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    ended_ = true;
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-};
+using testing::Sleeper;
 
 TEST(ProcessFinderTest, OnlyProgramsRunFromThatPathAreFoundAndStopped) {
   ScopedTempFolder temp;
