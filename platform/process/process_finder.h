@@ -15,17 +15,21 @@
 #include <map>
 #include <string>
 
+namespace vq::platform {
+
 // The program of a process; empty when it cannot be read.
-std::string GetProcessImagePath(int pid);
+std::string process_image_path(int pid);
 
 // Both name the same file.
-bool IsSamePath(const std::string& a, const std::string& b);
+[[nodiscard]] bool is_same_path(const std::string& a, const std::string& b);
 
 // Fills `found` (pid -> program) with this user's processes running `path`;
 // false when the path is empty or names no file, or when none runs it.
-bool FindProcessesByPath(const std::string& path, std::map<int, std::string>& found);
+[[nodiscard]] bool find_processes_by_path(const std::string& path, std::map<int, std::string>& found);
 
 // Kills the processes that still run the program they were found with, and
 // waits until they have ended, at most `wait` in all. True when every one
 // has ended.
-bool TerminateProcesses(const std::map<int, std::string>& processes, std::chrono::milliseconds wait);
+[[nodiscard]] bool terminate_processes(const std::map<int, std::string>& processes, std::chrono::milliseconds wait);
+
+}  // namespace vq::platform

@@ -1,7 +1,7 @@
 // Scrollable boxes: ranges from placement, hold-end, scrolling by the wheel,
 // keys and touch, the scroll events, and the scrolled painting and hit
 // tests.
-#include "zuruva/core/scrollable_box_base.h"
+#include "zuruva/controls/scrollable_box_base.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // List boxes: the one selection through selecting, the keys, the wheel and
 // the list operations, and scrolling items into view.
-#include "zuruva/core/list_box_base.h"
+#include "zuruva/controls/list_box_base.h"
 
 #include <gtest/gtest.h>
 

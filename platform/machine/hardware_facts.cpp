@@ -1,7 +1,9 @@
-#include "setup/machineid/hardware_facts.h"
+#include "platform/machine/hardware_facts.h"
 
 #include <algorithm>
 #include <charconv>
+
+namespace vq::platform {
 
 namespace {
 
@@ -88,3 +90,5 @@ std::optional<MacAddress> ParseMac(std::string_view text) {
   }
   return address;
 }
+
+}  // namespace vq::platform

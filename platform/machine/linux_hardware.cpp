@@ -1,4 +1,4 @@
-#include "setup/machineid/linux_hardware.h"
+#include "platform/machine/linux_hardware.h"
 
 #include <cpuid.h>
 #include <dirent.h>
@@ -18,6 +18,8 @@
 #include <memory>
 
 #include "platform/fd/unique_fd.h"
+
+namespace vq::platform {
 
 namespace {
 
@@ -221,3 +223,5 @@ std::vector<AdapterFacts> LinuxHardwareSource::Adapters() {
   }
   return adapters;
 }
+
+}  // namespace vq::platform

@@ -14,7 +14,7 @@
 // thread only.
 #pragma once
 
-#include "zuruva/core/scrollable_box_base.h"
+#include "zuruva/controls/scrollable_box_base.h"
 
 namespace zuruva {
 

@@ -4,8 +4,8 @@
 
 #include "platform/window/virtual_keys.h"
 #include "zuruva/controls/scroll_bar.h"
+#include "zuruva/controls/scrollable_box_base.h"
 #include "zuruva/core/layout.h"
-#include "zuruva/core/scrollable_box_base.h"
 
 namespace zuruva {
 

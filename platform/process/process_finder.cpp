@@ -1,4 +1,4 @@
-#include "setup/installer/process_finder.h"
+#include "platform/process/process_finder.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -13,9 +13,9 @@
 
 #include "platform/fd/unique_fd.h"
 
-namespace {
+namespace vq::platform {
 
-using vq::platform::UniqueFd;
+namespace {
 
 constexpr std::string_view kDeletedMark = " (deleted)";
 
@@ -31,7 +31,7 @@ bool SendKill(int pidfd) { return syscall(SYS_pidfd_send_signal, pidfd, SIGKILL,
 
 }  // namespace
 
-std::string GetProcessImagePath(int pid) {
+std::string process_image_path(int pid) {
   char target[PATH_MAX];
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
   const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
@@ -43,11 +43,11 @@ std::string GetProcessImagePath(int pid) {
   return path;
 }
 
-bool IsSamePath(const std::string& a, const std::string& b) {
+bool is_same_path(const std::string& a, const std::string& b) {
   return !a.empty() && !b.empty() && Canonical(a) == Canonical(b);
 }
 
-bool FindProcessesByPath(const std::string& path, std::map<int, std::string>& found) {
+bool find_processes_by_path(const std::string& path, std::map<int, std::string>& found) {
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0)
     return false;
@@ -65,21 +65,21 @@ bool FindProcessesByPath(const std::string& path, std::map<int, std::string>& fo
       continue;
     if (stat(("/proc/" + std::string(entry->d_name)).c_str(), &owner) != 0 || owner.st_uid != user)
       continue;
-    const std::string image = GetProcessImagePath(static_cast<int>(pid));
-    if (IsSamePath(image, path))
+    const std::string image = process_image_path(static_cast<int>(pid));
+    if (is_same_path(image, path))
       found[static_cast<int>(pid)] = image;
   }
   closedir(proc);
   return !found.empty();
 }
 
-bool TerminateProcesses(const std::map<int, std::string>& processes, std::chrono::milliseconds wait) {
+bool terminate_processes(const std::map<int, std::string>& processes, std::chrono::milliseconds wait) {
   std::vector<UniqueFd> stopping;
   for (const auto& [pid, image] : processes) {
     UniqueFd pidfd(OpenPidFd(pid));
     if (!pidfd.valid())
       continue;  // already gone
-    if (!IsSamePath(GetProcessImagePath(pid), image))
+    if (!is_same_path(process_image_path(pid), image))
       continue;  // another program by now
     if (SendKill(pidfd.get()))
       stopping.push_back(std::move(pidfd));
@@ -99,3 +99,5 @@ bool TerminateProcesses(const std::map<int, std::string>& processes, std::chrono
   }
   return true;
 }
+
+}  // namespace vq::platform

@@ -1,4 +1,4 @@
-#include "setup/installer/process_finder.h"
+#include "platform/process/process_finder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,13 +7,14 @@
 #include <fstream>
 
 #include "platform/folders/scoped_temp_folder_test_support.h"
-#include "setup/installer/setup_test_support.h"
+#include "platform/process/child_process_test_support.h"
 
+namespace vq::platform {
 namespace {
 
-using setup_testing::Sleeper;
-using vq::platform::ScopedTempFolder;
 namespace fs = std::filesystem;
+
+using testing::Sleeper;
 
 TEST(ProcessFinderTest, OnlyProgramsRunFromThatPathAreFoundAndStopped) {
   ScopedTempFolder temp;
@@ -23,15 +24,15 @@ TEST(ProcessFinderTest, OnlyProgramsRunFromThatPathAreFoundAndStopped) {
   ASSERT_GT(elsewhere.pid(), 0);
 
   std::map<int, std::string> found;
-  ASSERT_TRUE(FindProcessesByPath(temp / "install/../install/VaultiqMain", found));
+  ASSERT_TRUE(find_processes_by_path(temp / "install/../install/VaultiqMain", found));
   EXPECT_EQ(found, (std::map<int, std::string>{{installed.pid(), fs::canonical(temp / "install/VaultiqMain")}}));
 
-  EXPECT_TRUE(TerminateProcesses(found, std::chrono::seconds(10)));
+  EXPECT_TRUE(terminate_processes(found, std::chrono::seconds(10)));
   EXPECT_EQ(installed.Reap(), SIGKILL);
   EXPECT_TRUE(elsewhere.running()) << "the copy elsewhere keeps running";
-  EXPECT_FALSE(FindProcessesByPath(temp / "install/VaultiqMain", found));
-  EXPECT_FALSE(FindProcessesByPath(temp / "install/Missing", found));
-  EXPECT_FALSE(FindProcessesByPath("", found));
+  EXPECT_FALSE(find_processes_by_path(temp / "install/VaultiqMain", found));
+  EXPECT_FALSE(find_processes_by_path(temp / "install/Missing", found));
+  EXPECT_FALSE(find_processes_by_path("", found));
 }
 
 TEST(ProcessFinderTest, AProgramWhoseFileWasReplacedStillCounts) {
@@ -41,7 +42,7 @@ TEST(ProcessFinderTest, AProgramWhoseFileWasReplacedStillCounts) {
   std::ofstream(temp / "new") << "the next version";
   fs::rename(temp / "new", temp / "install/VaultiqMain");
   std::map<int, std::string> found;
-  ASSERT_TRUE(FindProcessesByPath(temp / "install/VaultiqMain", found));
+  ASSERT_TRUE(find_processes_by_path(temp / "install/VaultiqMain", found));
   EXPECT_EQ(found.count(running.pid()), 1u);
 }
 
@@ -50,8 +51,9 @@ TEST(ProcessFinderTest, AProcessThatRunsAnotherProgramByNowIsLeftAlone) {
   Sleeper other(temp / "other/Glance");
   ASSERT_GT(other.pid(), 0);
   const std::map<int, std::string> stale{{other.pid(), temp / "install/Glance"}};
-  EXPECT_TRUE(TerminateProcesses(stale, std::chrono::seconds(1)));
+  EXPECT_TRUE(terminate_processes(stale, std::chrono::seconds(1)));
   EXPECT_TRUE(other.running());
 }
 
 }  // namespace
+}  // namespace vq::platform

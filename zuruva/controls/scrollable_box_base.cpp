@@ -1,6 +1,6 @@
 // ScrollableBoxBase: the bars, the scroll positions and the placement that
 // gives the bars their ranges.
-#include "zuruva/core/scrollable_box_base.h"
+#include "zuruva/controls/scrollable_box_base.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -13,7 +13,9 @@
 // thread; each call reads afresh.
 #pragma once
 
-#include "setup/machineid/hardware_facts.h"
+#include "platform/machine/hardware_facts.h"
+
+namespace vq::platform {
 
 class LinuxHardwareSource : public HardwareSource {
  public:
@@ -21,3 +23,5 @@ class LinuxHardwareSource : public HardwareSource {
   std::vector<DiskFacts> Disks() override;
   std::vector<AdapterFacts> Adapters() override;
 };
+
+}  // namespace vq::platform

@@ -1,4 +1,4 @@
-#include "zuruva/core/list_box_base.h"
+#include "zuruva/controls/list_box_base.h"
 
 #include <algorithm>
 
