@@ -13,8 +13,8 @@
 #include <fstream>
 #include <map>
 
-#include "mainapp/foundation/log_capture_test_support.h"
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_capture_test_support.h"
+#include "common/log_writer.h"
 #include "mainapp/scancore/main_window_messages.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
@@ -34,14 +34,16 @@ class VaultiqMainProcessTest : public ::testing::Test {
   void SetUp() override {
     const std::u16string key = std::u16string(kLogGuidFolder) + u"\\" + kMainLogName;
     vq::platform::SettingsStore user(temp_ / "config/Vaultiq/CurrentUser");
-    user.set_dword(key, u"type", 2);
+    ASSERT_EQ(user.set_dword(key, u"type", 2), vq::platform::SettingsStatus::Ok);
     // The start-up's update check goes nowhere: every update host is a
     // closed port of this machine.
-    for (const char16_t* host : {u"DomesticHost", u"DomesticPreHost", u"DomesticTestHost", u"InternationalHost",
-                                 u"InternationalPreHost", u"InternationalTestHost", u"StatisticsHost",
-                                 u"StatisticsTestHost"})
-      user.set_string(u"Software\\Corvix\\Vaultiq\\UpdateAgent", host, u"localhost:1");
-    user.set_string(u"Software\\Corvix\\Vaultiq\\UpdateAgent", u"PinnedAddresses", u"127.0.0.1");
+    for (const char16_t* host :
+         {u"DomesticHost", u"DomesticPreHost", u"DomesticTestHost", u"InternationalHost", u"InternationalPreHost",
+          u"InternationalTestHost", u"StatisticsHost", u"StatisticsTestHost"})
+      ASSERT_EQ(user.set_string(u"Software\\Corvix\\Vaultiq\\UpdateAgent", host, u"localhost:1"),
+                vq::platform::SettingsStatus::Ok);
+    ASSERT_EQ(user.set_string(u"Software\\Corvix\\Vaultiq\\UpdateAgent", u"PinnedAddresses", u"127.0.0.1"),
+              vq::platform::SettingsStatus::Ok);
     ASSERT_TRUE(vq::platform::ensure_private_folder(temp_ / "run/vaultiq/windows"));
   }
   // A start of the program with its own log (in `cache`) and the shared
@@ -125,8 +127,8 @@ TEST_F(VaultiqMainProcessTest, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
   const std::vector<std::u16string> first_log = Messages("cache-first");
   const std::u16string handed =
       u"command line of another start: " + vq::text::from_utf8(program_) + u" --from=lnk --logs=true";
-  EXPECT_TRUE(InOrder(first_log, {u"queues started", u"engine loaded", u"LoginServer init failed", u"message loop running",
-                                  handed, u"signal 15: closing"}));
+  EXPECT_TRUE(InOrder(first_log, {u"queues started", u"engine loaded", u"LoginServer init failed",
+                                  u"message loop running", handed, u"signal 15: closing"}));
   EXPECT_FALSE(InOrder(first_log, {u"shutting down"}));
   const std::vector<std::u16string> second_log = Messages("cache-second");
   EXPECT_TRUE(InOrder(second_log, {u"queues started", u"engine loaded", u"shutting down", u"queues stopped"}));

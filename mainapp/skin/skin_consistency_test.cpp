@@ -20,6 +20,7 @@
 
 #include "mainapp/windows/window_layouts.h"
 #include "mainapp/windows/window_test_support.h"
+#include "platform/text/split.h"
 #include "platform/text/utf.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
@@ -187,7 +188,12 @@ const std::vector<Skin>& Skins() {
   return skins;
 }
 
-std::vector<std::u16string> Split(const std::u16string& text) { return zuruva::SplitString(text, u" "); }
+std::vector<std::u16string> Split(const std::u16string& text) {
+  std::vector<std::u16string> words;
+  for (std::u16string_view word : vq::text::split(text, u" ", vq::text::EmptyPieces::drop))
+    words.emplace_back(word);
+  return words;
+}
 
 class SkinConsistency : public ::testing::Test {
  protected:

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/command_line.h"
-#include "mainapp/foundation/system_utils.h"
+#include "common/app_settings.h"
+#include "common/command_line.h"
+#include "common/system_utils.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/main_window_messages.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "mainapp/windows/main_wnd_test_support.h"
 #include "platform/module/module.h"
 #include "zuruva/controls/menu.h"

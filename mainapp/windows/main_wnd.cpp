@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/system_utils.h"
+#include "common/json_utils.h"
+#include "common/log_writer.h"
+#include "common/system_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/data_thread_manager.h"

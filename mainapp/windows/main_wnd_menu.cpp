@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/log_writer.h"
+#include "common/app_settings.h"
+#include "common/log_writer.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/log_writer.h"
+#include "common/app_settings.h"
+#include "common/log_writer.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/global_state_manager.h"

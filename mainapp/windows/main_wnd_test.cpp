@@ -11,8 +11,8 @@
 #include <cstring>
 #include <optional>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/log_capture_test_support.h"
+#include "common/app_settings.h"
+#include "common/log_capture_test_support.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/global_state_manager.h"

@@ -1,11 +1,10 @@
 #include "mainapp/windows/process_end.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <utility>
 
+#include "platform/process/process_exit.h"
 #include "platform/window/remote_window.h"
 
 namespace {
@@ -26,7 +25,7 @@ void EndProcessNow(int exit_code) {
   // tool printed on the way is not lost with the process.
   vq::win::stop_serving_remote_windows();
   std::fflush(nullptr);
-  ::_exit(exit_code);
+  vq::platform::exit_process_now(exit_code);
 }
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_paths.h"
+#include "common/app_settings.h"
 #include "platform/module/module.h"
 #include "platform/text/utf.h"
 #include "zuruva.h"

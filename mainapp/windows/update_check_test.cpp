@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_paths.h"
+#include "common/app_settings.h"
 #include "mainapp/windows/main_wnd_test_support.h"
 #include "platform/module/module.h"
 #include "platform/text/utf.h"
@@ -110,8 +110,10 @@ TEST_F(UpdateCheckTest, TheLanguageAndEnvironmentSettingsArePassedOn) {
     SCOPED_TRACE(c.language);
     vq::testing::ClearWindowSettings();
     ASSERT_TRUE(WriteLanguageSetting(c.language));
-    if (c.environment != nullptr)
-      CurrentUserRoot()->set_string(kConfigKey, kUpEnvironmentValue, c.environment);
+    if (c.environment != nullptr) {
+      ASSERT_EQ(CurrentUserRoot()->set_string(kConfigKey, kUpEnvironmentValue, c.environment),
+                vq::platform::SettingsStatus::Ok);
+    }
     EXPECT_TRUE(CallUpdateAgent(MakeUpdateCheckParams(true))) << "the library's answer";
     const std::vector<Call> calls = recorder.Take();
     ASSERT_EQ(calls.size(), 1u);

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/app_settings.h"
+#include "common/json_utils.h"
+#include "common/text_utils.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/message_tips.h"
 #include "platform/window/message_loop.h"
@@ -178,7 +178,7 @@ std::vector<std::u16string> RecordedTelemetry::TakeTypes() {
 
 void ClearWindowSettings() {
   for (const char16_t* name : {u"lang", u"ssd_trim_warning", u"upEnvironment", u"clicked"})
-    CurrentUserRoot()->delete_value(kConfigKey, name);
+    (void)CurrentUserRoot()->delete_value(kConfigKey, name);  // absent is as good as removed
 }
 
 }  // namespace vq::testing

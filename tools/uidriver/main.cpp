@@ -29,11 +29,10 @@
 #include <string>
 #include <thread>
 
-#include "demo_desktop.h"
+#include "common/app_paths.h"
+#include "common/app_settings.h"
 #include "mainapp/app/app_services.h"
 #include "mainapp/app/stand_in_services.h"
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/app_settings.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/main_wnd.h"
@@ -49,6 +48,9 @@
 #include "zuruva.h"
 #include "zuruva/core/text_format.h"
 #include "zuruva/testing/test_support.h"
+
+// Last: X11's headers define macros (Status) the headers above must not meet.
+#include "demo_desktop.h"
 
 namespace {
 

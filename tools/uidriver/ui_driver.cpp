@@ -19,6 +19,9 @@
 #include "zuruva/controls/menu.h"
 #include "zuruva/core/control_base.h"
 
+// Last: X11's headers define macros (Status) the headers above must not meet.
+#include "demo_desktop.h"
+
 namespace vq::uidriver {
 
 using namespace vq::win;

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "demo_desktop.h"
 #include "mainapp/windows/window_test_support.h"
 #include "ui_side.h"
 #include "uidriver_script.h"
+
+// Its header brings X11's macros (Status), which later headers must not meet.
+namespace zuruva::demo {
+class DemoDesktop;
+}  // namespace zuruva::demo
 
 namespace vq::uidriver {
 
