@@ -45,7 +45,8 @@ std::string documents_folder();
 // empty when absent. "$HOME" at the start is replaced by `home`.
 std::string parse_user_dirs(std::string_view text, std::string_view entry, std::string_view home);
 
-// Folder of the running executable.
+// The running executable, and its folder.
+std::string program_path();
 std::string program_folder();
 
 // The process's current folder; empty when it cannot be had (removed, or a

@@ -94,6 +94,7 @@ TEST_F(FoldersTest, ProgramFolderHoldsThisTest) {
   ASSERT_FALSE(folder.empty());
   struct stat st {};
   EXPECT_EQ(stat(join_path(folder, "vq_folders_test").c_str(), &st), 0);
+  EXPECT_EQ(program_path(), join_path(folder, "vq_folders_test"));
 }
 
 TEST_F(FoldersTest, ProbingANameLeavesNothingBehind) {
