@@ -54,25 +54,6 @@ std::string WideToUtf8String(std::u16string_view text) { return vq::text::to_utf
 
 std::u16string Utf8ToWideString(std::string_view text) { return vq::text::from_utf8(text); }
 
-void SplitString(std::u16string_view text, const char16_t* separator, std::vector<std::u16string>* pieces) {
-  pieces->clear();
-  std::u16string_view sep = separator ? std::u16string_view(separator) : std::u16string_view();
-  if (sep.empty()) {
-    pieces->emplace_back(text);
-    return;
-  }
-  size_t pos = 0;
-  for (;;) {
-    size_t found = text.find(sep, pos);
-    if (found == std::u16string_view::npos) {
-      pieces->emplace_back(text.substr(pos));
-      return;
-    }
-    pieces->emplace_back(text.substr(pos, found - pos));
-    pos = found + sep.size();
-  }
-}
-
 std::string Md5HexString(const void* bytes, size_t count) {
   if (!bytes || count == 0)
     return {};
@@ -103,6 +84,15 @@ std::u16string NewGuidText() {
   b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
   return wformat(u"{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1], b[2], b[3],
                  b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+}
+
+std::u16string NewGuidDigits() {
+  std::u16string digits;
+  for (char16_t c : NewGuidText()) {
+    if (c != u'{' && c != u'}' && c != u'-')
+      digits += c;
+  }
+  return digits;
 }
 
 std::string CreateUniqueId() { return Md5OfWideString(NewGuidText().c_str()); }

@@ -1,10 +1,9 @@
 #include "pagehost/crash_dump_handler.h"
 
-#include <unistd.h>
-
 #include "loginservice/base/maker_dll_locator.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/folders/folders.h"
+#include "platform/process/session_id.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -30,8 +29,8 @@ uint32_t InstallDumpFilter(const std::u16string& uploader, uint32_t) {
   const std::string executable = vq::platform::program_path();
   if (temp.empty() || executable.empty())
     return kErrorFunctionFailed;
-  const std::string dump =
-      vq::platform::join_path(temp, vq::platform::crash_dump_tag() + "_" + std::to_string(::getpid()) + ".dmp");
+  const std::string dump = vq::platform::join_path(
+      temp, vq::platform::crash_dump_tag() + "_" + std::to_string(vq::platform::current_process_id()) + ".dmp");
   const vq::platform::CrashReportSetup setup{dump, vq::text::to_utf8(uploader), {dump, executable, "1"}};
   switch (vq::platform::install_crash_handler(setup)) {
     case vq::platform::CrashHandlerStatus::installed: return 0;

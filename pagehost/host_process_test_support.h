@@ -101,8 +101,10 @@ class HostProcess {
 class HostFolders {
  public:
   HostFolders() {
-    vq::platform::SettingsStore(temp_ / "config/Vaultiq/CurrentUser")
-        .set_dword(std::u16string(kLogGuidFolder) + u"\\PageHost64", u"type", 2);
+    // Every line of the hosts goes to their log file, which the tests read.
+    EXPECT_EQ(vq::platform::SettingsStore(temp_ / "config/Vaultiq/CurrentUser")
+                  .set_dword(std::u16string(kLogGuidFolder) + u"\\PageHost64", u"type", 2),
+              vq::platform::SettingsStatus::Ok);
   }
   std::vector<std::string> Environment() const {
     return {"XDG_RUNTIME_DIR=" + temp_.path(), "XDG_CACHE_HOME=" + temp_ / "cache",

@@ -1,7 +1,5 @@
 #include "pagehost/host_switches.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -10,6 +8,7 @@
 #include "pagehost/engine_lookup.h"
 #include "pagehost/host_folders.h"
 #include "pagehost/host_text.h"
+#include "platform/folders/folders.h"
 #include "platform/text/natural_compare.h"
 #include "platform/text/utf.h"
 
@@ -17,10 +16,7 @@ namespace {
 
 constexpr size_t kEngineKindLimit = 260;
 
-bool Exists(std::u16string_view path) {
-  struct stat status {};
-  return !path.empty() && ::stat(vq::text::to_utf8(path).c_str(), &status) == 0;
-}
+bool Exists(std::u16string_view path) { return vq::platform::path_exists(vq::text::to_utf8(path)); }
 
 bool IsSwitch(std::u16string_view argument) {
   return argument.size() >= 2 && (argument[0] == u'-' || argument[0] == u'/');

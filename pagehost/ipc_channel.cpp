@@ -1,12 +1,11 @@
 #include "pagehost/ipc_channel.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 
 #include "common/log_writer.h"
 #include "pagehost/application.h"
+#include "platform/process/session_id.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
@@ -26,7 +25,7 @@ constexpr auto kStartWait = std::chrono::milliseconds(500);
 constexpr uint32_t kCopyTimeoutMs = 5000;
 
 std::u16string ProcessIdText() {
-  const std::string text = std::to_string(::getpid());
+  const std::string text = std::to_string(vq::platform::current_process_id());
   return std::u16string(text.begin(), text.end());
 }
 
@@ -39,7 +38,7 @@ bool CIPCChannel::Start(Hwnd owner, uint32_t owner_message) {
   if (!worker_.joinable()) {
     owner_ = owner;
     owner_message_ = owner_message;
-    worker_ = std::thread([this] { RunWorker(); });
+    worker_ = vq::platform::Thread("ipc channel", [this] { RunWorker(); });
   }
   started_.wait_for(lock, kStartWait, [this] { return window_made_; });
   return running_;

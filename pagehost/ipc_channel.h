@@ -21,10 +21,10 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pagehost/paras_helper.h"
+#include "platform/thread/thread.h"
 #include "platform/window/remote_window.h"
 #include "platform/window/win_types.h"
 
@@ -68,7 +68,7 @@ class CIPCChannel {
   void SendQueued();
 
   mutable std::mutex mutex_;
-  std::thread worker_;
+  vq::platform::Thread worker_;
   vq::win::Hwnd window_;
   bool window_made_ = false;  // made or failed
   bool running_ = false;

@@ -48,8 +48,8 @@ class RawPageClient {
   void Close() { fd_ = vq::platform::UniqueFd(); }
 
   bool Send(const IpcMessage& message) {
-    return vq::platform::write_all(fd_.get(), message.GetString(), message.GetLength(),
-                                   vq::platform::deadline_after(kClientWait));
+    return vq::platform::send_all(fd_.get(), message.GetString(), message.GetLength(),
+                                  vq::platform::deadline_after(kClientWait));
   }
   template <class M, class... V>
   bool SendMessage(const V&... values) {
@@ -68,7 +68,7 @@ class RawPageClient {
   std::optional<IpcMessage> Receive(std::chrono::milliseconds wait = kClientWait) {
     const auto deadline = vq::platform::deadline_after(wait);
     char size_bytes[4];
-    if (!vq::platform::read_exact(fd_.get(), size_bytes, sizeof(size_bytes), deadline))
+    if (!vq::platform::receive_exact(fd_.get(), size_bytes, sizeof(size_bytes), deadline))
       return std::nullopt;
     uint32_t size = 0;
     std::memcpy(&size, size_bytes, sizeof(size));
@@ -76,7 +76,7 @@ class RawPageClient {
       return std::nullopt;
     std::string bytes(size, '\0');
     std::memcpy(bytes.data(), size_bytes, sizeof(size_bytes));
-    if (!vq::platform::read_exact(fd_.get(), bytes.data() + 4, size - 4, deadline))
+    if (!vq::platform::receive_exact(fd_.get(), bytes.data() + 4, size - 4, deadline))
       return std::nullopt;
     return IpcMessage(bytes.data(), bytes.size());
   }

@@ -8,7 +8,7 @@
 #include "pagehost/host_loop_pump.h"
 #include "pagehost/ipc_catalogue.h"
 #include "pagehost/process_requests.h"
-#include "platform/process/process_image.h"
+#include "platform/process/process_finder.h"
 #include "platform/text/utf.h"
 #include "platform/wait/poll_waiter.h"
 #include "platform/wait/process_handle.h"
@@ -69,10 +69,13 @@ void WatchParent() {
   static vq::platform::ProcessHandle watched = vq::platform::ProcessHandle::open(static_cast<pid_t>(parent));
   if (!watched.valid())
     return;
-  vq::platform::add_wait({watched.handle(), POLLIN, std::nullopt}, [](vq::platform::WaitOutcome outcome, short) {
-    if (outcome == vq::platform::WaitOutcome::Signalled)
-      std::_Exit(0);
-  });
+  const uint64_t wait =
+      vq::platform::add_wait({watched.handle(), POLLIN, std::nullopt}, [](vq::platform::WaitOutcome outcome, short) {
+        if (outcome == vq::platform::WaitOutcome::Signalled)
+          std::_Exit(0);
+      });
+  if (wait == 0)
+    VQ_LOG(kLogWarn, u"the parent process cannot be watched");
 }
 
 }  // namespace

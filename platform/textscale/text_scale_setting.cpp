@@ -5,7 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
+
+#include "platform/thread/thread.h"
 
 namespace vq::platform {
 
@@ -34,7 +35,7 @@ struct TextScaleSetting::State {
   std::atomic<bool> stopped{false};
   GMainContext* context = g_main_context_new();
   GMainLoop* loop = g_main_loop_new(context, FALSE);
-  std::thread thread;
+  Thread thread;
 
   ~State() {
     g_main_loop_unref(loop);
@@ -101,7 +102,7 @@ std::unique_ptr<TextScaleSetting> TextScaleSetting::open(ChangeCallback on_chang
   std::promise<bool> ready;
   std::future<bool> started = ready.get_future();
   try {
-    state->thread = std::thread([state, ready = std::move(ready)]() mutable { state->run(std::move(ready)); });
+    state->thread = Thread("text scale", [state, ready = std::move(ready)]() mutable { state->run(std::move(ready)); });
   } catch (const std::system_error&) {
     return nullptr;
   }
