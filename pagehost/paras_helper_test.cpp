@@ -81,9 +81,9 @@ TEST(ParasHelper, MalformedTextsAreRefusedWhole) {
 TEST(ParasHelper, LengthsBeyondTheirFieldsCannotBeWritten) {
   EXPECT_FALSE(CParasHelper(std::u16string(256, u'n'), 0, {}).Serialize(6));
   EXPECT_TRUE(CParasHelper(std::u16string(255, u'n'), 0, {}).Serialize(6));
-  const std::u16string big(0x1000000, u'x');
-  EXPECT_FALSE(CParasHelper(u"N", 0, {big}).Serialize(6)) << "more than 0xFFFFFF characters after the total";
-  EXPECT_TRUE(CParasHelper(u"N", 0, {big}).Serialize(8));
+  const CParasHelper big(u"N", 0, {std::u16string(0x1000000, u'x')});
+  EXPECT_FALSE(big.Serialize(6)) << "more than 0xFFFFFF characters after the total";
+  EXPECT_TRUE(big.Serialize(8));
 }
 
 TEST(ParasHelper, EnvelopesGiveWayToWhatTheyCarry) {
