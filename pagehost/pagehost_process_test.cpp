@@ -1,6 +1,10 @@
 // PageHost64 as its clients start it: exit codes, the page server's pipe and
-// its end, on the stub engine.
+// its end, an engine child's end with its parent, on the stub engine.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <fstream>
+#include <thread>
 
 #include "pagehost/host_process_test_support.h"
 #include "pagehost/ipc_catalogue.h"
@@ -122,6 +126,43 @@ TEST_F(PageHostProcessTest, AClientOfAnotherUserIsTurnedAwayAndListeningGoesOn) 
   RawPageClient second;
   EXPECT_TRUE(ConnectClient(second));
   EXPECT_TRUE(folders_.Logged(u"a client of another user was turned away"));
+}
+
+TEST_F(PageHostProcessTest, AnEngineChildEndsWithZeroWhenItsParentGoes) {
+  // The child outlives the shell that starts it; as the subreaper this test
+  // gets it when the shell is gone, and with it the child's exit status.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::string pid_file = folders_.temp() / "child.pid";
+  HostProcess parent;
+  ASSERT_TRUE(parent.Start("/bin/sh",
+                           {"-c", "\"$0\" \"$@\" & echo $! > \"$PID_FILE\"; wait", HostProgram(), "--type=renderer",
+                            "--core_path=" + StubEngineFolder()},
+                           [&] {
+                             std::vector<std::string> environment = folders_.Environment();
+                             environment.push_back("PID_FILE=" + pid_file);
+                             return environment;
+                           }()));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (folders_.StubEngineLog().find("context-ready") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the engine child's engine did not start";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_t child = 0;
+  std::ifstream(pid_file) >> child;
+  ASSERT_GT(child, 0);
+  parent.Kill();
+
+  const vq::platform::ProcessHandle process = vq::platform::ProcessHandle::open(child);
+  ASSERT_TRUE(process.valid());
+  pollfd ended{process.handle().fd, POLLIN, 0};
+  const bool gone = ::poll(&ended, 1, 20000) == 1;
+  int status = -1;
+  if (!gone)
+    ::kill(child, SIGKILL);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
+  EXPECT_TRUE(gone) << "the engine child did not end with its parent";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
