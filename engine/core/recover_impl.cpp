@@ -394,28 +394,25 @@ bool recover_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* de
   int* err = error ? error : &local_error;
   *err = 0;
   errno = 0;
-  UniqueFd file = create_destination(destination, err);
+  destination_file file(destination, err);
   if (create_log)
     log_msg(create_log, *err);
   controllerimpl* ctl = volume.recovery_controller();
   bool ok = file.valid();
   if (ok && item.size != 0) {
-    int fd = file.get();
+    int fd = file.fd();
     uint64_t done = volume.stream_item_data(volume.recovery_fd(), item, descriptor_sink, &fd, ctl, err);
     ok = done == item.size;
     if (!ok && *err == 0)
       *err = EIO;
     // Holes were skipped over: the length makes the ones at the end part of
-    // the file, and a partial file holds exactly what was delivered.
+    // the file.
     if (int length_error = vq::platform::set_file_length(fd, done); length_error != 0 && ok) {
       *err = length_error;
       ok = false;
     }
   }
-  if (int close_error = file.close(); close_error != 0 && ok) {
-    *err = close_error;
-    ok = false;
-  }
+  ok = file.valid() && file.finish(ok, err);
   if (ctl && ctl->is_cancelled())
     ctl->notify();
   return ok;

@@ -58,6 +58,21 @@ UniqueFd create_file_beneath(int folder_fd, std::string_view relative, unsigned 
 // beneath its own destination hands over a path_through_descriptor.
 UniqueFd create_new_file(const std::string& path, unsigned mode, int* error);
 
+// A file made as create_new_file makes it, with the folder it lies in held
+// open: it can be taken back by its name in that very folder, whatever
+// becomes of the path meanwhile.
+struct NewFile {
+  UniqueFd file;
+  UniqueFd folder;
+  std::string name;
+  // Closes the file (when still open) and removes it. 0 or the error number.
+  int discard();
+  // Gives the file the name `new_name` in its folder without replacing
+  // anything there (EEXIST when the name is taken). 0 or the error number.
+  int rename_to(const std::string& new_name);
+};
+NewFile create_new_file_in_folder(const std::string& path, unsigned mode, int* error);
+
 // "/proc/self/fd/N/name": a path that reaches `name` inside the folder held
 // by `folder_fd`, for code that accepts only paths. Nothing can redirect it
 // while the descriptor stays open, even if the folder is renamed or a link

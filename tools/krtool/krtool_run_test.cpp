@@ -23,6 +23,7 @@
 #include "engine/kr_api.h"
 #include "engine/testing/fixtures.h"
 #include "platform/device/partition_table_test_util.h"
+#include "tools/krtool/krtool_run_test_support.h"
 
 namespace krtool {
 namespace {
@@ -31,51 +32,9 @@ using kr::testing::file_sha256;
 using kr::testing::fixture_image;
 using kr::testing::fixture_manifest;
 using kr::testing::temp_dir;
-
-std::string tool_path() {
-  char exe[4096] = {};
-  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0)
-    return "krtool";
-  std::string path(exe);
-  return path.substr(0, path.rfind('/') + 1) + "krtool";
-}
-
-// Runs krtool with the arguments, after the command prefix (such as "env
-// X=1 "), and returns what it printed on stdout and stderr; `exit_status`
-// receives its exit status.
-std::string run_with(const std::string& prefix, const std::string& arguments, int* exit_status = nullptr) {
-  std::string command = prefix + tool_path() + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return {};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-    out.append(buf, n);
-  int status = pclose(pipe);
-  if (exit_status)
-    *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string run(const std::string& arguments, int* exit_status = nullptr) {
-  return run_with("", arguments, exit_status);
-}
-
-// The JSON objects among the printed lines.
-std::vector<Json::Value> json_lines(const std::string& output) {
-  std::vector<Json::Value> lines;
-  std::istringstream in(output);
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  for (std::string text; std::getline(in, text);) {
-    Json::Value value;
-    if (!text.empty() && text[0] == '{' && reader->parse(text.data(), text.data() + text.size(), &value, nullptr))
-      lines.push_back(value);
-  }
-  return lines;
-}
+using krtool::testing::json_lines;
+using krtool::testing::run;
+using krtool::testing::run_with;
 
 TEST(KrtoolRun, DetectNamesEachFileSystem) {
   std::string zeros = temp_dir() + "/zeros.img";
