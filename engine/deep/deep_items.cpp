@@ -33,11 +33,8 @@ void scan_sector::refine_carved_types() {
     return;
   std::vector<uint8_t> accumulator;
   for (const auto& [kind, files] : refine_lists_) {
-    for (const carved_ptr& file : files) {
-      if (stop_requested())
-        break;
+    for (const carved_ptr& file : files)
       refine_carved_type(file, accumulator);
-    }
   }
   refine_lists_.clear();
 }
