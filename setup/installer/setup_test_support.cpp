@@ -2,16 +2,28 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 namespace setup_testing {
+
+std::string SourceDir() {
+  const char* dir = std::getenv("VQ_SOURCE_DIR");
+  if (!dir || !*dir) {
+    ADD_FAILURE() << "VQ_SOURCE_DIR is not set: ctest sets it to the source tree; set it when running the test "
+                     "by hand";
+    return {};
+  }
+  return dir;
+}
 
 std::vector<uint8_t> Make7z(const std::vector<FixtureItem>& items, const char* compression) {
   std::vector<uint8_t> buffer(4u << 20);
@@ -69,12 +81,21 @@ std::map<std::string, std::string> FreshHomeEnvironment(const std::string& home,
           {"DISPLAY", ""}};
 }
 
+namespace {
+
+// Long enough for any step that expects it to be running; short enough
+// that a test whose step never stops it ends within seconds rather than
+// blocking in Reap.
+constexpr char kSleeperSeconds[] = "30";
+
+}  // namespace
+
 Sleeper::Sleeper(const std::string& path) {
   namespace fs = std::filesystem;
   fs::create_directories(fs::path(path).parent_path());
   fs::copy_file("/bin/sleep", path, fs::copy_options::overwrite_existing);
   fs::permissions(path, fs::perms::owner_all);
-  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("600"), nullptr};
+  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(kSleeperSeconds), nullptr};
   // glibc's posix_spawn returns once the child runs the program.
   if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0)
     pid_ = -1;

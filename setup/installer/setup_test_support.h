@@ -23,6 +23,10 @@ struct FixtureItem {
   Kind kind = Kind::kFile;
 };
 
+// The source tree, as the test runner gives it in VQ_SOURCE_DIR. Empty when
+// the variable is missing, and the test then fails saying what to set.
+std::string SourceDir();
+
 // "store" keeps the bytes as they are (so a test can find and damage them),
 // "lzma2" compresses them.
 std::vector<uint8_t> Make7z(const std::vector<FixtureItem>& items, const char* compression = "store");
@@ -37,7 +41,8 @@ std::map<std::string, std::string> FreshHomeEnvironment(const std::string& home,
                                                         const std::string& machine_settings);
 
 // A copy of /bin/sleep started from `path` (its folders made), waiting until
-// it is killed; killed and reaped when the object goes.
+// it is killed, or ending by itself after 30 seconds so that a test whose
+// step fails to stop it cannot hang; killed and reaped when the object goes.
 class Sleeper {
  public:
   explicit Sleeper(const std::string& path);
