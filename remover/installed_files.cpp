@@ -45,6 +45,36 @@ bool RemoveBeneath(int root_fd, std::string relative, bool folder) {
   return flags == AT_REMOVEDIR && (errno == ENOTEMPTY || errno == EEXIST);  // kept for what else is in it
 }
 
+// Whether something has that name below `root_fd`, a link counting as
+// itself; a path through a link names nothing.
+bool StillBeneath(int root_fd, std::string relative) {
+  if (relative.back() == '/')
+    relative.pop_back();
+  int error = 0;
+  return vq::platform::open_beneath(root_fd, relative, O_PATH, 0, &error).valid();
+}
+
+// What is left of the list: the listed files still there, and the listed
+// folders that hold one of them. Folders kept only for the user's own files
+// are not the product's business any more.
+std::vector<std::string> Remaining(int root_fd, const std::vector<std::string>& listed) {
+  std::vector<std::string> files;
+  for (const std::string& path : listed) {
+    if (IsSafeRelativePath(path) && path.back() != '/' && StillBeneath(root_fd, path))
+      files.push_back(path);
+  }
+  std::vector<std::string> remaining;
+  for (const std::string& path : listed) {
+    if (!IsSafeRelativePath(path))
+      continue;
+    const bool holds_one = path.back() == '/' && std::any_of(files.begin(), files.end(),
+                                                             [&](const std::string& f) { return f.starts_with(path); });
+    if (holds_one || std::find(files.begin(), files.end(), path) != files.end())
+      remaining.push_back(path);
+  }
+  return remaining;
+}
+
 }  // namespace
 
 bool DeleteInstalledFiles(const std::string& folder) {
@@ -71,6 +101,14 @@ bool DeleteInstalledFiles(const std::string& folder) {
                    [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
   for (const std::string& path : folders)
     complete = RemoveBeneath(root.get(), path, true) && complete;
+  // The manifest goes with the last file it lists: one that stays keeps its
+  // line, so a later uninstall can still remove it.
+  const std::vector<std::string> remaining = Remaining(root.get(), *listed);
+  if (!remaining.empty()) {
+    // Should the rewrite fail, the old manifest stays: it lists more, never less.
+    WriteInstallManifest(folder, remaining);
+    return false;
+  }
   if (unlinkat(root.get(), kInstallManifestName, 0) != 0 && errno != ENOENT)
     complete = false;
   rmdir(folder.c_str());  // only when nothing else is left in it
