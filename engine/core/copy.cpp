@@ -134,7 +134,7 @@ destination_file::destination_file(const char16_t* path, int* error) {
 
 destination_file::~destination_file() {
   if (made_.folder.valid())
-    made_.discard();
+    (void)made_.discard();  // nothing more can be done about a name that stays
 }
 
 bool destination_file::finish(bool complete, int* error) {
@@ -162,7 +162,8 @@ bool destination_file::finish(bool complete, int* error) {
         break;
     }
   }
-  made_.discard();
+  if (const int error = made_.discard(); error != 0)
+    log_msg(u"destination_file: a failed item's file could not be removed (%d)", error);
   return false;
 }
 

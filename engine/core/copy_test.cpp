@@ -186,7 +186,7 @@ TEST(Destination, OnlyAWholeItemKeepsItsName) {
   struct Case {
     const char* name;
     std::string bytes;
-    int finish;  // -1: never finished, else whether the item is whole
+    int finish;           // -1: never finished, else whether the item is whole
     const char* kept_as;  // "" when nothing stays
   };
   const Case cases[] = {

@@ -23,8 +23,6 @@ namespace {
 
 using kr::testing::temp_dir;
 using kr::testing::TestDir;
-using krtool::testing::json_lines;
-using krtool::testing::run;
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 

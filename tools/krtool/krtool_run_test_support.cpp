@@ -7,7 +7,9 @@
 #include <memory>
 #include <sstream>
 
-namespace krtool::testing {
+namespace krtool {
+
+namespace {
 
 std::string tool_path() {
   char exe[4096] = {};
@@ -16,6 +18,8 @@ std::string tool_path() {
   std::string path(exe);
   return path.substr(0, path.rfind('/') + 1) + "krtool";
 }
+
+}  // namespace
 
 std::string run_with(const std::string& prefix, const std::string& arguments, int* exit_status) {
   std::string command = prefix + "timeout -k 5 120 " + tool_path() + " " + arguments + " 2>&1";
@@ -48,4 +52,4 @@ std::vector<Json::Value> json_lines(const std::string& output) {
   return lines;
 }
 
-}  // namespace krtool::testing
+}  // namespace krtool

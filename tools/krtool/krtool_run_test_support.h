@@ -1,5 +1,5 @@
-// Test support of the tests that run the built krtool: running it and
-// reading the JSON lines it prints.
+// Running the built krtool from its tests: the tool beside the test binary,
+// its printed output, and the JSON lines in it.
 #pragma once
 
 #include <json/json.h>
@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace krtool::testing {
-
-// krtool beside the test binary.
-std::string tool_path();
+namespace krtool {
 
 // Runs krtool with the arguments, after the command prefix (such as "env
 // X=1 "), and returns what it printed on stdout and stderr; `exit_status`
@@ -22,4 +19,4 @@ std::string run(const std::string& arguments, int* exit_status = nullptr);
 // The JSON objects among the printed lines.
 std::vector<Json::Value> json_lines(const std::string& output);
 
-}  // namespace krtool::testing
+}  // namespace krtool
