@@ -4,10 +4,11 @@
 # images of N folder sectors (default 65536, 32 MiB): a ring, where each
 # folder's "." is itself, its ".." the folder before it and its one
 # subfolder entry the folder after it (one chain N deep once the ring is
-# cut), and a balanced binary tree of the same count. Runs the main
-# program's pipeline (`scanpipe --deep`, the image as drive C) and the
-# engine alone (`krtool scan --raw`, its lines to /dev/null) on each, and
-# prints wall time and peak memory of both, the ring beside the tree.
+# cut), and a balanced binary tree of the same count. Runs the engine
+# (`krtool scan --raw`, its lines to /dev/null) on each and prints wall
+# time and peak memory, the ring beside the tree, with the bytes printed:
+# krtool prints every folder's full path, so the ring's output, unlike its
+# linking, grows with the square of N.
 # Goal: the ring within twice the tree's time and memory.
 #   tools/bench/lost-folders-bench.sh [BUILD_DIR] [N]
 set -eu
@@ -43,25 +44,11 @@ write(work + "/tree.img", lambda i: (i - 1) // 2 if i else None,
       lambda i: [c for c in (2 * i + 1, 2 * i + 2) if c < n])
 PY
 
-measure() {  # LABEL IMAGE COMMAND...: "seconds peak_kib"
-  label=$1
-  image=$2
-  shift 2
-  VQ_DEVICE_MAP="C=$image" /usr/bin/time -f "%e %M" -o "$work/$label.time" "$@" >/dev/null 2>&1 || true
-  cat "$work/$label.time"
-}
-
 echo "$count folder sectors, $((count / 2048)) MiB each image"
-printf '%-28s %10s %12s\n' "run" "seconds" "peak KiB"
+printf '%-28s %10s %12s %14s\n' "run" "seconds" "peak KiB" "bytes printed"
 for shape in tree ring; do
-  read -r s kib <<EOF
-$(measure "pipe-$shape" "$work/$shape.img" "$build/bin/scanpipe" --deep --no-queries volume 'C:\')
-EOF
-  printf '%-28s %10s %12s\n' "scanpipe, $shape" "$s" "$kib"
-done
-for shape in tree ring; do
-  read -r s kib <<EOF
-$(measure "kr-$shape" "$work/$shape.img" "$build/bin/krtool" scan "$work/$shape.img" --raw)
-EOF
-  printf '%-28s %10s %12s\n' "krtool scan --raw, $shape" "$s" "$kib"
+  /usr/bin/time -f "%e %M" -o "$work/$shape.time" "$build/bin/krtool" scan "$work/$shape.img" --raw \
+    2>/dev/null | wc -c >"$work/$shape.bytes" || true
+  read -r s kib <"$work/$shape.time"
+  printf '%-28s %10s %12s %14s\n' "krtool scan --raw, $shape" "$s" "$kib" "$(cat "$work/$shape.bytes")"
 done
