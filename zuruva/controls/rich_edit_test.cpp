@@ -91,6 +91,7 @@ TEST_F(RichEditTest, NumberEditTakesDigitsOnlyAndRestoresTheClipboard) {
   } cases[] = {
       {"mixed text pastes its digits", u"a1b2c3", u"7123"},
       {"text without digits pastes nothing", u"abc", u"7"},
+      {"0 and 9 are digits, '/' and ':' beside them are not", u"/0 9:", u"709"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

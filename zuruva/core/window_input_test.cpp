@@ -4,6 +4,8 @@
 
 #include "platform/window/cursors.h"
 #include "platform/window/input.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "zuruva/core/control_base.h"
@@ -181,6 +183,20 @@ TEST_F(WindowInputTest, LosingTheNativeFocusEndsTheFocusAndACancellablePress) {
   TestDesktop().mouse_up(MouseButton::left, away);
   Pump();
   EXPECT_EQ(sink_.Lines({EVENT_BUTTONUP, EVENT_CLICK}), (Lines{"16 b1"})) << "the press ended with the focus";
+}
+
+// Closing the window ends the hover first, then the press, then the focus.
+TEST_F(WindowInputTest, ClosingEndsTheHoverThenThePressThenTheFocus) {
+  const Hwnd hwnd = Open(kTwoButtons);
+  const Point b1 = CenterOf(hwnd, u"b1");
+  MoveTo(b1);
+  TestDesktop().mouse_down(MouseButton::left, b1);
+  Pump();
+  sink_.Clear();
+  send_message(hwnd, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(is_window(hwnd));
+  EXPECT_EQ(sink_.Lines({EVENT_MOUSELEAVE, EVENT_BUTTONUP, EVENT_KILLFOCUS}), (Lines{"13 b1", "16 b1", "34 b1"}));
 }
 
 }  // namespace
