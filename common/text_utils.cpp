@@ -1,8 +1,8 @@
 #include "common/text_utils.h"
 
 #include <ctime>
-#include <random>
 
+#include "platform/guid/guid.h"
 #include "platform/md5/md5.h"
 #include "platform/text/codepage.h"
 #include "platform/text/utf.h"
@@ -91,19 +91,7 @@ std::string Md5OfWideString(const char16_t* text) {
   return Md5HexString(utf8.data(), utf8.size());
 }
 
-std::u16string NewGuidText() {
-  std::random_device entropy;
-  uint8_t b[16];
-  for (size_t i = 0; i < sizeof(b); i += 4) {
-    uint32_t word = entropy();
-    for (size_t k = 0; k < 4; ++k)
-      b[i + k] = static_cast<uint8_t>(word >> (8 * k));
-  }
-  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
-  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  return wformat(u"{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1], b[2], b[3],
-                 b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-}
+std::u16string NewGuidText() { return vq::platform::new_guid_text(); }
 
 std::string CreateUniqueId() { return Md5OfWideString(NewGuidText().c_str()); }
 

@@ -12,6 +12,7 @@
 #include "common/text_utils.h"
 #include "loginservice/base/os_info.h"
 #include "platform/folders/folders.h"
+#include "platform/guid/guid.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 #include "updateagent/sealed_request.h"
@@ -56,14 +57,7 @@ std::u16string SystemVersionText() {
   return text;
 }
 
-std::u16string NewGuidDigits() {
-  std::u16string digits;
-  for (char16_t c : NewGuidText()) {
-    if (c != u'{' && c != u'}' && c != u'-')
-      digits += c;
-  }
-  return digits;
-}
+std::u16string NewGuidDigits() { return vq::platform::new_guid_digits(); }
 
 bool IsVersionText(std::u16string_view version) {
   bool digit_before = false;

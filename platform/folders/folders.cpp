@@ -175,6 +175,11 @@ bool is_regular_file(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
 bool can_create_file(const std::string& path) {
   if (path.empty())
     return false;

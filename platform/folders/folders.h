@@ -62,6 +62,8 @@ bool ensure_private_folder(const std::string& path);
 
 // True when `path` names a regular file (following symbolic links).
 bool is_regular_file(const std::string& path);
+// True when something of that name exists (following symbolic links).
+bool path_exists(const std::string& path);
 
 // True when a new file of that name could be created right now: it is
 // created exclusively (never through a symbolic link) with mode 0600 and

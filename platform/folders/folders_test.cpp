@@ -124,6 +124,10 @@ TEST_F(FoldersTest, ProbingANameLeavesNothingBehind) {
   EXPECT_NE(lstat((temp_ / "target").c_str(), &st), 0);
   EXPECT_TRUE(is_regular_file(existing));
   EXPECT_FALSE(is_regular_file(temp_.path()));
+  EXPECT_TRUE(path_exists(existing));
+  EXPECT_TRUE(path_exists(temp_.path()));
+  EXPECT_FALSE(path_exists(dangling));
+  EXPECT_FALSE(path_exists(""));
   std::ifstream in(existing);
   std::string text;
   in >> text;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ class ChildProcess {
   void close_input();
   // Waits for the end; the exit status, or 128 + the signal.
   int wait();
+  // The same, waiting at most `limit`; nothing when the child still runs.
+  std::optional<int> wait_for(std::chrono::milliseconds limit);
   void signal(int number);
 
  private:

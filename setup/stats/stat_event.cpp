@@ -11,6 +11,7 @@
 #include "common/app_paths.h"
 #include "common/app_settings.h"
 #include "common/text_utils.h"
+#include "platform/guid/guid.h"
 #include "platform/text/utf.h"
 #include "setup/machineid/machine_id.h"
 
@@ -45,14 +46,7 @@ StatEventSources ProcessStatSources() {
   return sources;
 }
 
-std::u16string NewGuidId() {
-  std::u16string id;
-  for (const char16_t c : NewGuidText()) {
-    if (c != u'{' && c != u'}' && c != u'-')
-      id.push_back(c);
-  }
-  return id;
-}
+std::u16string NewGuidId() { return vq::platform::new_guid_digits(); }
 
 int StatLanguageCode(int language_setting) {
   switch (language_setting) {
