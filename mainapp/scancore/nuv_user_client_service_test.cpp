@@ -99,7 +99,7 @@ class AccountServiceTest : public ::testing::Test {
   void Push(const std::string& message) {
     Json::Value params(Json::objectValue);
     Json::Reader().parse(message, params["push"]);
-    ASSERT_EQ(client_.Send(WideToUtf8String(BuildPipeMessage(0, 99, params))), 0);
+    ASSERT_EQ(client_.Send(WideToUtf8String(roro_vov_ozo::BuildPipeEnvelope(0, 99, params))), 0);
   }
   // The service listens; the next reconnect attempt, half a second on,
   // connects.

@@ -11,6 +11,7 @@
 #include "common/text_utils.h"
 #include "mainapp/scancore/nuv_user_client.h"
 #include "platform/folders/folders.h"
+#include "platform/guid/guid.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -39,13 +40,7 @@ TelemetryHelper& TelemetryHelper::GetInstance() {
 
 TelemetryHelper::~TelemetryHelper() { Uninit(); }
 
-std::u16string TelemetryHelper::NewRequestId() {
-  std::u16string id;
-  for (char16_t c : NewGuidText())
-    if (c != u'{' && c != u'}' && c != u'-')
-      id.push_back(c);
-  return id;
-}
+std::u16string TelemetryHelper::NewRequestId() { return vq::platform::new_guid_digits(); }
 
 bool TelemetryHelper::Init() {
   return InitFrom(vq::platform::program_module_path(vq::platform::module_file_name("Telemetry.dll")));
