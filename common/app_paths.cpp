@@ -74,7 +74,7 @@ std::u16string GetUserDataFolder(std::u16string_view relative) {
   if (base.empty())
     return {};
   std::string folder = vq::platform::join_path(base, "Vaultiq");
-  vq::platform::create_folders(folder, 0700);
+  (void)vq::platform::create_folders(folder, 0700);  // a missing folder fails its first use
   std::u16string wide = from_utf8(folder);
   return relative.empty() ? wide : PathJoin(wide, relative);
 }

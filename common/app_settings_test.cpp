@@ -26,13 +26,13 @@ TEST_F(AppSettingsTest, LanguageValues) {
                         {"russian", 2, 2},  {"unknown 3", 3, 0}, {"unknown 5", 5, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    store_.delete_value(kConfigKey, u"lang");
+    (void)store_.delete_value(kConfigKey, u"lang");
     if (c.stored >= 0) {
       ASSERT_TRUE(settings_.WriteLanguageSetting(c.stored));
     }
     EXPECT_EQ(settings_.ReadLanguageSetting(), c.language);
   }
-  store_.set_string(kConfigKey, u"lang", u"2");
+  EXPECT_EQ(store_.set_string(kConfigKey, u"lang", u"2"), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(settings_.ReadLanguageSetting(), 0);  // a string is not a language
 }
 
@@ -44,22 +44,22 @@ TEST_F(AppSettingsTest, ClickedIsWrittenOncePerProcess) {
   uint32_t value = 0;
   ASSERT_TRUE(ReadRegistryDword(kConfigKey, u"clicked", value, &store_));
   EXPECT_EQ(value, 1u);
-  store_.delete_value(kConfigKey, u"clicked");
+  (void)store_.delete_value(kConfigKey, u"clicked");
   settings_.SetClickedFlag();  // already set: no second write
   EXPECT_FALSE(ReadRegistryDword(kConfigKey, u"clicked", value, &store_));
 
   AppSettings next_process(&store_);
-  store_.set_dword(kConfigKey, u"clicked", 1);
+  EXPECT_EQ(store_.set_dword(kConfigKey, u"clicked", 1), vq::platform::SettingsStatus::Ok);
   next_process.LoadClickedFlag();
   EXPECT_TRUE(next_process.IsClicked());
 }
 
 TEST_F(AppSettingsTest, ChannelOfMoreThan511CharactersIsNotReadAndIsRetried) {
-  store_.set_string(kConfigKey, u"appChannel", std::u16string(600, u'c'));
+  EXPECT_EQ(store_.set_string(kConfigKey, u"appChannel", std::u16string(600, u'c')), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(settings_.GetAppChannel(), u"");
-  store_.set_string(kConfigKey, u"appChannel", std::u16string(511, u'c'));
+  EXPECT_EQ(store_.set_string(kConfigKey, u"appChannel", std::u16string(511, u'c')), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(settings_.GetAppChannel(), std::u16string(511, u'c'));
-  store_.set_string(kConfigKey, u"appChannel", u"other");
+  EXPECT_EQ(store_.set_string(kConfigKey, u"appChannel", u"other"), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(settings_.GetAppChannel(), std::u16string(511, u'c'));  // cached
 }
 

@@ -25,7 +25,7 @@ std::string g_folder;
   setenv("XDG_CONFIG_HOME", (g_folder + "/config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (g_folder + "/cache").c_str(), 1);
   const std::u16string key = std::u16string(kLogGuidFolder) + u"\\" + kMainLogName;
-  vq::platform::SettingsStore::current_user().set_dword(key, u"type", 2);
+  (void)vq::platform::SettingsStore::current_user().set_dword(key, u"type", 2);
   return true;
 }();
 

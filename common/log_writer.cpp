@@ -63,7 +63,7 @@ void LogWriter::Write(int level, std::u16string_view function, unsigned long lin
     debug_output_(text);
   if ((switch_ & 2) || level == kLogError) {
     if (!folder_.empty() && !file_.empty() && vq::platform::ensure_private_folder(folder_))
-      vq::platform::append_log_line(file_, text);
+      (void)vq::platform::append_log_line(file_, text);  // a line that cannot be written is dropped
   }
 }
 

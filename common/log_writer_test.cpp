@@ -114,9 +114,9 @@ TEST(LogSwitch, ReadFromTheCurrentUsersSettings) {
   SettingsStore store(temp.path());
   const std::u16string key = u"{0B63918C-A564-4740-9B70-63AB8458DE69}\\RiriRUDiro";
   EXPECT_EQ(LogWriter::ReadSwitch(store, kMainLogName), 0u);
-  store.set_string(key, u"type", u"2");
+  EXPECT_EQ(store.set_string(key, u"type", u"2"), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(LogWriter::ReadSwitch(store, kMainLogName), 0u);  // a string counts as 0
-  store.set_dword(key, u"type", 2);
+  EXPECT_EQ(store.set_dword(key, u"type", 2), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(LogWriter::ReadSwitch(store, kMainLogName), 2u);
   EXPECT_EQ(LogWriter::ReadSwitch(store, u"NuvLoginServerLogs"), 0u);
 }

@@ -1,8 +1,8 @@
 #include "common/text_utils.h"
 
 #include <ctime>
+#include <random>
 
-#include "platform/guid/guid.h"
 #include "platform/md5/md5.h"
 #include "platform/text/codepage.h"
 #include "platform/text/utf.h"
@@ -54,25 +54,6 @@ std::string WideToUtf8String(std::u16string_view text) { return vq::text::to_utf
 
 std::u16string Utf8ToWideString(std::string_view text) { return vq::text::from_utf8(text); }
 
-void SplitString(std::u16string_view text, const char16_t* separator, std::vector<std::u16string>* pieces) {
-  pieces->clear();
-  std::u16string_view sep = separator ? std::u16string_view(separator) : std::u16string_view();
-  if (sep.empty()) {
-    pieces->emplace_back(text);
-    return;
-  }
-  size_t pos = 0;
-  for (;;) {
-    size_t found = text.find(sep, pos);
-    if (found == std::u16string_view::npos) {
-      pieces->emplace_back(text.substr(pos));
-      return;
-    }
-    pieces->emplace_back(text.substr(pos, found - pos));
-    pos = found + sep.size();
-  }
-}
-
 std::string Md5HexString(const void* bytes, size_t count) {
   if (!bytes || count == 0)
     return {};
@@ -91,7 +72,28 @@ std::string Md5OfWideString(const char16_t* text) {
   return Md5HexString(utf8.data(), utf8.size());
 }
 
-std::u16string NewGuidText() { return vq::platform::new_guid_text(); }
+std::u16string NewGuidText() {
+  std::random_device entropy;
+  uint8_t b[16];
+  for (size_t i = 0; i < sizeof(b); i += 4) {
+    uint32_t word = entropy();
+    for (size_t k = 0; k < 4; ++k)
+      b[i + k] = static_cast<uint8_t>(word >> (8 * k));
+  }
+  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  return wformat(u"{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1], b[2], b[3],
+                 b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+}
+
+std::u16string NewGuidDigits() {
+  std::u16string digits;
+  for (char16_t c : NewGuidText()) {
+    if (c != u'{' && c != u'}' && c != u'-')
+      digits += c;
+  }
+  return digits;
+}
 
 std::string CreateUniqueId() { return Md5OfWideString(NewGuidText().c_str()); }
 

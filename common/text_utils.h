@@ -1,5 +1,5 @@
 // Small stateless text helpers the programs share: conversions between
-// UTF-16, UTF-8 and the ANSI code page, splitting, MD5 digests as hex text,
+// UTF-16, UTF-8 and the ANSI code page, MD5 digests as hex text,
 // unique ids, time texts and the size text of the windows. Every function
 // may be called from any thread and never throws.
 #pragma once
@@ -26,10 +26,6 @@ std::string WideToAnsi(const char16_t* text);
 std::string WideToUtf8String(std::u16string_view text);
 std::u16string Utf8ToWideString(std::string_view text);
 
-// Cuts `text` at every `separator` into `pieces`, empty pieces included; a
-// null or empty separator gives the whole text as the only piece.
-void SplitString(std::u16string_view text, const char16_t* separator, std::vector<std::u16string>* pieces);
-
 // The 16-byte MD5 digest as 32 lower-case hex digits; null or no bytes give
 // an EMPTY text, not the digest of nothing.
 std::string Md5HexString(const void* bytes, size_t count);
@@ -39,6 +35,9 @@ std::string Md5OfWideString(const char16_t* text);
 std::string CreateUniqueId();
 // A new random (version 4) GUID as upper-case text with braces.
 std::u16string NewGuidText();
+// The same GUID's 32 upper-case hex digits alone, without braces or dashes:
+// the ids of requests and usage events.
+std::u16string NewGuidDigits();
 
 // "2024/01/01 10:00:00" as local time, in seconds since 1970; daylight
 // saving is decided by the time zone rules for that date. A date alone

@@ -47,28 +47,6 @@ TEST(TextConversions, Utf8AndAnsi) {
   EXPECT_EQ(Utf8ToAnsi(nullptr), "");
 }
 
-TEST(SplitString, PiecesIncludingEmptyOnes) {
-  struct Case {
-    const char* name;
-    std::u16string text;
-    const char16_t* separator;
-    std::vector<std::u16string> pieces;
-  };
-  const Case cases[] = {
-      {"empty piece inside", u"a,,b", u",", {u"a", u"", u"b"}},
-      {"empty text", u"", u",", {u""}},
-      {"separators at both ends", u",a,", u",", {u"", u"a", u""}},
-      {"long separator", u"a::b:c", u"::", {u"a", u"b:c"}},
-      {"null separator", u"a,b", nullptr, {u"a,b"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::u16string> pieces = {u"stale"};
-    SplitString(c.text, c.separator, &pieces);
-    EXPECT_EQ(pieces, c.pieces);
-  }
-}
-
 TEST(UniqueId, GuidTextsAreVersionFourAndIdsAreDigests) {
   std::u16string guid = NewGuidText();
   ASSERT_EQ(guid.size(), 38u);
@@ -76,6 +54,15 @@ TEST(UniqueId, GuidTextsAreVersionFourAndIdsAreDigests) {
   EXPECT_EQ(guid[15], u'4');
   EXPECT_NE(std::u16string(u"89AB").find(guid[20]), std::u16string::npos);
   EXPECT_EQ(guid.find_first_not_of(u"{}-0123456789ABCDEF"), std::u16string::npos);
+  std::set<std::u16string> digit_ids;
+  for (int i = 0; i < 20; ++i) {
+    const std::u16string digits = NewGuidDigits();
+    ASSERT_EQ(digits.size(), 32u);
+    EXPECT_EQ(digits.find_first_not_of(u"0123456789ABCDEF"), std::u16string::npos) << WideToUtf8String(digits);
+    EXPECT_EQ(digits[12], u'4') << "version 4";
+    digit_ids.insert(digits);
+  }
+  EXPECT_EQ(digit_ids.size(), 20u);
   std::set<std::string> ids;
   for (int i = 0; i < 20; ++i) {
     std::string id = CreateUniqueId();

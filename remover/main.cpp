@@ -1,10 +1,10 @@
 // Remover's process entry: run from a copy in the temporary folder, then
 // remove the product. The uninstall window does not exist yet, so every run
 // is silent and needs no display.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     // A sending thread still runs: end without the static destructors it
     // could be using; its event is lost.
     std::fflush(nullptr);
-    _exit(0);
+    std::_Exit(0);
   }
   return 0;
 }

@@ -111,7 +111,7 @@ class PipeServerTest : public ::testing::Test {
     return 0;
   }
   static void Write(const UniqueFd& fd, const std::string& bytes) {
-    ASSERT_TRUE(vq::platform::write_all(fd.get(), bytes.data(), bytes.size(), vq::platform::deadline_after(2s)));
+    ASSERT_TRUE(vq::platform::send_all(fd.get(), bytes.data(), bytes.size(), vq::platform::deadline_after(2s)));
   }
   // `size` bytes from the peer. Frames after the first go out once the one
   // before is out, which this thread's loop hears of: it runs between reads,
@@ -243,7 +243,7 @@ TEST_F(PipeServerTest, FramesToASlowReaderGoOutWholeOneAfterTheOther) {
   // Room for a little more, not enough to wake the first frame's writer: a
   // second frame written at once would land inside the first.
   std::string got(64 * 1024, '\0');
-  ASSERT_TRUE(vq::platform::read_exact(peer.get(), got.data(), got.size(), vq::platform::deadline_after(5s)));
+  ASSERT_TRUE(vq::platform::receive_exact(peer.get(), got.data(), got.size(), vq::platform::deadline_after(5s)));
   ASSERT_EQ(server_.Send(id, big_b), 0);
   ASSERT_EQ(server_.Send(id, "{}"), 0);
   const std::string expected = Frame(big_a) + Frame(big_b) + Frame("{}");

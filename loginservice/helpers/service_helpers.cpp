@@ -7,7 +7,7 @@
 #include "common/app_paths.h"
 #include "common/json_utils.h"
 #include "common/maker_libs.h"
-#include "platform/guid/guid.h"
+#include "common/text_utils.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 #include "platform/version/os_version.h"
@@ -34,7 +34,7 @@ class KeptText {
 
 }  // namespace
 
-std::u16string NewTraceId() { return vq::platform::new_guid_digits(); }
+std::u16string NewTraceId() { return NewGuidDigits(); }
 
 std::u16string BuildAppModelId(std::u16string_view app_name) {
   return std::u16string(kAppModelIdPrefix) + u"_" + std::u16string(app_name);

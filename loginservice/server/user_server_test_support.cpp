@@ -43,7 +43,10 @@ PipePeer::PipePeer(const std::string& socket_path, const std::function<bool()>& 
 
 void PipePeer::Send(const std::string& text) {
   const std::vector<char> frame = roro_vov_ozo::BuildPipeFrame(text);
-  vq::platform::write_all(fd_.get(), frame.data(), frame.size(), vq::platform::deadline_after(2s));
+  // A peer that cannot send is closed, so that ok() and every later answer
+  // show it.
+  if (!vq::platform::send_all(fd_.get(), frame.data(), frame.size(), vq::platform::deadline_after(2s)))
+    Close();
 }
 
 void PipePeer::Send(int pipe_msg_type, int code, const Json::Value& params) {

@@ -27,6 +27,7 @@ class PipePeer {
   PipePeer(const std::string& socket_path, const std::function<bool()>& connected);
   bool ok() const { return fd_.valid(); }
 
+  // A failed send closes the peer.
   void Send(const std::string& text);
   // The envelope {"params": params, "pipeMsgType": type, code}.
   void Send(int pipe_msg_type, int code, const Json::Value& params);

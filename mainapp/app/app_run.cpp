@@ -10,6 +10,7 @@
 #include "mainapp/app/app_services.h"
 #include "mainapp/app/termination.h"
 #include "mainapp/foundation/thread_pool.h"
+#include "mainapp/foundation/ui_texts.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
@@ -90,6 +91,9 @@ bool VaultiqMainApp::InitUiResources() {
   zuruva::SetResourceZip(vq::res::ResourceName(111), u"SKIN", "");
   const UiFolders folders = FoldersForLanguage(ReadLanguageSetting());
   zuruva::Init(u"resources\\", folders.theme, folders.language, 1);
+  // The scan core names volumes and categories in the user's language
+  // without knowing the framework.
+  SetUiTextLookup(&zuruva::GetLangText);
   return true;
 }
 

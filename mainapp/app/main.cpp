@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], kPrintDisksSwitch) == 0)
     return PrintDisks();
   // Before any other thread starts, so that only the watcher takes the signals.
-  vq::platform::start_termination_watch(RequestTermination);
+  // Without the watcher a signal ends the program the default way.
+  (void)vq::platform::start_termination_watch(RequestTermination);
   std::string error;
   std::unique_ptr<vq::win::Backend> display = vq::win::open_chosen_backend(&error);
   if (!display) {

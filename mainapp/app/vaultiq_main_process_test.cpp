@@ -30,7 +30,8 @@ class VaultiqMainProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::u16string key = std::u16string(kLogGuidFolder) + u"\\" + kMainLogName;
-    vq::platform::SettingsStore(temp_ / "config/Vaultiq/CurrentUser").set_dword(key, u"type", 2);
+    ASSERT_EQ(vq::platform::SettingsStore(temp_ / "config/Vaultiq/CurrentUser").set_dword(key, u"type", 2),
+              vq::platform::SettingsStatus::Ok);
     ASSERT_TRUE(vq::platform::ensure_private_folder(temp_ / "run/vaultiq/windows"));
   }
   // A start of the program with its own log (in `cache`) and the shared

@@ -317,4 +317,18 @@ TEST_F(ResultTreeTest, AFolderChainOfAnyDepthIsHandledWithoutRecursion) {
   data_.DeleteAllData(false);
 }
 
+#ifndef NDEBUG
+// The result tree belongs to the DATA thread: with the queues running, a
+// query from any other thread stops the program at the call.
+TEST(ResultTreeDeathTest, AQueryFromAnotherThreadThanDataEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        ThreadPool::StartAll();
+        (void)DataThreadManager::GetInstance().GetAllFilesSize();
+      },
+      "GetAllFilesSize runs only on the DATA Thread");
+}
+#endif
+
 }  // namespace

@@ -53,14 +53,6 @@ bool IsUpperHex(const std::string& text) {
   return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
 }
 
-TEST(TelemetryHelper, RequestIdsAre32HexDigits) {
-  const std::u16string a = TelemetryHelper::NewRequestId();
-  const std::u16string b = TelemetryHelper::NewRequestId();
-  EXPECT_EQ(a.size(), 32u);
-  EXPECT_TRUE(IsUpperHex(WideToUtf8String(a))) << WideToUtf8String(a);
-  EXPECT_NE(a, b);
-}
-
 TEST(TelemetryHelper, LanguageCodes) {
   const std::pair<int, int> cases[] = {{kLanguageEnglish, 2}, {kLanguageChinese, 0}, {kLanguageRussian, 7}, {9, 2}};
   for (const auto& [setting, code] : cases) {

@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -85,6 +87,41 @@ std::string untrusted_owner_reason(unsigned owner_uid, unsigned mode) {
   if ((mode & (S_IWGRP | S_IWOTH)) != 0)
     return "writable by group or others";
   return {};
+}
+
+std::optional<std::string> handle_module_path(void* handle) {
+  link_map* map = nullptr;
+  if (!handle || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map)
+    return std::nullopt;
+  return std::string(map->l_name ? map->l_name : "");  // empty for the main program
+}
+
+std::string loaded_library_path(std::string_view file_name) {
+  struct Search {
+    std::string_view file;
+    std::string path;
+  } search{file_name, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* found = static_cast<Search*>(data);
+        const char* name = info->dlpi_name;
+        if (!name || !*name)
+          return 0;  // the program itself
+        const char* base = std::strrchr(name, '/');
+        if (found->file != std::string_view(base ? base + 1 : name))
+          return 0;
+        found->path = name;
+        return 1;
+      },
+      &search);
+  return search.path;
+}
+
+std::string module_path_of(const void* address) {
+  Dl_info info{};
+  if (::dladdr(address, &info) == 0 || !info.dli_fname || !info.dli_fname[0])
+    return {};
+  return real_path(info.dli_fname);
 }
 
 Module::~Module() { unload(); }

@@ -18,6 +18,7 @@
 // can change what it holds.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,19 @@ bool is_in_program_folder(const std::string& path);
 // owned by this user (the effective user) or root, writable by neither the
 // group nor others; otherwise why not.
 std::string untrusted_owner_reason(unsigned owner_uid, unsigned mode);
+
+// The resolved path of the loaded file (program or shared library) that
+// holds `address`; empty when none does.
+std::string module_path_of(const void* address);
+
+// The path of the file behind a handle the dynamic loader gave (dlopen): an
+// empty text for the main program's own handle, nothing for a handle the
+// loader does not know.
+[[nodiscard]] std::optional<std::string> handle_module_path(void* handle);
+
+// The path of the loaded shared library whose file name is `file_name`
+// ("libZelBase.so"); empty when none of that name is loaded.
+std::string loaded_library_path(std::string_view file_name);
 
 class Module {
  public:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -47,6 +48,13 @@ TEST(Module, LoadsFromTheProgramFolderAndFindsExports) {
   Module moved = std::move(module);
   EXPECT_FALSE(module.loaded());
   EXPECT_TRUE(moved.loaded());
+}
+
+TEST(Module, AnAddressNamesTheFileThatHoldsIt) {
+  EXPECT_EQ(module_path_of(reinterpret_cast<const void*>(&module_path_of)), program_path())
+      << "the test links the layer statically";
+  EXPECT_NE(module_path_of(reinterpret_cast<const void*>(&::free)).find("libc"), std::string::npos);
+  EXPECT_EQ(module_path_of(nullptr), "");
 }
 
 TEST(Module, RefusesEverythingOutsideTheProgramFolder) {

@@ -22,7 +22,7 @@ class SetupAppTest : public ::testing::Test {
   }
   uint32_t StoredLanguage() const {
     uint32_t language = 99;
-    store_.get_dword(kConfigKey, u"lang", &language);
+    (void)store_.get_dword(kConfigKey, u"lang", &language);
     return language;
   }
 

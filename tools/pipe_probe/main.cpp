@@ -21,7 +21,6 @@
 #include "common/command_line.h"
 #include "common/json_utils.h"
 #include "common/text_utils.h"
-#include "platform/guid/guid.h"
 #include "platform/ipc/pipe_listener.h"
 #include "platform/ipc/user_socket.h"
 #include "platform/text/utf.h"
@@ -77,7 +76,7 @@ vq::platform::UniqueFd ConnectWithin(const std::string& path, std::chrono::milli
 bool SendEnvelope(int fd, int type, int code, const Json::Value& params) {
   const std::string text = WideToUtf8String(roro_vov_ozo::BuildPipeEnvelope(type, code, params));
   const std::vector<char> frame = roro_vov_ozo::BuildPipeFrame(text);
-  return vq::platform::write_all(fd, frame.data(), frame.size(), vq::platform::deadline_after(5s));
+  return vq::platform::send_all(fd, frame.data(), frame.size(), vq::platform::deadline_after(5s));
 }
 
 // Prints frames until one of the ends the options give.
@@ -143,7 +142,7 @@ int main(int argc, char** argv) {
   }
   if (options.count(u"query")) {
     Json::Value params(Json::objectValue);
-    params["traceID"] = vq::text::to_utf8(vq::platform::new_guid_digits());
+    params["traceID"] = vq::text::to_utf8(NewGuidDigits());
     params["funcName"] = vq::text::to_utf8(options[u"query"]);
     params["behavior"] = behavior;
     SendEnvelope(fd.get(), 2, 1, params);
