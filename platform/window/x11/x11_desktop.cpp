@@ -214,6 +214,10 @@ void X11Desktop::apply_state(XWin& w, const LayerState& state) {
     XChangeProperty(d, w.id, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(w.class_hint.data()), static_cast<int>(w.class_hint.size()));
   }
+  if (w.kind == Kind::managed && state.icon != w.icon) {
+    w.icon = state.icon;
+    set_icon_property(d, w.id, w.icon.get());
+  }
   if (w.kind == Kind::managed && state.title != w.title) {
     w.title = state.title;
     const Atoms& a = connection_->atoms();

@@ -97,6 +97,7 @@ X11Desktop::LayerState read_layer_state(Hwnd hwnd) {
   const int32_t c = get_class_name(hwnd, buffer, 512);
   s.class_name.assign(buffer, static_cast<size_t>(c));
   s.app_id = window_app_id(hwnd);
+  s.icon = get_window_icon(hwnd);
   return s;
 }
 
@@ -176,6 +177,8 @@ void X11Desktop::set_managed_properties(XWin& w, const LayerState& state) {
   w.title = state.title;
   set_utf8(d, w.id, XA_WM_NAME, at.utf8_string, state.title);
   set_utf8(d, w.id, at.net_wm_name, at.utf8_string, state.title);
+  w.icon = state.icon;
+  set_icon_property(d, w.id, w.icon.get());
   w.class_hint = class_hint_of(state);
   XChangeProperty(d, w.id, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(w.class_hint.data()), static_cast<int>(w.class_hint.size()));
