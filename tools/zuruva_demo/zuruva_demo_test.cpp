@@ -69,8 +69,10 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& d
 }
 
 // The window opens at (20, 20) of the screen.
-constexpr const char* kScript = R"(# hover a button until its tooltip shows
+constexpr const char* kScript = R"(# a click puts tooltips away: hover the button again until its tip shows
 click btn_ok
+hover btn_cancel
+hover btn_ok
 wait 600
 shot {dir}/first.png
 click chk_deep

@@ -55,6 +55,8 @@ const std::vector<Window::MessageEntry>& Window::MessageTable() {
         {WM_LBUTTONDBLCLK, &Window::OnButtonDown},
         {WM_LBUTTONUP, &Window::OnButtonUp},
         {WM_RBUTTONUP, &Window::OnButtonUp},
+        {WM_MBUTTONDOWN, &Window::OnMiddleButtonDown},
+        {WM_MBUTTONDBLCLK, &Window::OnMiddleButtonDown},
         {WM_CONTEXTMENU, &Window::OnContextMenu},
         {WM_MOUSEWHEEL, &Window::OnMouseWheel},
         {WM_MOUSEHOVER, &Window::OnMouseHover},

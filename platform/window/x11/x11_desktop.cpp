@@ -54,7 +54,8 @@ std::unique_ptr<X11Desktop> X11Desktop::open(X11Config config, std::string* erro
   Connection& c = *desk->connection_;
   Display* d = c.display();
   desk->ime_ = std::make_unique<InputMethod>(d);
-  desk->clipboard_ = std::make_unique<Clipboard>(c);
+  desk->clipboard_ = std::make_unique<Clipboard>(c, c.atoms().clipboard);
+  desk->primary_ = std::make_unique<Clipboard>(c, XA_PRIMARY);
   XSelectInput(d, c.root(), PropertyChangeMask);
   if (c.has_randr())
     XRRSelectInput(d, c.root(), RRScreenChangeNotifyMask);
@@ -90,6 +91,7 @@ X11Desktop::~X11Desktop() {
       XFreeCursor(d, blank_cursor_);
   }
   clipboard_.reset();
+  primary_.reset();
   ime_.reset();
   connection_.reset();
   if (wake_fd_ >= 0)

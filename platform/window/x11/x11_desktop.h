@@ -73,6 +73,9 @@ class X11Desktop final : public Backend {
   void show_cursor(Cursor cursor) override;
   std::optional<std::u16string> clipboard_text() override;
   bool set_clipboard_text(std::u16string_view text) override;
+  std::optional<std::u16string> primary_text() override;
+  bool set_primary_text(std::u16string_view text) override;
+  void clear_primary_text() override;
   void set_ime_spot(Hwnd hwnd, Point client) override;
   std::vector<int> event_fds() const override;
   void on_event_fd_ready(int fd) override;
@@ -89,6 +92,9 @@ class X11Desktop final : public Backend {
 
   explicit X11Desktop(X11Config config);
 
+  // x11_desktop_services.cpp: CLIPBOARD or PRIMARY.
+  std::optional<std::u16string> selection_text(Clipboard& selection);
+  bool set_selection_text(Clipboard& selection, std::u16string_view text);
   // x11_desktop.cpp
   XWin* find(Hwnd hwnd);
   XWin* find_x(Window id);
@@ -124,6 +130,7 @@ class X11Desktop final : public Backend {
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<InputMethod> ime_;
   std::unique_ptr<Clipboard> clipboard_;
+  std::unique_ptr<Clipboard> primary_;
   std::map<uint64_t, std::unique_ptr<XWin>> windows_;
   std::map<Window, uint64_t> by_x_;
   std::vector<Hwnd> stacked_;  // top-level windows as last stacked, bottom first

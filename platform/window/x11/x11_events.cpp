@@ -102,7 +102,7 @@ void X11Desktop::translate(XEvent& event, Actions* actions, bool* focus_changed)
     screen_ = std::move(config);
     return;
   }
-  if (clipboard_->handle(event))
+  if (clipboard_->handle(event) || primary_->handle(event))
     return;
   switch (event.type) {
     case Expose:
