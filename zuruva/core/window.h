@@ -207,6 +207,7 @@ class Window : public WeakBase {
   LResult OnCreate();
   void AttachShadow(ControlBase*& root, uint32_t style);
   void SizeToLayout();
+  void FitToWorkArea();
   void BindSysButtons();
   int OnSysButton(_Msg2* msg);
   bool SetShadowAttribute(std::u16string_view name, const char16_t* value);
