@@ -23,7 +23,7 @@ for arg in "$@"; do
     --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3 imagemagick
       sox flac lame ffmpeg mkvtoolnix zip 7zip gcab sqlite3 ghostscript bzip2
       libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui" ;;
-    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk" ;;
+    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk python3-gi gir1.2-gtk-3.0" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done

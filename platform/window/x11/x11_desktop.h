@@ -20,6 +20,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -124,6 +125,12 @@ class X11Desktop final : public Backend {
   void translate_property(const XPropertyEvent& property, Actions* actions);
   void follow_x_focus(Actions* actions);
   void note_time(Time time);
+  // A notch that comes less than a frame after the last one the layer got
+  // waits for the frame's end with those that follow it, so a fast wheel
+  // scrolls and paints once a frame.
+  void merge_wheel(Point at, int32_t delta, Actions* actions);
+  // The notches waiting go to the layer now.
+  void flush_wheel(Actions* actions);
 
   const X11Config config_;
   mutable std::mutex mu_;  // every Xlib call and the state below
@@ -145,6 +152,13 @@ class X11Desktop final : public Backend {
   bool supports_moveresize_ = false;
   bool wm_present_ = false;
   int wake_fd_ = -1;
+  struct PendingWheel {
+    Point at;
+    int32_t delta = 0;
+  };
+  std::optional<PendingWheel> wheel_;
+  std::chrono::steady_clock::time_point wheel_sent_;
+  int wheel_timer_fd_ = -1;  // the end of the frame the waiting notches go at
   bool installed_ = false;
 
   mutable std::mutex screen_mu_;
