@@ -1,9 +1,11 @@
 // zuruva_demo --backend headless|x11 --skin DIR --layout FILE --script FILE
 //             [--fonts FONTS.conf] [--rows N] [--screen WxH] [--dpi N]
+//             [--lang TAG]
 // Builds a framework window from a layout of the skin folder DIR (holding
 // "resources"; FILE is relative to its English theme folder, such as
-// "xml\Demo\Demo.xml"), plays the script's input on the chosen desktop and
-// prints what the window reports, one line each:
+// "xml\Demo\Demo.xml"), with the texts of the language TAG (en-US by
+// default; the skin's "lang\TAG" folder), plays the script's input on the
+// chosen desktop and prints what the window reports, one line each:
 //   39 btn_ok          a bound event (click, select, unselect, menu) and
 //                      the control that raised it
 //   focus NAME         the keyboard focus moved to a control
@@ -77,6 +79,7 @@ struct Options {
   std::string rows = "1000000";
   std::string screen = "480x320";
   std::string dpi;
+  std::string lang = "en-US";
   vq::win::Size screen_size;
   std::optional<int32_t> dpi_value;
 };
@@ -104,6 +107,7 @@ bool Parse(int argc, char** argv, Options& o) {
                         : key == "--rows"   ? &o.rows
                         : key == "--screen" ? &o.screen
                         : key == "--dpi"    ? &o.dpi
+                        : key == "--lang"   ? &o.lang
                                             : nullptr;
     if (slot == nullptr)
       return false;
@@ -420,7 +424,13 @@ int RunDemo(const Options& o, demo::DemoDesktop& desk) {
   if (!steps)
     return 2;
   const std::u16string root = vq::text::from_utf8(o.skin) + u"/resources/";
-  if (Init(root.c_str(), u"themes/en-US/default", u"lang/en-US", 0) != 0) {
+  const std::string texts = o.skin + "/resources/lang/" + o.lang + "/gdstrings.ini";
+  if (!std::ifstream(texts)) {
+    std::fprintf(stderr, "zuruva_demo: no texts for the language %s (%s)\n", o.lang.c_str(), texts.c_str());
+    return 2;
+  }
+  const std::u16string lang = u"lang/" + vq::text::from_utf8(o.lang);
+  if (Init(root.c_str(), u"themes/en-US/default", lang.c_str(), 0) != 0) {
     std::fprintf(stderr, "zuruva_demo: the framework does not start\n");
     return 1;
   }
@@ -458,7 +468,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: zuruva_demo --backend headless|x11 --skin DIR --layout FILE --script FILE "
-                 "[--fonts FONTS.conf] [--rows N] [--screen WxH] [--dpi N]\n");
+                 "[--fonts FONTS.conf] [--rows N] [--screen WxH] [--dpi N] [--lang TAG]\n");
     return 2;
   }
   if (!UseFontConfigFile(o.fonts)) {

@@ -454,11 +454,11 @@ int Ink(cairo_surface_t* s, Area a) {
 
 class GalleryDemoTest : public ZuruvaDemoTest {
  protected:
-  ProgramRun Gallery(const std::string& backend, const std::string& display = {}) {
-    return RunProgram(
-        {ZURUVA_DEMO_PATH, "--backend", backend, "--skin", zuruva::testing::TestSkinDir(), "--layout",
-         "xml\\Demo\\Gallery.xml", "--script", WriteScript("gallery.script", kGalleryScript), "--screen", "800x600"},
-        display);
+  ProgramRun Gallery(const std::string& backend, const std::string& display = {}, const std::string& lang = "en-US") {
+    return RunProgram({ZURUVA_DEMO_PATH, "--backend", backend, "--skin", zuruva::testing::TestSkinDir(), "--layout",
+                       "xml\\Demo\\Gallery.xml", "--script", WriteScript("gallery.script", kGalleryScript), "--screen",
+                       "800x600", "--lang", lang},
+                      display);
   }
   // Screen points: the window is at (20, 20).
   void ExpectGalleryShown() {
@@ -493,6 +493,17 @@ TEST_F(GalleryDemoTest, EveryControlShowsAndAnswersOnTheHeadlessDesktop) {
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, kGalleryExpected);
   ExpectGalleryShown();
+}
+
+// The texts of another language change no place a user points at.
+TEST_F(GalleryDemoTest, EveryControlAnswersTheSameInChineseAndRussian) {
+  for (const char* lang : {"zh-CN", "ru-RU"}) {
+    SCOPED_TRACE(lang);
+    const ProgramRun run = Gallery("headless", {}, lang);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, kGalleryExpected);
+    ExpectGalleryShown();
+  }
 }
 
 TEST_F(GalleryDemoTest, EveryControlShowsAndAnswersTheSameUnderX) {
