@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+#include "platform/window/win_types.h"
 
 namespace vq::win {
 
@@ -19,6 +22,12 @@ class MessageLoop {
   // The same without ever waiting: returns when nothing is due now (timers
   // count by the current clock), or with the exit code of a WM_QUIT met.
   std::optional<int32_t> run_until_idle();
+  // A nested loop (a modal dialog's): as run, but also returns, with
+  // nullopt, as soon as `done` answers true. `done` sees each message right
+  // after it was dispatched, and null before the loop waits. A WM_QUIT met
+  // ends the loop with its exit code; the caller posts it again for the
+  // loops below.
+  std::optional<int32_t> run_until(const std::function<bool(const Msg*)>& done);
 };
 
 }  // namespace vq::win

@@ -153,5 +153,30 @@ TEST_F(MessageQueueTest, MessageLoopReturnsTheQuitCode) {
   EXPECT_EQ(MessageLoop{}.run(), 42);
 }
 
+// A nested loop ends when its condition holds after a message (or before
+// it would wait), or at a WM_QUIT, whose code it hands back.
+TEST_F(MessageQueueTest, NestedLoopEndsOnItsConditionOrAtQuit) {
+  const Hwnd w = popup({0, 0, 10, 10});
+  desk_.pump_until_idle();
+  int handled = 0;
+  script_.on(WM_USER, [&](Hwnd, WParam wparam, LParam) {
+    ++handled;
+    if (wparam == 1)
+      post_quit_message(5);
+    return 0;
+  });
+  post_message(w, WM_USER, 0, 0);
+  post_message(w, WM_USER, 2, 0);
+  post_message(w, WM_USER, 0, 0);
+  EXPECT_EQ(MessageLoop{}.run_until([](const Msg* m) { return m && m->message == WM_USER && m->wparam == 2; }),
+            std::nullopt);
+  EXPECT_EQ(handled, 2) << "the third message waits for the loop below";
+  EXPECT_EQ(MessageLoop{}.run_until([&](const Msg* m) { return !m && handled == 3; }), std::nullopt)
+      << "the queue is empty: the loop asks before it waits";
+  post_message(w, WM_USER, 1, 0);
+  EXPECT_EQ(MessageLoop{}.run_until([](const Msg*) { return false; }), 5);
+  EXPECT_EQ(handled, 4);
+}
+
 }  // namespace
 }  // namespace vq::win::testing

@@ -10,12 +10,13 @@ namespace zuruva::demo {
 
 using namespace vq::win;
 
-std::unique_ptr<DemoDesktop> DemoDesktop::Open(const std::string& backend, Size screen, std::optional<int32_t> dpi,
-                                               std::string* error) {
+std::unique_ptr<DemoDesktop> DemoDesktop::Open(const std::string& backend, std::string* error, Point screen,
+                                               std::optional<int32_t> dpi) {
   std::unique_ptr<DemoDesktop> desk(new DemoDesktop);
   if (backend == "headless") {
     HeadlessConfig config;
-    config.monitors = {MonitorConfig{Rect{0, 0, screen.cx, screen.cy}, Rect{0, 0, screen.cx, screen.cy}}};
+    const Rect bounds{0, 0, screen.x, screen.y};
+    config.monitors = {MonitorConfig{bounds, bounds}};
     config.dpi = dpi.value_or(96);
     desk->headless_ = std::make_unique<HeadlessDesktop>(config);
     return desk;

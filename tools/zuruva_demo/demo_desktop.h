@@ -15,11 +15,12 @@ namespace zuruva::demo {
 
 class DemoDesktop {
  public:
-  // Null with a reason when the desktop cannot be opened. The headless
-  // desktop is one monitor of `screen` at `dpi`; an X display keeps its own
-  // screen and takes the DPI when one is given.
-  static std::unique_ptr<DemoDesktop> Open(const std::string& backend, vq::win::Size screen, std::optional<int32_t> dpi,
-                                           std::string* error);
+  // Null with a reason when the desktop cannot be opened. `screen` sizes
+  // the headless desktop's one monitor (an X display has its own); `dpi`
+  // is the headless desktop's DPI (96 without one) or the X display's.
+  static std::unique_ptr<DemoDesktop> Open(const std::string& backend, std::string* error,
+                                           vq::win::Point screen = vq::win::Point{480, 320},
+                                           std::optional<int32_t> dpi = std::nullopt);
 
   // Handles everything that is due (the clock stands still).
   void Pump();

@@ -477,7 +477,8 @@ int main(int argc, char** argv) {
   }
   std::string error;
   int result = 1;
-  if (auto desk = demo::DemoDesktop::Open(o.backend, o.screen_size, o.dpi_value, &error)) {
+  const vq::win::Point screen{o.screen_size.cx, o.screen_size.cy};
+  if (auto desk = demo::DemoDesktop::Open(o.backend, &error, screen, o.dpi_value)) {
     result = RunDemo(o, *desk);
   } else {
     std::fprintf(stderr, "zuruva_demo: %s\n", error.c_str());
