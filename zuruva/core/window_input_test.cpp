@@ -109,6 +109,33 @@ TEST_F(WindowInputTest, TheTooltipShowsAfterTheHoverDelayAndHidesElsewhere) {
   EXPECT_FALSE(is_window_visible(tip)) << "a control without a tooltip shows none";
 }
 
+TEST_F(WindowInputTest, AKeyPressOrAClickHidesTheTooltipUntilTheNextHover) {
+  const struct {
+    const char* name;
+    bool click;
+  } cases[] = {{"a key press", false}, {"a click", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Hwnd hwnd = Open(kTwoButtons);
+    const Point b1 = CenterOf(hwnd, u"b1");
+    MoveTo(b1);
+    RunFor(400);
+    const Hwnd tip = WindowOf(hwnd)->GetToolTipWindow();
+    ASSERT_TRUE(tip && is_window_visible(tip));
+    if (c.click)
+      Click(b1);
+    else
+      PressKey('A');
+    EXPECT_FALSE(is_window_visible(tip));
+    RunFor(1000);
+    EXPECT_FALSE(is_window_visible(tip)) << "the mouse has not moved: no new hover";
+    MoveTo(Point{b1.x + 3, b1.y});
+    RunFor(1000);  // the tip's own initial delay, now that it exists
+    EXPECT_TRUE(is_window_visible(tip)) << "the next hover shows it again";
+    CloseAll();
+  }
+}
+
 TEST_F(WindowInputTest, TheCursorFollowsTheControlsCursorType) {
   const Hwnd hwnd = Open(
       u"<Window size='200,60'><HBox><Control name='link' cursortype='hand' width='100'/>"
