@@ -70,12 +70,20 @@ bool kernel_has_openat2();
 // and times); like open_beneath.
 [[nodiscard]] UniqueFd open_folder_beneath(int folder_fd, std::string_view relative, int* error);
 
+// The regular file or anything else `relative` below `folder_fd`, opened
+// for reading; like open_beneath.
+[[nodiscard]] UniqueFd open_file_beneath(int folder_fd, std::string_view relative, int* error);
+
 // Renames `from` to `to`, both names inside the folder `folder_fd`.
 [[nodiscard]] Status rename_in_folder(int folder_fd, const std::string& from, const std::string& to);
 
 // An O_RDONLY descriptor of the folder at `path`, which may not itself be a
 // symbolic link unless `follow_link`; an error naming why not.
 [[nodiscard]] Result<UniqueFd> open_folder(const std::string& path, bool follow_link = false);
+
+// The folder at `path`, following a link, held only to resolve names below
+// it (an O_PATH descriptor): it needs search permission, not read.
+[[nodiscard]] Result<UniqueFd> open_folder_to_resolve(const std::string& path);
 
 // "/proc/self/fd/N/name": a path that reaches `name` inside the folder held
 // by `folder_fd`, for code that accepts only paths. Nothing can redirect it
