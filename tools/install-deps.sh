@@ -22,7 +22,8 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libarchive-dev 7zip libmspack-dev gcab osslsigncode
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libpoppler-cpp-dev poppler-utils
-  libimage-exiftool-perl lame flac mkvtoolnix unzip"
+  libimage-exiftool-perl lame flac mkvtoolnix unzip
+  libglib2.0-dev gsettings-desktop-schemas"
 
 for arg in "$@"; do
   case "$arg" in

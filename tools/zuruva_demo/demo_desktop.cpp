@@ -10,11 +10,12 @@ namespace zuruva::demo {
 
 using namespace vq::win;
 
-std::unique_ptr<DemoDesktop> DemoDesktop::Open(const std::string& backend, std::string* error) {
+std::unique_ptr<DemoDesktop> DemoDesktop::Open(const std::string& backend, std::string* error, Point screen) {
   std::unique_ptr<DemoDesktop> desk(new DemoDesktop);
   if (backend == "headless") {
     HeadlessConfig config;
-    config.monitors = {MonitorConfig{Rect{0, 0, 480, 320}, Rect{0, 0, 480, 320}}};
+    const Rect bounds{0, 0, screen.x, screen.y};
+    config.monitors = {MonitorConfig{bounds, bounds}};
     desk->headless_ = std::make_unique<HeadlessDesktop>(config);
     return desk;
   }

@@ -14,8 +14,10 @@ namespace zuruva::demo {
 
 class DemoDesktop {
  public:
-  // Null with a reason when the desktop cannot be opened.
-  static std::unique_ptr<DemoDesktop> Open(const std::string& backend, std::string* error);
+  // Null with a reason when the desktop cannot be opened. `screen` sizes
+  // the headless desktop's one monitor (an X display has its own).
+  static std::unique_ptr<DemoDesktop> Open(const std::string& backend, std::string* error,
+                                           vq::win::Point screen = vq::win::Point{480, 320});
 
   // Handles everything that is due (the clock stands still).
   void Pump();

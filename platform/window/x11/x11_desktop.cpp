@@ -209,6 +209,10 @@ void X11Desktop::apply_state(XWin& w, const LayerState& state) {
     w.rect = state.rect;
   }
   apply_region(w, state);
+  if (w.kind == Kind::managed && state.icon != w.icon) {
+    w.icon = state.icon;
+    set_icon_property(d, w.id, w.icon.get());
+  }
   if (w.kind == Kind::managed && state.title != w.title) {
     w.title = state.title;
     const Atoms& a = connection_->atoms();
