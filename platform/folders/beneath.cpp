@@ -279,6 +279,10 @@ UniqueFd open_folder_beneath(int folder_fd, std::string_view relative, int* erro
   return open_beneath(folder_fd, relative, O_RDONLY | O_DIRECTORY, 0, error);
 }
 
+UniqueFd open_file_beneath(int folder_fd, std::string_view relative, int* error) {
+  return open_beneath(folder_fd, relative, O_RDONLY, 0, error);
+}
+
 Status rename_in_folder(int folder_fd, const std::string& from, const std::string& to) {
   if (::renameat(folder_fd, from.c_str(), folder_fd, to.c_str()) == 0)
     return {};
@@ -286,8 +290,10 @@ Status rename_in_folder(int folder_fd, const std::string& from, const std::strin
   return Error{ErrorKind::io, "cannot rename " + from + " to " + to + ": " + std::strerror(number), number};
 }
 
-Result<UniqueFd> open_folder(const std::string& path, bool follow_link) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW)));
+namespace {
+
+Result<UniqueFd> open_folder_with(const std::string& path, int flags) {
+  UniqueFd fd(::open(path.c_str(), flags | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) {
     const int number = errno;
     return Error{number == ENOENT ? ErrorKind::not_found : ErrorKind::io,
@@ -295,5 +301,13 @@ Result<UniqueFd> open_folder(const std::string& path, bool follow_link) {
   }
   return fd;
 }
+
+}  // namespace
+
+Result<UniqueFd> open_folder(const std::string& path, bool follow_link) {
+  return open_folder_with(path, O_RDONLY | (follow_link ? 0 : O_NOFOLLOW));
+}
+
+Result<UniqueFd> open_folder_to_resolve(const std::string& path) { return open_folder_with(path, O_PATH); }
 
 }  // namespace vq::platform

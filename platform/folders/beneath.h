@@ -75,6 +75,10 @@ bool kernel_has_openat2();
 // and times); like open_beneath.
 [[nodiscard]] UniqueFd open_folder_beneath(int folder_fd, std::string_view relative, int* error);
 
+// The regular file or anything else `relative` below `folder_fd`, opened
+// for reading; like open_beneath.
+[[nodiscard]] UniqueFd open_file_beneath(int folder_fd, std::string_view relative, int* error);
+
 // Renames `from` to `to`, both names inside the folder `folder_fd`.
 [[nodiscard]] Status rename_in_folder(int folder_fd, const std::string& from, const std::string& to);
 
@@ -96,6 +100,10 @@ struct NewFile {
   [[nodiscard]] int rename_to(const std::string& new_name);
 };
 [[nodiscard]] NewFile create_new_file_in_folder(const std::string& path, unsigned mode, int* error);
+
+// The folder at `path`, following a link, held only to resolve names below
+// it (an O_PATH descriptor): it needs search permission, not read.
+[[nodiscard]] Result<UniqueFd> open_folder_to_resolve(const std::string& path);
 
 // "/proc/self/fd/N/name": a path that reaches `name` inside the folder held
 // by `folder_fd`, for code that accepts only paths. Nothing can redirect it
