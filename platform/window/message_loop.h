@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/window/win_types.h"
 
@@ -28,6 +29,21 @@ class MessageLoop {
   // ends the loop with its exit code; the caller posts it again for the
   // loops below.
   std::optional<int32_t> run_until(const std::function<bool(const Msg*)>& done);
+
+  // For a loop that waits itself and runs this thread's messages between its
+  // own work (an engine whose loop drives the host's): the descriptors to
+  // poll for reading (the queue's wake-up first, then the backend's), and the
+  // milliseconds to the thread's next timer (-1: none; under a manual clock
+  // always -1, since only an advance moves time and it wakes every queue).
+  // Call right before that loop sleeps: the backend sends what it buffered.
+  struct Wait {
+    std::vector<int> descriptors;
+    int timeout_ms = -1;
+  };
+  static Wait prepare_wait();
+  // After that wait, whatever ended it: hands readable backend descriptors to
+  // the backend, clears the wake-up and runs what is due, as run_until_idle.
+  std::optional<int32_t> dispatch_ready();
 };
 
 }  // namespace vq::win

@@ -147,14 +147,20 @@ bool Driver::PerformDemo(const zuruva::demo::Step& step) {
   using Kind = zuruva::demo::Step::Kind;
   switch (step.kind) {
     case Kind::click:
+    case Kind::doubleclick:
+    case Kind::middleclick:
     case Kind::hover:
     case Kind::wheel: {
       const std::optional<Point> at = CenterOf(step.text);
       if (!at)
         return false;
-      step.kind == Kind::click   ? desk_.Click(*at)
-      : step.kind == Kind::hover ? desk_.Move(*at)
-                                 : desk_.Wheel(*at, step.notches);
+      switch (step.kind) {
+        case Kind::doubleclick: desk_.Click(*at); [[fallthrough]];
+        case Kind::click: desk_.Click(*at); break;
+        case Kind::middleclick: desk_.Click(*at, MouseButton::middle); break;
+        case Kind::hover: desk_.Move(*at); break;
+        default: desk_.Wheel(*at, step.notches); break;
+      }
       return true;
     }
     case Kind::drag: {

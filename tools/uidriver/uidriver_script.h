@@ -1,5 +1,5 @@
 // vq_uidriver's script: zuruva_demo's steps (tools/zuruva_demo/demo_script.h:
-// click, wheel, drag, key, type, wait, shot, hover, menu, endmenu) and the
+// click, doubleclick, middleclick, wheel, drag, key, type, wait, shot, hover, menu, endmenu) and the
 // main program's own:
 //
 //   notify NAME CODE WPARAM   raise event CODE with WPARAM from the named

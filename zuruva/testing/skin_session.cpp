@@ -44,8 +44,17 @@ void AddStyles(const char16_t* xml) {
 }  // namespace
 
 void StartTestSkin(const vq::win::HeadlessConfig& config) {
-  PinTestFonts();
   Desktop() = std::make_unique<vq::win::HeadlessDesktop>(config);
+  StartTestSkinOnInstalledDesktop();
+}
+
+void StopTestSkin() {
+  StopTestSkinOnInstalledDesktop();
+  Desktop().reset();
+}
+
+void StartTestSkinOnInstalledDesktop() {
+  PinTestFonts();
   if (SetResourceZip(uint16_t{111}, u"SKIN", "") != 0 ||
       Init(u"resources\\", u"themes\\en-US\\default", u"lang\\en-US", 0) != 0) {
     std::fprintf(stderr, "the test skin is not linked in\n");
@@ -54,10 +63,7 @@ void StartTestSkin(const vq::win::HeadlessConfig& config) {
   AddStyles(kTestStyles);
 }
 
-void StopTestSkin() {
-  Shutdown();
-  Desktop().reset();
-}
+void StopTestSkinOnInstalledDesktop() { Shutdown(); }
 
 vq::win::HeadlessDesktop& TestDesktop() { return *Desktop(); }
 
