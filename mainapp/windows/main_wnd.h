@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "mainapp/scancore/state_observers.h"
@@ -79,6 +80,8 @@ inline constexpr const char16_t* kMainWndMenuControls[] = {u"update",
                                                            u"menu_item_icon_language_en",
                                                            u"menu_item_icon_language_ru"};
 
+class MainWndFunctionTab;
+
 class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
  public:
   MainWnd();
@@ -114,6 +117,8 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   zuruva::IControl* FindControl(const char16_t* name) const;
   // The file list another process handed over, waiting for its recovery.
   const Json::Value& PendingFileList() const { return pending_file_list_; }
+  // The home page's mode tabs, null before the start message.
+  MainWndFunctionTab* FunctionTab() const { return function_tab_.get(); }
 
  private:
   using Handler = void (MainWnd::*)(vq::win::WParam wparam, vq::win::LParam lparam);
@@ -152,6 +157,7 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   Json::Value pending_file_list_;
   std::u16string last_folder_scan_root_;
   std::map<int, std::function<void()>> commands_;
+  std::shared_ptr<MainWndFunctionTab> function_tab_;
 };
 
 // The box that asks before the program closes on the scan page: "Exit"

@@ -14,6 +14,7 @@
 #include "mainapp/scancore/merrow_manager.h"
 #include "mainapp/scancore/recovery_item_info.h"
 #include "mainapp/scancore/telemetry_helper.h"
+#include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/notify_tips.h"
@@ -90,9 +91,14 @@ void MainWnd::OnStartMessage(Hwnd hwnd) {
     return;
   TelemetryHelper::GetInstance().EvPrintSpecialLog(u"app_launch", u"");
   InitFastItems();
-  // The home page's parts (the account bar in "user_bar_container", the
-  // function tab in "function_container", the navigation bar in
-  // "navigation_bar_container") are made here once they are built.
+  // The account bar ("user_bar_container") and the navigation bar
+  // ("navigation_bar_container") join here once they are built; until then
+  // the home page opens on the deleted-files mode.
+  function_tab_ = std::make_shared<MainWndFunctionTab>(this);
+  if (function_tab_->Init(dynamic_cast<zuruva::IBox*>(FindControl(u"function_container")))) {
+    BindRunCommand(function_tab_->Root());
+    function_tab_->SwitchTab(u"delete_recovery_item");
+  }
   content_ = dynamic_cast<zuruva::ITabBox*>(FindControl(u"content"));
   main_loading_box_ = dynamic_cast<zuruva::IBox*>(FindControl(u"main_loading_box"));
   result_search_tab_ = dynamic_cast<zuruva::ITabBox*>(FindControl(u"result_search_tab"));
@@ -171,6 +177,8 @@ void MainWnd::OnDiskInfoUIUpdate(WParam, LParam) {
              u"m_clearDataInfoFinish is true, set loading visible false");
     main_loading_box_->SetVisible(false);
   }
+  if (function_tab_)
+    function_tab_->ReloadPages();
   CheckSsdTrim();
 }
 
@@ -214,6 +222,8 @@ void MainWnd::CheckSsdTrim() {
 void MainWnd::MarkTrimWarningOn() {
   g_ssd_trim_warning_on = true;
   GlobalStateManager::GetInstance().SetSsdTrimOn(true);
+  if (function_tab_)
+    function_tab_->RefreshTrimTips();
 }
 
 void MainWnd::DisableTrim() {
@@ -224,4 +234,6 @@ void MainWnd::DisableTrim() {
   ShowNotifyTips(hwnd_, kNotifySuccess, zuruva::GetLangText(u"STRID_MAINWND_TRIM_SUCCESS"));
   g_ssd_trim_warning_on = false;
   GlobalStateManager::GetInstance().SetSsdTrimOn(false);
+  if (function_tab_)
+    function_tab_->RefreshTrimTips();
 }

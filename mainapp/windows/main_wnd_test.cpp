@@ -302,7 +302,8 @@ TEST_F(MainWndTest, TheStartIsAnnouncedOnce) {
   vq::testing::RecordedTelemetry telemetry;
   ASSERT_TRUE(telemetry.ready());
   Start();
-  EXPECT_EQ(telemetry.TakeTypes(), std::vector<std::u16string>{u"app_launch"});
+  // Then the home page opens on its first mode.
+  EXPECT_EQ(telemetry.TakeTypes(), (std::vector<std::u16string>{u"app_launch", u"modeDeletedFile_view"}));
 }
 
 LResult PickerProc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
