@@ -3,8 +3,7 @@
 # already there. Safe to run any number of times.
 #   tools/install-deps.sh            build and test dependencies (exiftool, lame,
 #                                    flac, mkvmerge and unzip: the deep-scan tests
-#                                    make and open files with them; xdg-open and
-#                                    zenity: the desktop's opener and folder chooser)
+#                                    make and open files with them)
 #   tools/install-deps.sh --fixtures also the tools that rebuild the test images
 #   tools/install-deps.sh --bench    also the tools the benchmarks compare against and
 #                                    make their images with
@@ -24,8 +23,7 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libpoppler-cpp-dev poppler-utils
   libimage-exiftool-perl lame flac mkvtoolnix unzip
-  libglib2.0-dev gsettings-desktop-schemas
-  xdg-utils zenity"
+  libglib2.0-dev gsettings-desktop-schemas"
 
 for arg in "$@"; do
   case "$arg" in

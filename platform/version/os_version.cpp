@@ -85,9 +85,4 @@ bool read_os_version(OsVersion* out) {
   return true;
 }
 
-std::string host_name() {
-  utsname names{};
-  return uname(&names) == 0 ? std::string(names.nodename) : std::string();
-}
-
 }  // namespace vq::platform

@@ -1,4 +1,4 @@
-#include "userpipe/pipe_frame.h"
+#include "mainapp/scancore/pipe_frame.h"
 
 #include <gtest/gtest.h>
 

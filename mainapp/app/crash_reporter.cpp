@@ -1,4 +1,4 @@
-#include "common/crash_reporter.h"
+#include "mainapp/app/crash_reporter.h"
 
 #include "common/maker_libs.h"
 #include "platform/folders/folders.h"
