@@ -92,10 +92,11 @@ TEST_F(UiDriverRun, AScriptDrivesTheProgramAndReportsWhatAppears) {
   EXPECT_EQ(status, 0);
   const std::vector<std::string> expected = {
       "event: app_launch",
+      "event: modeDeletedFile_view",
       "update: CheckUpdateWithAgentV2 silent=1 position=9 language=en",
       "box: Vaultiq | Are you sure you want to Exit?\\nCurrent scan results may be lost, recover immediately. | "
       "close, Exit, Continue",
-      "event: _fullPreview_click",
+      "event: modeDeletedFile_fullPreview_click",
   };
   std::vector<std::string> reported;
   for (const std::string& line : lines) {
