@@ -18,6 +18,7 @@
 #include "platform/window/screen.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
+#include "platform/window/x11/x11_icon_property.h"
 #include "platform/window/x11/x11_screen.h"
 #include "platform/window/x11/x11_window_record.h"
 
@@ -217,6 +218,8 @@ void X11Desktop::apply_state(XWin& w, const LayerState& state) {
                       reinterpret_cast<const unsigned char*>(w.title.data()), static_cast<int>(w.title.size()));
     }
   }
+  if (w.kind == Kind::managed)
+    publish_window_icon(d, w.id, w.hwnd, w.icon);
   apply_mapping(w, state);
 }
 

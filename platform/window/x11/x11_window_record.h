@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/window/region.h"
+#include "platform/window/window_icon_pixels.h"
 #include "platform/window/x11/x11_desktop.h"
 
 namespace vq::win::x11 {
@@ -33,8 +34,9 @@ struct X11Desktop::XWin {
   bool iconic = false;
   bool above = false;
   std::string title;
-  std::optional<std::vector<Rect>> region;  // window coordinates, as last shaped
-  std::vector<XRectangle> bounding;         // a layered window's shape, as last set
+  std::shared_ptr<const WindowIconPixels> icon;  // as last published
+  std::optional<std::vector<Rect>> region;       // window coordinates, as last shaped
+  std::vector<XRectangle> bounding;              // a layered window's shape, as last set
   std::vector<XRectangle> input;
 };
 
