@@ -18,7 +18,8 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   clang clang-tidy-14 libclang-rt-14-dev
   libarchive-dev 7zip libmspack-dev gcab osslsigncode
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
-  libpoppler-cpp-dev poppler-utils"
+  libpoppler-cpp-dev poppler-utils
+  zenity xdg-utils librsvg2-bin"
 
 for arg in "$@"; do
   case "$arg" in
