@@ -20,7 +20,6 @@
 #include "setup/installer/process_finder.h"
 #include "setup/installer/registration.h"
 #include "setup/installer/setup_messages.h"
-#include "setup/installer/stand_in_setup_window.h"
 #include "setup/logger/cx_logger.h"
 #include "setup/stats/stat_event.h"
 
@@ -59,7 +58,6 @@ InstallerEnvironment ProcessInstallerEnvironment() {
   };
   env.pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   env.lang_string = LoadLangString;
-  env.create_window = CreateStandInSetupWindow;
   return env;
 }
 
