@@ -65,6 +65,8 @@ TEST_F(PreviewTest, AStreamReachesTheConverterAsAPrivateCopyAndItsPagesAreShown)
   EXPECT_EQ(shown.at(kViewRect.left + 2, kViewRect.top + 100), kCanvasGround);
 
   close_all_views();
+  // Close's notification is posted: it may come after Close returns.
+  ASSERT_TRUE(wait_for_notifications(2));
   ASSERT_EQ(notifications().size(), 2u);
   EXPECT_EQ(notifications()[1].token, kToken & 0xFFFFFFFF);
   EXPECT_EQ(notifications()[1].result, 0) << "it was shown";
@@ -149,6 +151,7 @@ TEST_F(PreviewTest, ASecondShowKeepsTheFirstAndCloseLeavesTheViewReusable) {
   EXPECT_EQ(notifications()[2].result, 0);
   EXPECT_TRUE(fake_log("arguments").ends_with("\n" + office_fixture("heading.doc") + "\n"));
   close_all_views();
+  ASSERT_TRUE(wait_for_notifications(4));
   ASSERT_EQ(notifications().size(), 4u);
   EXPECT_EQ(notifications()[3].result, 0);
 }

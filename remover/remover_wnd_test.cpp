@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_ids.h"
@@ -201,7 +201,8 @@ TEST_F(RemoverWndTest, CloseIsDisabledWhileRemovingAndTheFinalPageSaysHowItWent)
     SCOPED_TRACE(c.name);
     if (c.foreign_folder) {
       Touch(temp_ / "home/documents/report.txt");
-      settings_.set_string(kAppPathsKey, u"Path", vq::text::from_utf8(temp_ / "home"));
+      ASSERT_EQ(settings_.set_string(kAppPathsKey, u"Path", vq::text::from_utf8(temp_ / "home")),
+                vq::platform::SettingsStatus::Ok);
     }
     const Hwnd hwnd = Open();
     ASSERT_TRUE(hwnd);

@@ -27,9 +27,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/settings/settings_store.h"
+#include "platform/thread/thread.h"
 #include "platform/window/win_types.h"
 
 class CxLogger;
@@ -96,5 +96,5 @@ class Uninstaller {
   std::string install_folder_;
   std::u16string channel_;  // read before the settings go, for every event
   vq::win::Hwnd window_;
-  std::thread worker_;
+  vq::platform::Thread worker_;
 };

@@ -1,11 +1,10 @@
 #include "updateagent/update_ui_wnd.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
-#include "mainapp/foundation/system_utils.h"
+#include "common/system_utils.h"
 #include "platform/desktop/web_address.h"
+#include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 #include "platform/window/message_ids.h"
@@ -18,7 +17,7 @@
 #include "updateagent/network_module.h"
 #include "zuruva.h"
 #include "zuruva/controls/scroll_bar.h"
-#include "zuruva/core/scrollable_box_base.h"
+#include "zuruva/controls/scrollable_box_base.h"
 #include "zuruva/core/window_icon_image.h"
 #include "zuruva_find.h"
 
@@ -54,8 +53,7 @@ constexpr ThemedControl kThemedControls[] = {
 };
 
 bool FileExists(const std::u16string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(vq::text::to_utf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !path.empty() && vq::platform::is_regular_file(vq::text::to_utf8(path));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "platform/desktop/modal_folder_pick.h"
 
 #include <optional>
-#include <thread>
 
+#include "platform/thread/thread.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
@@ -21,7 +21,7 @@ FolderPickResult pick_folder_modal(FolderPicker& picker, const FolderPickRequest
     win::enable_window(owner, false);
   FolderPickResult result;
   const uint32_t ui = win::get_current_thread_id();
-  std::thread worker([&] {
+  vq::platform::Thread worker("folder picker", [&] {
     result = picker.pick(request);
     win::post_thread_message(ui, kPickDone, 0, 0);
   });

@@ -1,5 +1,7 @@
 #include "platform/process/run_process.h"
 
+#include "platform/thread/thread.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -124,11 +126,8 @@ void wait_for(ProcessOutcome& outcome, std::optional<std::chrono::milliseconds> 
     reaping->exit_code = r == pid ? exit_code_of(status) : 0;
     reaping->ended.notify_all();
   };
-  try {
-    std::thread(reap).detach();
-  } catch (const std::system_error&) {
+  if (!start_detached("Process Reaper", reap))
     reap();  // no thread to be had: wait here instead
-  }
   std::unique_lock lock(reaping->mutex);
   if (wait)
     reaping->ended.wait_for(lock, *wait, [&] { return reaping->done; });

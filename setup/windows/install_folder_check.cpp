@@ -1,15 +1,11 @@
 #include "setup/windows/install_folder_check.h"
 
-#include <errno.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 
-#include "platform/fd/unique_fd.h"
-#include "platform/folders/beneath.h"
+#include "platform/folders/file_system_facts.h"
+#include "platform/folders/folders.h"
+#include "platform/process/session_id.h"
 
 namespace {
 
@@ -18,39 +14,28 @@ constexpr int kProbeAttempts = 8;
 
 class ProcessFileSystemProbe final : public FileSystemProbe {
  public:
-  bool IsFolder(const std::string& path) override {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  }
+  bool IsFolder(const std::string& path) override { return vq::platform::is_folder(path); }
 
   std::optional<MountFacts> Mount(const std::string& path) override {
-    struct statvfs vfs {};
-    if (::statvfs(path.c_str(), &vfs) != 0)
+    const std::optional<vq::platform::FileSystemFacts> facts = vq::platform::file_system_facts(path);
+    if (!facts)
       return std::nullopt;
-    MountFacts facts;
-    facts.free_bytes = static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
-    facts.read_only = (vfs.f_flag & ST_RDONLY) != 0;
-    facts.no_exec = (vfs.f_flag & ST_NOEXEC) != 0;
-    return facts;
+    return MountFacts{facts->free_bytes, facts->read_only, facts->no_exec};
   }
 
+  // The probe is created exclusively under a name nobody uses and removed
+  // again, so it can never replace a file of the folder.
   bool CanCreateFiles(const std::string& folder) override {
-    if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0)
+    if (!vq::platform::folder_allows_files(folder))
       return false;
     static std::atomic<unsigned> next{0};
     for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
       const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-      const std::string path = folder + "/.HITTEST_" + std::to_string(::getpid()) + "_" + std::to_string(next++) + "_" +
-                               std::to_string(ticks) + ".tmp";
-      int error = 0;
-      vq::platform::UniqueFd file = vq::platform::create_new_file(path, 0600, &error);
-      if (file.valid()) {
-        file.reset();
-        ::unlink(path.c_str());
-        return true;
-      }
-      if (error != EEXIST)
-        return false;
+      const std::string path = folder + "/.HITTEST_" + std::to_string(vq::platform::current_process_id()) + "_" +
+                               std::to_string(next++) + "_" + std::to_string(ticks) + ".tmp";
+      if (vq::platform::path_exists(path))
+        continue;  // taken: try the next name
+      return vq::platform::can_create_file(path);
     }
     return false;
   }

@@ -1,6 +1,6 @@
 #include "setup/windows/setup_links.h"
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/text/utf.h"
 
 namespace {

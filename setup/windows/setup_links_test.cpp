@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 
@@ -15,8 +15,8 @@ TEST(SetupLinksTest, PagesAreChosenByLanguageOnTheConfiguredHosts) {
   EXPECT_EQ(defaults.international, kDefaultSiteHost);
   EXPECT_EQ(defaults.domestic, kDefaultSiteHostCn);
 
-  settings.set_string(kConfigKey, kSiteHostValue, u"www.example.com:8443");
-  settings.set_string(kConfigKey, kSiteHostCnValue, u"cn.example.com");
+  ASSERT_EQ(settings.set_string(kConfigKey, kSiteHostValue, u"www.example.com:8443"), vq::platform::SettingsStatus::Ok);
+  ASSERT_EQ(settings.set_string(kConfigKey, kSiteHostCnValue, u"cn.example.com"), vq::platform::SettingsStatus::Ok);
   const SetupLinkHosts hosts = ReadSetupLinkHosts(settings);
   struct Case {
     int language;
@@ -43,7 +43,7 @@ TEST(SetupLinksTest, AHostSettingThatIsNoHostKeepsTheDefault) {
   for (const char16_t* bad : {u"", u"evil.example/path?", u"user@host", u"host:port", u"host:", u".host", u"a b",
                               u"host:80:81", u"javascript:x"}) {
     SCOPED_TRACE(vq::text::to_utf8(bad));
-    settings.set_string(kConfigKey, kSiteHostValue, bad);
+    ASSERT_EQ(settings.set_string(kConfigKey, kSiteHostValue, bad), vq::platform::SettingsStatus::Ok);
     EXPECT_EQ(ReadSetupLinkHosts(settings).international, kDefaultSiteHost);
   }
 }

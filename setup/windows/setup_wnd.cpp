@@ -12,7 +12,7 @@
 #include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
 #include "setup/installer/installer.h"
-#include "setup/installer/process_finder.h"
+#include "platform/process/process_finder.h"
 #include "setup/installer/setup_app.h"
 #include "setup/installer/setup_messages.h"
 #include "setup/windows/setup_dialogs.h"
@@ -66,7 +66,7 @@ SetupWindowEnvironment ProcessSetupWindowEnvironment(int language, const vq::pla
   env.probe = MakeFileSystemProbe();
   env.is_running = [](const std::string& program) {
     std::map<int, std::string> running;
-    return FindProcessesByPath(program, running);
+    return vq::platform::find_processes_by_path(program, running);
   };
   return env;
 }

@@ -11,15 +11,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/process/process_finder.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "setup/installer/install_paths.h"
 #include "setup/installer/installer.h"
-#include "setup/installer/process_finder.h"
 #include "setup/installer/setup_messages.h"
 #include "setup/installer/setup_test_support.h"
 #include "setup/windows/setup_dialogs.h"
@@ -104,7 +104,7 @@ class SetupWndTest : public ::testing::Test {
     env.probe = probe_;
     env.is_running = [](const std::string& program) {
       std::map<int, std::string> running;
-      return FindProcessesByPath(program, running);
+      return vq::platform::find_processes_by_path(program, running);
     };
     return env;
   }
@@ -441,7 +441,7 @@ TEST_F(SetupWndTest, ARunningMainProgramIsNamedAndStoppedOnlyWhenTheUserGoesOn) 
 }
 
 TEST_F(SetupWndTest, ANewerInstalledVersionShowsOnlyTheExitPage) {
-  settings_.set_string(kUninstallKey, u"DisplayVersion", u"2.0");
+  ASSERT_EQ(settings_.set_string(kUninstallKey, u"DisplayVersion", u"2.0"), vq::platform::SettingsStatus::Ok);
   const Hwnd hwnd = Open();
   ASSERT_TRUE(hwnd);
   EXPECT_EQ(Page(hwnd, u"tb_bottom"), 1);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
@@ -106,7 +106,7 @@ void SetupShots(Shots& shots, const Language& language, const std::string& home)
   AppSettings app_settings(&settings);
   for (const bool newer_installed : {false, true}) {
     if (newer_installed)
-      settings.set_string(kUninstallKey, u"DisplayVersion", u"9.0");
+      (void)settings.set_string(kUninstallKey, u"DisplayVersion", u"9.0");  // a scratch store
     CSetupApp app("/dl/Setup", u"en-US", &app_settings);
     InstallerEnvironment env;
     env.user_settings = settings;
