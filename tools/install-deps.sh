@@ -3,7 +3,8 @@
 # already there. Safe to run any number of times.
 #   tools/install-deps.sh            build and test dependencies (exiftool, lame,
 #                                    flac, mkvmerge and unzip: the deep-scan tests
-#                                    make and open files with them)
+#                                    make and open files with them; xdg-open and
+#                                    zenity: the desktop's opener and folder chooser)
 #   tools/install-deps.sh --fixtures also the tools that rebuild the test images
 #   tools/install-deps.sh --bench    also the tools the benchmarks compare against and
 #                                    make their images with
@@ -23,13 +24,14 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libpoppler-cpp-dev poppler-utils
   libimage-exiftool-perl lame flac mkvtoolnix unzip
-  zenity xdg-utils librsvg2-bin"
+  libglib2.0-dev gsettings-desktop-schemas
+  xdg-utils zenity librsvg2-bin"
 
 for arg in "$@"; do
   case "$arg" in
     --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3 imagemagick
       sox flac lame ffmpeg mkvtoolnix zip 7zip gcab sqlite3 ghostscript bzip2 libreoffice-draw-nogui" ;;
-    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk dosfstools mtools imagemagick ghostscript" ;;
+    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk dosfstools mtools imagemagick ghostscript python3-gi gir1.2-gtk-3.0" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done

@@ -12,7 +12,7 @@
 #include "platform/text/utf.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
-#include "platform/window/window_icon_pixels.h"
+#include "platform/window/window_icon.h"
 #include "updateagent/exe_update_server.h"
 #include "updateagent/export_records.h"
 #include "updateagent/testing/fake_network.h"
@@ -167,17 +167,18 @@ TEST_F(UpdateWindowTest, TheCallersIconIsTheWindowsIconAndPicture) {
   const Hwnd hwnd = Start(task);
   ASSERT_TRUE(hwnd);
   EXPECT_EQ(std::u16string(zuruva::FindControlAs<zuruva::IControl>(hwnd, u"cl_icon")->GetBkImage()), from_utf8(icon));
-  const std::shared_ptr<const vq::win::WindowIconPixels> pixels = vq::win::window_icon_pixels(hwnd);
-  ASSERT_NE(pixels, nullptr);
-  EXPECT_EQ(pixels->width, 48);
-  EXPECT_EQ(pixels->argb[0], 0xFF2D6CDFu);
+  const auto images = vq::win::get_window_icon(hwnd);
+  ASSERT_NE(images, nullptr);
+  ASSERT_EQ(images->size(), 1u);
+  EXPECT_EQ(images->front().width, 48);
+  EXPECT_EQ(images->front().argb[0], 0xFF2D6CDFu);
   CloseLeft();
 
   task.icon_path = from_utf8(home_.Path("missing.png"));
   const Hwnd without = Start(task);
   ASSERT_TRUE(without);
   EXPECT_EQ(std::u16string(zuruva::FindControlAs<zuruva::IControl>(without, u"cl_icon")->GetBkImage()), u"");
-  EXPECT_EQ(vq::win::window_icon_pixels(without), nullptr);
+  EXPECT_EQ(vq::win::get_window_icon(without), nullptr);
 }
 
 TEST_F(UpdateWindowTest, TheWindowSitsInTheCornerOrInTheMiddle) {

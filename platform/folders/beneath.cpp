@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -191,17 +192,45 @@ UniqueFd create_file_beneath(int folder_fd, std::string_view relative, unsigned 
 }
 
 UniqueFd create_new_file(const std::string& path, unsigned mode, int* error) {
+  return create_new_file_in_folder(path, mode, error).file;
+}
+
+NewFile create_new_file_in_folder(const std::string& path, unsigned mode, int* error) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".")
                              : slash == 0               ? std::string("/")
                                                         : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..")
-    return fail(error, path.empty() ? ENOENT : EISDIR);
-  UniqueFd folder_fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder_fd.valid())
-    return fail(error, errno);
-  return open_beneath(folder_fd.get(), name, O_WRONLY | O_CREAT | O_EXCL, mode, error);
+  NewFile made;
+  made.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (made.name.empty() || made.name == "." || made.name == "..") {
+    fail(error, path.empty() ? ENOENT : EISDIR);
+    return {};
+  }
+  made.folder = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!made.folder.valid()) {
+    fail(error, errno);
+    return {};
+  }
+  made.file = open_beneath(made.folder.get(), made.name, O_WRONLY | O_CREAT | O_EXCL, mode, error);
+  return made.file.valid() ? std::move(made) : NewFile{};
+}
+
+int NewFile::rename_to(const std::string& new_name) {
+  if (!folder.valid() || name.empty())
+    return EBADF;
+  if (::renameat2(folder.get(), name.c_str(), folder.get(), new_name.c_str(), RENAME_NOREPLACE) != 0)
+    return errno;
+  name = new_name;
+  return 0;
+}
+
+int NewFile::discard() {
+  file.reset();
+  if (!folder.valid() || name.empty())
+    return EBADF;
+  const int error = ::unlinkat(folder.get(), name.c_str(), 0) == 0 ? 0 : errno;
+  folder.reset();
+  return error;
 }
 
 std::string path_through_descriptor(int folder_fd, std::string_view name) {
@@ -237,6 +266,13 @@ bool remove_beneath(int folder_fd, std::string relative, bool folder) {
   if (unlinkat(parent, name.c_str(), flags) == 0 || errno == ENOENT)
     return true;
   return flags == AT_REMOVEDIR && (errno == ENOTEMPTY || errno == EEXIST);  // kept for what else is in it
+}
+
+bool exists_beneath(int folder_fd, std::string relative) {
+  if (!relative.empty() && relative.back() == '/')
+    relative.pop_back();
+  int error = 0;
+  return open_beneath(folder_fd, relative, O_PATH, 0, &error).valid();
 }
 
 UniqueFd open_folder_beneath(int folder_fd, std::string_view relative, int* error) {

@@ -30,6 +30,8 @@ TEST(Module, WindowsNamesMapToLinuxFileNames) {
       {"OfficeViewer.dll", "libOfficeViewer.so"},
       {"Custom.dll", "libCustom.so"},
       {"libvq_module_fixture.so", "libvq_module_fixture.so"},
+      {"DumpSender.exe", "DumpSender"},
+      {"DumpSender.EXE", "DumpSender"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,12 +7,18 @@
 
 #include <string>
 
+#include "platform/window/window_icon.h"
 #include "zuruva/core/basics.h"
 
 namespace zuruva {
 
-// False when the image does not load, is larger than an icon may be, or
-// the window is stale.
+class Bitmap;
+
+// A drawn bitmap's premultiplied pixels as the straight ARGB of an icon image.
+vq::win::IconImage ToIconImage(Bitmap& bitmap);
+
+// The window's icon becomes that one image. False when the image does not
+// load, is larger than an icon may be, or the window is stale.
 bool SetWindowIconFromImage(Hwnd hwnd, const char16_t* skin_path);
 bool SetWindowIconFromFile(Hwnd hwnd, const std::u16string& path);
 

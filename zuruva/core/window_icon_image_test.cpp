@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/text/utf.h"
 #include "platform/window/window.h"
-#include "platform/window/window_icon_pixels.h"
+#include "platform/window/window_icon.h"
 #include "zuruva/testing/skin_session.h"
 #include "zuruva/testing/test_support.h"
 #include "zuruva/testing/window_helpers.h"
@@ -39,21 +42,24 @@ TEST_F(WindowIconImageTest, SkinImagesAndFilesBecomeTheIcon) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    vq::win::set_window_icon(hwnd, 0, 0, {});
+    vq::win::set_window_icon(hwnd, {});
     const bool set = c.from_file ? SetWindowIconFromFile(hwnd, c.path) : SetWindowIconFromImage(hwnd, c.path.c_str());
     EXPECT_EQ(set, c.set);
-    const std::shared_ptr<const vq::win::WindowIconPixels> icon = vq::win::window_icon_pixels(hwnd);
+    const auto icon = vq::win::get_window_icon(hwnd);
     ASSERT_EQ(icon != nullptr, c.set);
     if (!icon)
       continue;
-    EXPECT_EQ(icon->width, c.side);
-    EXPECT_EQ(icon->height, c.side);
+    ASSERT_EQ(icon->size(), 1u);
+    EXPECT_EQ(icon->front().width, c.side);
+    EXPECT_EQ(icon->front().height, c.side);
   }
   // The SVG's circle is opaque blue at its middle, and its corner clear.
   ASSERT_TRUE(SetWindowIconFromImage(hwnd, u"..\\..\\image\\default\\public\\icon\\a.svg"));
-  const std::shared_ptr<const vq::win::WindowIconPixels> icon = vq::win::window_icon_pixels(hwnd);
-  EXPECT_EQ(icon->argb[10 * 64 + 32], 0xFF2A6FDBu) << "straight alpha, not premultiplied";
-  EXPECT_EQ(icon->argb[0] >> 24, 0u);
+  const auto icon = vq::win::get_window_icon(hwnd);
+  ASSERT_NE(icon, nullptr);
+  const std::vector<uint32_t>& argb = icon->front().argb;
+  EXPECT_EQ(argb[10 * 64 + 32], 0xFF2A6FDBu) << "straight alpha, not premultiplied";
+  EXPECT_EQ(argb[0] >> 24, 0u);
 }
 
 }  // namespace

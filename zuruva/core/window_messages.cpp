@@ -56,6 +56,8 @@ const std::vector<Window::MessageEntry>& Window::MessageTable() {
         {WM_LBUTTONDBLCLK, &Window::OnButtonDown},
         {WM_LBUTTONUP, &Window::OnButtonUp},
         {WM_RBUTTONUP, &Window::OnButtonUp},
+        {WM_MBUTTONDOWN, &Window::OnMiddleButtonDown},
+        {WM_MBUTTONDBLCLK, &Window::OnMiddleButtonDown},
         {WM_CONTEXTMENU, &Window::OnContextMenu},
         {WM_MOUSEWHEEL, &Window::OnMouseWheel},
         {WM_MOUSEHOVER, &Window::OnMouseHover},
@@ -218,6 +220,12 @@ std::optional<LResult> Window::OnGetMinMaxInfo(uint32_t, WParam, LParam lparam) 
   };
   apply(max_info_, info->max_track_size);
   apply(min_info_, info->min_track_size);
+  // A minimum larger than the screen would keep part of the window out of
+  // reach for good.
+  if (info->max_size.x > 0 && info->max_size.y > 0) {
+    info->min_track_size.x = std::min(info->min_track_size.x, info->max_size.x);
+    info->min_track_size.y = std::min(info->min_track_size.y, info->max_size.y);
+  }
   return std::nullopt;
 }
 

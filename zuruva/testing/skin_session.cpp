@@ -50,7 +50,17 @@ void StartTestDesktop(const vq::win::HeadlessConfig& config) {
 }
 
 void StartTestSkin(const vq::win::HeadlessConfig& config) {
-  StartTestDesktop(config);
+  Desktop() = std::make_unique<vq::win::HeadlessDesktop>(config);
+  StartTestSkinOnInstalledDesktop();
+}
+
+void StopTestSkin() {
+  StopTestSkinOnInstalledDesktop();
+  Desktop().reset();
+}
+
+void StartTestSkinOnInstalledDesktop() {
+  PinTestFonts();
   if (SetResourceZip(uint16_t{111}, u"SKIN", "") != 0 ||
       Init(u"resources\\", u"themes\\en-US\\default", u"lang\\en-US", 0) != 0) {
     std::fprintf(stderr, "the test skin is not linked in\n");
@@ -59,10 +69,7 @@ void StartTestSkin(const vq::win::HeadlessConfig& config) {
   AddStyles(kTestStyles);
 }
 
-void StopTestSkin() {
-  Shutdown();
-  Desktop().reset();
-}
+void StopTestSkinOnInstalledDesktop() { Shutdown(); }
 
 vq::win::HeadlessDesktop& TestDesktop() { return *Desktop(); }
 

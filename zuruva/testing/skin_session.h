@@ -27,6 +27,9 @@ void StartTestSkin(const vq::win::HeadlessConfig& config = {});
 // their own; StopTestSkin ends it too.
 void StartTestDesktop(const vq::win::HeadlessConfig& config = {});
 void StopTestSkin();
+// The same session on the desktop the caller has installed (an X display).
+void StartTestSkinOnInstalledDesktop();
+void StopTestSkinOnInstalledDesktop();
 // The session's desktop, to move its manual clock and pump the UI thread.
 vq::win::HeadlessDesktop& TestDesktop();
 // Runs the UI thread for `ms` milliseconds of the manual clock, one at a

@@ -19,12 +19,12 @@
 
 #include <json/json.h>
 
-#include "mainapp/scancore/pipe_endpoint.h"
-#include "mainapp/scancore/pipe_frame.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/ipc/pipe_listener.h"
 #include "platform/ipc/user_socket.h"
 #include "platform/text/utf.h"
+#include "userpipe/pipe_endpoint.h"
+#include "userpipe/pipe_frame.h"
 
 namespace {
 
@@ -78,6 +78,8 @@ void Serve(const vq::platform::PipeListener& listener) {
 
 int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // A stand-in ends by itself: a test that never stops it cannot keep it.
+  ::alarm(30);
   const char* dir = std::getenv("VQ_FAKE_LOGIN_SERVER_DIR");
   const std::string prefix = "--user_server=";
   if (!dir || argc < 2 || std::string(argv[1]).rfind(prefix, 0) != 0)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/window/region.h"
-#include "platform/window/window_icon_pixels.h"
+#include "platform/window/window_icon.h"
 #include "platform/window/x11/x11_desktop.h"
 
 namespace vq::win::x11 {
@@ -34,9 +34,10 @@ struct X11Desktop::XWin {
   bool iconic = false;
   bool above = false;
   std::string title;
-  std::shared_ptr<const WindowIconPixels> icon;  // as last published
-  std::optional<std::vector<Rect>> region;       // window coordinates, as last shaped
-  std::vector<XRectangle> bounding;              // a layered window's shape, as last set
+  std::string class_hint;                   // WM_CLASS as last published
+  std::shared_ptr<const std::vector<IconImage>> icon;  // as last set
+  std::optional<std::vector<Rect>> region;  // window coordinates, as last shaped
+  std::vector<XRectangle> bounding;         // a layered window's shape, as last set
   std::vector<XRectangle> input;
 };
 
@@ -57,12 +58,19 @@ struct X11Desktop::LayerState {
   Hwnd owner;         // of a pop-up
   std::string title;  // UTF-8
   std::u16string class_name;
+  std::u16string app_id;                    // window_app_id.h
   std::optional<std::vector<Rect>> region;  // window coordinates
   std::optional<Point> min_track;
   std::optional<Point> max_track;
+  std::shared_ptr<const std::vector<IconImage>> icon;
 };
 
 X11Desktop::LayerState read_layer_state(Hwnd hwnd);
 X11Desktop::Kind kind_of(const X11Desktop::LayerState& state);
+// WM_CLASS: the program's name and the window's application identity, each
+// ending in NUL.
+std::string class_hint_of(const X11Desktop::LayerState& state);
+// _NET_WM_ICON from the window's images (x11_window_icon.cpp); removed for null.
+void set_icon_property(Display* display, Window window, const std::vector<IconImage>* images);
 
 }  // namespace vq::win::x11

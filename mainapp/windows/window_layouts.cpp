@@ -1,0 +1,15 @@
+#include "mainapp/windows/window_layouts.h"
+
+#include "mainapp/windows/main_wnd.h"
+#include "mainapp/windows/message_tips.h"
+#include "mainapp/windows/notify_tips.h"
+
+std::span<const WindowLayout> ProductWindowLayouts() {
+  static const WindowLayout layouts[] = {
+      {u"xml/MainWnd", u"MainWnd.xml", kMainWndControls},
+      {u"xml/Menu", u"MainWndMenu.xml", kMainWndMenuControls},
+      {u"xml/Wnd", u"MessageTipsWnd.xml", kMessageTipsControls},
+      {u"xml/Wnd", u"NotifyTipsWnd.xml", kNotifyTipsControls},
+  };
+  return layouts;
+}

@@ -1,0 +1,163 @@
+// The account-service pipe's endpoints (library roro_vov_ozo), shared by
+// the main program and the service: `base` owns the endpoint's message-only
+// window and the pipe name, `client` (the main program's end) connects,
+// reconnects on its timer and sends, `server` (pipe_server.h) is the
+// service's end, and `pipe` is one open connection that reads frames
+// (pipe_frame.h), reassembles them and writes one frame at a time.
+//
+// The pipe is a user socket (platform/ipc/user_socket.h) at
+// pipe_socket_path(session id + "_vaze_dude_vav_" + name); the connection is
+// refused when the server runs as another user. Transfers are overlapped
+// (yybase/io/async_file.h): they finish on the library's pool threads, which
+// only hand the finished request to the endpoint's mailbox and post
+// WM_PIPE_IO_COMPLETE. Everything else - frame parsing, OnMessage,
+// OnConnected, OnDisconnected, the reconnect timer - runs on the thread that
+// called Create (the UI thread), so the endpoint needs no locks.
+//
+// One read is outstanding per connection; the next is posted after the
+// frames of the last one were delivered. Writes go out one after the other:
+// a frame waits until the one before it is out, so frames never interleave
+// however slowly the peer reads. A connection ends when a transfer
+// fails, the peer closes, or a bad frame arrives; OnDisconnected runs once
+// for it while the old pipe is still held. Results are HRESULTs.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "userpipe/pipe_frame.h"
+#include "platform/fd/unique_fd.h"
+#include "platform/window/win_types.h"
+#include "yybase/base/hresult.h"
+
+namespace roro_vov_ozo {
+
+using YY::Base::HRESULT;
+
+inline constexpr uint32_t WM_PIPE_IO_COMPLETE = 0x464;  // WM_USER + 100
+inline constexpr uintptr_t kReconnectTimerId = 1;
+inline constexpr uint32_t kReconnectIntervalMs = 500;
+inline constexpr HRESULT kAlreadyExists = static_cast<HRESULT>(0x800704DF);
+inline constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8000FFFF);
+inline constexpr HRESULT kBadFrame = static_cast<HRESULT>(0x8007000D);
+
+// The pipe name's text the way both ends form it from the endpoint's name.
+std::u16string PipeNameOf(std::u16string_view name);
+
+// One finished transfer on its way to the window's thread.
+struct PipeIoRequest {
+  enum Kind { kConnect = 0, kRead = 1, kWrite = 2 };
+  Kind kind = kRead;
+  vq::win::Hwnd window;
+  uint32_t error = 0;  // Win32 code, 0 on success
+  uint32_t bytes = 0;
+  uint64_t connection = 0;
+  std::vector<char> buffer;  // a write's frame; empty for a read
+};
+
+class Mailbox;
+class base;
+
+// A fresh connection id: never 0, never given twice in a process.
+uint64_t NextConnectionId();
+
+class pipe {
+ public:
+  pipe(vq::platform::UniqueFd fd, base* owner);
+  pipe(vq::platform::UniqueFd fd, base* owner, uint64_t id);
+  // Stops the outstanding transfers (none touches the buffers afterwards),
+  // then closes the socket.
+  ~pipe();
+  pipe(const pipe&) = delete;
+  pipe& operator=(const pipe&) = delete;
+
+  uint64_t id() const { return id_; }
+  bool is_open() const { return open_; }
+  void set_open() { open_ = true; }
+
+  HRESULT PostRead();
+  // Writes the frame now, or once the writes before it are out.
+  HRESULT PostWrite(std::vector<char> frame);
+  // The write in flight finished well: the next waiting frame goes out.
+  void OnWriteDone();
+  // Hands the `bytes` just read to the frame reader; every complete payload
+  // goes to the owner's OnMessage. kBadFrame for a frame that cannot be.
+  HRESULT ParseFrames(uint32_t bytes);
+  // Clears the open flag and tells the owner (OnDisconnected).
+  void NotifyClosed();
+
+ private:
+  struct Transfers;
+
+  vq::platform::UniqueFd fd_;
+  std::vector<char> receive_;
+  PipeFrameReader reader_;
+  std::deque<std::vector<char>> waiting_writes_;
+  bool writing_ = false;
+  bool open_ = false;
+  base* owner_;
+  uint64_t id_;
+  std::shared_ptr<Mailbox> mailbox_;
+  std::unique_ptr<Transfers> transfers_;
+};
+
+class base {
+ public:
+  base();
+  virtual ~base();
+  base(const base&) = delete;
+  base& operator=(const base&) = delete;
+
+  // E_INVALIDARG for an empty name, kAlreadyExists while the window lives,
+  // or the failure to make the window.
+  HRESULT Create(std::u16string_view name);
+  void Destroy();
+
+  // Deletes the request.
+  virtual HRESULT OnIoComplete(PipeIoRequest* request);
+  virtual HRESULT OnTimer(uintptr_t id);
+  virtual HRESULT OnMessage(uint64_t connection, const std::string& payload);
+  virtual HRESULT OnConnected(uint64_t connection);
+  virtual HRESULT OnDisconnected(uint64_t connection);
+
+  vq::win::Hwnd window() const { return window_; }
+  // The pipe's name (PipeNameOf) and its socket path; empty before Create.
+  const std::u16string& pipe_name() const { return pipe_name_; }
+  const std::string& path() const { return path_; }
+  const std::shared_ptr<Mailbox>& mailbox() const { return mailbox_; }
+
+ private:
+  vq::win::Hwnd window_;
+  std::u16string pipe_name_;
+  std::string path_;
+  std::shared_ptr<Mailbox> mailbox_;
+};
+
+class client : public base {
+ public:
+  // kAlreadyExists while a pipe is held; the Win32 failure of the connect
+  // (ERROR_FILE_NOT_FOUND: nobody serves the name; ERROR_PIPE_BUSY: a
+  // socket nobody listens on or a full backlog; ERROR_ACCESS_DENIED: a
+  // server of another user).
+  HRESULT Connect();
+  // One frame of `text`; kNotConnected without an open pipe, E_INVALIDARG
+  // for a text longer than a frame may carry.
+  HRESULT Send(std::string_view text);
+
+  HRESULT OnIoComplete(PipeIoRequest* request) override;
+  HRESULT OnTimer(uintptr_t id) override;
+
+  bool IsConnected() const { return pipe_ && pipe_->is_open(); }
+  ~client() override;
+
+ private:
+  void DropPipe();
+
+  std::shared_ptr<pipe> pipe_;
+};
+
+}  // namespace roro_vov_ozo

@@ -1,0 +1,213 @@
+#include "userpipe/pipe_endpoint.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock/scoped_manual_clock.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/ipc/pipe_listener.h"
+#include "platform/ipc/user_socket.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/pump_test_support.h"
+#include "platform/window/window_timer.h"
+
+namespace roro_vov_ozo {
+namespace {
+
+using namespace std::chrono_literals;
+using vq::platform::UniqueFd;
+namespace win = vq::win;
+
+constexpr char16_t kName[] = u"Zel_NuvLoginServerPipe_Test";
+
+class Recorder final : public client {
+ public:
+  HRESULT OnMessage(uint64_t connection, const std::string& payload) override {
+    messages.push_back(payload);
+    last_message_connection = connection;
+    return 0;
+  }
+  HRESULT OnConnected(uint64_t connection) override {
+    ++connected;
+    last_connection = connection;
+    return 0;
+  }
+  HRESULT OnDisconnected(uint64_t connection) override {
+    ++disconnected;
+    disconnected_connection = connection;
+    reconnect_inside_disconnect = Connect();
+    return 0;
+  }
+  std::vector<std::string> messages;
+  int connected = 0;
+  int disconnected = 0;
+  uint64_t last_connection = 0;
+  uint64_t last_message_connection = 0;
+  uint64_t disconnected_connection = 0;
+  HRESULT reconnect_inside_disconnect = 0;
+};
+
+using vq::win::testing::PumpUntil;
+
+std::string Frame(std::string_view payload) {
+  const std::vector<char> frame = BuildPipeFrame(payload);
+  return std::string(frame.begin(), frame.end());
+}
+
+class PipeEndpointTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(temp_.path().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", temp_.path().c_str(), 1);
+    ASSERT_EQ(client_.Create(kName), 0);
+  }
+
+  void Listen() {
+    int error = 0;
+    listener_ = vq::platform::PipeListener::create(PipeNameOf(kName), &error);
+    ASSERT_TRUE(listener_) << error;
+  }
+  // A connected client and the server's end of its connection.
+  void ConnectPeer() { ConnectPeer(client_); }
+  void ConnectPeer(Recorder& client) {
+    Listen();
+    ASSERT_EQ(client.Connect(), 0);
+    int error = 0;
+    peer_ = listener_->accept(&error);
+    ASSERT_TRUE(peer_.valid()) << error;
+  }
+  void PeerWrites(const std::string& bytes) {
+    ASSERT_TRUE(vq::platform::send_all(peer_.get(), bytes.data(), bytes.size(), vq::platform::deadline_after(2s)));
+  }
+  void ExpectOneDisconnect() { ExpectOneDisconnect(client_); }
+  static void ExpectOneDisconnect(Recorder& client) {
+    ASSERT_TRUE(PumpUntil([&] { return client.disconnected > 0; }));
+    win::MessageLoop().run_until_idle();
+    EXPECT_EQ(client.disconnected, 1);
+    EXPECT_EQ(client.disconnected_connection, client.last_connection);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(client.reconnect_inside_disconnect, kAlreadyExists) << "the old pipe is held while observers run";
+  }
+
+  vq::platform::ScopedTempFolder temp_;
+  Recorder client_;
+  std::shared_ptr<vq::platform::PipeListener> listener_;
+  UniqueFd peer_;
+};
+
+TEST_F(PipeEndpointTest, FramesSplitOrJoinedAcrossWritesArriveWholeAndInOrder) {
+  ConnectPeer();
+  EXPECT_EQ(client_.connected, 1);
+  const std::string first = Frame("{\"pipeMsgType\":1}");
+  PeerWrites(first.substr(0, 9));
+  win::MessageLoop().run_until_idle();
+  PeerWrites(first.substr(9) + Frame("") + Frame("{\"b\":2}"));
+  ASSERT_TRUE(PumpUntil([&] { return client_.messages.size() == 3; }));
+  EXPECT_EQ(client_.messages, (std::vector<std::string>{"{\"pipeMsgType\":1}", "", "{\"b\":2}"}));
+  EXPECT_EQ(client_.last_message_connection, client_.last_connection);
+  EXPECT_EQ(client_.disconnected, 0);
+}
+
+TEST_F(PipeEndpointTest, BadFramesDropTheConnectionOnce) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string oversized = Frame("");
+  oversized[4] = 1;  // 4 MiB + 1
+  oversized[6] = 0x40;
+  const Case cases[] = {
+      {"bad magic", "PIPX" + Frame("{}").substr(4)},
+      {"declared length over the cap", oversized},
+      {"a good frame, then bad magic", Frame("ok") + std::string(20, 'Q')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder client;
+    ASSERT_EQ(client.Create(kName), 0);
+    ConnectPeer(client);
+    PeerWrites(c.bytes);
+    ExpectOneDisconnect(client);
+    EXPECT_TRUE(client.messages.empty() || client.messages == std::vector<std::string>{"ok"});
+    listener_.reset();
+  }
+}
+
+TEST_F(PipeEndpointTest, APeerThatLeavesEndsTheConnectionOnceEvenWithAWriteFailingToo) {
+  ConnectPeer();
+  peer_ = UniqueFd();
+  EXPECT_EQ(client_.Send("{\"pipeMsgType\":1}"), 0) << "the write is only started here";
+  ExpectOneDisconnect();
+  EXPECT_EQ(client_.Send("{}"), kNotConnected);
+}
+
+TEST_F(PipeEndpointTest, ACompletionOfAnEarlierConnectionLeavesTheCurrentOneAlone) {
+  ConnectPeer();
+  const uint64_t current = client_.last_connection;
+  for (PipeIoRequest::Kind kind : {PipeIoRequest::kRead, PipeIoRequest::kWrite}) {
+    auto stale = std::make_unique<PipeIoRequest>();
+    stale->kind = kind;
+    stale->error = 109;  // the earlier connection's peer went away
+    stale->connection = current - 1;
+    client_.OnIoComplete(stale.release());
+  }
+  EXPECT_TRUE(client_.IsConnected());
+  EXPECT_EQ(client_.disconnected, 0);
+  PeerWrites(Frame("{}"));
+  ASSERT_TRUE(PumpUntil([&] { return client_.messages.size() == 1; })) << "still reading";
+}
+
+TEST_F(PipeEndpointTest, SendWritesOneFrame) {
+  ConnectPeer();
+  ASSERT_EQ(client_.Send("{\"a\":\"\xE4\xB8\xAD\"}"), 0);
+  const std::string expected = Frame("{\"a\":\"\xE4\xB8\xAD\"}");
+  std::string got(expected.size(), '\0');
+  ASSERT_TRUE(vq::platform::receive_exact(peer_.get(), got.data(), got.size(), vq::platform::deadline_after(2s)));
+  EXPECT_EQ(got, expected);
+  win::MessageLoop().run_until_idle();
+  EXPECT_TRUE(client_.IsConnected());
+}
+
+TEST_F(PipeEndpointTest, RefusedCalls) {
+  EXPECT_EQ(client_.Create(kName), kAlreadyExists);
+  EXPECT_EQ(client_.Send("{}"), kNotConnected);
+  EXPECT_EQ(client_.Connect(), YY::Base::HRESULT_FROM_WIN32(YY::Base::ERROR_FILE_NOT_FOUND)) << "nobody serves";
+  EXPECT_EQ(client_.connected, 0);
+  ConnectPeer();
+  EXPECT_EQ(client_.Connect(), kAlreadyExists);
+  Recorder unnamed;
+  EXPECT_EQ(unnamed.Create(u""), YY::Base::E_INVALIDARG);
+  client_.Destroy();
+  EXPECT_EQ(client_.Create(kName), 0) << "a destroyed endpoint can be created again";
+}
+
+TEST_F(PipeEndpointTest, TheReconnectTimerRetriesEveryHalfSecondUntilTheServerListens) {
+  vq::platform::ScopedManualClock clock(vq::platform::Nanos{1'000'000'000});
+  ASSERT_NE(client_.Connect(), 0);
+  win::set_timer(client_.window(), kReconnectTimerId, kReconnectIntervalMs, nullptr);
+  clock.advance(500ms);
+  win::MessageLoop().run_until_idle();
+  EXPECT_EQ(client_.connected, 0) << "still nobody there";
+  Listen();
+  clock.advance(499ms);
+  win::MessageLoop().run_until_idle();
+  EXPECT_EQ(client_.connected, 0) << "not before the next half second";
+  clock.advance(1ms);
+  win::MessageLoop().run_until_idle();
+  EXPECT_EQ(client_.connected, 1);
+  clock.advance(2000ms);
+  win::MessageLoop().run_until_idle();
+  EXPECT_EQ(client_.connected, 1) << "the timer died with the success";
+}
+
+}  // namespace
+}  // namespace roro_vov_ozo

@@ -1,0 +1,94 @@
+#include "userpipe/pipe_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace roro_vov_ozo {
+namespace {
+
+std::string Frame(std::string_view payload) {
+  const std::vector<char> frame = BuildPipeFrame(payload);
+  return std::string(frame.begin(), frame.end());
+}
+
+std::string Header(uint32_t magic, uint32_t length) {
+  PipeFrameHeader header{};
+  header.magic.set(magic);
+  header.length.set(length);
+  header.reserved[1].set(0xDEADBEEF);  // readers ignore the reserved words
+  return std::string(reinterpret_cast<const char*>(&header), sizeof header);
+}
+
+TEST(PipeFrame, HeaderBytes) {
+  const std::string frame = Frame("{}");
+  ASSERT_EQ(frame.size(), 22u);
+  EXPECT_EQ(frame.substr(0, 4), "PIPM");
+  EXPECT_EQ(frame.substr(4, 4), std::string("\x02\0\0\0", 4));
+  EXPECT_EQ(frame.substr(8, 12), std::string(12, '\0'));
+  EXPECT_EQ(frame.substr(20), "{}");
+  EXPECT_EQ(Frame("").size(), 20u) << "an empty payload is a bare header";
+  EXPECT_TRUE(BuildPipeFrame(std::string(kMaxPipePayload + 1, 'x')).empty());
+}
+
+TEST(PipeFrame, ReaderReassemblesWhateverTheReadsHold) {
+  const std::string two = Frame("{\"a\":1}") + Frame("{\"b\":2}");
+  struct Case {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<std::string> delivered;
+    size_t pending;
+  };
+  const Case cases[] = {
+      {"one frame", {Frame("hello")}, {"hello"}, 0},
+      {"split inside the payload", {Frame("hello").substr(0, 23), Frame("hello").substr(23)}, {"hello"}, 0},
+      {"split inside the header", {Frame("hi").substr(0, 7), Frame("hi").substr(7)}, {"hi"}, 0},
+      {"byte by byte", {}, {"xy"}, 0},
+      {"two frames in one read", {two}, {"{\"a\":1}", "{\"b\":2}"}, 0},
+      {"a frame and a half", {Frame("one") + Frame("two").substr(0, 10)}, {"one"}, 10},
+      {"empty payload", {Frame(""), Frame("z")}, {"", "z"}, 0},
+      {"payload of the largest length", {Header(kPipeFrameMagic, kMaxPipePayload)}, {}, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> reads = c.reads;
+    if (reads.empty())
+      for (char ch : Frame("xy"))
+        reads.emplace_back(1, ch);
+    PipeFrameReader reader;
+    std::vector<std::string> delivered;
+    for (const std::string& read : reads)
+      ASSERT_EQ(reader.Append(read, [&](std::string p) { delivered.push_back(std::move(p)); }),
+                PipeFrameReader::Status::ok);
+    EXPECT_EQ(delivered, c.delivered);
+    EXPECT_EQ(reader.PendingBytes(), c.pending);
+  }
+}
+
+TEST(PipeFrame, BadFramesDeliverNothingAndStayBad) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"wrong magic", Header(0x4D504951, 2) + "{}"},
+      {"magic in the wrong byte order", Header(0x5049504D, 0)},
+      {"declared length past the cap", Header(kPipeFrameMagic, kMaxPipePayload + 1)},
+      {"declared length that wraps", Header(kPipeFrameMagic, 0xFFFFFFF0)},
+      {"a good frame then a bad one in the same read", Frame("ok") + Header(1, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PipeFrameReader reader;
+    std::vector<std::string> delivered;
+    auto deliver = [&](std::string p) { delivered.push_back(std::move(p)); };
+    EXPECT_EQ(reader.Append(c.bytes, deliver), PipeFrameReader::Status::bad_frame);
+    EXPECT_EQ(reader.PendingBytes(), 0u) << "the pending bytes are abandoned";
+    EXPECT_EQ(reader.Append(Frame("later"), deliver), PipeFrameReader::Status::bad_frame);
+    EXPECT_TRUE(delivered.empty() || delivered == std::vector<std::string>{"ok"});
+  }
+}
+
+}  // namespace
+}  // namespace roro_vov_ozo
