@@ -1,6 +1,5 @@
 // MainWnd: what it does once its layout is built, the disk list with its
 // loading overlay, and the one-time TRIM warning.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
