@@ -23,7 +23,8 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libpoppler-cpp-dev poppler-utils
   libimage-exiftool-perl lame flac mkvtoolnix unzip
-  libglib2.0-dev gsettings-desktop-schemas"
+  libglib2.0-dev gsettings-desktop-schemas
+  xdg-utils zenity librsvg2-bin"
 
 for arg in "$@"; do
   case "$arg" in

@@ -1,6 +1,5 @@
 // MainWnd: what it does once its layout is built, the disk list with its
 // loading overlay, and the one-time TRIM warning.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "platform/window/window_icon.h"
 #include "platform/window/window_styles.h"
 #include "zuruva/core/image_loader.h"
+#include "zuruva/core/window_icon_image.h"
 
 using namespace vq::win;
 
@@ -39,28 +39,6 @@ bool g_ssd_trim_warning_on = false;
 // The sizes desktops draw window icons at; the icon's drawing is 16 units.
 constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128};
 constexpr char16_t kIconPath[] = u"../../image/default/app_icon.svg";
-
-// Straight ARGB from the premultiplied pixels of a drawn image.
-IconImage ToIconImage(zuruva::Bitmap& bitmap) {
-  IconImage image{bitmap.width(), bitmap.height(), {}};
-  image.argb.reserve(static_cast<size_t>(image.width) * image.height);
-  const uint8_t* data = bitmap.data();
-  for (int y = 0; y < image.height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * bitmap.stride());
-    for (int x = 0; x < image.width; ++x) {
-      const uint32_t p = row[x];
-      const uint32_t a = p >> 24;
-      if (a == 0) {
-        image.argb.push_back(0);
-        continue;
-      }
-      const auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-      image.argb.push_back(a << 24 | straight((p >> 16) & 0xFF) << 16 | straight((p >> 8) & 0xFF) << 8 |
-                           straight(p & 0xFF));
-    }
-  }
-  return image;
-}
 
 // The XP refusal names the system in the language setting's language.
 const char16_t* RefusalText(int language) {
@@ -118,7 +96,7 @@ void MainWnd::SetWindowIcons() {
     const std::u16string scale = vq::text::from_utf8(std::to_string(size / 16.0));
     const std::shared_ptr<zuruva::ImageInfo> icon = zuruva::LoadImage(path.c_str(), 100, u"", scale);
     if (icon && icon->bitmap())
-      images.push_back(ToIconImage(*icon->bitmap()));
+      images.push_back(zuruva::ToIconImage(*icon->bitmap()));
   }
   set_window_icon(hwnd_, std::move(images));
 }

@@ -8,7 +8,8 @@ namespace vq::win {
 
 bool set_window_icon(Hwnd hwnd, std::vector<IconImage> images) {
   std::erase_if(images, [](const IconImage& i) {
-    return i.width <= 0 || i.height <= 0 || i.argb.size() != static_cast<size_t>(i.width) * i.height;
+    return i.width <= 0 || i.height <= 0 || i.width > kMaxWindowIconSide || i.height > kMaxWindowIconSide ||
+           i.argb.size() != static_cast<size_t>(i.width) * static_cast<size_t>(i.height);
   });
   auto icon = images.empty() ? nullptr : std::make_shared<const std::vector<IconImage>>(std::move(images));
   {

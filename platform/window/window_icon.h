@@ -18,8 +18,13 @@ struct IconImage {
   std::vector<uint32_t> argb;
 };
 
-// Replaces the window's icon (an empty list removes it); images whose pixel
-// count does not match their size are left out. False for a stale handle.
+// The largest side an icon image may have: desktops draw icons far smaller,
+// and the whole list travels in one window property.
+inline constexpr int32_t kMaxWindowIconSide = 512;
+
+// Replaces the window's icon (an empty list removes it); images with a side
+// outside 1..kMaxWindowIconSide or a pixel count that does not match their
+// size are left out. False for a stale handle.
 bool set_window_icon(Hwnd hwnd, std::vector<IconImage> images);
 // The window's icon; null when it has none or the handle is stale.
 std::shared_ptr<const std::vector<IconImage>> get_window_icon(Hwnd hwnd);

@@ -229,6 +229,7 @@ class Window : public WeakBase {
   std::optional<LResult> OnDpiChanged(uint32_t, WParam, LParam);
   std::optional<LResult> OnInternal(uint32_t, WParam, LParam);
   std::optional<LResult> OnShadowImage(uint32_t, WParam, LParam);
+  std::optional<LResult> OnShadowTheme(uint32_t, WParam, LParam);
   std::optional<LResult> OnGetObject(uint32_t, WParam, LParam);
   int HitTestCode(Point client) const;
   void SyncMaxRestore();

@@ -14,6 +14,7 @@
 #include "platform/window/screen.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
+#include "zuruva/core/box_base.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva/core/control_kinds.h"
 #include "zuruva/core/window.h"
@@ -76,6 +77,7 @@ const std::vector<Window::MessageEntry>& Window::MessageTable() {
         {WM_SYSCOMMAND, &Window::OnSysCommand},
         {WM_DPICHANGED, &Window::OnDpiChanged},
         {UIM_SHADOWIMAGE, &Window::OnShadowImage},
+        {UIM_SHADOWTHEME, &Window::OnShadowTheme},
         {WM_GETOBJECT, &Window::OnGetObject},
     };
     for (uint32_t m : {UIM_DISPEVENT, UIM_FINDCONTROL, UIM_FINDCONTROLATPOINT, UIM_CAPTIONRECT, UIM_GETDPISCALE,
@@ -277,6 +279,12 @@ std::optional<LResult> Window::OnShadowImage(uint32_t, WParam wparam, LParam lpa
   const size_t n = std::min<size_t>(image.size(), kShadowImageChars - 1);
   std::copy_n(image.begin(), n, buffer);
   buffer[n] = u'\0';
+  return 0;
+}
+
+std::optional<LResult> Window::OnShadowTheme(uint32_t, WParam wparam, LParam lparam) {
+  if (wparam != 0 && lparam != 0 && shadow_.GetBox() != nullptr)
+    shadow_.GetBox()->ApplyTheme(reinterpret_cast<const char16_t*>(lparam));
   return 0;
 }
 
