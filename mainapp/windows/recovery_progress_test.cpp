@@ -181,8 +181,7 @@ TEST_F(RecoveryProgressTest, ThreeFilesKeepTheirStructureAndBytes) {
   // The rows the views hold keep their names.
   for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(rows[i]->name, names_before[i]);
-  ASSERT_TRUE(vq::win::testing::PumpUntil([&] { return vq::testing::GlanceRuns().size() > runs_before; }));
-  const std::string run = vq::testing::GlanceRuns().back();
+  const std::string run = vq::testing::NextGlanceRun(runs_before);
   EXPECT_NE(run.find("--behavior=result"), std::string::npos) << run;
   EXPECT_NE(run.find("--all=3"), std::string::npos) << run;
   EXPECT_NE(run.find("--cancel=0"), std::string::npos) << run;

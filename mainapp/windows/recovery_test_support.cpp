@@ -45,4 +45,15 @@ std::vector<std::string> GlanceRuns() {
   return runs;
 }
 
+std::string NextGlanceRun(size_t before) {
+  for (int i = 0; i < 1000; ++i) {
+    const std::vector<std::string> runs = GlanceRuns();
+    if (runs.size() > before)
+      return runs.back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ADD_FAILURE() << "waited 10 s for the previewer to start";
+  return {};
+}
+
 }  // namespace vq::testing

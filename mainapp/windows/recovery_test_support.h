@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
@@ -24,6 +25,9 @@ const std::string& RecoveryTestDataHome();
 const std::string& RecoveryTestGlanceDir();
 // The previewer stand-in's starts so far, one JSON text each.
 std::vector<std::string> GlanceRuns();
+// Waits (10 s at most: another process) until more than `before` starts
+// are noted; the last one, empty when none came.
+std::string NextGlanceRun(size_t before);
 
 // Runs `modal` (which runs a modal loop on this thread); when it has not
 // returned after `deadline`, a WM_QUIT ends its loop and the test fails
