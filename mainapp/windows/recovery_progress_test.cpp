@@ -12,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "common/log_capture_test_support.h"
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/history_db.h"
 #include "mainapp/foundation/thread_pool.h"
@@ -24,12 +25,16 @@
 #include "mainapp/scancore/scan_state.h"
 #include "mainapp/scancore/scan_window_test_support.h"
 #include "mainapp/windows/recovery_layout.h"
+#include "mainapp/windows/recovery_start.h"
 #include "mainapp/windows/recovery_test_support.h"
 #include "mainapp/windows/recv_progress_tips_wnd.h"
+#include "mainapp/windows/select_recv_folder_wnd.h"
 #include "mainapp/windows/window_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
+#include "platform/window/message_queue.h"
 #include "platform/window/pump_test_support.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -212,6 +217,138 @@ TEST_F(RecoveryProgressTest, AnExistingNameGetsTheNextFreeNameAndStaysUntouched)
   std::ifstream mine(destination + "readme.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
   EXPECT_EQ(kr::testing::file_sha256(destination + "readme (2).txt"), Manifest().at("readme.txt"));
+}
+
+// Recovery start: the recover command and file lists, on the same scan.
+class RecoveryStartTest : public RecoveryProgressTest {
+ protected:
+  void SetUp() override {
+    RecoveryProgressTest::SetUp();
+    // The program's loop runs queue 0 when it goes idle.
+    ui_hook_ = vq::win::add_idle_hook([] {
+      ThreadPool::RunUiTasks(50);
+      return false;
+    });
+    GlobalStateManager::GetInstance().SetRecvPathType(kRecvKeepStructure);
+  }
+  void TearDown() override {
+    vq::win::remove_idle_hook(ui_hook_);
+    SetCheckedItemsSource(nullptr);
+    SetRecvFolderChooserForTesting(nullptr);
+    RecoveryProgressTest::TearDown();
+  }
+  // Presses the picker's buttons in order as they can be pressed; the
+  // chooser answers `folder`.
+  void DrivePicker(std::vector<const char16_t*> buttons, const std::string& folder) {
+    SetRecvFolderChooserForTesting([folder] {
+      return vq::platform::FolderPickResult{vq::platform::FolderPickStatus::chosen, folder};
+    });
+    picker_hook_ = vq::win::add_idle_hook([this, buttons] {
+      const vq::win::Hwnd picker = vq::win::find_window(kSelectRecoveryFolderWindowClass, nullptr);
+      if (!picker || pressed_ >= buttons.size())
+        return false;
+      zuruva::IControl* button = vq::testing::FindWindowControl(picker, buttons[pressed_]);
+      if (button != nullptr && button->IsEnabled()) {
+        ++pressed_;
+        button->SendNotify(zuruva::EVENT_CLICK, 0, 0);
+        // Idle again for the next button.
+        vq::win::post_message(picker, vq::win::WM_NULL, 0, 0);
+      }
+      return false;
+    });
+  }
+  // Pumps until the UI queue and the windows it opens are done.
+  void Settle() {
+    for (int i = 0; i < 100; ++i) {
+      ThreadPool::PostTask(ThreadSlot::Data, [] { Done(); });
+      window_.PumpUntil(WM_APP_SCAN_TEST_DONE);
+      ThreadPool::RunUiTasks(50);
+    }
+    if (picker_hook_ != 0)
+      vq::win::remove_idle_hook(picker_hook_);
+  }
+
+  uint64_t ui_hook_ = 0;
+  uint64_t picker_hook_ = 0;
+  size_t pressed_ = 0;
+};
+
+TEST_F(RecoveryStartTest, NothingCheckedShowsOneOkBox) {
+  vq::testing::BoxAnswerer boxes(skin_.desktop());
+  boxes.Queue(u"ok");
+  SetCheckedItemsSource([](int) { return CheckedSelection{}; });
+  StartRecovery(window_.hwnd());
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].text, u"Check files to recover.");
+  EXPECT_EQ(boxes.seen()[0].buttons, (std::vector<std::u16string>{u"close", u"OK"}));
+}
+
+TEST_F(RecoveryStartTest, ThePickersFolderReceivesTheCheckedFilesAndCancelRecoversNothing) {
+  const UIItemList rows = Rows({u"notes.txt", u"leaf.bin"});
+  SetCheckedItemsSource([rows](int type) -> std::optional<CheckedSelection> {
+    if (type != 0)
+      return std::nullopt;
+    return CheckedSelection{rows, 1977};
+  });
+  // Cancelled: nothing starts.
+  DrivePicker({u"btn_browse", u"btn_cancel"}, out_.path());
+  StartRecovery(window_.hwnd());
+  Settle();
+  EXPECT_EQ(pressed_, 2u);
+  EXPECT_TRUE(texts_.empty());
+  EXPECT_TRUE(fs::is_empty(out_.path()));
+  // Chosen: the files land in the run's folder inside it.
+  pressed_ = 0;
+  DrivePicker({u"btn_browse", u"btn_ok"}, out_.path());
+  StartRecovery(window_.hwnd());
+  Settle();
+  EXPECT_EQ(texts_, (std::vector<std::string>{"0/2 0%", "1/2 50%"}));
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(out_.path()))
+    if (entry.is_regular_file())
+      written.push_back(fs::relative(entry.path(), out_.path()).string());
+  std::sort(written.begin(), written.end());
+  ASSERT_EQ(written.size(), 2u) << Listing(out_.path());
+  EXPECT_EQ(written[0].rfind("Zel Recovery20", 0), 0u) << written[0];
+  EXPECT_NE(written[0].find("/C/Docs/Old/Deep/Deeper/leaf.bin"), std::string::npos) << written[0];
+  EXPECT_NE(written[1].find("/C/Docs/Old/notes.txt"), std::string::npos) << written[1];
+}
+
+TEST_F(RecoveryStartTest, AFileListKeepsOnlyFilesOfTheModelAndIsRefusedAtHome) {
+  const UIItemList rows = Rows({u"readme.txt"});
+  ASSERT_EQ(rows.size(), 1u);
+  Json::Value list(Json::objectValue);
+  Json::Value known(Json::objectValue);
+  known["file_name"] = "readme.txt";
+  known["file_id"] = Json::UInt64(rows[0]->key.context);
+  known["open_ctx"] = Json::UInt64(rows[0]->key.volume);
+  Json::Value stranger = known;
+  stranger["file_id"] = Json::UInt64(rows[0]->key.context + 8);
+  list["fileList"].append(stranger);
+  list["fileList"].append(known);
+  list["recvPath"] = out_.path();  // no '/' at its end
+  list["recvType"] = 2;
+  EXPECT_EQ(RecoverFileList(window_.hwnd(), Json::Value(Json::arrayValue)), 1);
+
+  GlobalStateManager::GetInstance().SetGoHome(true);
+  const size_t mark = vq::testing::LogCapture::Mark();
+  EXPECT_EQ(RecoverFileList(window_.hwnd(), list), 0);
+  Settle();
+  EXPECT_TRUE(vq::testing::LogCapture::Has(mark, u"MainWnd::RecoverFileList", u"file list refused: no scan results"));
+  EXPECT_TRUE(fs::is_empty(out_.path()));
+
+  GlobalStateManager::GetInstance().SetGoHome(false);
+  EXPECT_EQ(RecoverFileList(window_.hwnd(), list), 0);
+  Settle();
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetRecvPathType(), kRecvFlat);
+  EXPECT_EQ(texts_, (std::vector<std::string>{"0/1 0%"}));
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(out_.path()))
+    if (entry.is_regular_file())
+      written.push_back(fs::relative(entry.path(), out_.path()).string());
+  ASSERT_EQ(written.size(), 1u) << Listing(out_.path());
+  EXPECT_EQ(written[0].rfind("Zel Recovery20", 0), 0u) << written[0];
+  EXPECT_EQ(written[0].substr(written[0].find('/')), "/readme.txt");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "mainapp/windows/select_recv_folder_wnd.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
+#include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "zuruva.h"
@@ -43,6 +44,13 @@ void SetEntryCode(int code) {
   RecoveryEntryInfo::GetInstance().Set(std::move(values));
 }
 
+// A task for the UI queue, and a wake-up for the UI thread's loop, which
+// runs that queue when it goes idle.
+void PostToUi(uint32_t ui_thread, std::function<void()> task) {
+  ThreadPool::PostTask(ThreadSlot::UI, std::move(task));
+  post_thread_message(ui_thread, WM_NULL, 0, 0);
+}
+
 bool GoneHome() {
   if (!GlobalStateManager::GetInstance().IsGoHome())
     return false;
@@ -53,9 +61,10 @@ bool GoneHome() {
 // UI thread, after the picker: the names refreshed where the model lives,
 // then the run (unless the user went home meanwhile).
 void RefreshAndRun(Hwnd owner, UIItemList items, std::u16string chosen) {
-  ThreadPool::PostTask(ThreadSlot::Data, [owner, items = std::move(items), chosen = std::move(chosen)]() mutable {
+  const uint32_t ui = get_current_thread_id();
+  ThreadPool::PostTask(ThreadSlot::Data, [ui, owner, items = std::move(items), chosen = std::move(chosen)]() mutable {
     DataThreadManager::GetInstance().RefreshItemInfos(items);
-    ThreadPool::PostTask(ThreadSlot::UI, [owner, items = std::move(items), chosen = std::move(chosen)] {
+    PostToUi(ui, [owner, items = std::move(items), chosen = std::move(chosen)] {
       if (GoneHome())
         return;
       ShowRecvProgressTips(owner, BuildRecoveryDestination(chosen), items);
@@ -115,12 +124,13 @@ void StartRecovery(Hwnd owner) {
     post_message(picker, WM_CANCEL_RECV_FOLDER, 0, 0);
   // Where the files lie is known where the model lives; the picker opens
   // once it is.
-  ThreadPool::PostTask(ThreadSlot::Data, [owner, items = selection->items, request, volumes]() mutable {
+  const uint32_t ui = get_current_thread_id();
+  ThreadPool::PostTask(ThreadSlot::Data, [ui, owner, items = selection->items, request, volumes]() mutable {
     for (uintptr_t volume : volumes) {
       if (const TreeSource* where = DataThreadManager::GetInstance().GetTreeSource(volume))
         request.scanned.push_back(*where);
     }
-    ThreadPool::PostTask(ThreadSlot::UI, [owner, items = std::move(items), request = std::move(request)]() mutable {
+    PostToUi(ui, [owner, items = std::move(items), request = std::move(request)]() mutable {
       if (GoneHome())
         return;
       std::u16string chosen = ShowSelectRecvFolder(owner, request);
@@ -167,7 +177,8 @@ int RecoverFileList(Hwnd owner, const Json::Value& list) {
     return 0;
   }
   SetEntryCode(kEntryFromFileList);
-  ThreadPool::PostTask(ThreadSlot::Data, [owner, items = std::move(items), folder] {
+  const uint32_t ui = get_current_thread_id();
+  ThreadPool::PostTask(ThreadSlot::Data, [ui, owner, items = std::move(items), folder] {
     UIItemList known;
     const DataThreadManager& model = DataThreadManager::GetInstance();
     for (const auto& item : items) {
@@ -175,7 +186,7 @@ int RecoverFileList(Hwnd owner, const Json::Value& list) {
       if (file != nullptr && file->volume == item->key.volume && model.GetTree(item->key.volume) != nullptr)
         known.push_back(item);
     }
-    ThreadPool::PostTask(ThreadSlot::UI, [owner, known = std::move(known), folder] {
+    PostToUi(ui, [owner, known = std::move(known), folder] {
       if (known.empty() || GoneHome())
         return;
       ShowRecvProgressTips(owner, BuildRecoveryDestination(folder), known);
