@@ -9,6 +9,7 @@
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/recv_destination.h"
+#include "mainapp/windows/window_fit.h"
 #include "mainapp/windows/window_placement.h"
 #include "platform/desktop/modal_folder_pick.h"
 #include "platform/disks/volume_table.h"
@@ -114,6 +115,7 @@ void SelectRecvFolderWnd::OnStartMessage(Hwnd hwnd) {
       SetLabel(hwnd, u"btn_recv_type", zuruva::GetLangText(entry.text_id));
   }
   Enable(hwnd, u"btn_ok", false);
+  FitWindowToContent(hwnd);
   CenterWindow(hwnd);
   Bind(u"btn_close", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { Close(false); });
   Bind(u"btn_cancel", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { Close(false); });
