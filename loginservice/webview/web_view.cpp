@@ -392,14 +392,17 @@ HRESULT WebViewManger::CloseView(WebView* view) {
 
 void WebViewManger::DetachViewsForReconnect() {
   for (const auto& [id, view] : views_) {
-    auto detach = [](WebView* v) {
-      if (v->host_window_ != 0) {
+    // A view of another thread hears of it in any case; one of this thread
+    // only when it had a window to lose.
+    const bool posted = view->RepostToViewThread([](WebView* v) {
+      if (v->host_window_ != 0)
         v->size_pending_ = true;
-        v->Detach();
-      }
-    };
-    if (!view->RepostToViewThread(detach))
-      detach(view.Get());
+      v->Detach();
+    });
+    if (!posted && view->host_window_ != 0) {
+      view->size_pending_ = true;
+      view->Detach();
+    }
   }
 }
 

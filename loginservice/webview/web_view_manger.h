@@ -17,6 +17,7 @@
 // command line, and waited on through a pidfd (it is nobody's child).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -126,7 +127,7 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   const std::u16string& GetSharedName() const { return shared_name_; }
   const WebViewMangerOptions* GetOptions() const { return options_.get(); }
   bool IsInstanceOwner() const { return instance_owner_; }
-  bool IsInitialized() const { return initialized_; }
+  bool IsInitialized() const { return initialized_.load(); }
   int32_t GetHostProcessId() const { return host_process_.valid() ? host_pid_ : 0; }
   uint32_t GetReconnectCount() const { return reconnect_count_; }
   double GetTextScaleFactor() const { return text_scale_factor_; }
@@ -184,7 +185,7 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> host_wait_;
   double text_scale_factor_ = 1.0;
   uint32_t reconnect_count_ = 0;
-  bool initialized_ = false;
+  std::atomic<bool> initialized_{false};  // read by callers on other threads
   bool per_monitor_dpi_aware_ = false;
   // Moving the host's window directly is never done here: every resize
   // travels as a message, so the flag starts cleared.

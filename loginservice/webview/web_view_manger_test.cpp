@@ -202,11 +202,14 @@ TEST_F(WebViewMangerTest, AnImpostorOnTheHostsNameIsRefused) {
   EXPECT_EQ(errors, (std::vector<HRESULT>{kTimedOut}));
   EXPECT_EQ(manager->GetHostProcessId(), 0) << "only the lock holder starts a host";
 
+  bool request_failed = false;
+  manager->AddPendingRequest(42, [&](HRESULT hr, Ipc::IpcItemCursor) { request_failed = hr == kInvalidImageHash; });
   env_.set("VQ_FAKE_HOST_MODE", "listen");
   vq::platform::testing::ChildProcess impostor(FakeHostProgram(),
                                                {"-WebViewMangerSharedName=" + vq::text::to_utf8(SharedNameOf(u"imp"))});
   ASSERT_TRUE(WaitFor([&] { return std::ranges::count(errors, kInvalidImageHash) == 1; }, 10));
   EXPECT_EQ(delegate.Count("detached"), 1);
+  EXPECT_TRUE(request_failed);
   EXPECT_FALSE(manager->IsPipeOpen());
 }
 
@@ -267,6 +270,13 @@ TEST_F(WebViewMangerTest, CookieQueriesOfOneUrlShareOneRequest) {
   EXPECT_EQ(asked, 1u);
   // Answered: the next query asks again.
   EXPECT_NE(manager->GetCookieEx(u"https://account.example/").Get(), first.Get());
+
+  // Leaving does not stop the host: it ends once it sees no client is left.
+  const int32_t host = manager->GetHostProcessId();
+  ASSERT_GT(host, 0);
+  manager->Uninitialize();
+  EXPECT_FALSE(Gone(host));
+  EXPECT_TRUE(WaitFor([&] { return Gone(host); }, 0));
 }
 
 TEST_F(WebViewMangerTest, CookieQueriesEndOnTimeOutAndOnALostConnection) {

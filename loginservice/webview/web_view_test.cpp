@@ -3,6 +3,7 @@
 // hands out, and the host's events fed in directly.
 #include "loginservice/webview/web_view.h"
 
+#include <bit>
 #include <future>
 
 #include "loginservice/webview/web_view_test_support.h"
@@ -308,6 +309,41 @@ TEST_F(WebViewTest, EventArgumentReadersStopAtAWrongLength) {
   EXPECT_FALSE(Ipc::ReadNewWindow3Args(Ipc::NextIpcItem(Ipc::ParseIpcMessage(wrong).arguments), &window));
   EXPECT_FALSE(
       Ipc::ReadMainFrameLoadCompletedArgs(Ipc::NextIpcItem(Ipc::ParseIpcMessage(new_window).arguments), &load));
+}
+
+TEST_F(WebViewTest, TheHostsReadyNoticeSetsOrClearsTheForcedScale) {
+  struct Case {
+    const char* name;
+    Ipc::IpcMessage notice;
+    HRESULT result;
+    bool forced;
+  };
+  const Case cases[] = {
+      {"a scale of its own", IPC_WebViewServerInstance_OnInitReady::Encode(std::bit_cast<uint32_t>(1.5f), 1.0), 0,
+       true},
+      {"none", IPC_WebViewServerInstance_OnInitReady::Encode(std::nullopt, 1.0), 0, false},
+      {"a text-scale change leaves it", IPC_WebViewServerInstance_OnTextScaleFactorChanged::Encode(1.0), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HRESULT result = YY::Base::E_NOTIMPL;
+    EXPECT_TRUE(manager_->OnIpcMessage(Received(c.notice), result));
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(manager_->GetOptions()->has_forced_scale, c.forced);
+    if (c.forced) {
+      EXPECT_FLOAT_EQ(manager_->GetOptions()->forced_scale, 1.5f);
+    }
+  }
+  // An item of the wrong length is answered E_INVALIDARG, and handled.
+  Ipc::IpcMessage bad;
+  Ipc::IpcBeginMessage(bad);
+  const std::string_view name = IPC_WebViewServerInstance_OnTextScaleFactorChanged::kName;
+  Ipc::IpcWriteName(bad, name.data(), name.size());
+  Ipc::IpcWriteUInt32(bad, 1);
+  Ipc::IpcFinishMessage(bad);
+  HRESULT result = 0;
+  EXPECT_TRUE(manager_->OnIpcMessage(Received(bad), result));
+  EXPECT_EQ(result, E_INVALIDARG);
 }
 
 }  // namespace
