@@ -43,19 +43,12 @@ struct Span {
 
 class LineParser {
  public:
-  LineParser(char* bytes, size_t length) : bytes_(bytes), length_(length) {}
+  LineParser(const char* bytes, size_t length) : bytes_(bytes), length_(length) {}
 
   char16_t At(size_t i) const {
     char16_t c;
     std::memcpy(&c, bytes_ + 2 * i, 2);
     return c;
-  }
-  void Terminate(size_t i) const {
-    // The terminator goes over the separator or line end that follows, which
-    // the parser has already read; at the very end there is the message's
-    // own spare room (see ParseCookieLines).
-    const char16_t zero = 0;
-    std::memcpy(bytes_ + 2 * i, &zero, 2);
   }
   Span Trim(Span s) const {
     while (s.begin < s.end && (At(s.begin) == u' ' || At(s.begin) == u'\t'))
@@ -85,7 +78,7 @@ class LineParser {
   size_t length() const { return length_; }
 
  private:
-  char* bytes_;
+  const char* bytes_;
   size_t length_;
 };
 
@@ -110,23 +103,16 @@ void ParseLine(const LineParser& p, Span line, const Ipc::IpcMessage& holder, Co
   value = p.Trim(value);
   if (name.empty())
     return;
-  // Everything read from a segment is read before its end is overwritten.
-  std::vector<std::pair<Span, Span>> attributes;
-  while (!rest.empty()) {
-    auto [segment, next] = SplitFirst(p, rest, u';');
-    auto [attribute, attribute_value] = SplitFirst(p, segment, u'=');
-    attributes.emplace_back(p.Trim(attribute), p.Trim(attribute_value));
-    rest = next;
-  }
   CookieItem item;
   item.holder = holder;
   item.name = p.Text(name);
   item.value = p.Text(value);
-  p.Terminate(name.end);
-  p.Terminate(value.end);
-  for (auto& [attribute, attribute_value] : attributes) {
-    p.Terminate(attribute.end);
-    p.Terminate(attribute_value.end);
+  while (!rest.empty()) {
+    auto [segment, next] = SplitFirst(p, rest, u';');
+    rest = next;
+    auto [attribute, attribute_value] = SplitFirst(p, segment, u'=');
+    attribute = p.Trim(attribute);
+    attribute_value = p.Trim(attribute_value);
     if (attribute.empty())
       continue;
     if (p.Equals(attribute, u"domain"))
@@ -157,19 +143,11 @@ CookieList ParseCookieLines(const Ipc::IpcMessage& message, Ipc::IpcWideText tex
   if (text.length == 0 || !text.bytes)
     return items;
   const size_t offset = static_cast<size_t>(text.bytes - message.GetString());
-  const size_t bytes = 2 * text.length;
-  if (offset > message.GetLength() || bytes > message.GetLength() - offset)
+  if (offset > message.GetLength() || 2 * text.length > message.GetLength() - offset)
     return items;
-  // One private copy with two spare bytes after the text, so the last piece
-  // has room for its terminator too.
-  Ipc::IpcMessage holder(message.GetString() + offset, bytes);
-  char* copy = holder.LockBuffer(bytes + 2);
-  if (!copy)
-    return items;
-  std::memset(copy + bytes, 0, 2);
-  holder.UnlockBuffer(bytes + 2);
-  copy = const_cast<char*>(holder.GetString());
-  const LineParser parser(copy, text.length);
+  // The items share the message itself: nothing is copied.
+  const LineParser parser(text.bytes, text.length);
+  const Ipc::IpcMessage& holder = message;
   size_t start = 0;
   for (size_t i = 0; i <= text.length; ++i) {
     if (i == text.length || parser.At(i) == u'\n') {

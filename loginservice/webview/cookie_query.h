@@ -2,9 +2,11 @@
 // host for the cookies of one URL; queries for the same URL that overlap share
 // one request, and every query ends after 5 seconds at the latest.
 //
-// The items are views into the received answer, each terminated in place by
-// a zero code unit: an item holds a reference to the message buffer, which is
-// copy-on-write, so the dispatcher reads its next message into a new buffer.
+// The items are views into the received answer: an item holds a reference to
+// the message buffer, which is copy-on-write, so the dispatcher reads its next
+// message into a new buffer while the items still share the old one. Nothing
+// is copied; the views are not terminated (UTF-16 at odd addresses cannot be
+// used as a terminated string anyway), they carry their length.
 #pragma once
 
 #include <string_view>
@@ -17,8 +19,8 @@
 
 namespace Webarbor {
 
-// A piece of UTF-16 text inside the holder's buffer, followed there by a zero
-// code unit (the buffer may put it at an odd address, so it is read by copy).
+// A piece of UTF-16 text inside the holder's buffer (perhaps at an odd
+// address, so it is read by copy).
 struct CookieText {
   const char* bytes = nullptr;
   size_t length = 0;  // code units
@@ -39,8 +41,7 @@ struct CookieItem {
 };
 
 // Parses cookie lines ("prefix: name=value; attribute=value; flag") out of
-// `text`, a wide text inside `message`. The items share one private copy of
-// the message (the only copy made), in which the pieces are terminated.
+// `text`, a wide text inside `message`, which every item holds.
 CookieList ParseCookieLines(const Ipc::IpcMessage& message, Ipc::IpcWideText text);
 
 // One URL's query while it waits for the host: its 5-second timer and the

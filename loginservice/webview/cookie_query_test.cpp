@@ -2,8 +2,6 @@
 // refused, and answers fed to a manager as the host would send them.
 #include "loginservice/webview/cookie_query.h"
 
-#include <cstring>
-
 #include "loginservice/webview/web_view_test_support.h"
 #include "pagehost/ipc_catalogue.h"
 #include "platform/ipc/named_lock.h"
@@ -25,15 +23,6 @@ struct Expected {
 CookieList Parse(const std::u16string& lines) {
   const Ipc::IpcMessage message = IPC_Process_GetCookieEx::Encode(u"https://a.example/", lines, 1, 1);
   return ParseCookieLines(message, Ipc::IpcReadWideText(Ipc::NextIpcItem(Ipc::ParseIpcMessage(message).arguments)));
-}
-
-// The piece's text, checking the zero code unit after it.
-std::u16string Terminated(const CookieText& text) {
-  char16_t after = 1;
-  if (text.bytes)
-    std::memcpy(&after, text.bytes + 2 * text.length, 2);
-  EXPECT_EQ(after, 0) << "not terminated in place";
-  return text.ToString();
 }
 
 TEST(CookieLines, EachLineIsOneCookieWithItsAttributes) {
@@ -61,8 +50,8 @@ TEST(CookieLines, EachLineIsOneCookieWithItsAttributes) {
     for (size_t i = 0; i < items.size(); ++i) {
       const CookieItem& got = items[i];
       const Expected& want = c.items[i];
-      EXPECT_EQ(Terminated(got.name), want.name);
-      EXPECT_EQ(Terminated(got.value), want.value);
+      EXPECT_EQ(got.name.ToString(), want.name);
+      EXPECT_EQ(got.value.ToString(), want.value);
       EXPECT_EQ(got.domain.ToString(), want.domain);
       EXPECT_EQ(got.path.ToString(), want.path);
       EXPECT_EQ(got.expires.ToString(), want.expires);
@@ -72,11 +61,12 @@ TEST(CookieLines, EachLineIsOneCookieWithItsAttributes) {
   }
 }
 
-TEST(CookieLines, ItemsKeepTheirTextAliveAfterTheMessage) {
+TEST(CookieLines, ItemsShareTheMessageAndKeepItAlive) {
   CookieList items;
   {
     const Ipc::IpcMessage message = IPC_Process_GetCookieEx::Encode(u"u", u"k=v; path=/p", 1, 1);
     items = ParseCookieLines(message, Ipc::IpcReadWideText(Ipc::NextIpcItem(Ipc::ParseIpcMessage(message).arguments)));
+    EXPECT_EQ(items.at(0).holder.GetString(), message.GetString()) << "not copied";
   }
   const CookieItem copy = items.at(0);
   items.clear();

@@ -221,21 +221,22 @@ TEST_F(WebViewMangerTest, AKilledHostIsRestartedWithTheViewsUntilTheBudgetIsSpen
   view->UpdatePosition(0, 0, 400, 300);
   ASSERT_TRUE(WaitFor([&] { return delegate.Count("ready") == 1; }));
   const uint32_t id = view->GetViewId();
-  // Limit 5: five kills are survived, the sixth is reported.
+  // Limit 5: five kills are survived, the sixth is reported. The clock moves
+  // 10 ms a round, so the 60-second budget never ticks meanwhile.
   for (int kill = 1; kill <= 6; ++kill) {
     SCOPED_TRACE(kill);
     const pid_t host = manager->GetHostProcessId();
     ASSERT_GT(host, 0);
     ASSERT_EQ(::kill(host, SIGKILL), 0);
     if (kill < 6) {
-      ASSERT_TRUE(WaitFor([&] { return delegate.Count("restored") == kill; }, 50));
+      ASSERT_TRUE(WaitFor([&] { return delegate.Count("restored") == kill; }, 10));
       EXPECT_EQ(delegate.Count("ready"), kill + 1);
       EXPECT_EQ(delegate.Count("detached"), kill);
       EXPECT_EQ(view->GetViewId(), id) << "re-created under its old id";
       EXPECT_NE(manager->GetHostProcessId(), host);
       EXPECT_TRUE(errors.empty());
     } else {
-      ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }, 50));
+      ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }, 10));
       EXPECT_EQ(errors, (std::vector<HRESULT>{HRESULT_FROM_WIN32(YY::Base::ERROR_BROKEN_PIPE)}));
     }
   }
