@@ -391,7 +391,7 @@ HRESULT WebViewManger::CloseView(WebView* view) {
 }
 
 void WebViewManger::DetachViewsForReconnect() {
-  for (const auto& [id, view] : views_) {
+  for (const RefPtr<WebView>& view : SnapshotViews()) {
     // A view of another thread hears of it in any case; one of this thread
     // only when it had a window to lose.
     const bool posted = view->RepostToViewThread([](WebView* v) {

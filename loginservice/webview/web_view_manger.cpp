@@ -394,19 +394,24 @@ void WebViewManger::OnConnectionLost(uint32_t error) {
     error_callback(hr);
 }
 
+// Delegates called along a walk over the views may close views.
+std::vector<RefPtr<WebView>> WebViewManger::SnapshotViews() const {
+  std::vector<RefPtr<WebView>> views;
+  views.reserve(views_.size());
+  for (const auto& [id, view] : views_)
+    views.push_back(view);
+  return views;
+}
+
 void WebViewManger::Reconnect() {
   Connect();
   DetachViewsForReconnect();
-  // Copy first: a creation that fails synchronously must not disturb the walk.
-  std::vector<RefPtr<WebView>> views;
-  for (const auto& [id, view] : views_)
-    views.push_back(view);
-  for (const RefPtr<WebView>& view : views)
+  for (const RefPtr<WebView>& view : SnapshotViews())
     SendViewCreation(view.Get());
 }
 
 void WebViewManger::OnHostFailure(HRESULT hr) {
-  for (const auto& [id, view] : views_) {
+  for (const RefPtr<WebView>& view : SnapshotViews()) {
     if (!view->RepostToViewThread([](WebView* v) { v->Detach(); }))
       view->Detach();
   }
@@ -431,7 +436,7 @@ void WebViewManger::ApplyTextScale(double factor) {
   if (factor == text_scale_factor_)
     return;
   text_scale_factor_ = factor;
-  for (const auto& [id, view] : views_)
+  for (const RefPtr<WebView>& view : SnapshotViews())
     view->SetTextScale(factor);
 }
 

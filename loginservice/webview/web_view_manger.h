@@ -155,6 +155,7 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   void ApplyTextScale(double factor);
   static void CancelTimer(YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry>& timer);
 
+  std::vector<YY::Base::Memory::RefPtr<WebView>> SnapshotViews() const;
   // Views (web_view.cpp).
   uint32_t AllocateViewId();
   void SendViewCreation(WebView* view);

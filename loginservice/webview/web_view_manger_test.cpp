@@ -307,5 +307,14 @@ TEST_F(WebViewMangerTest, CookieQueriesEndOnTimeOutAndOnALostConnection) {
   EXPECT_EQ(outer->GetErrorCode(), kCanceled);
 }
 
+TEST_F(WebViewMangerTest, AHostThatCannotStartIsReported) {
+  auto options = Options(temp_ / "missing/PageHost64", u"missing");
+  options->host_version = PackHostVersion(11, 2, 1, 1051);
+  const RefPtr<WebViewManger> manager = Start(std::move(options));
+  ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }, 0));
+  EXPECT_EQ(errors.front(), HRESULT_FROM_WIN32(YY::Base::ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(manager->GetHostProcessId(), 0);
+}
+
 }  // namespace
 }  // namespace Webarbor::testing

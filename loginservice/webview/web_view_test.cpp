@@ -3,6 +3,7 @@
 // hands out, and the host's events fed in directly.
 #include "loginservice/webview/web_view.h"
 
+#include <atomic>
 #include <bit>
 #include <future>
 
@@ -344,6 +345,64 @@ TEST_F(WebViewTest, TheHostsReadyNoticeSetsOrClearsTheForcedScale) {
   HRESULT result = 0;
   EXPECT_TRUE(manager_->OnIpcMessage(Received(bad), result));
   EXPECT_EQ(result, E_INVALIDARG);
+}
+
+TEST_F(WebViewTest, EventsOfAViewOfAnotherThreadRunThere) {
+  // Counts what reaches it on its own thread.
+  class ThreadDelegate final : public WebViewDelegate {
+   public:
+    void OnViewReady(WebView* view) override {
+      on_view_thread = YY::Base::Threading::TaskRunner::GetCurrent().Get() == runner;
+      window = view->GetHostWindow();
+      ready.store(true);
+    }
+    bool OnIpcMessage(WebView*, const Ipc::IpcReceivedMessage& message, HRESULT&) override {
+      Ipc::IpcWideText title = Ipc::IpcReadWideText(Ipc::NextIpcItem(message.arguments));
+      titled.store(title.ToString() == u"a title");
+      return true;
+    }
+    YY::Base::Threading::TaskRunner* runner = nullptr;
+    std::atomic<bool> ready{false};
+    std::atomic<bool> titled{false};
+    bool on_view_thread = false;
+    uint64_t window = 0;
+  } delegate;
+  const auto worker = YY::Base::Threading::SequencedTaskRunner::Create(YY::Base::Strings::StringW(u"view thread"));
+  ASSERT_TRUE(worker);
+  delegate.runner = worker.Get();
+  std::promise<RefPtr<WebView>> made;
+  (void)worker->PostTask([&] {
+    RefPtr<WebView> view;
+    EXPECT_EQ(manager_->CreateView(vq::win::Hwnd{}, u"https://a.example/", 0, &delegate, &view), 0);
+    made.set_value(view);
+  });
+  auto future = made.get_future();
+  ASSERT_TRUE(WaitFor([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 0));
+  const RefPtr<WebView> view = future.get();
+  ASSERT_TRUE(view);
+  // Handled here at once; run there on a copy of the message.
+  EXPECT_TRUE(Feed(IPC_ViewHost_OnInitViewReady::Encode(view->GetViewId(), 0x99)));
+  EXPECT_TRUE(Feed(IPC_ViewHost_OnTitleChange::Encode(view->GetViewId(), u"a title")));
+  ASSERT_TRUE(WaitFor([&] { return delegate.ready.load() && delegate.titled.load(); }, 0));
+  EXPECT_TRUE(delegate.on_view_thread);
+  EXPECT_EQ(delegate.window, 0x99u);
+  (void)worker->CloseAndWait(50'000'000);
+}
+
+TEST_F(WebViewTest, ADelegateMayCloseItsViewWhileTheHostIsReportedLost) {
+  class ClosingDelegate final : public WebViewDelegate {
+   public:
+    void OnViewDetached(WebView* view) override { view->Close(); }
+    void OnViewClosed(WebView*) override { ++closed; }
+    int closed = 0;
+  } delegate;
+  std::vector<RefPtr<WebView>> views(3);
+  for (RefPtr<WebView>& view : views)
+    ASSERT_EQ(manager_->CreateView(vq::win::Hwnd{}, u"https://a.example/", 0, &delegate, &view), 0);
+  manager_->OnHostFailure(kInvalidImageHash);
+  EXPECT_EQ(delegate.closed, 3);
+  EXPECT_EQ(manager_->GetViewCount(), 0u);
+  EXPECT_EQ(errors, (std::vector<HRESULT>{kInvalidImageHash}));
 }
 
 }  // namespace
