@@ -297,7 +297,6 @@ void WebViewManger::StartHostProcess(
     WeakPtr<WebViewManger> weak, WeakPtr<TaskRunner> manager_runner, vq::platform::SpawnOptions spawn,
     std::function<vq::platform::SpawnResult(const vq::platform::SpawnOptions&)> launcher) {
   const vq::platform::SpawnResult started = launcher(spawn);
-  const RefPtr<TaskRunner> runner = manager_runner.Lock();
   const HRESULT failure =
       started.pid > 0 ? S_OK : HRESULT_FROM_WIN32(YY::Base::IO::Win32ErrorFromErrno(started.error, false));
   const int32_t pid = started.pid;
@@ -316,10 +315,10 @@ void WebViewManger::StartHostProcess(
       self->OnHostFailure(failure);
     }
   };
-  if (!runner || TaskRunner::PostTaskFromOtherThread(runner, report) < 0) {
-    if (pid > 0)
-      (void)vq::platform::ProcessHandle::open(pid).kill();
-  }
+  // Posted without holding the manager's runner: its thread may be ending.
+  if (TaskRunner::PostTaskFromOtherThread(manager_runner, YY::Base::Memory::MakeRefPtr<TaskEntry>(report)) < 0 &&
+      pid > 0)
+    (void)vq::platform::ProcessHandle::open(pid).kill();
 }
 
 void WebViewManger::OnHostProcessStarted(int32_t pid) {
