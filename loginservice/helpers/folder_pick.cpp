@@ -3,29 +3,47 @@
 #include <utility>
 
 #include "common/log_writer.h"
+#include "platform/desktop/modal_folder_pick.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "zuruva/core/lang_table.h"
 
 namespace {
 
-std::unique_ptr<FolderChooser>& Chooser() {
-  static std::unique_ptr<FolderChooser> chooser;
-  return chooser;
+using vq::platform::FolderPicker;
+
+// The one a test put in place, else the desktop's (made on the first pick).
+struct Pickers {
+  std::unique_ptr<FolderPicker> replacement;
+  std::unique_ptr<FolderPicker> desktop;
+};
+
+Pickers& ThePickers() {
+  static Pickers pickers;
+  return pickers;
 }
 
-std::u16string StartFolder(int csidl) {
+FolderPicker& Picker() {
+  Pickers& pickers = ThePickers();
+  if (pickers.replacement)
+    return *pickers.replacement;
+  if (!pickers.desktop)
+    pickers.desktop = vq::platform::make_desktop_folder_picker();
+  return *pickers.desktop;
+}
+
+std::string StartFolder(int csidl) {
   switch (csidl) {
-    case CSIDL_PERSONAL: return vq::text::from_utf8(vq::platform::documents_folder());
-    case CSIDL_DESKTOPDIRECTORY: return vq::text::from_utf8(vq::platform::desktop_folder());
+    case CSIDL_PERSONAL: return vq::platform::documents_folder();
+    case CSIDL_DESKTOPDIRECTORY: return vq::platform::desktop_folder();
     default: return {};
   }
 }
 
 }  // namespace
 
-std::unique_ptr<FolderChooser> SetFolderChooser(std::unique_ptr<FolderChooser> chooser) {
-  return std::exchange(Chooser(), std::move(chooser));
+std::unique_ptr<FolderPicker> SetFolderPicker(std::unique_ptr<FolderPicker> picker) {
+  return std::exchange(ThePickers().replacement, std::move(picker));
 }
 
 std::u16string LanguageTextSuffix(std::u16string_view language_code) {
@@ -52,9 +70,14 @@ std::u16string PickFolderTitle(std::u16string_view language_code) {
 }
 
 std::u16string PickFolder(vq::win::Hwnd owner, int csidl, std::u16string_view language_code) {
-  if (!Chooser()) {
-    VQ_LOG(kLogError, u"No folder chooser is installed");
-    return {};
+  const vq::platform::FolderPickRequest request{
+      vq::text::to_utf8(PickFolderTitle(language_code)), StartFolder(csidl), {}};
+  const vq::platform::FolderPickResult result = vq::platform::pick_folder_modal(Picker(), request, owner);
+  switch (result.status) {
+    case vq::platform::FolderPickStatus::chosen: return vq::text::from_utf8(result.folder);
+    case vq::platform::FolderPickStatus::cancelled: return {};
+    case vq::platform::FolderPickStatus::unavailable: break;
   }
-  return Chooser()->Choose({PickFolderTitle(language_code), StartFolder(csidl), owner});
+  VQ_LOG(kLogError, u"No folder chooser could be shown (neither the desktop portal nor zenity)");
+  return {};
 }
