@@ -6,6 +6,7 @@
 #include "loginservice/base/image_version.h"
 #include "loginservice/webview/cookie_query.h"
 #include "loginservice/webview/web_view.h"
+#include "pagehost/host_text.h"
 #include "pagehost/ipc_catalogue.h"
 #include "platform/folders/folders.h"
 #include "platform/ipc/pipe_listener.h"
@@ -67,17 +68,6 @@ std::u16string ProgramStem() {
   return vq::text::from_utf8(name);
 }
 
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
-}
-
 std::u16string_view FileNameOf(std::u16string_view path) {
   const size_t slash = path.find_last_of(u'/');
   return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
@@ -113,7 +103,7 @@ std::vector<std::string> BuildHostArguments(const WebViewMangerOptions& options,
     arguments.push_back("--cache_path=" + Utf8(options.user_data_folder));
   if (!options.engine_path.empty())
     arguments.push_back("--core_path=" + Utf8(options.engine_path));
-  else if (EqualsIgnoreCase(FileNameOf(options.host_path), u"Webarbor64"))
+  else if (pagehost::EqualsIgnoreAsciiCase(FileNameOf(options.host_path), u"Webarbor64"))
     arguments.push_back("--core_type=eb");
   if (per_monitor_dpi_aware)
     arguments.push_back("--enable-features=PreMonitorDpiAware");
