@@ -8,6 +8,7 @@
 #include "loginservice/http/http_worker.h"
 #include "loginservice/http/nuv_downloader.h"
 #include "loginservice/server/nuv_user_server.h"
+#include "loginservice/webview/page_host_client.h"
 #include "platform/text/utf.h"
 #include "zuruva/core/framework.h"
 
@@ -48,8 +49,10 @@ bool HasOptionValue(const OptionsMap& map, const char16_t* name, const char16_t*
 ServiceModules DefaultServiceModules() {
   ServiceModules m;
   m.try_browser_callback = [](const std::vector<std::u16string>&) { return false; };
-  m.init_page_host = [](const std::u16string&, const std::u16string&) { NotYet(u"The browser host"); };
-  m.uninit_page_host = [] {};
+  m.init_page_host = [](const std::u16string& program_folder, const std::u16string& client_name) {
+    (void)Webarbor::StartPageHostClient(program_folder, client_name);
+  };
+  m.uninit_page_host = [] { Webarbor::StopPageHostClient(); };
   m.register_scheme = [](const std::u16string&) { NotYet(u"The browser sign-in"); };
   return m;
 }
