@@ -5,6 +5,7 @@
 #include "common/log_writer.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
+#include "yybase/threading/thread_task_runner.h"
 
 namespace Webarbor {
 
@@ -15,6 +16,9 @@ namespace {
 
 std::mutex g_mutex;
 RefPtr<WebViewManger> g_manager;  // guarded by g_mutex
+// The runner made for the manager thread when it had none; kept as long as
+// the manager (only that thread touches it).
+RefPtr<YY::Base::Threading::ThreadTaskRunnerProxyImpl> g_runner;
 
 // The service's name names the shared host when it is a plain name.
 std::u16string UsableClientName(const std::u16string& name) {
@@ -60,9 +64,13 @@ bool StartPageHostClient(const std::u16string& program_folder, const std::u16str
     WriteLog(kLogError, u"StartPageHostClient", __LINE__, u"The browser kernel file %s does not exist.", missing);
     return false;
   }
+  // The manager's timers and pipe run on this thread's loop.
+  if (!YY::Base::Threading::TaskRunner::GetCurrent())
+    g_runner = YY::Base::Threading::ThreadTaskRunnerProxyImpl::CreateForCurrentThread();
   RefPtr<WebViewManger> manager = MakeRefPtr<WebViewManger>();
   const HRESULT initialized = manager->Initialize(std::move(options));
   if (initialized != YY::Base::S_OK) {
+    g_runner.Reset();
     WriteLog(kLogError, u"StartPageHostClient", __LINE__, u"[NuvStart]The browser host's client cannot start: 0x%08X",
              static_cast<uint32_t>(initialized));
     return false;
@@ -84,6 +92,8 @@ void StopPageHostClient() {
   }
   if (manager)
     manager->Uninitialize();
+  manager.Reset();
+  g_runner.Reset();
 }
 
 RefPtr<WebViewManger> GetPageHostClient() {

@@ -20,9 +20,11 @@ std::unique_ptr<WebViewMangerOptions> MakeServiceManagerOptions(const std::u16st
                                                                 std::u16string* missing_engine);
 
 // Makes and initialises the process's manager; false (logged) when there is
-// no engine or Initialize failed. The manager thread is the calling thread.
+// no engine or Initialize failed. The manager thread is the calling thread,
+// which runs a message loop; it gets a task runner when it has none.
 bool StartPageHostClient(const std::u16string& program_folder, const std::u16string& client_name);
-// Uninitialises and drops it; nothing without one.
+// Uninitialises and drops it (and the runner made for it); on the thread
+// that started it.
 void StopPageHostClient();
 // The process's manager; null before StartPageHostClient or after the stop.
 YY::Base::Memory::RefPtr<WebViewManger> GetPageHostClient();

@@ -3,16 +3,24 @@
 #include "loginservice/webview/page_host_client.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
+#include "platform/window/message_loop.h"
+#include "yybase/threading/task_runner.h"
 
 namespace Webarbor {
 namespace {
+
+using YY::Base::Memory::RefPtr;
 
 TEST(PageHostClient, TheServiceOptionsNeedTheEngineLibrary) {
   vq::platform::ScopedTempFolder temp;
@@ -55,6 +63,39 @@ TEST(PageHostClient, TheServiceOptionsNeedTheEngineLibrary) {
     EXPECT_FALSE(options->has_forced_scale);
     EXPECT_FALSE(options->disable_gpu);
   }
+}
+
+// The service's way in, end to end: a program folder whose host and engine
+// are the built PageHost64 and the stub engine.
+TEST(PageHostClient, TheServiceStartsItsManagerOnAThreadWithoutARunner) {
+  vq::platform::ScopedTempFolder temp;
+  vq::platform::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", temp.path().c_str());
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+    env.set(name, (temp / name).c_str());
+  const std::string bin = vq::platform::program_folder();
+  ASSERT_TRUE(vq::platform::create_folders(temp / "program/Utils/cef/brz"));
+  std::filesystem::create_symlink(bin + "/Utils/cef/PageHost64", temp / "program/Utils/cef/PageHost64");
+  // A copy: the host loads no engine through a symbolic link.
+  std::filesystem::copy_file(bin + "/testengine/libchrome.so", temp / "program/Utils/cef/brz/libchrome.so");
+  ASSERT_FALSE(YY::Base::Threading::TaskRunner::GetCurrent());
+
+  ASSERT_TRUE(StartPageHostClient(vq::text::from_utf8(temp / "program"), u"svc"));
+  const RefPtr<WebViewManger> manager = GetPageHostClient();
+  ASSERT_TRUE(manager);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!manager->IsPipeOpen() && std::chrono::steady_clock::now() < give_up) {
+    vq::win::MessageLoop().run_until_idle();
+    ::poll(nullptr, 0, 10);
+  }
+  EXPECT_TRUE(manager->IsPipeOpen()) << "the host's pipe did not open";
+  const int32_t host = manager->GetHostProcessId();
+  EXPECT_GT(host, 0);
+  StopPageHostClient();
+  EXPECT_FALSE(GetPageHostClient());
+  EXPECT_FALSE(YY::Base::Threading::TaskRunner::GetCurrent()) << "the runner made for it went with it";
+  if (host > 0)
+    ::kill(host, SIGKILL);
 }
 
 }  // namespace
