@@ -209,8 +209,17 @@ void MainWndVirtualListResult::ShowItemDetail(const UIItemInfo& item, int index)
     SetTextAndTip(size_, Text(u"STRID_SIZE") + u": " + FormatFileSize(item.size));
   const bool pathed = item.kind == kItemKindFile && item.path_known;
   path_->SetVisible(pathed);
-  if (pathed)
-    SetTextAndTip(path_, Text(u"STRID_PATH") + u": " + EngineItemPath(item.key.volume, item.key.context));
+  if (pathed) {
+    // A zero-width space after each separator lets the narrow panel wrap
+    // the path between folders rather than inside a name.
+    std::u16string path;
+    for (const char16_t c : EngineItemPath(item.key.volume, item.key.context)) {
+      path += c;
+      if (c == u'\\')
+        path += u'\u200B';
+    }
+    SetTextAndTip(path_, Text(u"STRID_PATH") + u": " + path);
+  }
   open_->SetText(Text(item.kind == kItemKindFile ? u"STRID_VIEW" : u"STRID_OPEN").c_str());
   ShowDetailIcon(item);
 }

@@ -194,7 +194,9 @@ TEST_F(ListIconDisplays, TheDetailPanelShowsADeepPathWhole) {
   owner_->ListDisplay()->ShowItemDetail(item, 0);
   g_EngineApi = saved;
   EXPECT_EQ(calls, 2) << "asked again with the size the engine needs";
-  EXPECT_EQ(Label(u"lb_path_list_container"), u"Path: " + deep);
+  std::u16string shown = Label(u"lb_path_list_container");
+  std::erase(shown, u'\u200B');  // where the panel may wrap
+  EXPECT_EQ(shown, u"Path: " + deep);
   EXPECT_TRUE(Root()->FindControl(u"lb_path_list_container")->IsVisible());
   item.path_known = false;
   owner_->ListDisplay()->ShowItemDetail(item, 0);
