@@ -4,15 +4,19 @@
 // the mouse as a user does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "mainapp/results/by_type_view.h"
+#include "mainapp/results/item_renderers.h"
 #include "mainapp/results/result_view_test_support.h"
 #include "mainapp/scancore/file_category_table.h"
+#include "mainapp/scancore/filter_manager.h"
 #include "platform/text/utf.h"
+#include "platform/window/virtual_keys.h"
 
 namespace {
 
@@ -148,6 +152,77 @@ TEST_F(ByTypeView, ChecksOneByOneAndSelectAllDriveTheLooksTheStoreAndTheSelectIn
   host_.Click(view_->ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
   EXPECT_EQ(SelectAllLook(), "plain");
   EXPECT_EQ(infos_.back(), std::make_pair(std::u16string(), std::u16string()));
+}
+
+TEST_F(ByTypeView, TreeNoticesKeyboardChecksAndAFilterChangeReachTheRows) {
+  ScannedImage scan("../demo/demo-ntfs");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  Open(kCategoryIdDocument);
+  ASSERT_EQ(view_->DisplayedRows().size(), 2u);  // docx, txt
+  const ScanItemComKey txt = view_->DisplayedRows()[1]->key;
+  // The category tree checks a node shown as a row, then the open node.
+  view_->DCNodeCheckNotify(txt, kNodePartlyChecked);
+  EXPECT_EQ(view_->CheckMap(), (std::map<int, int>{{1, 2}}));
+  EXPECT_EQ(SelectAllLook(), "partial");
+  view_->DCNodeCheckNotify(ScanItemComKey{0, 0, 999999}, kNodeChecked);  // not shown: nothing
+  EXPECT_EQ(view_->CheckMap().size(), 1u);
+  view_->DCAllCheckNotify(ScanItemComKey{0, 0, kCategoryIdDocument}, kNodeChecked);
+  EXPECT_EQ(SelectAllLook(), "selected");
+  view_->DCAllCheckNotify(ScanItemComKey{}, kNodePartlyChecked);  // only 0 and 1 apply
+  EXPECT_EQ(SelectAllLook(), "selected");
+  view_->DCAllCheckNotify(ScanItemComKey{}, kNodeUnchecked);
+  EXPECT_EQ(SelectAllLook(), "plain");
+
+  // By keyboard: the row's check box takes the focus and Space checks it.
+  const uint32_t jpg = FileCategoryTable::GetInstance().RegisterExtension(u".JPG");
+  Open(jpg);
+  auto* check = ListRow(0)->FindCheckBox(u"ck_list_item");
+  check->SetFocus();
+  host_.Key(vq::win::VK_SPACE);
+  EXPECT_TRUE(FileTypeDCManager::GetInstance().IsFileChecked(view_->DisplayedRows()[0]->key));
+  EXPECT_EQ(SelectAllLook(), "partial");
+
+  // A filter change clears the store; the view asks again and shows the
+  // rows unchecked.
+  GlobalStateManager::GetInstance().SetContextType(jpg);
+  FileTypeDCManager::GetInstance().FilterManagerNotify();
+  const int seen = view_->AnswersSeen();
+  view_->FilterManagerNotify();
+  host_.SettleUntil([&] { return view_->AnswersSeen() > seen; }, "the answer after the filter change");
+  EXPECT_EQ(view_->DisplayedRows().size(), 2u);
+  EXPECT_TRUE(view_->CheckMap().empty());
+  EXPECT_EQ(SelectAllLook(), "plain");
+  GlobalStateManager::GetInstance().ResetContextInfo();
+}
+
+TEST_F(ByTypeView, APictureTileShowsItsThumbnailAfterTheThumbnailNotice) {
+  ScannedImage scan("../demo/demo-ntfs");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  GlobalStateManager::GetInstance().SetScanResultDisplayMode(1);
+  view_->ScanResultDisplayModeRefreshNotify(1);
+  Open(FileCategoryTable::GetInstance().RegisterExtension(u".JPG"));
+  EXPECT_EQ(view_->Pages()->GetCurSel(), 1);
+  zuruva::IVirtualTileBox* tiles = view_->IconDisplay()->GetTileBox();
+  ASSERT_GE(tiles->GetCount(), 1);
+  auto* tile = dynamic_cast<zuruva::IBox*>(tiles->GetItemAt(0));
+  const int row = ControlRowIndex(tile);
+  ASSERT_GE(row, 0);
+  const std::string png = vq::text::to_utf8(ThumbnailPath(view_->DisplayedRows()[size_t(row)]->key.context));
+  std::filesystem::remove(png);
+  host_.Settle();
+  zuruva::IControl* icon = tile->FindControl(u"icon_type");
+  EXPECT_NE(vq::text::to_utf8(icon->GetBkImage()).find("file_image_48"), std::string::npos);
+  // The previewer wrote it; the thumbnail notice re-binds the tiles.
+  std::filesystem::create_directories(std::filesystem::path(png).parent_path());
+  std::filesystem::copy_file(kr::testing::source_dir() + "/mainapp/results/testdata/thumb.png", png,
+                             std::filesystem::copy_options::overwrite_existing);
+  view_->ThumbRefreshObserverNotify(0);
+  host_.Settle();
+  EXPECT_EQ(vq::text::to_utf8(icon->GetBkImage()), png);
+  std::filesystem::remove(png);
+  GlobalStateManager::GetInstance().SetScanResultDisplayMode(0);
 }
 
 TEST_F(ByTypeView, OnlyTheLatestQueryIsShownAndALateAnswerAfterGoingHomeIsDropped) {
