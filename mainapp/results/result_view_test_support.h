@@ -100,8 +100,9 @@ class ResultHost : public zuruva::tinywin {
 // DataThreadManager with the queues running.
 class ScannedImage {
  public:
+  // A fixture's name ("fat/fat32"), or an image's absolute path.
   explicit ScannedImage(const std::string& fixture) {
-    const std::string image = kr::testing::fixture_image(fixture);
+    const std::string image = fixture.rfind('/', 0) == 0 ? fixture : kr::testing::fixture_image(fixture);
     setenv("VQ_DEVICE_MAP", ("C=" + image).c_str(), 1);
     KrLogicManager& bridge = KrLogicManager::GetInstance();
     ok_ = bridge.InitKrLogic() == KrLogicManager::kEngineLoaded;
