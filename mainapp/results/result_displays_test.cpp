@@ -168,6 +168,9 @@ TEST_F(ListIconDisplays, TheSelectionFollowsTheRowNotTheControlWhenScrolling) {
   EXPECT_EQ(selected_row(), -1);
   host_.Key(vq::win::VK_HOME);
   EXPECT_EQ(selected_row(), 3);
+  // A double click opens the row under the pointer.
+  host_.Click(list->GetItemAt(5), true);
+  EXPECT_EQ(owner_->opened, std::vector<int>{5});
 }
 
 TEST_F(ListIconDisplays, TheDetailPanelShowsADeepPathWhole) {
