@@ -137,6 +137,7 @@ void MainWndScanTypeResult::Rebuild(UIItemList rows, uint32_t id) {
   }
   if (!displayed_.empty())
     ShowItemDetail(*displayed_.front(), 0);
+  key_map_.reserve(displayed_.size());
   for (size_t i = 0; i < displayed_.size(); ++i) {
     const UIItemInfo& row = *displayed_[i];
     const int index = static_cast<int>(i);
