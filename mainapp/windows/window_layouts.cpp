@@ -1,5 +1,6 @@
 #include "mainapp/windows/window_layouts.h"
 
+#include "mainapp/results/result_layouts.h"
 #include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
@@ -22,6 +23,11 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/Wnd", u"SelectRecvFolderWnd.xml", kSelectRecvFolderControls},
       {u"xml/Menu", u"DropListMenu.xml", kDropListMenuControls},
       {u"xml/Menu", u"DropListMenuItemEx.xml", kDropListMenuItemControls},
+      {u"xml/MainWnd", u"MainWndScanTypeResult.xml", kScanTypeResultControls},
+      {u"xml/MainWnd", u"MainWndVirtualListListContainer.xml", kVirtualListControls},
+      {u"xml/MainWnd", u"MainWndVirtualIconListContainer.xml", kVirtualIconControls},
+      {u"xml/Views", u"ScanResultFileListItem.xml", kResultListItemControls},
+      {u"xml/Views", u"ScanResultFileIconItem.xml", kResultIconItemControls},
   };
   return layouts;
 }
