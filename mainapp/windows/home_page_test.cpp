@@ -11,10 +11,13 @@
 
 #include "common/json_utils.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
+#include "mainapp/scancore/recovery_entry_info.h"
 #include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/main_wnd_test_support.h"
+#include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/recovery_items.h"
 #include "platform/text/utf.h"
+#include "platform/window/virtual_keys.h"
 
 namespace {
 
@@ -38,10 +41,11 @@ Json::Value Volume(const std::string& id, const char* letter, uint64_t size) {
 }
 
 // A local disk named by its device, holding the volumes given.
-Json::Value Disk(const std::string& id, const std::string& device, const std::vector<std::string>& volumes) {
+Json::Value Disk(const std::string& id, const std::string& device, const std::vector<std::string>& volumes,
+                 int bus = 11) {
   Json::Value d;
   d["id"] = id;
-  d["busType"] = 11;
+  d["busType"] = bus;
   d["deviceType"] = 7;
   d["name"] = device;
   d["extents"] = Json::Value(Json::arrayValue);
@@ -191,6 +195,99 @@ TEST_F(HomePage, TheQuickRowFollowsTheModeAndASecondSwitchKeepsThePage) {
   EXPECT_EQ(telemetry.TakeTypes(), std::vector<std::u16string>{u"modeEmptyRecycleBin_view"});
   EXPECT_EQ(Tab()->LocalPage(u"recycle_recovery_item"), page);
   EXPECT_EQ(VaultiqMainApp::GetInstance().GetUsageEventPrefix(), u"modeEmptyRecycleBin");
+}
+
+std::u16string ClickedItem() { return RecoveryEntryInfo::GetInstance().Get().clkitem; }
+
+bool OptionSelected(zuruva::IControl* option) {
+  auto* box = dynamic_cast<zuruva::IOptionBox*>(option);
+  return box != nullptr && box->IsSelected();
+}
+
+TEST_F(HomePage, TheNavigationBarSwitchesModesByMouseAndKeyboard) {
+  Start();
+  SendDocument({}, {});  // the loading overlay goes
+  EXPECT_TRUE(OptionSelected(Control(u"delete_recovery_item")));
+  EXPECT_EQ(ClickedItem(), u"local_delete");
+  EXPECT_EQ(Tab()->CurrentTab(), u"delete_recovery_item");
+  struct Case {
+    const char16_t* option;
+    bool by_keyboard;
+    const char16_t* clicked_item;
+    const char16_t* prefix;
+  };
+  const Case cases[] = {
+      {u"external_recovery_item", false, u"extern", u"modeUsbSdCard"},
+      {u"format_recovery_item", false, u"local_format", u"modeFormat"},
+      {u"deep_recovery_item", true, u"deep", u"modeDeepScan"},
+      {u"part_recovery_item", true, u"local_lostpart", u"modeLostPartition"},
+      {u"recycle_recovery_item", false, u"local_recycle", u"modeEmptyRecycleBin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vq::text::to_utf8(c.option));
+    if (c.by_keyboard) {
+      Control(c.option)->SetFocus();
+      session_.desktop().key_down(VK_SPACE);
+      session_.desktop().key_up(VK_SPACE);
+      session_.desktop().pump_until_idle();
+    } else {
+      Click(c.option);
+    }
+    EXPECT_EQ(Tab()->CurrentTab(), c.option);
+    EXPECT_EQ(ClickedItem(), c.clicked_item);
+    EXPECT_EQ(VaultiqMainApp::GetInstance().GetUsageEventPrefix(), c.prefix);
+    EXPECT_TRUE(OptionSelected(Control(c.option)));
+    EXPECT_FALSE(OptionSelected(Control(u"delete_recovery_item"))) << "one group";
+  }
+  EXPECT_TRUE(Tab()->IsRecycleMode());
+}
+
+TEST_F(HomePage, FoldingTheLocalModesKeepsTheModeAndItsPage) {
+  Start();
+  SendDocument({}, {});  // the loading overlay goes
+  MainWndLocalRecovery* page = Tab()->LocalPage(u"delete_recovery_item");
+  ASSERT_NE(page, nullptr);
+  Click(u"local_recovery_item");
+  EXPECT_FALSE(Control(u"local_recovery_sub_items")->IsVisible());
+  EXPECT_EQ(Tab()->CurrentTab(), u"delete_recovery_item");
+  EXPECT_EQ(Tab()->LocalPage(u"delete_recovery_item"), page);
+  EXPECT_TRUE(OptionSelected(Control(u"delete_recovery_item"))) << "hidden, still chosen";
+  EXPECT_TRUE(vq::testing::ControlCenter(main_, u"external_recovery_item")) << "the other modes stay reachable";
+  Click(u"local_recovery_item");
+  EXPECT_TRUE(Control(u"local_recovery_sub_items")->IsVisible());
+}
+
+TEST_F(HomePage, TheExternalPageListsUsbVolumesOrItsEmptyState) {
+  Start();
+  SendDocument({}, {});  // the loading overlay goes
+  Click(u"external_recovery_item");
+  MainWndExternRecovery* page = Tab()->ExternPage();
+  ASSERT_NE(page, nullptr);
+  auto shown = [&] { return page->Root()->FindTabBox(u"extern_drive_tab")->GetCurSel(); };
+  EXPECT_EQ(shown(), 0) << "no_extern";
+  EXPECT_EQ(LabelText(page->Root(), u"extern_disk_drive_lb"), u"External Device (0)");
+
+  SendDocument(
+      {Disk("{D0}", "\\\\.\\PhysicalDrive0", {"{00000000-0000-0000-0000-000000000001}"}),
+       Disk("{U}", "", {"{00000000-0000-0000-0000-000000000005}", "{00000000-0000-0000-0000-000000000006}"}, 7)},
+      {Volume("{00000000-0000-0000-0000-000000000001}", "C", 100 * kGiB),
+       Volume("{00000000-0000-0000-0000-000000000005}", "G", 16 * kGiB),
+       Volume("{00000000-0000-0000-0000-000000000006}", "H", 16 * kGiB)});
+  EXPECT_EQ(shown(), 1) << "find_extern";
+  EXPECT_EQ(LabelText(page->Root(), u"extern_disk_drive_lb"), u"External Device (2)");
+  zuruva::IBox* tiles = page->Root()->FindBox(u"extern_disk_driver_container");
+  ASSERT_EQ(tiles->GetCount(), 2);
+  auto* first = dynamic_cast<zuruva::IBox*>(tiles->GetItemAt(0));
+  EXPECT_FALSE(first->FindControl(u"recovery_item_hover_tips")->IsVisible()) << "nothing preselected";
+  EXPECT_EQ(PageRoot(u"delete_recovery_item")->FindBox(u"drive_list_container")->GetCount(), 2)
+      << "the USB disk stays off the local page";
+
+  SendDocument({}, {});
+  EXPECT_EQ(shown(), 0);
+  EXPECT_EQ(tiles->GetCount(), 0);
+  ASSERT_FALSE(OverlayShown());
+  Click(u"btn_not_find");
+  EXPECT_TRUE(OverlayShown()) << "the empty state's Refresh reloads the disk list";
 }
 
 TEST(DriveItems, TheUsageBarStaysWithinZeroAndAHundred) {

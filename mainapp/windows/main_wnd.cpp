@@ -17,6 +17,7 @@
 #include "mainapp/scancore/scan_state.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/message_tips.h"
+#include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/process_end.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"

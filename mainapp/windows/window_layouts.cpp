@@ -1,8 +1,10 @@
 #include "mainapp/windows/window_layouts.h"
 
+#include "mainapp/windows/extern_recovery.h"
 #include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
+#include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/notify_tips.h"
 #include "mainapp/windows/recovery_items.h"
 
@@ -16,6 +18,9 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/MainWnd", u"MainWndLocalRecovery.xml", kLocalRecoveryControls},
       {u"xml/Views", u"RecoveryDriveItem.xml", kRecoveryDriveItemControls},
       {u"xml/Views", u"RecoveryFastItem.xml", kRecoveryFastItemControls},
+      {u"xml/MainWnd", u"MainWndNavigationBar.xml", kNavigationBarControls},
+      {u"xml/MainWnd", u"MainWndExternRecovery.xml", kExternRecoveryControls},
+      {u"xml/Views", u"NoResultView.xml", kNoResultViewControls},
   };
   return layouts;
 }
