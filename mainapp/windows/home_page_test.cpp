@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/app_paths.h"
 #include "common/json_utils.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/recovery_entry_info.h"
@@ -16,8 +17,12 @@
 #include "mainapp/windows/main_wnd_test_support.h"
 #include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/recovery_items.h"
+#include "mainapp/windows/scan_folder_picker.h"
+#include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/virtual_keys.h"
+#include "zuruva/core/window_messages.h"
+#include "zuruva/core/window_sink.h"
 
 namespace {
 
@@ -288,6 +293,135 @@ TEST_F(HomePage, TheExternalPageListsUsbVolumesOrItsEmptyState) {
   ASSERT_FALSE(OverlayShown());
   Click(u"btn_not_find");
   EXPECT_TRUE(OverlayShown()) << "the empty state's Refresh reloads the disk list";
+}
+
+// The scan requests that reach the main window, with their payload copied
+// while it lives; the scan itself is not started.
+class ScanRequests final : public zuruva::IMessageFilter {
+ public:
+  explicit ScanRequests(Hwnd main) : main_(main) {
+    send_message(main_, zuruva::UIM_SETMESSAGEFILTER, 0, reinterpret_cast<LParam>(this));
+  }
+  ~ScanRequests() {
+    if (is_window(main_))
+      send_message(main_, zuruva::UIM_SETMESSAGEFILTER, 0, 0);
+  }
+  LResult FilterMessage(Hwnd, uint32_t message, WParam wparam, LParam lparam, bool* handled) override {
+    if (message != WM_START_SCAN_WITH_KEY && message != WM_START_SCAN_WITH_PARAM)
+      return 0;
+    const auto* text = reinterpret_cast<const char16_t*>(lparam);
+    seen.push_back(Request{message, static_cast<int>(wparam), text != nullptr ? text : u"<null>"});
+    *handled = true;
+    return 0;
+  }
+  struct Request {
+    uint32_t message;
+    int wparam;
+    std::u16string text;
+    friend bool operator==(const Request&, const Request&) = default;
+  };
+  std::vector<Request> seen;
+
+ private:
+  Hwnd main_;
+};
+
+class HomePageClicks : public HomePage {
+ protected:
+  void TearDown() override {
+    SetScanFolderChooserForTesting({});
+    HomePage::TearDown();
+  }
+  void ClickTile(zuruva::IBox* tile) {
+    zuruva::IControl* box = tile->FindControl(u"recovery_item");
+    ASSERT_NE(box, nullptr);
+    Rect r;
+    box->GetPos(&r, true);
+    Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_TRUE(client_to_screen(main_, &at));
+    session_.desktop().mouse_move(at);
+    session_.desktop().mouse_down(MouseButton::left, at);
+    session_.desktop().mouse_up(MouseButton::left, at);
+    session_.desktop().pump_until_idle();
+  }
+  zuruva::IBox* QuickTile(int index) {
+    return dynamic_cast<zuruva::IBox*>(PageRoot(u"delete_recovery_item")->FindBox(u"fast_container")->GetItemAt(index));
+  }
+};
+
+TEST_F(HomePageClicks, ADriveTileSendsItsKey) {
+  Start();
+  SendFourVolumes();
+  ScanRequests requests(main_);
+  zuruva::IBox* list = PageRoot(u"delete_recovery_item")->FindBox(u"drive_list_container");
+  auto* tile = dynamic_cast<zuruva::IBox*>(dynamic_cast<zuruva::IBox*>(list->GetItemAt(1))->GetItemAt(1));
+  ASSERT_NE(tile, nullptr);
+  const std::u16string key = tile->GetDataId();
+  const std::shared_ptr<RecoveryItemInfo> item = MerrowManager::GetInstance().FindItemByKey(key);
+  ASSERT_NE(item, nullptr) << "the main window finds the volume by the key it gets";
+  EXPECT_EQ(item->GetDriveLetter(), u"D") << "the second volume of disk 0";
+  ClickTile(tile);
+  EXPECT_EQ(requests.seen, (std::vector<ScanRequests::Request>{{WM_START_SCAN_WITH_KEY, 0, key}}));
+}
+
+TEST_F(HomePageClicks, QuickItemsSendTheirScanAndTheirEvent) {
+  const std::string trash = vq::platform::xdg_data_home() + "/Trash/files";
+  struct Case {
+    const char* name;
+    int tile;            // 0 recycle bin, 1 desktop, 2 folder
+    const char* chosen;  // the chooser's answer; null: cancelled
+    std::vector<std::u16string> events;
+    int kind;             // -1: nothing sent
+    std::u16string path;  // for kind 2
+    bool desktop_entry;
+  };
+  const std::u16string desktop = GetDesktopFolder() + u"/";
+  const Case cases[] = {
+      {"recycle bin", 0, nullptr, {u"modeDeletedFile_scanRecycleBin_click"}, 0, u"", false},
+      {"desktop", 1, nullptr, {u"modeDeletedFile_scanDesktop_click"}, 2, desktop, true},
+      {"folder cancelled", 2, nullptr, {}, -1, u"", true},
+      {"folder",
+       2,
+       "/media/data/Photos 2024",
+       {u"modeDeletedFile_scanFolder_click"},
+       2,
+       u"/media/data/Photos 2024/",
+       false},
+      {"folder with its slash", 2, "/srv/", {u"modeDeletedFile_scanFolder_click"}, 2, u"/srv/", false},
+      {"the trash", 2, trash.c_str(), {u"modeDeletedFile_scanFolder_click"}, 0, u"", true},
+      {"the recycle-bin entry", 2, "recycle bin", {u"modeDeletedFile_scanFolder_click"}, 0, u"", true},
+  };
+  Start();
+  SendFourVolumes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VaultiqMainApp::GetInstance().SetUsageEventPrefix(u"modeDeletedFile");
+    RecoveryEntryInfo::GetInstance().Set({.second_flag = c.tile == 2});
+    SetScanFolderChooserForTesting([&](Hwnd owner, const vq::platform::FolderPickRequest& request) {
+      EXPECT_EQ(owner, main_);
+      EXPECT_EQ(request.title, "Select path to scan and recover files:");
+      vq::platform::FolderPickResult result;
+      result.status =
+          c.chosen != nullptr ? vq::platform::FolderPickStatus::chosen : vq::platform::FolderPickStatus::cancelled;
+      result.folder = c.chosen != nullptr ? c.chosen : "";
+      return result;
+    });
+    vq::testing::RecordedTelemetry telemetry;
+    ASSERT_TRUE(telemetry.ready());
+    ScanRequests requests(main_);
+    ClickTile(QuickTile(c.tile));
+    EXPECT_EQ(telemetry.TakeTypes(), c.events);
+    std::vector<ScanRequests::Request> expected;
+    if (c.kind == 0)
+      expected.push_back({WM_START_SCAN_WITH_PARAM, 0, u"<null>"});
+    else if (c.kind == 2)
+      expected.push_back({WM_START_SCAN_WITH_PARAM, 2, c.path});
+    EXPECT_EQ(requests.seen, expected);
+    EXPECT_EQ(RecoveryEntryInfo::GetInstance().Get().second_flag, c.desktop_entry);
+    if (c.kind < 0) {
+      EXPECT_EQ(VaultiqMainApp::GetInstance().GetUsageEventPrefix(), u"modeDeletedFile");
+    }
+  }
 }
 
 TEST(DriveItems, TheUsageBarStaysWithinZeroAndAHundred) {

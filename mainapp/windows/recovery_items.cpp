@@ -6,7 +6,9 @@
 #include "common/app_paths.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/scancore/recovery_entry_info.h"
 #include "mainapp/scancore/telemetry_helper.h"
+#include "mainapp/windows/scan_folder_picker.h"
 #include "platform/text/wformat.h"
 #include "platform/window/message_queue.h"
 #include "zuruva/core/control_base.h"
@@ -95,7 +97,7 @@ RecoveryDriveItem::RecoveryDriveItem(zuruva::tinywin* wnd, std::shared_ptr<Recov
   if (!Load(u"xml/Views/RecoveryDriveItem.xml"))
     return;
   // The key finds the entry again in the model the click reaches.
-  root_->SetDataId(info_->GetKey().c_str());
+  root_->SetDataId(info_->GetId().c_str());
   SetIcon(root_->FindControl(u"recovery_item_icon"), info_->GetKind());
   if (zuruva::IControl* tips = root_->FindControl(u"recovery_item_tips"); tips != nullptr) {
     tips->SetVisible(info_->GetKind() == kRecoveryItemLostRegion);
@@ -142,9 +144,30 @@ void RecoveryFastItem::OnClick() {
     vq::win::send_message(wnd_->GetHwnd(), WM_START_SCAN_WITH_PARAM, 0, 0);
   } else if (key == u"desktop") {
     AppendScanName(u"scanDesktop");
-    const std::u16string path = GetDesktopFolder() + u"/";
-    vq::win::send_message(wnd_->GetHwnd(), WM_START_SCAN_WITH_PARAM, 2,
-                          reinterpret_cast<vq::win::LParam>(path.c_str()));
+    SetDesktopEntry(true);
+    SendFolderScan(GetDesktopFolder() + u"/");
+  } else if (key == u"folder") {
+    const std::u16string folder = ShowSelectScanFolder(wnd_->GetHwnd());
+    if (folder.empty())
+      return;  // cancelled: nothing sent, the prefix as it was
+    AppendScanName(u"scanFolder");
+    if (IsRecycleBinChoice(folder)) {
+      vq::win::send_message(wnd_->GetHwnd(), WM_START_SCAN_WITH_PARAM, 0, 0);
+      return;
+    }
+    SetDesktopEntry(false);
+    SendFolderScan(folder);
   }
-  // "folder" runs the scan-folder picker, which is not built yet.
+}
+
+void RecoveryFastItem::SendFolderScan(const std::u16string& folder) {
+  vq::win::send_message(wnd_->GetHwnd(), WM_START_SCAN_WITH_PARAM, 2,
+                        reinterpret_cast<vq::win::LParam>(folder.c_str()));
+}
+
+void RecoveryFastItem::SetDesktopEntry(bool desktop) {
+  RecoveryEntryInfo& entry = RecoveryEntryInfo::GetInstance();
+  RecoveryEntryInfo::Values values = entry.Get();
+  values.second_flag = desktop;
+  entry.Set(std::move(values));
 }

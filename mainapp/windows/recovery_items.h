@@ -60,6 +60,10 @@ class RecoveryFastItem : public RecoveryBaseItem {
  private:
   void OnClick();
   void AppendScanName(const char16_t* scan);
+  void SendFolderScan(const std::u16string& folder);
+  // The desktop-entry flag of RecoveryEntryInfo: a desktop scan from the
+  // quick item, or a folder scan.
+  static void SetDesktopEntry(bool desktop);
 };
 
 // The usage bar's value: used over total in percent, 0 for a total the model
