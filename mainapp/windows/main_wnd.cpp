@@ -19,6 +19,7 @@
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/process_end.h"
+#include "mainapp/windows/user_bar.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"

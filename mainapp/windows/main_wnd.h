@@ -82,6 +82,7 @@ inline constexpr const char16_t* kMainWndMenuControls[] = {u"update",
 
 class MainWndFunctionTab;
 class MainWndNavigationBar;
+class CUserBar;
 
 class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
  public:
@@ -121,6 +122,7 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   // The home page's mode tabs, null before the start message.
   MainWndFunctionTab* FunctionTab() const { return function_tab_.get(); }
   MainWndNavigationBar* NavigationBar() const { return navigation_bar_.get(); }
+  CUserBar* UserBar() const { return user_bar_.get(); }
 
  private:
   using Handler = void (MainWnd::*)(vq::win::WParam wparam, vq::win::LParam lparam);
@@ -161,6 +163,7 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   std::map<int, std::function<void()>> commands_;
   std::shared_ptr<MainWndFunctionTab> function_tab_;
   std::unique_ptr<MainWndNavigationBar> navigation_bar_;
+  std::unique_ptr<CUserBar> user_bar_;
 };
 
 // The box that asks before the program closes on the scan page: "Exit"

@@ -19,6 +19,7 @@
 #include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/notify_tips.h"
 #include "mainapp/windows/process_end.h"
+#include "mainapp/windows/user_bar.h"
 #include "mainapp/windows/system_probes.h"
 #include "mainapp/windows/window_placement.h"
 #include "platform/text/utf.h"
@@ -70,7 +71,8 @@ void MainWnd::OnStartMessage(Hwnd hwnd) {
     return;
   TelemetryHelper::GetInstance().EvPrintSpecialLog(u"app_launch", u"");
   InitFastItems();
-  // The account bar joins "user_bar_container" once it is built.
+  user_bar_ = std::make_unique<CUserBar>();
+  (void)user_bar_->Init(this, dynamic_cast<zuruva::IBox*>(FindControl(u"user_bar_container")));
   function_tab_ = std::make_shared<MainWndFunctionTab>(this);
   if (function_tab_->Init(dynamic_cast<zuruva::IBox*>(FindControl(u"function_container"))))
     BindRunCommand(function_tab_->Root());

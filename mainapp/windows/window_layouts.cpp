@@ -7,6 +7,7 @@
 #include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/notify_tips.h"
 #include "mainapp/windows/recovery_items.h"
+#include "mainapp/windows/user_bar.h"
 
 std::span<const WindowLayout> ProductWindowLayouts() {
   static const WindowLayout layouts[] = {
@@ -21,6 +22,7 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/MainWnd", u"MainWndNavigationBar.xml", kNavigationBarControls},
       {u"xml/MainWnd", u"MainWndExternRecovery.xml", kExternRecoveryControls},
       {u"xml/Views", u"NoResultView.xml", kNoResultViewControls},
+      {u"xml/UserBar", u"UserBar.xml", kUserBarControls},
   };
   return layouts;
 }
