@@ -57,6 +57,8 @@ void MainWndExternRecovery::Reload() {
     auto item = std::make_unique<RecoveryDriveItem>(wnd_, info);
     if (item->GetRoot() != nullptr && tiles->Add(item->GetRoot()))
       item->Adopted();
+    item->SetFocusHook(
+        [this](zuruva::IControl* tile) { ScrollControlIntoView(root_->FindControl(u"find_extern"), tile); });
     items_.push_back(std::move(item));
   }
 }

@@ -103,6 +103,8 @@ void MainWndLocalRecovery::BuildFastList() {
     auto item = std::make_unique<RecoveryFastItem>(wnd_, info);
     if (item->GetRoot() != nullptr && fast->Add(item->GetRoot()))
       item->Adopted();
+    item->SetFocusHook(
+        [this](zuruva::IControl* tile) { ScrollControlIntoView(root_->FindControl(u"drive_scroll"), tile); });
     items_.push_back(std::move(item));
   }
 }
@@ -124,6 +126,8 @@ void MainWndLocalRecovery::BuildDriveList() {
     if (disk == disk_map.end())
       continue;  // counted, not shown
     items_.push_back(std::make_unique<RecoveryDriveItem>(wnd_, info));
+    items_.back()->SetFocusHook(
+        [this](zuruva::IControl* tile) { ScrollControlIntoView(root_->FindControl(u"drive_scroll"), tile); });
     by_disk[static_cast<uint32_t>(disk->second)].push_back(items_.back().get());
   }
   zuruva::IBox* list = root_->FindBox(u"drive_list_container");

@@ -109,4 +109,5 @@ inline constexpr const char16_t* kLocalRecoveryControls[] = {
     u"local_recovery_title",  u"btn_drive_fresh",  u"ssd_trim_local", u"btn_close_trim",
     u"fast_container_label",  u"fast_container",   u"disk_drive_lb",  u"drive_list_container",
     u"drive_list_container1", u"drive_item_title", u"drive_item_lb",  u"driver_item_container",
+    u"drive_scroll",
 };

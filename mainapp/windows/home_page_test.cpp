@@ -21,6 +21,7 @@
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/virtual_keys.h"
+#include "zuruva/controls/list_box_base.h"
 #include "zuruva/core/window_messages.h"
 #include "zuruva/core/window_sink.h"
 
@@ -422,6 +423,39 @@ TEST_F(HomePageClicks, QuickItemsSendTheirScanAndTheirEvent) {
       EXPECT_EQ(VaultiqMainApp::GetInstance().GetUsageEventPrefix(), u"modeDeletedFile");
     }
   }
+}
+
+TEST_F(HomePage, ALongDriveListScrollsByWheelAndToTheFocusedTile) {
+  Start();
+  std::vector<std::string> ids;
+  std::vector<Json::Value> volumes;
+  for (int i = 0; i < 18; ++i) {
+    char id[64];
+    snprintf(id, sizeof id, "{00000000-0000-0000-0000-0000000001%02d}", i);
+    ids.push_back(id);
+    const char letter[2] = {static_cast<char>('E' + i), 0};
+    volumes.push_back(Volume(id, letter, kGiB));
+  }
+  SendDocument({Disk("{D0}", "\\\\.\\PhysicalDrive0", ids)}, volumes);
+  auto* scroll = dynamic_cast<zuruva::ListBoxBase*>(PageRoot(u"delete_recovery_item")->FindControl(u"drive_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->GetScrollRange().cy, 0) << "the list overflows the page";
+  EXPECT_EQ(scroll->GetScrollPos().y, 0);
+
+  const std::optional<Point> at = vq::testing::ControlCenter(main_, u"fast_container");
+  ASSERT_TRUE(at);
+  session_.desktop().mouse_move(*at);
+  session_.desktop().wheel(*at, -120);
+  session_.desktop().pump_until_idle();
+  EXPECT_GT(scroll->GetScrollPos().y, 0) << "the wheel over a tile scrolls the list";
+
+  scroll->SetScrollPos(0, 0);
+  zuruva::IBox* list = PageRoot(u"delete_recovery_item")->FindBox(u"drive_list_container");
+  auto* tiles = dynamic_cast<zuruva::IBox*>(list->GetItemAt(1));
+  auto* last = dynamic_cast<zuruva::IBox*>(tiles->GetItemAt(tiles->GetCount() - 1));
+  last->FindControl(u"recovery_item")->SetFocus();
+  session_.desktop().pump_until_idle();
+  EXPECT_EQ(scroll->GetScrollPos().y, scroll->GetScrollRange().cy) << "Tab to the last tile brings it into view";
 }
 
 TEST(DriveItems, TheUsageBarStaysWithinZeroAndAHundred) {

@@ -11,6 +11,7 @@
 #include "mainapp/windows/scan_folder_picker.h"
 #include "platform/text/wformat.h"
 #include "platform/window/message_queue.h"
+#include "zuruva/controls/list_box_base.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva/core/events.h"
 #include "zuruva/core/lang_table.h"
@@ -30,6 +31,15 @@ void SetLabel(zuruva::IBox* root, const char16_t* name, const std::u16string& te
 }
 
 }  // namespace
+
+void ScrollControlIntoView(zuruva::IControl* scroller, zuruva::IControl* control) {
+  auto* list = dynamic_cast<zuruva::ListBoxBase*>(scroller);
+  if (list == nullptr || control == nullptr)
+    return;
+  zuruva::Rect rect;
+  control->GetPos(&rect, false);
+  list->ScrollRectIntoView(rect);
+}
 
 double UsagePercent(int64_t used, int64_t total) {
   // A region or locked volume the model could not size has no total, and a
@@ -54,7 +64,8 @@ RecoveryBaseItem::~RecoveryBaseItem() {
   // The window outlives its tiles: a later control at the same address must
   // not reach this item.
   if (bound_ != nullptr) {
-    for (const int code : {zuruva::EVENT_MOUSEENTER, zuruva::EVENT_MOUSELEAVE, zuruva::EVENT_CLICK})
+    for (const int code :
+         {zuruva::EVENT_MOUSEENTER, zuruva::EVENT_MOUSELEAVE, zuruva::EVENT_CLICK, zuruva::EVENT_SETFOCUS})
       wnd_->BindControl(bound_, code, nullptr);
   }
   // A tile never added to a box is still ours.
@@ -90,6 +101,10 @@ void RecoveryBaseItem::BindEvents(std::function<void()> on_click) {
   wnd_->BindControl(box, zuruva::EVENT_MOUSEENTER, [this](zuruva::_Msg*) { ShowHoverTips(true); });
   wnd_->BindControl(box, zuruva::EVENT_MOUSELEAVE, [this](zuruva::_Msg*) { ShowHoverTips(false); });
   wnd_->BindControl(box, zuruva::EVENT_CLICK, [on_click = std::move(on_click)](zuruva::_Msg*) { on_click(); });
+  wnd_->BindControl(box, zuruva::EVENT_SETFOCUS, [this, box](zuruva::_Msg*) {
+    if (focus_hook_)
+      focus_hook_(box);
+  });
 }
 
 RecoveryDriveItem::RecoveryDriveItem(zuruva::tinywin* wnd, std::shared_ptr<RecoveryItemInfo> info)
