@@ -458,6 +458,22 @@ TEST_F(HomePage, ALongDriveListScrollsByWheelAndToTheFocusedTile) {
   EXPECT_EQ(scroll->GetScrollPos().y, scroll->GetScrollRange().cy) << "Tab to the last tile brings it into view";
 }
 
+// The desktop's folder chooser keeps the main window disabled and is no
+// window of ours to tell: a volume change then reloads the list without a
+// box, so the home page is current when the chooser closes.
+TEST_F(HomePage, AVolumeChangeUnderTheFolderChooserReloadsQuietly) {
+  Start();
+  SendFourVolumes();
+  ASSERT_FALSE(OverlayShown());
+  vq::testing::BoxAnswerer boxes(session_.desktop());
+  enable_window(main_, false);
+  post_message(main_, WM_VDS_CHANGED, 0, 0);
+  session_.desktop().pump_until_idle();
+  enable_window(main_, true);
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_TRUE(OverlayShown()) << "the list reloads";
+}
+
 TEST(DriveItems, TheUsageBarStaysWithinZeroAndAHundred) {
   struct Case {
     int64_t used, total;

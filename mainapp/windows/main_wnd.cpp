@@ -205,9 +205,13 @@ void MainWnd::OnVdsChanged(WParam, LParam) {
     return;
   WriteLog(kLogTrace, u"MainWnd::OnVdsChanged", __LINE__, u"volumes changed");
   if (!is_window_enabled(hwnd_)) {
-    // A modal window is open: the scan-folder picker refreshes itself.
+    // A modal window is open: the scan-folder picker refreshes itself;
+    // under the desktop's folder chooser the list reloads quietly, so the
+    // home page is current when the chooser closes.
     if (const Hwnd picker = find_window(kSelectScanFolderWindowClass, nullptr))
       post_message(picker, WM_REFRESH_DISK_INFO, 0, 0);
+    else
+      refreshDisksDataInfo();
     return;
   }
   ShowMessageTips(hwnd_, MessageTipsParam(u"", zuruva::GetLangText(u"STRID_REFRESH"),
