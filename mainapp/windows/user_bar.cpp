@@ -9,6 +9,7 @@
 #include "mainapp/scancore/telemetry_helper.h"
 #include "platform/text/utf.h"
 #include "platform/window/window.h"
+#include "userpipe/pipe_envelope.h"
 #include "zuruva/core/events.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::u16string BuildFuncWndCommand(int command, const FuncWndRequest& request) {
   SetIfNotEmpty(params, "appGroup", request.appGroup);
   SetIfNotEmpty(params, "wndTitle", request.wndTitle);
   SetIfNotEmpty(params, "urlAppend", request.urlAppend);
-  return NuvUser::BuildPipeMessage(0, command, params);
+  return roro_vov_ozo::BuildPipeEnvelope(0, command, params);
 }
 
 FuncWndResponse ParseFuncWndResponse(const std::u16string& message) {
