@@ -12,8 +12,8 @@
 class RecoveryEntryInfo {
  public:
   struct Values {
-    bool first_flag = true;
-    bool second_flag = false;
+    bool first_flag = true;    // the scanned item is on a local disk
+    bool second_flag = false;  // the desktop quick item started the scan
     std::u16string act;
     int code = 551;
     std::u16string clkitem;

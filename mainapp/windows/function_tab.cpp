@@ -44,16 +44,15 @@ const ModeRow& RowOf(RecoveryPageMode mode) {
   return kModes[0];
 }
 
-// Makes a click on `name` under `root` run `command` in the main window.
-void BindCommand(zuruva::tinywin* wnd, zuruva::IBox* root, const char16_t* name, int command) {
+}  // namespace
+
+void BindCommandClick(zuruva::tinywin* wnd, zuruva::IBox* root, const char16_t* name, int command) {
   zuruva::IControl* control = root->FindControl(name);
   if (control == nullptr)
     return;
   wnd->BindControl(control, zuruva::EVENT_CLICK,
                    [root, command](zuruva::_Msg*) { root->SendNotify(NOTIFY_RUN_COMMAND, command, 0); });
 }
-
-}  // namespace
 
 MainWndLocalRecovery::MainWndLocalRecovery(zuruva::tinywin* wnd, RecoveryPageMode mode) : wnd_(wnd), mode_(mode) {}
 
@@ -68,8 +67,8 @@ bool MainWndLocalRecovery::Init(zuruva::IBox* container) {
     return false;
   }
   SetDriveCount(0);
-  BindCommand(wnd_, root_, u"btn_drive_fresh", CMD_REFRESH_DISKS);
-  BindCommand(wnd_, root_, u"btn_close_trim", CMD_DISABLE_TRIM);
+  BindCommandClick(wnd_, root_, u"btn_drive_fresh", CMD_REFRESH_DISKS);
+  BindCommandClick(wnd_, root_, u"btn_close_trim", CMD_DISABLE_TRIM);
   if (zuruva::ILabel* title = root_->FindLabel(u"local_recovery_title"); title != nullptr)
     title->SetText(zuruva::GetLangText(RowOf(mode_).title).c_str());
   Reload();
@@ -104,6 +103,8 @@ void MainWndLocalRecovery::BuildFastList() {
     auto item = std::make_unique<RecoveryFastItem>(wnd_, info);
     if (item->GetRoot() != nullptr && fast->Add(item->GetRoot()))
       item->Adopted();
+    item->SetFocusHook(
+        [this](zuruva::IControl* tile) { ScrollControlIntoView(root_->FindControl(u"drive_scroll"), tile); });
     items_.push_back(std::move(item));
   }
 }
@@ -125,6 +126,8 @@ void MainWndLocalRecovery::BuildDriveList() {
     if (disk == disk_map.end())
       continue;  // counted, not shown
     items_.push_back(std::make_unique<RecoveryDriveItem>(wnd_, info));
+    items_.back()->SetFocusHook(
+        [this](zuruva::IControl* tile) { ScrollControlIntoView(root_->FindControl(u"drive_scroll"), tile); });
     by_disk[static_cast<uint32_t>(disk->second)].push_back(items_.back().get());
   }
   zuruva::IBox* list = root_->FindBox(u"drive_list_container");
@@ -201,28 +204,42 @@ void MainWndFunctionTab::SwitchTab(const std::u16string& name) {
   app.SetUsageEventPrefix(row->prefix);
   TelemetryHelper::GetInstance().EvPrintSpecialLog(vq::text::wformat(u"%s_%s", app.GetUsageEventPrefix(), u"view"),
                                                    u"");
-  // The external page is not built yet: its tab shows its empty container.
-  if (row->mode >= 0 && local_pages_.find(name) == local_pages_.end()) {
+  if (row->mode < 0 && !extern_page_) {
+    extern_page_ = std::make_unique<MainWndExternRecovery>(wnd_);
+    if (extern_page_->Init(root_->FindBox(name.c_str())))
+      PageBuilt(extern_page_->Root());
+    extern_page_->RefreshTrimTip();
+  } else if (row->mode >= 0 && local_pages_.find(name) == local_pages_.end()) {
     auto page = std::make_unique<MainWndLocalRecovery>(wnd_, static_cast<RecoveryPageMode>(row->mode));
-    if (page->Init(root_->FindBox(name.c_str())) && page->Root() != nullptr) {
-      if (auto* main = dynamic_cast<MainWnd*>(wnd_); main != nullptr)
-        main->BindRunCommand(page->Root());
-      page->RefreshTrimTip();
-    }
+    if (page->Init(root_->FindBox(name.c_str())))
+      PageBuilt(page->Root());
+    page->RefreshTrimTip();
     local_pages_[name] = std::move(page);
   }
   current_ = name;
 }
 
+// A page's commands reach the main window.
+void MainWndFunctionTab::PageBuilt(zuruva::IBox* page_root) {
+  if (auto* main = dynamic_cast<MainWnd*>(wnd_); main != nullptr && page_root != nullptr)
+    main->BindRunCommand(page_root);
+}
+
 void MainWndFunctionTab::ReloadPages() {
   for (const auto& [name, page] : local_pages_)
     page->Reload();
+  if (extern_page_)
+    extern_page_->Reload();
 }
 
 void MainWndFunctionTab::RefreshTrimTips() {
   for (const auto& [name, page] : local_pages_)
     page->RefreshTrimTip();
+  if (extern_page_)
+    extern_page_->RefreshTrimTip();
 }
+
+bool MainWndFunctionTab::IsRecycleMode() const { return current_ == u"recycle_recovery_item"; }
 
 MainWndLocalRecovery* MainWndFunctionTab::LocalPage(const std::u16string& name) const {
   const auto found = local_pages_.find(name);

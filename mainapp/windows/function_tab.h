@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mainapp/windows/extern_recovery.h"
 #include "mainapp/windows/recovery_items.h"
 #include "zuruva.h"
 
@@ -67,18 +68,30 @@ class MainWndFunctionTab {
   void ReloadPages();
   void RefreshTrimTips();
 
+  // Whether the current tab is the recycle-bin mode (a volume's scan then
+  // looks at its recycle-bin folder).
+  bool IsRecycleMode() const;
+
   zuruva::IBox* Root() const { return root_; }
   const std::u16string& CurrentTab() const { return current_; }
   // The local page of a tab, null before its first use.
   MainWndLocalRecovery* LocalPage(const std::u16string& name) const;
+  MainWndExternRecovery* ExternPage() const { return extern_page_.get(); }
 
  private:
+  void PageBuilt(zuruva::IBox* page_root);
+
   zuruva::tinywin* wnd_;
   zuruva::IBox* root_ = nullptr;
   zuruva::ITabBox* tab_ = nullptr;
   std::map<std::u16string, std::unique_ptr<MainWndLocalRecovery>> local_pages_;
+  std::unique_ptr<MainWndExternRecovery> extern_page_;
   std::u16string current_;
 };
+
+// Makes a click on `name` under `root` run `command` in the main window
+// (NOTIFY_RUN_COMMAND from the page's root).
+void BindCommandClick(zuruva::tinywin* wnd, zuruva::IBox* root, const char16_t* name, int command);
 
 // The six tab names, in the order of the tab box.
 inline constexpr const char16_t* kFunctionTabNames[] = {
@@ -96,4 +109,5 @@ inline constexpr const char16_t* kLocalRecoveryControls[] = {
     u"local_recovery_title",  u"btn_drive_fresh",  u"ssd_trim_local", u"btn_close_trim",
     u"fast_container_label",  u"fast_container",   u"disk_drive_lb",  u"drive_list_container",
     u"drive_list_container1", u"drive_item_title", u"drive_item_lb",  u"driver_item_container",
+    u"drive_scroll",
 };

@@ -17,8 +17,10 @@
 #include "mainapp/scancore/scan_state.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/message_tips.h"
+#include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/process_end.h"
 #include "mainapp/windows/recovery_start.h"
+#include "mainapp/windows/user_bar.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
@@ -206,9 +208,13 @@ void MainWnd::OnVdsChanged(WParam, LParam) {
     return;
   WriteLog(kLogTrace, u"MainWnd::OnVdsChanged", __LINE__, u"volumes changed");
   if (!is_window_enabled(hwnd_)) {
-    // A modal window is open: the scan-folder picker refreshes itself.
+    // A modal window is open: the scan-folder picker refreshes itself;
+    // under the desktop's folder chooser the list reloads quietly, so the
+    // home page is current when the chooser closes.
     if (const Hwnd picker = find_window(kSelectScanFolderWindowClass, nullptr))
       post_message(picker, WM_REFRESH_DISK_INFO, 0, 0);
+    else
+      refreshDisksDataInfo();
     return;
   }
   ShowMessageTips(hwnd_, MessageTipsParam(u"", zuruva::GetLangText(u"STRID_REFRESH"),

@@ -81,6 +81,8 @@ inline constexpr const char16_t* kMainWndMenuControls[] = {u"update",
                                                            u"menu_item_icon_language_ru"};
 
 class MainWndFunctionTab;
+class MainWndNavigationBar;
+class CUserBar;
 
 class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
  public:
@@ -119,6 +121,8 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   const Json::Value& PendingFileList() const { return pending_file_list_; }
   // The home page's mode tabs, null before the start message.
   MainWndFunctionTab* FunctionTab() const { return function_tab_.get(); }
+  MainWndNavigationBar* NavigationBar() const { return navigation_bar_.get(); }
+  CUserBar* UserBar() const { return user_bar_.get(); }
 
  private:
   using Handler = void (MainWnd::*)(vq::win::WParam wparam, vq::win::LParam lparam);
@@ -159,6 +163,8 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   std::u16string last_folder_scan_root_;
   std::map<int, std::function<void()>> commands_;
   std::shared_ptr<MainWndFunctionTab> function_tab_;
+  std::unique_ptr<MainWndNavigationBar> navigation_bar_;
+  std::unique_ptr<CUserBar> user_bar_;
 };
 
 // The box that asks before the program closes on the scan page: "Exit"

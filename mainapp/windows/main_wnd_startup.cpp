@@ -16,9 +16,11 @@
 #include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
+#include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/notify_tips.h"
 #include "mainapp/windows/process_end.h"
 #include "mainapp/windows/system_probes.h"
+#include "mainapp/windows/user_bar.h"
 #include "mainapp/windows/window_placement.h"
 #include "platform/text/utf.h"
 #include "platform/window/remote_window.h"
@@ -69,14 +71,14 @@ void MainWnd::OnStartMessage(Hwnd hwnd) {
     return;
   TelemetryHelper::GetInstance().EvPrintSpecialLog(u"app_launch", u"");
   InitFastItems();
-  // The account bar ("user_bar_container") and the navigation bar
-  // ("navigation_bar_container") join here once they are built; until then
-  // the home page opens on the deleted-files mode.
+  user_bar_ = std::make_unique<CUserBar>();
+  (void)user_bar_->Init(this, dynamic_cast<zuruva::IBox*>(FindControl(u"user_bar_container")));
   function_tab_ = std::make_shared<MainWndFunctionTab>(this);
-  if (function_tab_->Init(dynamic_cast<zuruva::IBox*>(FindControl(u"function_container")))) {
+  if (function_tab_->Init(dynamic_cast<zuruva::IBox*>(FindControl(u"function_container"))))
     BindRunCommand(function_tab_->Root());
-    function_tab_->SwitchTab(u"delete_recovery_item");
-  }
+  navigation_bar_ = std::make_unique<MainWndNavigationBar>(this);
+  if (navigation_bar_->Init(dynamic_cast<zuruva::IBox*>(FindControl(u"navigation_bar_container")), function_tab_))
+    navigation_bar_->Select(u"delete_recovery_item");
   content_ = dynamic_cast<zuruva::ITabBox*>(FindControl(u"content"));
   main_loading_box_ = dynamic_cast<zuruva::IBox*>(FindControl(u"main_loading_box"));
   result_search_tab_ = dynamic_cast<zuruva::ITabBox*>(FindControl(u"result_search_tab"));

@@ -6,9 +6,12 @@
 #include "common/app_paths.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/scancore/recovery_entry_info.h"
 #include "mainapp/scancore/telemetry_helper.h"
+#include "mainapp/windows/scan_folder_picker.h"
 #include "platform/text/wformat.h"
 #include "platform/window/message_queue.h"
+#include "zuruva/controls/list_box_base.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva/core/events.h"
 #include "zuruva/core/lang_table.h"
@@ -28,6 +31,15 @@ void SetLabel(zuruva::IBox* root, const char16_t* name, const std::u16string& te
 }
 
 }  // namespace
+
+void ScrollControlIntoView(zuruva::IControl* scroller, zuruva::IControl* control) {
+  auto* list = dynamic_cast<zuruva::ListBoxBase*>(scroller);
+  if (list == nullptr || control == nullptr)
+    return;
+  zuruva::Rect rect;
+  control->GetPos(&rect, false);
+  list->ScrollRectIntoView(rect);
+}
 
 double UsagePercent(int64_t used, int64_t total) {
   // A region or locked volume the model could not size has no total, and a
@@ -52,7 +64,8 @@ RecoveryBaseItem::~RecoveryBaseItem() {
   // The window outlives its tiles: a later control at the same address must
   // not reach this item.
   if (bound_ != nullptr) {
-    for (const int code : {zuruva::EVENT_MOUSEENTER, zuruva::EVENT_MOUSELEAVE, zuruva::EVENT_CLICK})
+    for (const int code :
+         {zuruva::EVENT_MOUSEENTER, zuruva::EVENT_MOUSELEAVE, zuruva::EVENT_CLICK, zuruva::EVENT_SETFOCUS})
       wnd_->BindControl(bound_, code, nullptr);
   }
   // A tile never added to a box is still ours.
@@ -88,6 +101,10 @@ void RecoveryBaseItem::BindEvents(std::function<void()> on_click) {
   wnd_->BindControl(box, zuruva::EVENT_MOUSEENTER, [this](zuruva::_Msg*) { ShowHoverTips(true); });
   wnd_->BindControl(box, zuruva::EVENT_MOUSELEAVE, [this](zuruva::_Msg*) { ShowHoverTips(false); });
   wnd_->BindControl(box, zuruva::EVENT_CLICK, [on_click = std::move(on_click)](zuruva::_Msg*) { on_click(); });
+  wnd_->BindControl(box, zuruva::EVENT_SETFOCUS, [this, box](zuruva::_Msg*) {
+    if (focus_hook_)
+      focus_hook_(box);
+  });
 }
 
 RecoveryDriveItem::RecoveryDriveItem(zuruva::tinywin* wnd, std::shared_ptr<RecoveryItemInfo> info)
@@ -95,7 +112,7 @@ RecoveryDriveItem::RecoveryDriveItem(zuruva::tinywin* wnd, std::shared_ptr<Recov
   if (!Load(u"xml/Views/RecoveryDriveItem.xml"))
     return;
   // The key finds the entry again in the model the click reaches.
-  root_->SetDataId(info_->GetKey().c_str());
+  root_->SetDataId(info_->GetId().c_str());
   SetIcon(root_->FindControl(u"recovery_item_icon"), info_->GetKind());
   if (zuruva::IControl* tips = root_->FindControl(u"recovery_item_tips"); tips != nullptr) {
     tips->SetVisible(info_->GetKind() == kRecoveryItemLostRegion);
@@ -142,9 +159,30 @@ void RecoveryFastItem::OnClick() {
     vq::win::send_message(wnd_->GetHwnd(), WM_START_SCAN_WITH_PARAM, 0, 0);
   } else if (key == u"desktop") {
     AppendScanName(u"scanDesktop");
-    const std::u16string path = GetDesktopFolder() + u"/";
-    vq::win::send_message(wnd_->GetHwnd(), WM_START_SCAN_WITH_PARAM, 2,
-                          reinterpret_cast<vq::win::LParam>(path.c_str()));
+    SetDesktopEntry(true);
+    SendFolderScan(GetDesktopFolder() + u"/");
+  } else if (key == u"folder") {
+    const std::u16string folder = ShowSelectScanFolder(wnd_->GetHwnd());
+    if (folder.empty())
+      return;  // cancelled: nothing sent, the prefix as it was
+    AppendScanName(u"scanFolder");
+    if (IsRecycleBinChoice(folder)) {
+      vq::win::send_message(wnd_->GetHwnd(), WM_START_SCAN_WITH_PARAM, 0, 0);
+      return;
+    }
+    SetDesktopEntry(false);
+    SendFolderScan(folder);
   }
-  // "folder" runs the scan-folder picker, which is not built yet.
+}
+
+void RecoveryFastItem::SendFolderScan(const std::u16string& folder) {
+  vq::win::send_message(wnd_->GetHwnd(), WM_START_SCAN_WITH_PARAM, 2,
+                        reinterpret_cast<vq::win::LParam>(folder.c_str()));
+}
+
+void RecoveryFastItem::SetDesktopEntry(bool desktop) {
+  RecoveryEntryInfo& entry = RecoveryEntryInfo::GetInstance();
+  RecoveryEntryInfo::Values values = entry.Get();
+  values.second_flag = desktop;
+  entry.Set(std::move(values));
 }

@@ -29,6 +29,9 @@ class RecoveryBaseItem {
   zuruva::IBox* GetRoot() const { return root_; }
   // Called once the root was added to a box.
   void Adopted() { adopted_ = true; }
+  // Runs when the tile takes the keyboard focus (the page brings it into
+  // view).
+  void SetFocusHook(std::function<void(zuruva::IControl* tile)> hook) { focus_hook_ = std::move(hook); }
   const RecoveryItemInfo& Info() const { return *info_; }
 
  protected:
@@ -43,6 +46,7 @@ class RecoveryBaseItem {
  private:
   zuruva::IControl* bound_ = nullptr;
   bool adopted_ = false;
+  std::function<void(zuruva::IControl*)> focus_hook_;
 };
 
 class RecoveryDriveItem : public RecoveryBaseItem {
@@ -60,7 +64,15 @@ class RecoveryFastItem : public RecoveryBaseItem {
  private:
   void OnClick();
   void AppendScanName(const char16_t* scan);
+  void SendFolderScan(const std::u16string& folder);
+  // The desktop-entry flag of RecoveryEntryInfo: a desktop scan from the
+  // quick item, or a folder scan.
+  static void SetDesktopEntry(bool desktop);
 };
+
+// Scrolls the list box `scroller` (a "VListBox") so that `control`, one of
+// its descendants, is in view.
+void ScrollControlIntoView(zuruva::IControl* scroller, zuruva::IControl* control);
 
 // The usage bar's value: used over total in percent, 0 for a total the model
 // could not read, never above 100.

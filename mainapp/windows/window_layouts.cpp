@@ -1,13 +1,16 @@
 #include "mainapp/windows/window_layouts.h"
 
 #include "mainapp/results/result_layouts.h"
+#include "mainapp/windows/extern_recovery.h"
 #include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
+#include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/notify_tips.h"
 #include "mainapp/windows/recovery_items.h"
 #include "mainapp/windows/recv_progress_tips_wnd.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
+#include "mainapp/windows/user_bar.h"
 
 std::span<const WindowLayout> ProductWindowLayouts() {
   static const WindowLayout layouts[] = {
@@ -28,6 +31,10 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/MainWnd", u"MainWndVirtualIconListContainer.xml", kVirtualIconControls},
       {u"xml/Views", u"ScanResultFileListItem.xml", kResultListItemControls},
       {u"xml/Views", u"ScanResultFileIconItem.xml", kResultIconItemControls},
+      {u"xml/MainWnd", u"MainWndNavigationBar.xml", kNavigationBarControls},
+      {u"xml/MainWnd", u"MainWndExternRecovery.xml", kExternRecoveryControls},
+      {u"xml/Views", u"NoResultView.xml", kNoResultViewControls},
+      {u"xml/UserBar", u"UserBar.xml", kUserBarControls},
   };
   return layouts;
 }

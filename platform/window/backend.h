@@ -81,6 +81,12 @@ class Backend {
   // where it started). The backend then reports the new rectangles with
   // set_window_pos and ends the loop with inject_size_move_end.
   virtual bool begin_size_move(Hwnd /*hwnd*/, int32_t /*hit*/, Point /*cursor*/) { return false; }
+  // The display server's id of a window (an X11 window id), 0 when the
+  // backend has none; and whether the server knows a window of that id,
+  // which another program may have named. Without a server every non-zero
+  // id counts. UI thread.
+  virtual uint64_t native_window_id(Hwnd /*hwnd*/) { return 0; }
+  virtual bool native_window_exists(uint64_t id) { return id != 0; }
 };
 
 }  // namespace vq::win

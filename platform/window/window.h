@@ -37,6 +37,13 @@ bool is_window_visible(Hwnd hwnd);  // WS_VISIBLE on it and every ancestor
 bool is_window_enabled(Hwnd hwnd);
 bool is_iconic(Hwnd hwnd);
 bool is_zoomed(Hwnd hwnd);
+// The display server's id of the window (an X11 window id), for handing to
+// another program; 0 without one (no backend, the headless backend, a
+// window not shown on the server yet).
+uint64_t native_window_id(Hwnd hwnd);
+// Whether the display server knows a window of that id; without a server,
+// whether the id is not 0.
+bool native_window_exists(uint64_t id);
 
 // GWL_USERDATA, GWL_STYLE, GWL_EXSTYLE and GWLP_ID; set returns the old value.
 // Style changes take effect at once and send nothing.

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/text/utf.h"
+#include "platform/window/backend.h"
 #include "platform/window/errors.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/window.h"
@@ -83,6 +84,24 @@ bool is_window_visible(Hwnd hwnd) {
   auto held = lock();
   const WindowRecord* w = detail::find_locked(hwnd);
   return w && detail::is_visible_locked(*w);
+}
+
+uint64_t native_window_id(Hwnd hwnd) {
+  Backend* backend = nullptr;
+  {
+    auto held = lock();
+    backend = detail::sys().backend;
+  }
+  return backend != nullptr ? backend->native_window_id(hwnd) : 0;
+}
+
+bool native_window_exists(uint64_t id) {
+  Backend* backend = nullptr;
+  {
+    auto held = lock();
+    backend = detail::sys().backend;
+  }
+  return backend != nullptr ? backend->native_window_exists(id) : id != 0;
 }
 
 bool is_window_enabled(Hwnd hwnd) {

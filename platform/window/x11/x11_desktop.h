@@ -82,6 +82,8 @@ class X11Desktop final : public Backend {
   void on_event_fd_ready(int fd) override;
   void prepare_to_wait() override;
   bool begin_size_move(Hwnd hwnd, int32_t hit, Point cursor) override;
+  uint64_t native_window_id(Hwnd hwnd) override;
+  bool native_window_exists(uint64_t id) override;
 
   enum class Kind { managed, popup, child };
   // Internal (x11_window_record.h).

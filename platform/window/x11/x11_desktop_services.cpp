@@ -191,4 +191,15 @@ Image X11Desktop::capture_screen() {
   return out;
 }
 
+uint64_t X11Desktop::native_window_id(Hwnd hwnd) { return x_window(hwnd); }
+
+bool X11Desktop::native_window_exists(uint64_t id) {
+  if (id == 0 || lost_)
+    return false;
+  // A window that is gone answers BadWindow, which the connection ignores;
+  // the request then reports failure.
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(connection_->display(), static_cast<::Window>(id), &attributes) != 0;
+}
+
 }  // namespace vq::win::x11

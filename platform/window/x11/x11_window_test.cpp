@@ -157,6 +157,20 @@ TEST_F(X11WindowTest, GeometryVisibilityAndRegionFollowTheLayer) {
   EXPECT_EQ(attributes(xid(w)).map_state, IsViewable);
 }
 
+TEST_F(X11WindowTest, AWindowsServerIdIsKnownToTheServerWhileItLives) {
+  const Hwnd w = make(WS_POPUP | WS_VISIBLE, 0, {100, 100, 400, 300});
+  pump();
+  const uint64_t id = native_window_id(w);
+  EXPECT_EQ(id, xid(w));
+  EXPECT_TRUE(native_window_exists(id));
+  destroy_window(w);
+  pump();
+  XSync(peer_, False);
+  EXPECT_FALSE(native_window_exists(id)) << "gone with its window";
+  EXPECT_FALSE(native_window_exists(0));
+  EXPECT_EQ(native_window_id(w), 0u);
+}
+
 TEST_F(X11WindowTest, SizeLimitsComeFromTheMinMaxMessage) {
   script_->on(WM_GETMINMAXINFO, [](Hwnd, WParam, LParam l) -> std::optional<LResult> {
     auto* mmi = reinterpret_cast<MinMaxInfo*>(l);
