@@ -1,6 +1,7 @@
 // MainWnd: the object, its message table, commands and timers.
 #include "mainapp/windows/main_wnd.h"
 
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/process_end.h"
+#include "mainapp/windows/scan_page.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
@@ -28,13 +30,19 @@
 using namespace vq::win;
 
 MainWnd::MainWnd() {
-  // Going home, leaving the search and recovering join with the scan page's
-  // parts, which bring those operations.
+  // Going home and leaving the search join with the scan page's parts
+  // (scan_start.cpp); recovering with the recovery start.
   commands_[CMD_DISABLE_TRIM] = [this] { DisableTrim(); };
   commands_[CMD_REFRESH_DISKS] = [this] { refreshDisksDataInfo(); };
 }
 
 MainWnd::~MainWnd() { commands_.clear(); }
+
+uint64_t MonotonicMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
 
 int MainWnd::GetWndClassName(WndClass* wndclass) {
   wndclass->class_name = kMainWindowClass;
@@ -56,6 +64,9 @@ const std::map<uint32_t, MainWnd::Handler>& MainWnd::MessageTable() {
       {WM_RECV_PATH_TYPE, &MainWnd::OnRecvPathType},
       {WM_THUMB_RENDER_FINISH, &MainWnd::OnThumbRenderFinish},
       {WM_TELEMETRY_EVENT, &MainWnd::OnTelemetryEvent},
+      {WM_START_SCAN_WITH_KEY, &MainWnd::OnStartScanWithKey},
+      {WM_START_SCAN_WITH_PARAM, &MainWnd::OnStartScanWithParam},
+      {WM_SCAN_PROGRESS, &MainWnd::OnScanProgress},
   };
   return table;
 }
@@ -79,10 +90,6 @@ void MainWnd::OnFinalMessage(Hwnd hwnd) {
     app.SetMainHwnd(Hwnd{});
   if (started)
     delete this;
-}
-
-void MainWnd::ScanStateRefreshNotify(int state) {
-  WriteLog(kLogTrace, u"MainWnd::ScanStateRefreshNotify", __LINE__, u"%s", ScanStateName(state));
 }
 
 zuruva::IControl* MainWnd::FindControl(const char16_t* name) const {
@@ -160,7 +167,7 @@ void MainWnd::OnTimer(WParam id, LParam) {
     GlobalStateManager::GetInstance().NotifyThumbRefresh(0);
     thumb_refresh_pending_ = false;
   } else if (id == TIMER_VIEW_REFRESH) {
-    GlobalStateManager::GetInstance().NotifyViewRefresh();
+    OnViewRefreshTimer();
   }
 }
 
@@ -180,8 +187,8 @@ void MainWnd::OnScanDataClear(WParam finished, LParam) {
       main_loading_box_->SetVisible(false);
     return;
   }
-  // The volume scan itself starts with the scan page's parts.
   WriteLog(kLogTrace, u"MainWnd::OnScanDataClear", __LINE__, u"restart volume scan with %s", last_folder_scan_root_);
+  excuteVolumeScan(last_folder_scan_root_);
 }
 
 void MainWnd::OnExcuteVolumeScan(WParam, LParam) {
@@ -189,7 +196,10 @@ void MainWnd::OnExcuteVolumeScan(WParam, LParam) {
   ThreadPool::PostTask(ThreadSlot::Data, [] { DataThreadManager::GetInstance().DeleteAllData(false); });
 }
 
-void MainWnd::OnScanDataArrived(WParam, LParam) { GlobalStateManager::GetInstance().NotifyViewRefresh(); }
+void MainWnd::OnScanDataArrived(WParam, LParam) {
+  last_data_arrived_ms_ = MonotonicMs();
+  GlobalStateManager::GetInstance().NotifyViewRefresh();
+}
 
 void MainWnd::OnRefreshDiskInfo(WParam, LParam) {
   if (!ShowsPage(0))

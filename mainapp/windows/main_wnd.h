@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "mainapp/scancore/recovery_item_info.h"
 #include "mainapp/scancore/state_observers.h"
 #include "platform/window/win_types.h"
 #include "zuruva.h"
@@ -55,6 +56,9 @@ inline constexpr char16_t kSsdTrimWarningValue[] = u"ssd_trim_warning";
 // The control names the main window looks up in "xml/MainWnd/MainWnd.xml"
 // and in "xml/Menu/MainWndMenu.xml" (the skin checks keep both in step).
 inline constexpr const char16_t* kMainWndControls[] = {u"content",
+                                                       u"home",
+                                                       u"scan",
+                                                       u"scan_show",
                                                        u"result_search_tab",
                                                        u"main_loading_box",
                                                        u"user_bar_container",
@@ -81,6 +85,7 @@ inline constexpr const char16_t* kMainWndMenuControls[] = {u"update",
                                                            u"menu_item_icon_language_ru"};
 
 class MainWndFunctionTab;
+struct ScanPage;
 
 class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
  public:
@@ -113,6 +118,25 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   void btnCloseClick();
   void CheckUpdate(bool silent);
 
+  // Scan start (scan_start.cpp): each records its kind and posts its
+  // driver to the SCAN queue; the result comes back on the UI queue.
+  void excuteVolumeScan(const std::u16string& path);
+  void excutePathScan(const std::u16string& path);
+  void excuteDiskScan(int disk, uint64_t start, uint64_t end, const std::u16string& name);
+  void excuteRecycleScan();
+  // Whether a scan start is taken now: no driver queued or running whose
+  // result is still to be handled, no unlock in progress.
+  bool AcceptsScanStart() const;
+  // Scan end, going home and the search page (scan_end.cpp).
+  void showScanFinishTips(unsigned count);
+  void showScanStopedTips(unsigned count);
+  void switch2Home();
+  void btnGoHomeClick();
+  void ShowSearchResult(const std::u16string& key);
+  void LeaveSearch();
+  // The scan page's parts, null before the first scan start.
+  ScanPage* GetScanPage() const { return scan_page_.get(); }
+
   // The control of that name in the window, or null.
   zuruva::IControl* FindControl(const char16_t* name) const;
   // The file list another process handed over, waiting for its recovery.
@@ -140,6 +164,24 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   void OnRecvPathType(vq::win::WParam type, vq::win::LParam);
   void OnThumbRenderFinish(vq::win::WParam, vq::win::LParam);
   void OnTelemetryEvent(vq::win::WParam kind, vq::win::LParam);
+  void OnStartScanWithKey(vq::win::WParam, vq::win::LParam key);
+  void OnStartScanWithParam(vq::win::WParam kind, vq::win::LParam text);
+  void OnScanProgress(vq::win::WParam percent, vq::win::LParam);
+
+  // scan_start.cpp
+  void StartScanWithItem(const RecoveryItemInfo& item, bool recycle_mode);
+  void BuildScanPage();
+  void StartScan(int kind, const std::u16string& text);
+  void PostDriver(std::function<int()> driver, std::function<void(int)> done);
+  void OnPathScanFailed(const std::u16string& linux_path);
+  void OnScanFailed(const char16_t* content_id);
+  void OnVolumeScanFailed(const std::u16string& path);
+  // scan_end.cpp
+  void switch2Scan();
+  void ReactToScanState(int state);
+  void PostCountForTips(bool finished);
+  void OnViewRefreshTimer();
+  void OnPageNotify(zuruva::_Msg* msg);
 
   // main_wnd_startup.cpp
   void SetWindowIcons();
@@ -158,6 +200,10 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   std::u16string last_folder_scan_root_;
   std::map<int, std::function<void()>> commands_;
   std::shared_ptr<MainWndFunctionTab> function_tab_;
+  std::unique_ptr<ScanPage> scan_page_;
+  int drivers_pending_ = 0;  // posted drivers whose result is not handled yet
+  bool unlock_pending_ = false;
+  uint64_t last_data_arrived_ms_ = 0;  // monotonic, 0: none since the timer started
 };
 
 // The box that asks before the program closes on the scan page: "Exit"
@@ -169,5 +215,7 @@ MessageTipsParam MakeCloseConfirmation();
 // list of a process, or when the TRIM box was closed; cleared when TRIM was
 // switched off).
 bool IsSsdTrimWarningOn();
+// Milliseconds of the steady clock (the view-refresh timer's measure).
+uint64_t MonotonicMs();
 // A fresh process's TRIM state: the next disk list looks again.
 void ResetTrimCheckForTesting();

@@ -5,6 +5,9 @@
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/notify_tips.h"
 #include "mainapp/windows/recovery_items.h"
+#include "mainapp/windows/scan_bottom_bar.h"
+#include "mainapp/windows/scan_result_page.h"
+#include "mainapp/windows/scan_top_bar.h"
 
 std::span<const WindowLayout> ProductWindowLayouts() {
   static const WindowLayout layouts[] = {
@@ -16,6 +19,10 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/MainWnd", u"MainWndLocalRecovery.xml", kLocalRecoveryControls},
       {u"xml/Views", u"RecoveryDriveItem.xml", kRecoveryDriveItemControls},
       {u"xml/Views", u"RecoveryFastItem.xml", kRecoveryFastItemControls},
+      {u"xml/MainWnd", u"MainWndTopBar.xml", kTopBarControls},
+      {u"xml/MainWnd", u"MainWndBottomBar.xml", kBottomBarControls},
+      {u"xml/MainWnd", u"MainWndScanResult.xml", kScanResultControls},
+      {u"xml/Views", u"FileResultScanning.xml", kFileResultScanningControls},
   };
   return layouts;
 }
