@@ -47,6 +47,8 @@ inline constexpr int CMD_REFRESH_DISKS = 4;
 
 // Timers of the main window.
 inline constexpr uintptr_t TIMER_VIEW_REFRESH = 1000;
+// The window's own: the end-of-scan box (wparam the count, lparam 1 finished).
+inline constexpr uint32_t WM_APP_SHOW_SCAN_TIPS = 0x8000 + 46;
 inline constexpr uintptr_t TIMER_THUMB_REFRESH = 1002;
 inline constexpr uint32_t kThumbRefreshDelayMs = 500;
 
@@ -167,6 +169,7 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   void OnStartScanWithKey(vq::win::WParam, vq::win::LParam key);
   void OnStartScanWithParam(vq::win::WParam kind, vq::win::LParam text);
   void OnScanProgress(vq::win::WParam percent, vq::win::LParam);
+  void OnShowScanTips(vq::win::WParam count, vq::win::LParam finished);
 
   // scan_start.cpp
   void StartScanWithItem(const RecoveryItemInfo& item, bool recycle_mode);

@@ -95,7 +95,7 @@ RecoveryDriveItem::RecoveryDriveItem(zuruva::tinywin* wnd, std::shared_ptr<Recov
   if (!Load(u"xml/Views/RecoveryDriveItem.xml"))
     return;
   // The key finds the entry again in the model the click reaches.
-  root_->SetDataId(info_->GetKey().c_str());
+  root_->SetDataId(info_->GetId().c_str());
   SetIcon(root_->FindControl(u"recovery_item_icon"), info_->GetKind());
   if (zuruva::IControl* tips = root_->FindControl(u"recovery_item_tips"); tips != nullptr) {
     tips->SetVisible(info_->GetKind() == kRecoveryItemLostRegion);

@@ -93,16 +93,20 @@ void MainWnd::OnViewRefreshTimer() {
 void MainWnd::PostCountForTips(bool finished) {
   ThreadPool::PostTaskFront(ThreadSlot::Data, [finished] {
     const auto count = static_cast<unsigned>(DataThreadManager::GetInstance().GetFilesCount());
+    // The box opens from the window's own message, not inside the UI
+    // queue's task: the queue keeps serving answers while it is open.
     ThreadPool::PostTask(ThreadSlot::UI, [finished, count] {
-      MainWnd* wnd = CurrentMainWnd();
-      if (wnd == nullptr)
-        return;
-      if (finished)
-        wnd->showScanFinishTips(count);
-      else
-        wnd->showScanStopedTips(count);
+      if (MainWnd* wnd = CurrentMainWnd())
+        post_message(wnd->GetHwnd(), WM_APP_SHOW_SCAN_TIPS, count, finished ? 1 : 0);
     });
   });
+}
+
+void MainWnd::OnShowScanTips(WParam count, LParam finished) {
+  if (finished != 0)
+    showScanFinishTips(static_cast<unsigned>(count));
+  else
+    showScanStopedTips(static_cast<unsigned>(count));
 }
 
 void MainWnd::showScanFinishTips(unsigned count) {

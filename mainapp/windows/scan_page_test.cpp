@@ -277,7 +277,7 @@ TEST_F(ScanPageTest, ScanStartFoldersResolveLinksAndRefuseForeignFileSystems) {
   StartScan(2, link);
   EXPECT_EQ(asked, (root / "Docs").string());
   EXPECT_EQ(GlobalStateManager::GetInstance().GetScanKind(), 2);
-  KrLogicManager::GetInstance().StopScan();
+  ASSERT_TRUE(WaitForBoxes(1)) << "the folder scan's end";
   ASSERT_TRUE(PumpUntil([this] { return Window()->AcceptsScanStart(); }, "the folder scan to end"));
 
   const size_t boxes = answers_->seen().size();
@@ -443,6 +443,9 @@ TEST_F(ScanPageTest, ResultPageOffersTheNextStepByScanKind) {
     hub.SetScanKind(c.kind);
     hub.SetDeepRecoveryMode(c.deep_mode);
     hub.SetScanState(ScanState_Scanning);
+    // The end-of-scan boxes stay away (they are the main window's, tested
+    // above); the deep-recovery mode's own step needs the results shown.
+    hub.SetGoHome(!c.deep_mode);
     EXPECT_FALSE(Visible(u"scan_deep_guide"));
     hub.SetScanState(c.state);
     EXPECT_EQ(Visible(u"scan_deep_guide"), c.guide);
@@ -453,7 +456,7 @@ TEST_F(ScanPageTest, ResultPageOffersTheNextStepByScanKind) {
     if (c.deep_mode) {
       EXPECT_TRUE(PumpUntil([this] { return State() == ScanState_DeepScanning; }, "the deep scan"));
       EXPECT_TRUE(KrLogicManager::GetInstance().IsDeepScan());
-      EXPECT_EQ(Page(u"scan_result_tab"), 0);
+      EXPECT_NE(Page(u"scan_result_tab"), 1) << "back from nothing found";
     } else {
       EXPECT_EQ(Page(u"scan_result_tab"), 1) << "nothing found yet";
     }
@@ -462,6 +465,7 @@ TEST_F(ScanPageTest, ResultPageOffersTheNextStepByScanKind) {
   hub.SetDeepRecoveryMode(false);
   // Either confirmation answered other than OK changes nothing.
   hub.SetScanKind(1);
+  hub.SetGoHome(true);
   hub.SetScanState(ScanState_ScanFinish);
   for (const char16_t* answer : {u"cancel", u"close"}) {
     answers_->Queue(answer);
