@@ -88,6 +88,10 @@ class GlobalStateManager {
 
   bool IsDeepRecoveryMode() const { return deep_recovery_mode_; }
   void SetDeepRecoveryMode(bool value) { deep_recovery_mode_ = value; }
+  // The kind of the scan last started (0 recycle bin, 1 volume, 2 folder,
+  // 3 disk region), kept until the next start.
+  int GetScanKind() const { return scan_kind_; }
+  void SetScanKind(int kind) { scan_kind_ = kind; }
   bool IsSsdTrimOn() const { return ssd_trim_on_; }
   void SetSsdTrimOn(bool value) { ssd_trim_on_ = value; }
 
@@ -121,6 +125,7 @@ class GlobalStateManager {
   bool deep_recovery_mode_ = false;
   bool ssd_trim_on_ = false;
   int sort_state_ = 0;
+  int scan_kind_ = 1;
   std::list<ViewRefreshObserver*> view_observers_;
   std::list<ScanSateRefreshObserver*> scan_state_observers_;
   std::list<ContextInfoRefreshObserver*> context_observers_;

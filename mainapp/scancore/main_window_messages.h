@@ -21,6 +21,9 @@ inline constexpr uint32_t WM_RECV_PATH_TYPE = 0x2402;
 inline constexpr uint32_t WM_THUMB_RENDER_FINISH = 0x2406;
 inline constexpr uint32_t WM_TELEMETRY_EVENT = 0x2407;
 
+// Posted to the previewer's thumbnail window when the user leaves the results.
+inline constexpr uint32_t WM_RESULTS_CLOSED = 0x2400;
+
 // Posted to the recovery progress window: wparam 8 begin, 9 complete (lparam
 // 0 or the engine's error), 10 abort.
 inline constexpr uint32_t WM_RECOVERY_PROGRESS = 0x1405;
@@ -35,3 +38,4 @@ inline constexpr char16_t kRecoveryProgressWindowClass[] = u"_NUV_DATA_PROGRESS_
 inline constexpr char16_t kPreviewWindowClass[] = u"_NUV_DATA_PREVIEW_WND_CLASS_";
 inline constexpr char16_t kSelectScanFolderWindowClass[] = u"_NUV_SELECT_SCAN_FOLDER_WND_CLASS_";
 inline constexpr char16_t kSelectRecoveryFolderWindowClass[] = u"_NUV_SELECT_RECOVERY_FOLDER_WND_CLASS_";
+inline constexpr char16_t kThumbnailWindowClass[] = u"_NUV_SELECT_REC_FOLDER_WND_CLASS_";

@@ -495,4 +495,25 @@ TEST(DriveItems, ALockedVolumeShowsOnlyItsTotal) {
   EXPECT_EQ(UsageText(info), u"100.00 GB");
 }
 
+// A drive tile's click hands the main window a key the disk model finds the
+// tile's own volume by.
+TEST_F(HomePage, EveryDriveTileCarriesTheKeyOfItsVolume) {
+  Start();
+  SendFourVolumes();
+  MainWndLocalRecovery* page = Tab()->LocalPage(u"delete_recovery_item");
+  ASSERT_NE(page, nullptr);
+  int tiles = 0;
+  for (const auto& item : page->Items()) {
+    if (item->Info().GetDriveLetter().empty())
+      continue;  // the quick row
+    ++tiles;
+    const char16_t* key = item->GetRoot()->GetDataId();
+    ASSERT_NE(key, nullptr);
+    const std::shared_ptr<RecoveryItemInfo> found = MerrowManager::GetInstance().FindItemByKey(key);
+    ASSERT_NE(found, nullptr) << vq::text::to_utf8(item->Info().GetDriveLetter());
+    EXPECT_EQ(found->GetDriveLetter(), item->Info().GetDriveLetter());
+  }
+  EXPECT_EQ(tiles, 4);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // MainWnd: the object, its message table, commands and timers.
 #include "mainapp/windows/main_wnd.h"
 
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -21,6 +22,7 @@
 #include "mainapp/windows/process_end.h"
 #include "mainapp/windows/recovery_start.h"
 #include "mainapp/windows/user_bar.h"
+#include "mainapp/windows/scan_page.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
@@ -31,14 +33,20 @@
 using namespace vq::win;
 
 MainWnd::MainWnd() {
-  // Going home and leaving the search join with the scan page's parts,
-  // which bring those operations.
+  // Going home and leaving the search join with the scan page's parts
+  // (scan_start.cpp); recovering with the recovery start.
   commands_[CMD_DISABLE_TRIM] = [this] { DisableTrim(); };
   commands_[CMD_REFRESH_DISKS] = [this] { refreshDisksDataInfo(); };
   commands_[CMD_RECOVER] = [this] { StartRecovery(hwnd_); };
 }
 
 MainWnd::~MainWnd() { commands_.clear(); }
+
+uint64_t MonotonicMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
 
 int MainWnd::GetWndClassName(WndClass* wndclass) {
   wndclass->class_name = kMainWindowClass;
@@ -61,6 +69,10 @@ const std::map<uint32_t, MainWnd::Handler>& MainWnd::MessageTable() {
       {WM_RECOVER_FILE_LIST, &MainWnd::OnRecoverFileList},
       {WM_THUMB_RENDER_FINISH, &MainWnd::OnThumbRenderFinish},
       {WM_TELEMETRY_EVENT, &MainWnd::OnTelemetryEvent},
+      {WM_START_SCAN_WITH_KEY, &MainWnd::OnStartScanWithKey},
+      {WM_START_SCAN_WITH_PARAM, &MainWnd::OnStartScanWithParam},
+      {WM_SCAN_PROGRESS, &MainWnd::OnScanProgress},
+      {WM_APP_SHOW_SCAN_TIPS, &MainWnd::OnShowScanTips},
   };
   return table;
 }
@@ -84,10 +96,6 @@ void MainWnd::OnFinalMessage(Hwnd hwnd) {
     app.SetMainHwnd(Hwnd{});
   if (started)
     delete this;
-}
-
-void MainWnd::ScanStateRefreshNotify(int state) {
-  WriteLog(kLogTrace, u"MainWnd::ScanStateRefreshNotify", __LINE__, u"%s", ScanStateName(state));
 }
 
 zuruva::IControl* MainWnd::FindControl(const char16_t* name) const {
@@ -165,7 +173,7 @@ void MainWnd::OnTimer(WParam id, LParam) {
     GlobalStateManager::GetInstance().NotifyThumbRefresh(0);
     thumb_refresh_pending_ = false;
   } else if (id == TIMER_VIEW_REFRESH) {
-    GlobalStateManager::GetInstance().NotifyViewRefresh();
+    OnViewRefreshTimer();
   }
 }
 
@@ -185,8 +193,8 @@ void MainWnd::OnScanDataClear(WParam finished, LParam) {
       main_loading_box_->SetVisible(false);
     return;
   }
-  // The volume scan itself starts with the scan page's parts.
   WriteLog(kLogTrace, u"MainWnd::OnScanDataClear", __LINE__, u"restart volume scan with %s", last_folder_scan_root_);
+  excuteVolumeScan(last_folder_scan_root_);
 }
 
 void MainWnd::OnExcuteVolumeScan(WParam, LParam) {
@@ -194,7 +202,10 @@ void MainWnd::OnExcuteVolumeScan(WParam, LParam) {
   ThreadPool::PostTask(ThreadSlot::Data, [] { DataThreadManager::GetInstance().DeleteAllData(false); });
 }
 
-void MainWnd::OnScanDataArrived(WParam, LParam) { GlobalStateManager::GetInstance().NotifyViewRefresh(); }
+void MainWnd::OnScanDataArrived(WParam, LParam) {
+  last_data_arrived_ms_ = MonotonicMs();
+  GlobalStateManager::GetInstance().NotifyViewRefresh();
+}
 
 void MainWnd::OnRefreshDiskInfo(WParam, LParam) {
   if (!ShowsPage(0))

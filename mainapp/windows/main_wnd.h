@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "mainapp/scancore/recovery_item_info.h"
 #include "mainapp/scancore/state_observers.h"
 #include "platform/window/win_types.h"
 #include "zuruva.h"
@@ -46,6 +47,8 @@ inline constexpr int CMD_REFRESH_DISKS = 4;
 
 // Timers of the main window.
 inline constexpr uintptr_t TIMER_VIEW_REFRESH = 1000;
+// The window's own: the end-of-scan box (wparam the count, lparam 1 finished).
+inline constexpr uint32_t WM_APP_SHOW_SCAN_TIPS = 0x8000 + 46;
 inline constexpr uintptr_t TIMER_THUMB_REFRESH = 1002;
 inline constexpr uint32_t kThumbRefreshDelayMs = 500;
 
@@ -55,6 +58,9 @@ inline constexpr char16_t kSsdTrimWarningValue[] = u"ssd_trim_warning";
 // The control names the main window looks up in "xml/MainWnd/MainWnd.xml"
 // and in "xml/Menu/MainWndMenu.xml" (the skin checks keep both in step).
 inline constexpr const char16_t* kMainWndControls[] = {u"content",
+                                                       u"home",
+                                                       u"scan",
+                                                       u"scan_show",
                                                        u"result_search_tab",
                                                        u"main_loading_box",
                                                        u"user_bar_container",
@@ -83,6 +89,7 @@ inline constexpr const char16_t* kMainWndMenuControls[] = {u"update",
 class MainWndFunctionTab;
 class MainWndNavigationBar;
 class CUserBar;
+struct ScanPage;
 
 class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
  public:
@@ -115,6 +122,25 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   void btnCloseClick();
   void CheckUpdate(bool silent);
 
+  // Scan start (scan_start.cpp): each records its kind and posts its
+  // driver to the SCAN queue; the result comes back on the UI queue.
+  void excuteVolumeScan(const std::u16string& path);
+  void excutePathScan(const std::u16string& path);
+  void excuteDiskScan(int disk, uint64_t start, uint64_t end, const std::u16string& name);
+  void excuteRecycleScan();
+  // Whether a scan start is taken now: no driver queued or running whose
+  // result is still to be handled, no unlock in progress.
+  bool AcceptsScanStart() const;
+  // Scan end, going home and the search page (scan_end.cpp).
+  void showScanFinishTips(unsigned count);
+  void showScanStopedTips(unsigned count);
+  void switch2Home();
+  void btnGoHomeClick();
+  void ShowSearchResult(const std::u16string& key);
+  void LeaveSearch();
+  // The scan page's parts, null before the first scan start.
+  ScanPage* GetScanPage() const { return scan_page_.get(); }
+
   // The control of that name in the window, or null.
   zuruva::IControl* FindControl(const char16_t* name) const;
   // The file list another process handed over, waiting for its recovery.
@@ -145,6 +171,25 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   void OnRecoverFileList(vq::win::WParam, vq::win::LParam);
   void OnThumbRenderFinish(vq::win::WParam, vq::win::LParam);
   void OnTelemetryEvent(vq::win::WParam kind, vq::win::LParam);
+  void OnStartScanWithKey(vq::win::WParam, vq::win::LParam key);
+  void OnStartScanWithParam(vq::win::WParam kind, vq::win::LParam text);
+  void OnScanProgress(vq::win::WParam percent, vq::win::LParam);
+  void OnShowScanTips(vq::win::WParam count, vq::win::LParam finished);
+
+  // scan_start.cpp
+  void StartScanWithItem(const RecoveryItemInfo& item, bool recycle_mode);
+  void BuildScanPage();
+  void StartScan(int kind, const std::u16string& text);
+  void PostDriver(std::function<int()> driver, std::function<void(int)> done);
+  void OnPathScanFailed(const std::u16string& linux_path);
+  void OnScanFailed(const char16_t* content_id);
+  void OnVolumeScanFailed(const std::u16string& path);
+  // scan_end.cpp
+  void switch2Scan();
+  void ReactToScanState(int state);
+  void PostCountForTips(bool finished);
+  void OnViewRefreshTimer();
+  void OnPageNotify(zuruva::_Msg* msg);
 
   // main_wnd_startup.cpp
   void SetWindowIcons();
@@ -165,6 +210,10 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   std::shared_ptr<MainWndFunctionTab> function_tab_;
   std::unique_ptr<MainWndNavigationBar> navigation_bar_;
   std::unique_ptr<CUserBar> user_bar_;
+  std::unique_ptr<ScanPage> scan_page_;
+  int drivers_pending_ = 0;  // posted drivers whose result is not handled yet
+  bool unlock_pending_ = false;
+  uint64_t last_data_arrived_ms_ = 0;  // monotonic, 0: none since the timer started
 };
 
 // The box that asks before the program closes on the scan page: "Exit"
@@ -176,5 +225,7 @@ MessageTipsParam MakeCloseConfirmation();
 // list of a process, or when the TRIM box was closed; cleared when TRIM was
 // switched off).
 bool IsSsdTrimWarningOn();
+// Milliseconds of the steady clock (the view-refresh timer's measure).
+uint64_t MonotonicMs();
 // A fresh process's TRIM state: the next disk list looks again.
 void ResetTrimCheckForTesting();

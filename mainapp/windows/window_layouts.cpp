@@ -11,6 +11,9 @@
 #include "mainapp/windows/recv_progress_tips_wnd.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
 #include "mainapp/windows/user_bar.h"
+#include "mainapp/windows/scan_bottom_bar.h"
+#include "mainapp/windows/scan_result_page.h"
+#include "mainapp/windows/scan_top_bar.h"
 
 std::span<const WindowLayout> ProductWindowLayouts() {
   static const WindowLayout layouts[] = {
@@ -35,6 +38,10 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/MainWnd", u"MainWndExternRecovery.xml", kExternRecoveryControls},
       {u"xml/Views", u"NoResultView.xml", kNoResultViewControls},
       {u"xml/UserBar", u"UserBar.xml", kUserBarControls},
+      {u"xml/MainWnd", u"MainWndTopBar.xml", kTopBarControls},
+      {u"xml/MainWnd", u"MainWndBottomBar.xml", kBottomBarControls},
+      {u"xml/MainWnd", u"MainWndScanResult.xml", kScanResultControls},
+      {u"xml/Views", u"FileResultScanning.xml", kFileResultScanningControls},
   };
   return layouts;
 }

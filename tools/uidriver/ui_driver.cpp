@@ -57,7 +57,34 @@ std::vector<Hwnd> SearchWindows() {
   return windows;
 }
 
+// The `*nth`-th (from 1) visible control named `name` below `control`,
+// depth first; counts down what it passes.
+zuruva::IControl* NthShown(zuruva::IControl* control, const std::u16string& name, int* nth) {
+  if (control == nullptr || !control->IsVisible())
+    return nullptr;
+  if (const char16_t* own = control->GetName(); own != nullptr && name == own && --*nth == 0)
+    return control;
+  if (auto* box = dynamic_cast<zuruva::IBox*>(control)) {
+    for (int i = 0; i < box->GetCount(); ++i)
+      if (zuruva::IControl* found = NthShown(box->GetItemAt(i), name, nth))
+        return found;
+  }
+  return nullptr;
+}
+
+// "NAME#N" names the N-th visible control of that name (the second of two
+// tiles built from one layout).
 zuruva::ControlBase* FindShown(const std::u16string& name) {
+  if (const size_t hash = name.rfind(u'#'); hash != std::u16string::npos && hash + 1 < name.size()) {
+    int nth = std::stoi(to_utf8(name.substr(hash + 1)));
+    for (const Hwnd hwnd : SearchWindows()) {
+      zuruva::Window* window = FrameworkWindow(hwnd);
+      auto* root = window != nullptr ? dynamic_cast<zuruva::IControl*>(window->GetRoot()) : nullptr;
+      if (zuruva::IControl* found = NthShown(root, name.substr(0, hash), &nth))
+        return dynamic_cast<zuruva::ControlBase*>(found);
+    }
+    return nullptr;
+  }
   for (const Hwnd hwnd : SearchWindows()) {
     zuruva::Window* window = FrameworkWindow(hwnd);
     zuruva::ControlBase* control = window != nullptr ? window->FindControl(name) : nullptr;

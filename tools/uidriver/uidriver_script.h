@@ -23,7 +23,8 @@
 //                             stays under way meanwhile
 //
 // NAME is a control of the main window, an open menu, the message box on top
-// or a toast. Blank lines and lines starting with # are skipped.
+// or a toast; "NAME#N" is the N-th visible control of that name. Blank lines
+// and lines starting with # are skipped.
 #pragma once
 
 #include <optional>

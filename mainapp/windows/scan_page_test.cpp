@@ -1,0 +1,478 @@
+// The scan page as the user drives it: scan start from the window's
+// messages, the top and bottom bars, the result page and its deep-scan
+// guide, scan end and going home. The real engine scans the fixture images
+// through the device map; the queues run on their threads and every wait
+// has a deadline.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "common/text_utils.h"
+#include "engine/testing/fixtures.h"
+#include "mainapp/foundation/thread_pool.h"
+#include "mainapp/scancore/data_thread_manager.h"
+#include "mainapp/scancore/global_state_manager.h"
+#include "mainapp/scancore/kr_logic_manager.h"
+#include "mainapp/scancore/scan_event_relay.h"
+#include "mainapp/scancore/scan_state.h"
+#include "mainapp/windows/main_wnd_test_support.h"
+#include "mainapp/windows/scan_bottom_bar.h"
+#include "mainapp/windows/scan_folder.h"
+#include "mainapp/windows/scan_page.h"
+#include "mainapp/windows/scan_result_page.h"
+#include "mainapp/windows/scan_top_bar.h"
+#include "platform/text/utf.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vq::testing::BoxAnswerer;
+
+class ScanPageTest : public vq::testing::MainWndFixture {
+ protected:
+  void SetUp() override {
+    MainWndFixture::SetUp();
+    KrLogicManager& bridge = KrLogicManager::GetInstance();
+    ASSERT_EQ(bridge.InitKrLogic(), KrLogicManager::kEngineLoaded);
+    bridge.SetScanRecordSink(&DataThreadManager::GetInstance());
+    bridge.SetScanEventRelay(&ScanProgressRelay::GetInstance());
+    GlobalStateManager& hub = GlobalStateManager::GetInstance();
+    hub.SetScanState(ScanState_Scanning);
+    hub.SetScanState(ScanState_Finish);
+    hub.SetGoHome(true);
+    hub.SetScanResultShowType(0);
+    hub.SetDeepRecoveryMode(false);
+    ThreadPool::StartAll();
+    Start();
+    answers_ = std::make_unique<BoxAnswerer>(session_.desktop());
+  }
+  void TearDown() override {
+    // A scan still waiting for the deep-scan answer is told to stop.
+    KrLogicManager& bridge = KrLogicManager::GetInstance();
+    GlobalStateManager::GetInstance().SetGoHome(true);
+    bridge.SetDeepScan(false);
+    bridge.StopScan();
+    bridge.SignalDeepScanDecision();
+    if (MainWnd* wnd = Window())
+      PumpUntil([wnd] { return wnd->AcceptsScanStart(); }, "the scan driver to return");
+    ThreadPool::PostTask(ThreadSlot::Data, [] { DataThreadManager::GetInstance().DeleteAllData(false); });
+    ThreadPool::StopAll();
+    bridge.ResetScanFlags();
+    bridge.SetScanRecordSink(nullptr);
+    bridge.SetScanEventRelay(nullptr);
+    answers_.reset();
+    SetFolderPlaceLookupForTesting({});
+    unsetenv("VQ_DEVICE_MAP");
+    MainWndFixture::TearDown();
+  }
+
+  // Runs the UI thread (messages and queue 0) until `done`; fails naming
+  // what it waited for after 60 seconds.
+  bool PumpUntil(const std::function<bool()>& done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "timed out waiting for " << what;
+        return false;
+      }
+      session_.desktop().pump_until_idle();
+      ThreadPool::RunUiTasks(50);
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
+  void Map(const std::string& spec) { setenv("VQ_DEVICE_MAP", spec.c_str(), 1); }
+  static std::string Image(const char* fixture) { return kr::testing::fixture_image(fixture); }
+
+  void StartScan(int kind, const std::u16string& text) {
+    vq::win::send_message(main_, WM_START_SCAN_WITH_PARAM, static_cast<vq::win::WParam>(kind),
+                          reinterpret_cast<vq::win::LParam>(text.c_str()));
+  }
+  int State() const { return GlobalStateManager::GetInstance().GetScanState(); }
+  bool WaitForState(int state) {
+    return PumpUntil([this, state] { return State() == state; }, vq::text::to_utf8(ScanStateName(state)).c_str());
+  }
+  bool WaitForBoxes(size_t count) {
+    return PumpUntil([this, count] { return answers_->seen().size() >= count; }, "a message box");
+  }
+  std::u16string Text(const char16_t* name) const {
+    auto* label = dynamic_cast<zuruva::ILabel*>(Control(name));
+    return label != nullptr ? std::u16string(label->GetText()) : u"<none>";
+  }
+  bool Visible(const char16_t* name) const {
+    zuruva::IControl* control = Control(name);
+    return control != nullptr && control->IsVisible();
+  }
+  bool Enabled(const char16_t* name) const {
+    zuruva::IControl* control = Control(name);
+    return control != nullptr && control->IsEnabled();
+  }
+  int Page(const char16_t* tab) const {
+    auto* box = dynamic_cast<zuruva::ITabBox*>(Control(tab));
+    return box != nullptr ? box->GetCurSel() : -2;
+  }
+  // The scan page built without a scan: a region text that is refused.
+  void BuildPage() {
+    StartScan(3, u"{\"disk\":0}");
+    ASSERT_NE(Window()->GetScanPage(), nullptr);
+    ShowScanPage();
+  }
+  // A read of the result model on its own thread.
+  uint64_t OnData(const std::function<uint64_t(const DataThreadManager&)>& read) {
+    uint64_t value = 0;
+    bool done = false;
+    ThreadPool::PostTask(ThreadSlot::Data, [&] {
+      value = read(DataThreadManager::GetInstance());
+      ThreadPool::PostTask(ThreadSlot::UI, [&] { done = true; });
+    });
+    PumpUntil([&] { return done; }, "a read on the DATA thread");
+    return value;
+  }
+  uint64_t FilesCount() {
+    return OnData([](const DataThreadManager& data) { return static_cast<uint64_t>(data.GetFilesCount()); });
+  }
+  uint64_t FilesSize() {
+    return OnData([](const DataThreadManager& data) { return data.GetAllFilesSize(); });
+  }
+
+  std::unique_ptr<BoxAnswerer> answers_;
+};
+
+// A volume scan of C: to the end of its quick pass: the bar counts what
+// the finish box counts, the guide offers the deep scan; the deep scan then
+// runs to its end with the guide hidden.
+TEST_F(ScanPageTest, ScanLifecycleAVolumeScanOffersTheDeepScanAndRunsIt) {
+  Map("C=" + Image("fat/fat32"));
+  answers_->Queue(u"ok");
+  StartScan(1, u"C:\\");
+  ASSERT_TRUE(WaitForBoxes(1));
+  EXPECT_EQ(Page(u"content"), 1) << "the scan page shows";
+  EXPECT_EQ(State(), ScanState_ScanFinish);
+  const uint64_t count = FilesCount();
+  ASSERT_GT(count, 0u);
+  const std::u16string n = vq::text::from_utf8(std::to_string(count));
+  EXPECT_NE(answers_->seen()[0].text.find(u"Scan completed! " + n + u" files found."), std::u16string::npos)
+      << vq::text::to_utf8(answers_->seen()[0].text);
+  EXPECT_EQ(Text(u"lb_scan_state_bottombar"), u"Scan completed, files found:");
+  EXPECT_EQ(Text(u"lb_scan_counts_bottombar"), n);
+  EXPECT_EQ(Text(u"lb_scan_size_bottombar"), u"\uFF08" + FormatFileSize(FilesSize()) + u"\uFF09");
+  EXPECT_TRUE(Visible(u"scan_deep_guide"));
+  EXPECT_TRUE(Visible(u"btn_deep_scan"));
+  EXPECT_FALSE(Visible(u"btn_volume_scan"));
+  EXPECT_FALSE(Enabled(u"btn_stop_bottombar"));
+
+  answers_->Queue(u"ok");  // the deep-scan confirmation
+  Click(u"btn_deep_scan");
+  EXPECT_FALSE(Visible(u"scan_deep_guide"));
+  EXPECT_TRUE(KrLogicManager::GetInstance().IsDeepScan());
+  answers_->Queue(u"ok");  // the finish box after the deep scan
+  ASSERT_TRUE(WaitForState(ScanState_Finish));
+  EXPECT_EQ(Text(u"lb_scan_state_bottombar"), u"Scan completed, files found:");
+  EXPECT_FALSE(Visible(u"scan_deep_guide"));
+  EXPECT_TRUE(WaitForBoxes(3));
+}
+
+// Going home while the engine waits for the deep-scan answer: "Continue"
+// changes nothing; "Home" ends the scan without a box and frees the queues.
+TEST_F(ScanPageTest, ScanLifecycleGoingHomeWhileTheEngineWaitsEndsTheScan) {
+  Map("C=" + Image("fat/fat32"));
+  VaultiqMainApp::GetInstance().SetUsageEventPrefix(u"modeDeletedFile_scanDisk");
+  VaultiqMainApp::GetInstance().SetFlag(1);
+  answers_->Queue(u"ok");
+  StartScan(1, u"C:\\");
+  ASSERT_TRUE(WaitForBoxes(1));
+  answers_->Queue(u"ok");  // "Continue"
+  Window()->RunCommand(CMD_GO_HOME);
+  EXPECT_EQ(Page(u"content"), 1);
+  EXPECT_EQ(State(), ScanState_ScanFinish);
+  EXPECT_FALSE(Window()->AcceptsScanStart()) << "the driver still waits";
+
+  answers_->Queue(u"cancel");  // "Home"
+  Window()->RunCommand(CMD_GO_HOME);
+  EXPECT_EQ(Page(u"content"), 0);
+  EXPECT_EQ(State(), ScanState_No);
+  ASSERT_TRUE(PumpUntil([this] { return Window()->AcceptsScanStart(); }, "the driver to return"));
+  EXPECT_EQ(answers_->seen().size(), 3u) << "no box after going home";
+  EXPECT_EQ(VaultiqMainApp::GetInstance().GetUsageEventPrefix(), u"modeDeletedFile");
+  EXPECT_EQ(VaultiqMainApp::GetInstance().GetFlag(), 0);
+  EXPECT_FALSE(KrLogicManager::GetInstance().IsDeepScan());
+}
+
+// Two starts in a row run one scan; the page is built by the first start
+// only and a later scan reuses it.
+TEST_F(ScanPageTest, ScanStartASecondStartWhileOneRunsIsIgnored) {
+  Map("C=" + Image("fat/fat32"));
+  answers_->Queue(u"ok");
+  StartScan(1, u"C:\\");
+  ScanPage* page = Window()->GetScanPage();
+  ASSERT_NE(page, nullptr);
+  const MainWndTopBar* top = page->top_bar.get();
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(page->bottom_bar, nullptr);
+  ASSERT_NE(page->result, nullptr);
+  StartScan(2, u"C:\\");
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetScanKind(), 1) << "the second start was taken";
+  ASSERT_TRUE(WaitForBoxes(1));
+  KrLogicManager::GetInstance().SignalDeepScanDecision();
+  ASSERT_TRUE(PumpUntil([this] { return Window()->AcceptsScanStart(); }, "the driver to return"));
+  EXPECT_EQ(answers_->seen().size(), 1u) << "one scan, one box";
+  EXPECT_EQ(Window()->GetScanPage()->top_bar.get(), top) << "built once";
+  EXPECT_TRUE(TopBarLink().registered && BottomBarLink().registered && ScanResultLink().registered);
+}
+
+// Region texts: all four members start a kind-3 scan; a text missing one,
+// or no JSON, starts nothing. A region whose disk does not open ends in the
+// disk box and the way home.
+TEST_F(ScanPageTest, ScanStartRegionTextsNeedTheirMembers) {
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    bool starts;
+  } cases[] = {
+      {"complete, offsets as strings", u"{\"disk\":9,\"name\":\"x\",\"offset\":\"0\",\"end_offset\":\"1048576\"}",
+       true},
+      {"disk as a string", u"{\"disk\":\"9\",\"name\":\"x\",\"offset\":\"512\",\"end_offset\":\"4096\"}", true},
+      {"no end_offset", u"{\"disk\":9,\"name\":\"x\",\"offset\":\"0\"}", false},
+      {"no disk", u"{\"name\":\"x\",\"offset\":\"0\",\"end_offset\":\"1\"}", false},
+      {"not JSON", u"disk 9", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalStateManager::GetInstance().SetScanKind(1);
+    const size_t boxes = answers_->seen().size();
+    answers_->Queue(u"ok");
+    StartScan(3, c.text);
+    EXPECT_EQ(GlobalStateManager::GetInstance().GetScanKind(), c.starts ? 3 : 1);
+    if (!c.starts)
+      continue;
+    ASSERT_TRUE(WaitForBoxes(boxes + 1));
+    EXPECT_EQ(answers_->seen().back().text, u"Disk info changed, cannot scan. Check disk and try again.");
+    ASSERT_TRUE(PumpUntil([this] { return Window()->AcceptsScanStart(); }, "the failure to be handled"));
+    EXPECT_EQ(Page(u"content"), 0);
+  }
+}
+
+// Folders: a link is scanned at its target; a folder on a file system the
+// engine does not read is refused before the queue with a box naming it.
+TEST_F(ScanPageTest, ScanStartFoldersResolveLinksAndRefuseForeignFileSystems) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(temp_.path()) / "D";
+  fs::create_directories(root / "Docs");
+  fs::create_symlink(root / "Docs", fs::path(temp_.path()) / "link");
+  std::string asked;
+  SetFolderPlaceLookupForTesting([&](const std::string& real) {
+    asked = real;
+    if (real.rfind(root.string(), 0) == 0)
+      return FolderScanPlace{u"D:" + vq::text::from_utf8(real.substr(root.string().size())), "vfat"};
+    return FolderScanPlace{u"", "ext4"};
+  });
+  Map("D=" + Image("fat/fat32"));
+  const std::u16string link = vq::text::from_utf8((fs::path(temp_.path()) / "link").string() + "/");
+  answers_->Queue(u"ok");
+  StartScan(2, link);
+  EXPECT_EQ(asked, (root / "Docs").string());
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetScanKind(), 2);
+  ASSERT_TRUE(WaitForBoxes(1)) << "the folder scan's end";
+  ASSERT_TRUE(PumpUntil([this] { return Window()->AcceptsScanStart(); }, "the folder scan to end"));
+
+  const size_t boxes = answers_->seen().size();
+  answers_->Queue(u"ok");
+  GlobalStateManager::GetInstance().SetScanKind(1);
+  StartScan(2, vq::text::from_utf8(temp_.path() + "/"));
+  ASSERT_EQ(answers_->seen().size(), boxes + 1);
+  EXPECT_NE(answers_->seen().back().text.find(u"ext4"), std::u16string::npos);
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetScanKind(), 1) << "nothing was queued";
+  EXPECT_EQ(Page(u"content"), 0);
+}
+
+// A folder that is gone by the time the driver looks ends in its own box
+// and the way home.
+TEST_F(ScanPageTest, ScanStartAMissingFolderSaysSo) {
+  Map("D=" + Image("fat/fat32"));
+  answers_->Queue(u"ok");
+  StartScan(2, u"D:\\NoSuchFolder\\");
+  ASSERT_TRUE(WaitForBoxes(1));
+  EXPECT_EQ(answers_->seen()[0].text, u"The folder no longer exists. Check the path and try again.");
+  ASSERT_TRUE(PumpUntil([this] { return Window()->AcceptsScanStart(); }, "the failure to be handled"));
+  EXPECT_EQ(Page(u"content"), 0);
+}
+
+// The bottom bar's table: status picture, buttons, state text and hint.
+TEST_F(ScanPageTest, BottomBarFollowsTheScanState) {
+  BuildPage();
+  struct Case {
+    int state;
+    int kind;
+    int status_page;
+    bool pause_shown, continue_shown, stop_on, pause_on, continue_on;
+    const char16_t* text;
+    int tips_page;  // -1 hidden
+  } cases[] = {
+      {ScanState_Scanning, 1, 0, true, false, true, true, false, u"Scanning, files found:", 0},
+      {ScanState_Pause, 1, 4, false, true, true, false, true, u"Scan paused, files found:", 2},
+      {ScanState_DeepScanning, 1, 1, true, false, true, true, false, u"Scanning, files found:", 0},
+      {ScanState_DeepScanning, 3, 0, true, false, true, true, false, u"Scanning, files found:", 0},
+      {ScanState_ScanFinish, 1, 2, true, false, false, false, false, u"Scan completed, files found:", -1},
+      {ScanState_Stop, 1, 3, true, false, false, false, false, u"Scan stopped, files found:", 1},
+  };
+  GlobalStateManager& hub = GlobalStateManager::GetInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vq::text::to_utf8(ScanStateName(c.state)) + " kind " + std::to_string(c.kind));
+    hub.SetScanKind(c.kind);
+    hub.SetScanState(ScanState_Scanning == c.state ? ScanState_Pause : ScanState_Scanning);
+    hub.SetScanState(c.state);
+    EXPECT_EQ(Page(u"scan_status_bottombar"), c.status_page);
+    EXPECT_EQ(Visible(u"btn_pause_bottombar"), c.pause_shown);
+    EXPECT_EQ(Visible(u"btn_continue_bottombar"), c.continue_shown);
+    EXPECT_TRUE(Visible(u"btn_stop_bottombar"));
+    EXPECT_EQ(Enabled(u"btn_stop_bottombar"), c.stop_on);
+    EXPECT_EQ(Enabled(u"btn_pause_bottombar"), c.pause_on);
+    EXPECT_EQ(Enabled(u"btn_continue_bottombar"), c.continue_on);
+    EXPECT_EQ(Text(u"lb_scan_state_bottombar"), c.text);
+    EXPECT_EQ(Visible(u"scan_tips_bottombar"), c.tips_page >= 0);
+    if (c.tips_page >= 0) {
+      EXPECT_EQ(Page(u"scan_tips_bottombar"), c.tips_page);
+    }
+  }
+  Window()->GetScanPage()->bottom_bar->SetProgressPercent(37);
+  EXPECT_EQ(Text(u"lb_deep_progress_bottombar"), u"37%");
+  hub.SetScanState(ScanState_No);
+  EXPECT_EQ(Text(u"lb_deep_progress_bottombar"), u"0%");
+  Window()->GetScanPage()->bottom_bar->UpdateScanCounts(12, 4096);
+  EXPECT_EQ(Text(u"lb_scan_counts_bottombar"), u"0") << "late totals while no scan is shown";
+  EXPECT_EQ(Text(u"lb_scan_size_bottombar"), u"\uFF08" + FormatFileSize(0) + u"\uFF09");
+}
+
+// Pause then continue returns to the state paused; only "Stop Scan" stops.
+TEST_F(ScanPageTest, BottomBarPausesContinuesAndStopsOnlyWhenConfirmed) {
+  BuildPage();
+  GlobalStateManager& hub = GlobalStateManager::GetInstance();
+  KrLogicManager& bridge = KrLogicManager::GetInstance();
+  for (const bool deep : {false, true}) {
+    SCOPED_TRACE(deep ? "deep" : "quick");
+    bridge.SetDeepScan(deep);
+    hub.SetScanState(deep ? ScanState_DeepScanning : ScanState_Scanning);
+    Click(u"btn_pause_bottombar");
+    EXPECT_EQ(State(), ScanState_Pause);
+    Click(u"btn_continue_bottombar");
+    EXPECT_EQ(State(), deep ? ScanState_DeepScanning : ScanState_Scanning);
+  }
+  bridge.ResetScanFlags();
+  for (const char16_t* answer : {u"ok", u"close"}) {
+    answers_->Queue(answer);
+    Click(u"btn_stop_bottombar");
+    EXPECT_FALSE(bridge.IsStopRequested()) << vq::text::to_utf8(answer);
+  }
+  answers_->Queue(u"cancel");
+  Click(u"btn_stop_bottombar");
+  EXPECT_TRUE(bridge.IsStopRequested());
+  EXPECT_TRUE(Enabled(u"btn_stop_bottombar")) << "the buttons wait for ScanState_Stop";
+  const vq::testing::SeenBox& box = answers_->seen().back();
+  EXPECT_EQ(box.buttons, (std::vector<std::u16string>{u"close", u"Stop Scan", u"Continue Scanning"}));
+  bridge.ResetScanFlags();
+}
+
+// The path breadcrumb, the search return and the way back from it.
+TEST_F(ScanPageTest, TopBarShowsThePathSearchesAndGoesBack) {
+  BuildPage();
+  MainWndTopBar& bar = *Window()->GetScanPage()->top_bar;
+  const auto level = [](const char16_t* name, uint32_t group) {
+    auto item = std::make_shared<UIItemInfo>();
+    item->name = name;
+    item->key = ScanItemComKey{7, group, reinterpret_cast<uintptr_t>(name)};
+    return item;
+  };
+  bar.SetPathLevels({level(u"A", 0)});
+  EXPECT_EQ(Text(u"lb_paths_topbar"), u"Hard Disk Drives & Paths");
+  EXPECT_FALSE(Enabled(u"btn_path_goback_topbar"));
+  bar.SetPathLevels({level(u"A", 0), level(u"B", 2), level(u"C", 2)});
+  EXPECT_EQ(Text(u"lb_paths_topbar"), u"AB\\C");
+  EXPECT_TRUE(Enabled(u"btn_path_goback_topbar"));
+
+  GlobalStateManager& hub = GlobalStateManager::GetInstance();
+  hub.SetScanResultShowType(1);
+  hub.SetSortState(3);
+  auto* edit = dynamic_cast<zuruva::IRichEdit*>(Control(u"edit_search_input_topbar"));
+  ASSERT_NE(edit, nullptr);
+  edit->SetText(u"photo");
+  edit->SendNotify(zuruva::EVENT_RETURN, 0, 0);
+  EXPECT_EQ(hub.GetScanResultShowType(), 2);
+  EXPECT_EQ(Text(u"lb_search_statistics_topbar"), u"0 files found total");
+  EXPECT_EQ(Page(u"left_control_group_topbar"), 2);
+  session_.desktop().pump_until_idle();  // the search page laid out
+  Click(u"btn_return_to_scan_topbar");
+  EXPECT_EQ(hub.GetScanResultShowType(), 1);
+  EXPECT_EQ(hub.GetSortState(), 0);
+  EXPECT_EQ(Page(u"left_control_group_topbar"), 0) << "the path page";
+
+  Click(u"btn_icon_topbar");
+  EXPECT_EQ(hub.GetScanResultDisplayMode(), 1);
+  EXPECT_FALSE(Enabled(u"btn_icon_topbar"));
+  EXPECT_TRUE(Enabled(u"btn_list_topbar"));
+  Click(u"btn_list_topbar");
+  EXPECT_EQ(hub.GetScanResultDisplayMode(), 0);
+}
+
+// The guide by scan kind after the quick pass, and the deep-recovery mode
+// that deep-scans without asking.
+TEST_F(ScanPageTest, ResultPageOffersTheNextStepByScanKind) {
+  BuildPage();
+  struct Case {
+    const char* name;
+    int kind;
+    int state;
+    bool deep_mode;
+    bool guide, deep_button, volume_button;
+  } cases[] = {
+      {"recycle bin", 0, ScanState_ScanFinish, false, false, false, false},
+      {"volume", 1, ScanState_ScanFinish, false, true, true, false},
+      {"region", 3, ScanState_ScanFinish, false, true, true, false},
+      {"folder", 2, ScanState_ScanFinish, false, true, false, true},
+      {"folder finished", 2, ScanState_Finish, false, true, false, true},
+      {"volume finished", 1, ScanState_Finish, false, false, true, false},
+      {"deep-recovery mode", 1, ScanState_ScanFinish, true, false, true, false},
+  };
+  GlobalStateManager& hub = GlobalStateManager::GetInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hub.SetScanKind(c.kind);
+    hub.SetDeepRecoveryMode(c.deep_mode);
+    hub.SetScanState(ScanState_Scanning);
+    // The end-of-scan boxes stay away (they are the main window's, tested
+    // above); the deep-recovery mode's own step needs the results shown.
+    hub.SetGoHome(!c.deep_mode);
+    EXPECT_FALSE(Visible(u"scan_deep_guide"));
+    hub.SetScanState(c.state);
+    EXPECT_EQ(Visible(u"scan_deep_guide"), c.guide);
+    if (c.guide) {
+      EXPECT_EQ(Visible(u"btn_deep_scan"), c.deep_button);
+      EXPECT_EQ(Visible(u"btn_volume_scan"), c.volume_button);
+    }
+    if (c.deep_mode) {
+      EXPECT_TRUE(PumpUntil([this] { return State() == ScanState_DeepScanning; }, "the deep scan"));
+      EXPECT_TRUE(KrLogicManager::GetInstance().IsDeepScan());
+      EXPECT_NE(Page(u"scan_result_tab"), 1) << "back from nothing found";
+    } else {
+      EXPECT_EQ(Page(u"scan_result_tab"), 1) << "nothing found yet";
+    }
+    KrLogicManager::GetInstance().ResetScanFlags();
+  }
+  hub.SetDeepRecoveryMode(false);
+  // Either confirmation answered other than OK changes nothing.
+  hub.SetScanKind(1);
+  hub.SetGoHome(true);
+  hub.SetScanState(ScanState_ScanFinish);
+  for (const char16_t* answer : {u"cancel", u"close"}) {
+    answers_->Queue(answer);
+    Click(u"btn_deep_scan");
+    EXPECT_TRUE(Visible(u"scan_deep_guide"));
+    EXPECT_EQ(State(), ScanState_ScanFinish);
+  }
+}
+
+}  // namespace
