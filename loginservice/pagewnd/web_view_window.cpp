@@ -86,7 +86,9 @@ zuruva::IControl* WebViewWindow::Find(const char16_t* name) const {
 }
 
 int WebViewWindow::DpiPercent() const {
-  const int percent = hwnd_ ? static_cast<int>(send_message(hwnd_, zuruva::UIM_GETDPISCALE, 0, 0)) : 100;
+  int percent = 100;
+  if (hwnd_)
+    send_message(hwnd_, zuruva::UIM_GETDPISCALE, 0, reinterpret_cast<LParam>(&percent));
   return percent > 0 ? percent : 100;
 }
 

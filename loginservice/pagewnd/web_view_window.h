@@ -133,10 +133,11 @@ class WebViewWindow : public zuruva::tinywin, public PageWindow {
  protected:
   virtual const char16_t* ClassName() const { return u"_NuvLsWebViewBaseWnd_Class_"; }
   virtual void ApplyAppIdentity() {}
+  // The window's DPI scale in percent.
+  int DpiPercent() const;
   WebWndParams params_;
 
  private:
-  int DpiPercent() const;
   void ApplyLanguageTexts();
   void ShowLocalView(int state, const char16_t* page);
   void OnDragTimer();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "loginservice/pagewnd/page_bridge_test_support.h"
+#include "loginservice/pagewnd/web_view_window_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_ids.h"
@@ -29,60 +30,13 @@ namespace {
 using namespace vq::win;
 using vq::text::to_utf8;
 
-// Records what the window asks of its page view.
-struct ViewLog {
-  std::vector<std::string> calls;
-  int created = 0;
-  std::u16string last_url;
-};
-
-class FakeView : public PageView {
- public:
-  explicit FakeView(ViewLog* log) : log_(log) {}
-  void Navigate(const std::u16string& url) override { Note("Navigate " + to_utf8(url)); }
-  void ExecScriptEx(const std::u16string& script, bool flag) override {
-    Note("ExecScriptEx " + to_utf8(script) + (flag ? " 1" : " 0"));
-  }
-  void Refresh() override { Note("Refresh"); }
-  void ShowBrowser(bool show) override { Note(show ? "ShowBrowser 1" : "ShowBrowser 0"); }
-  void ShowDevTools() override { Note("ShowDevTools"); }
-  void UpdatePosition(int32_t x, int32_t y, int32_t w, int32_t h) override {
-    Note("UpdatePosition " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
-         std::to_string(h));
-  }
-  void Close() override { Note("Close"); }
-
- private:
-  void Note(std::string call) { log_->calls.push_back(std::move(call)); }
-  ViewLog* log_;
-};
-
-class FakeFactory : public PageViewFactory {
- public:
-  std::unique_ptr<PageView> CreateView(Hwnd, const std::u16string& url, WebViewWindow*) override {
-    ++log.created;
-    log.last_url = url;
-    log.calls.push_back("Create " + to_utf8(url));
-    return std::make_unique<FakeView>(&log);
-  }
-  ViewLog log;
-};
-
 class WebViewWndTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    zuruva::testing::PinTestFonts();
-    desktop_ = std::make_unique<HeadlessDesktop>();
-    ASSERT_EQ(zuruva::SetResourceZip(uint16_t{209}, u"SKIN", ""), 0) << "the service's skin is not linked in";
-    ASSERT_EQ(zuruva::Init(u"resources\\", u"themes\\default", u"lang", 1), 0);
-  }
   void TearDown() override {
     if (window_ && window_->GetHwnd())
       destroy_window(window_->GetHwnd());
     desktop_->pump_until_idle();
     window_.reset();
-    zuruva::Shutdown();
-    desktop_.reset();
   }
   WebViewWindow* Open(const std::u16string& url, const std::u16string& language = u"en") {
     WebWndParams params;
@@ -113,9 +67,10 @@ class WebViewWndTest : public ::testing::Test {
     return event;
   }
 
-  std::unique_ptr<HeadlessDesktop> desktop_;
+  testing::ServiceSkinSession session_;
+  HeadlessDesktop* desktop_ = &session_.desktop();
   testing::RecordingServices services_;
-  FakeFactory factory_;
+  testing::FakeFactory factory_;
   std::unique_ptr<WebViewWindow> window_;
   int registered_ = 0;
 };
