@@ -1,5 +1,6 @@
 #include "loginservice/pagewnd/web_view_window.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "loginservice/helpers/folder_pick.h"
@@ -9,6 +10,7 @@
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/screen.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
@@ -333,7 +335,15 @@ void WebViewWindow::ApplySize() {
   if (!hwnd_)
     return;
   const int percent = DpiPercent();
-  ResizeCentred(hwnd_, Scale(params_.width, percent), Scale(params_.height, percent));
+  int width = Scale(params_.width, percent);
+  int height = Scale(params_.height, percent);
+  // Pages ask for any size; the window never outgrows its work area.
+  MonitorInfo info;
+  if (get_monitor_info(monitor_from_window(hwnd_, MONITOR_DEFAULTTONEAREST), &info)) {
+    width = std::clamp(width, 1, std::max(1, info.work.width()));
+    height = std::clamp(height, 1, std::max(1, info.work.height()));
+  }
+  ResizeCentred(hwnd_, width, height);
 }
 
 void WebViewWindow::SetSize(int width, int height) {

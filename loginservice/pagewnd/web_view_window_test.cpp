@@ -153,6 +153,45 @@ TEST_F(WebViewWndTest, ThePageSitsUnderTheTitleBarAndStaysWhenMinimised) {
   EXPECT_TRUE(factory_.log.calls.empty());
 }
 
+TEST_F(WebViewWndTest, DraggingFollowsTheMouseUntilTheButtonIsUp) {
+  WebViewWindow* w = Open(testing::kPageUrl);
+  move_window(w->GetHwnd(), 100, 100, 400, 300, true);
+  show_window(w->GetHwnd(), SW_SHOWNORMAL);
+  desktop_->pump_until_idle();
+  desktop_->mouse_down(MouseButton::left, Point{110, 110});
+  desktop_->pump_until_idle();
+  w->StartMove();
+  desktop_->mouse_move(Point{210, 160});
+  desktop_->advance(std::chrono::milliseconds(20));
+  desktop_->pump_until_idle();
+  Rect r;
+  get_window_rect(w->GetHwnd(), &r);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 150);
+  desktop_->mouse_up(MouseButton::left, Point{210, 160});
+  desktop_->advance(std::chrono::milliseconds(20));
+  desktop_->pump_until_idle();
+  // A later press does not drag: the timer stopped at the tick after the release.
+  desktop_->mouse_down(MouseButton::left, Point{400, 400});
+  desktop_->advance(std::chrono::milliseconds(20));
+  desktop_->pump_until_idle();
+  get_window_rect(w->GetHwnd(), &r);
+  EXPECT_EQ(r.left, 200) << "the drag stopped when the button went up";
+  desktop_->mouse_up(MouseButton::left, Point{400, 400});
+}
+
+TEST_F(WebViewWndTest, PagesAskingForAnySizeStayInsideTheWorkArea) {
+  WebViewWindow* w = Open(testing::kPageUrl);
+  w->SetSize(5000, 300);
+  Rect r;
+  get_window_rect(w->GetHwnd(), &r);
+  EXPECT_EQ(r.width(), 1280);
+  EXPECT_EQ(r.height(), 300);
+  w->SetSize(400, 9000);
+  get_window_rect(w->GetHwnd(), &r);
+  EXPECT_EQ(r.height(), 760);
+}
+
 TEST_F(WebViewWndTest, PageCallsAnswerThroughTheViewAndWithoutOneAreDropped) {
   WebViewWindow* w = Open(testing::kPageUrl);
   w->OnViewEvent(Event(u"OnUrlChange", testing::kPageUrl));
