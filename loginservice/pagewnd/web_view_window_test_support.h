@@ -1,0 +1,86 @@
+// A recording page view and its factory, and the service's skin on a
+// headless desktop, for the page windows' tests.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loginservice/pagewnd/web_view_window.h"
+#include "platform/text/utf.h"
+#include "platform/window/headless_desktop.h"
+#include "zuruva/core/framework.h"
+#include "zuruva/testing/test_support.h"
+
+namespace nuv_page::testing {
+
+using vq::text::to_utf8;
+using vq::win::Hwnd;
+
+// Records what the window asks of its page view.
+struct ViewLog {
+  std::vector<std::string> calls;
+  int created = 0;
+  std::u16string last_url;
+};
+
+class FakeView : public PageView {
+ public:
+  explicit FakeView(ViewLog* log) : log_(log) {}
+  void Navigate(const std::u16string& url) override { Note("Navigate " + to_utf8(url)); }
+  void ExecScriptEx(const std::u16string& script, bool flag) override {
+    Note("ExecScriptEx " + to_utf8(script) + (flag ? " 1" : " 0"));
+  }
+  void Refresh() override { Note("Refresh"); }
+  void ShowBrowser(bool show) override { Note(show ? "ShowBrowser 1" : "ShowBrowser 0"); }
+  void ShowDevTools() override { Note("ShowDevTools"); }
+  void UpdatePosition(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    Note("UpdatePosition " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+         std::to_string(h));
+  }
+  void Close() override { Note("Close"); }
+
+ private:
+  void Note(std::string call) { log_->calls.push_back(std::move(call)); }
+  ViewLog* log_;
+};
+
+class FakeFactory : public PageViewFactory {
+ public:
+  std::unique_ptr<PageView> CreateView(Hwnd, const std::u16string& url, WebViewWindow*) override {
+    ++log.created;
+    log.last_url = url;
+    log.calls.push_back("Create " + to_utf8(url));
+    return std::make_unique<FakeView>(&log);
+  }
+  ViewLog log;
+};
+
+// The headless desktop (one 1280 x 800 monitor, work area 1280 x 760) at
+// `dpi` with the service's linked skin.
+class ServiceSkinSession {
+ public:
+  explicit ServiceSkinSession(int dpi = 96) {
+    zuruva::testing::PinTestFonts();
+    vq::win::HeadlessConfig config;
+    config.dpi = dpi;
+    desktop_ = std::make_unique<vq::win::HeadlessDesktop>(config);
+    if (zuruva::SetResourceZip(uint16_t{209}, u"SKIN", "") != 0 ||
+        zuruva::Init(u"resources\\", u"themes\\default", u"lang", 1) != 0) {
+      std::abort();  // the service's skin is not linked in
+    }
+  }
+  ~ServiceSkinSession() {
+    desktop_->pump_until_idle();
+    zuruva::Shutdown();
+  }
+  ServiceSkinSession(const ServiceSkinSession&) = delete;
+  ServiceSkinSession& operator=(const ServiceSkinSession&) = delete;
+  vq::win::HeadlessDesktop& desktop() { return *desktop_; }
+
+ private:
+  std::unique_ptr<vq::win::HeadlessDesktop> desktop_;
+};
+
+}  // namespace nuv_page::testing
