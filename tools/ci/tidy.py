@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""clang-tidy over every production source (compile_db.NOT_PRODUCTION says
+what is not), with the checks of .clang-tidy, in parallel; any finding
+fails, and a source the build has no compile command for fails too.
+
+Results are cached outside the tree (VQ_TIDY_CACHE, default
+~/.cache/vaultiq/tidy), so a clean clone on the same machine reuses them.
+A result is keyed by everything that decides it: the source's text after
+the preprocessor (comments and macro definitions kept, for NOLINT and the
+macro checks), its path and flags (the source root replaced by a mark),
+the clang-tidy version and the .clang-tidy files. Entries unused for 30
+days are dropped.
+
+Usage: tools/ci/tidy.py [build folder, default build-test] [source ...]"""
+
+import concurrent.futures
+import hashlib
+import os
+import re
+import subprocess
+import sys
+import time
+
+import compile_db
+
+ROOT_MARK = "@VQ_SOURCE_ROOT@"
+KEEP_DAYS = 30
+# A diagnostic's first line: "path:line:column: severity: text [check]".
+DIAGNOSTIC = re.compile(r"^\S+:\d+:\d+: (error|warning):")
+
+
+def cache_dir():
+    default = os.path.join(os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cache")), "vaultiq", "tidy")
+    return os.environ.get("VQ_TIDY_CACHE", default)
+
+
+class Tidy:
+    def __init__(self, root, commands):
+        self.root = root
+        self.commands = commands
+        self.cache = cache_dir()
+        version = subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True, check=True).stdout
+        configs = "".join(open(os.path.join(root, f)).read() for f in compile_db.tracked(".clang-tidy", "*/.clang-tidy"))
+        self.salt = "tidy-cache-1\n" + version + configs
+
+    def key(self, path, command):
+        """The cache key of one source; None when it cannot be preprocessed."""
+        preprocess = ["clang++", *command.flags, "-Wno-unknown-warning-option", "-E", "-C", "-dD", command.file]
+        result = subprocess.run(preprocess, cwd=command.directory, capture_output=True)
+        if result.returncode != 0:
+            return None
+        digest = hashlib.sha256(self.salt.encode())
+        digest.update(("\n".join([path, *command.flags]) + "\n").replace(self.root, ROOT_MARK).encode())
+        digest.update(result.stdout.replace(self.root.encode(), ROOT_MARK.encode()))
+        return digest.hexdigest()
+
+    def entry(self, key):
+        return os.path.join(self.cache, key[:2], key)
+
+    def run(self, path):
+        """(path, status, output, cached) for one source."""
+        command = self.commands[path]
+        key = self.key(path, command)
+        if key:
+            try:
+                with open(self.entry(key)) as f:
+                    status, output = f.read().split("\n", 1)
+                os.utime(self.entry(key))
+                return path, int(status), output.replace(ROOT_MARK, self.root), True
+            except (OSError, ValueError):
+                pass
+        result = subprocess.run(["clang-tidy", "-p", command.directory, "--quiet", os.path.join(self.root, path)],
+                                cwd=self.root, capture_output=True, text=True)
+        output = result.stdout + "".join(l + "\n" for l in result.stderr.splitlines()
+                                         if not l.endswith("warnings generated.") and not l.startswith("Suppressed "))
+        if key and result.returncode >= 0:
+            os.makedirs(os.path.dirname(self.entry(key)), exist_ok=True)
+            scratch = self.entry(key) + ".%d" % os.getpid()
+            with open(scratch, "w") as f:
+                f.write("%d\n%s" % (result.returncode, output.replace(self.root, ROOT_MARK)))
+            os.replace(scratch, self.entry(key))
+        return path, result.returncode, output, False
+
+    def prune(self):
+        limit = time.time() - KEEP_DAYS * 86400
+        for folder, _, files in os.walk(self.cache):
+            for name in files:
+                entry = os.path.join(folder, name)
+                try:
+                    if os.path.getmtime(entry) < limit:
+                        os.remove(entry)
+                except OSError:
+                    pass
+
+
+def diagnostics(output):
+    """The output's diagnostics, each with the lines that follow it."""
+    blocks, current = [], None
+    for line in output.splitlines():
+        if DIAGNOSTIC.match(line):
+            current = [line]
+            blocks.append(current)
+        elif current is not None:
+            current.append(line)
+    return ["\n".join(b) for b in blocks]
+
+
+def main():
+    args = sys.argv[1:]
+    build = args.pop(0) if args else "build-test"
+    root = compile_db.source_root()
+    commands = compile_db.load(build)
+    sources = args or compile_db.production_sources()
+    missing = [s for s in sources if s not in commands]
+    if missing:
+        print("no compile command in %s for:\n  %s" % (build, "\n  ".join(missing)), file=sys.stderr)
+        return 1
+    tidy = Tidy(root, commands)
+    jobs = len(os.sched_getaffinity(0))
+    seen, failed_files, cached = set(), [], 0
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for path, status, output, from_cache in pool.map(tidy.run, sources):
+            cached += from_cache
+            if status == 0:
+                continue
+            failed_files.append(path)
+            blocks = diagnostics(output) or [output.strip() or "clang-tidy failed (status %d)" % status]
+            for block in blocks:
+                if block not in seen:
+                    seen.add(block)
+                    print(block)
+                    if not block.startswith(os.path.join(root, path) + ":"):
+                        print("(in the compile of %s)" % path)
+    tidy.prune()
+    print("clang-tidy: %d sources (%d results from %s), %d with findings" %
+          (len(sources), cached, tidy.cache, len(failed_files)))
+    return 1 if failed_files else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
