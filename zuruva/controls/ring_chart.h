@@ -12,10 +12,13 @@
 #include <string>
 #include <type_traits>
 
+#include "zuruva/controls/control_templates.h"
 #include "zuruva/controls/label_template.h"
 #include "zuruva/controls/ring_chart_model.h"
+#include "zuruva/core/box_base.h"
 #include "zuruva/core/lang_table.h"
 #include "zuruva/core/skin_errors.h"
+#include "zuruva/core/window.h"
 
 namespace zuruva {
 
