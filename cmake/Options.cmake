@@ -37,11 +37,12 @@ if(VQ_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# vq_add_test(name SOURCES ... LIBS ... [THREADED] [SERIAL]): one GoogleTest
-# executable registered with CTest. THREADED tests run threads of their own:
-# they carry the CTest label "threads" and the target vq_threaded_tests builds
-# them all, which is what the ThreadSanitizer build compiles. SERIAL tests
-# change the machine others look at (they attach devices) and run alone.
+# vq_add_test(name SOURCES ... LIBS ... [LABELS ...] [THREADED] [SERIAL]): one
+# GoogleTest executable registered with CTest. LABELS are CTest labels for
+# running a group alone (ctest -L office). THREADED tests run threads of their
+# own: they also carry the label "threads" and the target vq_threaded_tests
+# builds them all, which is what the ThreadSanitizer build compiles. SERIAL
+# tests change the machine others look at (they attach devices) and run alone.
 if(VQ_TESTS AND NOT TARGET vq_threaded_tests)
   add_custom_target(vq_threaded_tests)
 endif()
@@ -49,13 +50,13 @@ function(vq_add_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "THREADED;SERIAL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vq_options GTest::gtest GTest::gtest_main)
-  set(labels "")
+  set(labels ${T_LABELS})
   if(T_THREADED)
-    set(labels threads)
+    list(APPEND labels threads)
     add_dependencies(vq_threaded_tests ${name})
   endif()
   set(serial "")
@@ -63,6 +64,13 @@ function(vq_add_test name)
     set(serial RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "VQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-                                  LABELS "${labels}" ${serial})
+                       PROPERTIES ENVIRONMENT "VQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${serial})
+  # The labels go on from a file CTest reads after the discovered tests: a
+  # list handed through the discovery would reach them split.
+  if(labels)
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_file}
+         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
 endfunction()

@@ -1,9 +1,5 @@
 #include "remover/installed_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -17,34 +13,6 @@ namespace {
 
 size_t Depth(const std::string& path) { return static_cast<size_t>(std::count(path.begin(), path.end(), '/')); }
 
-// Removes the entry `relative` below `root_fd` (a folder only when empty);
-// true when nothing of that name is left.
-bool RemoveBeneath(int root_fd, std::string relative, bool folder) {
-  if (folder)
-    relative.pop_back();  // the final '/'
-  const size_t slash = relative.rfind('/');
-  vq::platform::UniqueFd parent_holder;
-  int parent = root_fd;
-  if (slash != std::string::npos) {
-    int error = 0;
-    parent_holder = vq::platform::open_beneath(root_fd, relative.substr(0, slash), O_RDONLY | O_DIRECTORY, 0, &error);
-    if (!parent_holder.valid())
-      return error == ENOENT;
-    parent = parent_holder.get();
-  }
-  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
-  struct stat st {};
-  if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT;
-  // A listed file that became a folder is not the file that was installed.
-  if (!folder && S_ISDIR(st.st_mode))
-    return false;
-  const int flags = folder && S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
-  if (unlinkat(parent, name.c_str(), flags) == 0 || errno == ENOENT)
-    return true;
-  return flags == AT_REMOVEDIR && (errno == ENOTEMPTY || errno == EEXIST);  // kept for what else is in it
-}
-
 }  // namespace
 
 bool DeleteInstalledFiles(const std::string& folder) {
@@ -53,8 +21,8 @@ bool DeleteInstalledFiles(const std::string& folder) {
   const std::optional<std::vector<std::string>> listed = ReadInstallManifest(folder);
   if (!listed)
     return false;
-  const vq::platform::UniqueFd root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!root.valid())
+  const vq::platform::Result<vq::platform::UniqueFd> root = vq::platform::open_folder(folder);
+  if (!root)
     return false;
   std::vector<std::string> folders;
   bool complete = true;
@@ -64,16 +32,16 @@ bool DeleteInstalledFiles(const std::string& folder) {
     if (path.back() == '/')
       folders.push_back(path);
     else
-      complete = RemoveBeneath(root.get(), path, false) && complete;
+      complete = vq::platform::remove_beneath(root->get(), path, false) && complete;
   }
   // The deepest first, so a folder is empty when its turn comes.
   std::stable_sort(folders.begin(), folders.end(),
                    [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
   for (const std::string& path : folders)
-    complete = RemoveBeneath(root.get(), path, true) && complete;
-  if (unlinkat(root.get(), kInstallManifestName, 0) != 0 && errno != ENOENT)
-    complete = false;
-  rmdir(folder.c_str());  // only when nothing else is left in it
+    complete = vq::platform::remove_beneath(root->get(), path, true) && complete;
+  complete = vq::platform::remove_beneath(root->get(), kInstallManifestName, false) && complete;
+  std::error_code ignored;
+  std::filesystem::remove(folder, ignored);  // only when nothing else is left in it
   return complete;
 }
 
@@ -82,6 +50,6 @@ bool DeleteFolderTree(const std::string& folder) {
     return false;
   std::error_code error;
   std::filesystem::remove_all(folder, error);
-  struct stat st {};
-  return lstat(folder.c_str(), &st) != 0 && errno == ENOENT;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(folder, error);
+  return status.type() == std::filesystem::file_type::not_found;
 }

@@ -1,16 +1,16 @@
 // Remover's process entry: run from a copy in the temporary folder, then
 // remove the product. The uninstall window does not exist yet, so every run
 // is silent and needs no display.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/command_line.h"
+#include "common/app_settings.h"
+#include "common/command_line.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     // A sending thread still runs: end without the static destructors it
     // could be using; its event is lost.
     std::fflush(nullptr);
-    _exit(0);
+    std::_Exit(0);
   }
   return 0;
 }

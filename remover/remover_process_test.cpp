@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"
@@ -43,10 +43,14 @@ class RemoverProcessTest : public ::testing::Test {
     Touch(home() + "/Desktop/notes.txt");
     Touch(install() + "/my-notes.txt");  // the user's, in the folder chosen for the product
     SettingsStore settings = user_settings();
-    settings.set_string(kAppPathsKey, u"Path", vq::text::from_utf8(install()));
-    settings.set_string(kConfigKey, kStatHostValue, vq::text::from_utf8("127.0.0.1:" + std::to_string(server_.port())));
-    settings.set_string(kZelNetSettingsKey, kZelNetCaBundleValue,
-                        vq::text::from_utf8(vq::net::testing::test_certificate_authority()));
+    EXPECT_EQ(settings.set_string(kAppPathsKey, u"Path", vq::text::from_utf8(install())),
+              vq::platform::SettingsStatus::Ok);
+    EXPECT_EQ(settings.set_string(kConfigKey, kStatHostValue,
+                                  vq::text::from_utf8("127.0.0.1:" + std::to_string(server_.port()))),
+              vq::platform::SettingsStatus::Ok);
+    EXPECT_EQ(settings.set_string(kZelNetSettingsKey, kZelNetCaBundleValue,
+                                  vq::text::from_utf8(vq::net::testing::test_certificate_authority())),
+              vq::platform::SettingsStatus::Ok);
   }
 
   std::string home() const { return temp_ / "home"; }

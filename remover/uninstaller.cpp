@@ -1,17 +1,16 @@
 #include "remover/uninstaller.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <map>
+#include <system_error>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/folders.h"
+#include "platform/process/process_finder.h"
 #include "platform/text/utf.h"
 #include "remover/installed_files.h"
 #include "setup/installer/desktop_entries.h"
 #include "setup/installer/install_paths.h"
-#include "setup/installer/process_finder.h"
 #include "setup/installer/setup_app.h"
 #include "setup/logger/cx_logger.h"
 #include "setup/stats/stat_event.h"
@@ -77,7 +76,7 @@ void Uninstaller::UninstallThread() {
   KillProductProcesses();
   DeleteProductFiles();
   DeleteShortcuts();
-  env_.user_settings.delete_key(kUninstallKey);
+  (void)env_.user_settings.delete_key(kUninstallKey);  // gone or not, the removal goes on
   DeleteProductRegistry();
   Report(u"clientUninstall_finish");
 }
@@ -87,8 +86,9 @@ bool Uninstaller::KillProductProcesses() {
     return true;
   for (const char* name : kProductPrograms) {
     std::map<int, std::string> running;
-    if (FindProcessesByPath(vq::platform::join_path(install_folder_, name), running))
-      TerminateProcesses(running, env_.stop_wait);
+    if (vq::platform::find_processes_by_path(vq::platform::join_path(install_folder_, name), running))
+      // One that will not end shows when its file cannot be replaced.
+      (void)vq::platform::terminate_processes(running, env_.stop_wait);
   }
   return true;
 }
@@ -97,8 +97,8 @@ void Uninstaller::DeleteProductFiles() {
   const std::string data = user_data_folder();
   if (!data.empty() && !DeleteFolderTree(data))
     Log(u"user data folder not removed");
-  struct stat st {};
-  if (install_folder_.empty() || lstat(install_folder_.c_str(), &st) != 0)
+  std::error_code error;
+  if (install_folder_.empty() || !std::filesystem::exists(std::filesystem::symlink_status(install_folder_, error)))
     return;
   if (!DeleteInstalledFiles(install_folder_))
     Log(u"install folder not emptied: no install manifest, or files remain");
@@ -111,17 +111,20 @@ void Uninstaller::DeleteShortcuts() {
   const ShortcutPaths paths = GetShortcutPaths({text(u"STRID_MERROW_NAME"), text(u"STRID_MERROW_REMOVER_ONLY")},
                                                env_.applications_folder, env_.desktop_folder);
   if (!env_.applications_folder.empty()) {
-    unlink(paths.program_entry.c_str());
-    unlink(paths.remover_entry.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(paths.program_entry, ignored);
+    std::filesystem::remove(paths.remover_entry, ignored);
     DeleteFolderTree(paths.start_menu_folder);
   }
-  if (!paths.desktop_entry.empty())
-    unlink(paths.desktop_entry.c_str());
+  if (!paths.desktop_entry.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(paths.desktop_entry, ignored);
+  }
 }
 
 bool Uninstaller::DeleteProductRegistry() {
   const bool app_paths = KeyGone(env_.user_settings.delete_key(kAppPathsKey));
   const bool product = KeyGone(env_.user_settings.delete_key(kProductKey));
-  env_.user_settings.delete_key(kSettingsKey);
+  (void)env_.user_settings.delete_key(kSettingsKey);  // the user's own settings may stay
   return app_paths && product;
 }

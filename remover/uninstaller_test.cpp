@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "remover/remover_test_support.h"
@@ -33,23 +33,24 @@ struct Event {
 class UninstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_.set_string(kAppPathsKey, u"Path", u"");
+    EXPECT_EQ(settings_.set_string(kAppPathsKey, u"Path", u""), vq::platform::SettingsStatus::Ok);
     Touch(temp_ / "apps/Vaultiq/VaultiqMain");
     ASSERT_TRUE(WriteInstallManifest(temp_ / "apps/Vaultiq", {"VaultiqMain"}));
     Touch(temp_ / "data/Vaultiq/Cache/VaultiqMain/RecoveryHistory.db");
     Register(temp_ / "apps/Vaultiq");
-    settings_.set_string(kConfigKey, u"appChannel", u"site42");
-    settings_.set_dword(kConfigKey, u"lang", 2);
-    settings_.set_string(u"Software\\Vaultiq", u"x", u"y");
-    settings_.set_string(u"Software\\Other", u"kept", u"yes");
+    EXPECT_EQ(settings_.set_string(kConfigKey, u"appChannel", u"site42"), vq::platform::SettingsStatus::Ok);
+    EXPECT_EQ(settings_.set_dword(kConfigKey, u"lang", 2), vq::platform::SettingsStatus::Ok);
+    EXPECT_EQ(settings_.set_string(u"Software\\Vaultiq", u"x", u"y"), vq::platform::SettingsStatus::Ok);
+    EXPECT_EQ(settings_.set_string(u"Software\\Other", u"kept", u"yes"), vq::platform::SettingsStatus::Ok);
     fs::create_directories(temp_ / "Desktop");
     CreateShortcuts(temp_ / "apps/Vaultiq", {"Vaultiq", "Uninstall"}, temp_ / "data/applications", temp_ / "Desktop");
     Touch(temp_ / "Desktop/notes.txt");
   }
 
   void Register(const std::string& folder) {
-    settings_.set_string(kAppPathsKey, u"Path", vq::text::from_utf8(folder));
-    settings_.set_string(kUninstallKey, u"DisplayName", u"Vaultiq");
+    EXPECT_EQ(settings_.set_string(kAppPathsKey, u"Path", vq::text::from_utf8(folder)),
+              vq::platform::SettingsStatus::Ok);
+    EXPECT_EQ(settings_.set_string(kUninstallKey, u"DisplayName", u"Vaultiq"), vq::platform::SettingsStatus::Ok);
   }
 
   UninstallEnvironment Environment() {
@@ -108,7 +109,7 @@ TEST_F(UninstallerTest, ARegisteredFolderWithoutTheInstallersMarkIsNotEmptied) {
 }
 
 TEST_F(UninstallerTest, TheDefaultInstallFolderIsTheDataFolder) {
-  settings_.delete_key(kAppPathsKey);
+  (void)settings_.delete_key(kAppPathsKey);
   Uninstaller uninstaller(Environment(), nullptr);
   EXPECT_EQ(uninstaller.install_folder(), temp_ / "data/Vaultiq");
   EXPECT_EQ(uninstaller.user_data_folder(), temp_ / "data/Vaultiq");

@@ -1,9 +1,9 @@
 // Setup's process entry: the display, the options and the skin, then the
 // install steps, silently or behind the setup window.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     // A sending thread still runs: end without the static destructors it
     // could be using; its event is lost.
     std::fflush(nullptr);
-    _exit(exit_code);
+    std::_Exit(exit_code);
   }
   return exit_code;
 }

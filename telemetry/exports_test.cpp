@@ -56,7 +56,7 @@ TEST(TelemetryExports, AnEventTravelsFromTheExportsToTheService) {
   platform::SettingsStore machine = env.machine();
   for (const std::u16string& name : machine.value_names(kLocalCacheKey)) {
     std::u16string cached;
-    machine.get_string(kLocalCacheKey, name, &cached);
+    (void)machine.get_string(kLocalCacheKey, name, &cached);
     EXPECT_EQ(cached, u"{\"e_id\":\"x2\"}");
   }
 }

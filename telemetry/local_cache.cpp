@@ -98,7 +98,7 @@ std::u16string LocalCache::Save(std::u16string_view event, int64_t now) {
 
 void LocalCache::Delete(const std::u16string& name) {
   if (!name.empty())
-    store_.delete_value(kLocalCacheKey, name);
+    (void)store_.delete_value(kLocalCacheKey, name);  // an event that stays is sent again
 }
 
 void LocalCache::Resend(int64_t now, const std::function<bool(std::u16string_view)>& send) {

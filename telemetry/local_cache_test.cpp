@@ -25,7 +25,7 @@ class LocalCacheTest : public ::testing::Test {
     SettingsStore store = env_.machine();
     for (const std::u16string& name : store.value_names(kLocalCacheKey)) {
       std::u16string text;
-      store.get_string(kLocalCacheKey, name, &text);
+      (void)store.get_string(kLocalCacheKey, name, &text);
       values[name] = text;
     }
     return values;
@@ -86,7 +86,7 @@ TEST_F(LocalCacheTest, APassSendsYoungEventsWithTheirAgeAndDropsTheRest) {
   SettingsStore store = env_.machine();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    store.delete_key(kLocalCacheKey);
+    (void)store.delete_key(kLocalCacheKey);
     ASSERT_EQ(store.set(kLocalCacheKey, c.value_name, c.value), platform::SettingsStatus::Ok);
     std::vector<std::u16string> sent;
     cache_.Resend(kNoon, [&](std::u16string_view event) {
@@ -107,10 +107,11 @@ TEST_F(LocalCacheTest, APassSendsYoungEventsWithTheirAgeAndDropsTheRest) {
 
 TEST_F(LocalCacheTest, AMalformedValueNeitherEndsThePassNorSkipsItsNeighbour) {
   SettingsStore store = env_.machine();
-  store.set_string(kLocalCacheKey, u"2024-03-01", u"{\"e_id\":\"first\"}");
-  store.set_string(kLocalCacheKey, u"2024-02-31", u"{\"e_id\":\"impossible\"}");
-  store.set_string(kLocalCacheKey, u"2024-03-02", u"{\"e_id\":\"after\"}");
-  store.set_string(kLocalCacheKey, u"2024-03-03", u"{\"e_id\":\"last\"}");
+  EXPECT_EQ(store.set_string(kLocalCacheKey, u"2024-03-01", u"{\"e_id\":\"first\"}"), vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(store.set_string(kLocalCacheKey, u"2024-02-31", u"{\"e_id\":\"impossible\"}"),
+            vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(store.set_string(kLocalCacheKey, u"2024-03-02", u"{\"e_id\":\"after\"}"), vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(store.set_string(kLocalCacheKey, u"2024-03-03", u"{\"e_id\":\"last\"}"), vq::platform::SettingsStatus::Ok);
   std::vector<std::u16string> ids;
   cache_.Resend(kNoon, [&](std::u16string_view event) {
     ids.push_back(text::from_utf8((*ParseEvent(event))["e_id"].asString()));

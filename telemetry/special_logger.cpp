@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "platform/text/utf.h"
+#include "platform/thread/thread.h"
 
 namespace vq::telemetry {
 
@@ -74,7 +75,7 @@ bool SpecialLogger::StartLocked() {
   quit_.store(false);
   started_.store(true);
   try {
-    thread_ = std::thread(&SpecialLogger::Run, this);
+    thread_ = platform::Thread("SpecialLogger", [this] { Run(); });
   } catch (const std::system_error&) {
     // Without a thread the events wait in the queue and reach the cache
     // at stop.

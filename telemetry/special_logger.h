@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/thread/thread.h"
 #include "telemetry/delivery_report.h"
 #include "telemetry/event_sender.h"
 #include "telemetry/local_cache.h"
@@ -84,7 +85,7 @@ class SpecialLogger {
   std::atomic<bool> quit_{false};
   std::atomic<int> start_count_{0};
   std::deque<std::u16string> queue_;
-  std::thread thread_;
+  platform::Thread thread_;
 
   TelemetryCounters counters_;
   NetBaseClient net_{&quit_};

@@ -75,7 +75,7 @@ TEST_F(SpecialLoggerTest, StartsAndStopsAreCounted) {
 
 TEST_F(SpecialLoggerTest, FailedAttemptsAreReportedWithTheQueueLength) {
   ScriptedPoster failing(DeliverOn({}));
-  env_.machine().set_string(kTelemetrySettingsKey, u"fallbackAddresses", u"127.0.0.9");
+  (void)env_.machine().set_string(kTelemetrySettingsKey, u"fallbackAddresses", u"127.0.0.9");
   SpecialLogger logger(Hooks(&failing));
   ASSERT_EQ(logger.Start(), 1);
   ASSERT_EQ(logger.Print(u"{\"e_id\":\"E\",\"e_type\":\"client_login\"}"), 1);
@@ -112,7 +112,7 @@ TEST_F(SpecialLoggerTest, AStopAbortsAStalledRequestAndCachesEveryUnsentEvent) {
   std::vector<std::u16string> cached;
   for (const std::u16string& name : store.value_names(kLocalCacheKey)) {
     std::u16string text;
-    store.get_string(kLocalCacheKey, name, &text);
+    (void)store.get_string(kLocalCacheKey, name, &text);
     cached.push_back(text);
   }
   EXPECT_EQ(cached, (std::vector<std::u16string>{u"{\"e_id\":\"1\"}", u"{\"e_id\":\"2\"}", u"{\"e_id\":\"3\"}"}));
@@ -130,7 +130,7 @@ TEST_F(SpecialLoggerTest, RetriesAndTheNextDaysCachePassDeliverOverHttps) {
   });
   env_.SetService(server.port(), "");
   platform::SettingsStore machine = env_.machine();
-  machine.set_string(kLocalCacheKey, u"2024-03-06", u"{\"e_id\":\"e0\"}");
+  EXPECT_EQ(machine.set_string(kLocalCacheKey, u"2024-03-06", u"{\"e_id\":\"e0\"}"), vq::platform::SettingsStatus::Ok);
   auto ids = [&server] {
     std::vector<std::string> out;
     for (const net::testing::HttpRequest& request : server.requests()) {

@@ -1,11 +1,10 @@
 #include "telemetry/telemetry_settings.h"
 
-#include <arpa/inet.h>
-
-#include <charconv>
 #include <optional>
 
+#include "platform/net/host_port.h"
 #include "platform/settings/settings_store.h"
+#include "platform/text/split.h"
 #include "platform/text/utf.h"
 
 namespace vq::telemetry {
@@ -28,62 +27,16 @@ std::optional<std::u16string> ReadString(const platform::SettingsStore& store, c
   return value;
 }
 
-// "name" or "name:port"; false when either part is unusable.
-bool ParseHost(const std::string& text, std::string* name, int* port) {
-  std::string host = text;
-  int number = 443;
-  if (size_t colon = text.rfind(':'); colon != std::string::npos) {
-    host = text.substr(0, colon);
-    const char* first = text.data() + colon + 1;
-    const char* last = text.data() + text.size();
-    auto [end, error] = std::from_chars(first, last, number);
-    if (error != std::errc() || end != last || first == last || number < 1 || number > 65535)
-      return false;
-  }
-  if (!IsHostName(host))
-    return false;
-  *name = host;
-  *port = number;
-  return true;
-}
-
 std::vector<std::string> ParseAddresses(const std::string& text) {
   std::vector<std::string> addresses;
-  size_t begin = 0;
-  while (begin <= text.size()) {
-    size_t end = text.find(',', begin);
-    if (end == std::string::npos)
-      end = text.size();
-    std::string item = text.substr(begin, end - begin);
-    while (!item.empty() && item.front() == ' ')
-      item.erase(item.begin());
-    while (!item.empty() && item.back() == ' ')
-      item.pop_back();
-    if (IsIpv4Address(item))
-      addresses.push_back(item);
-    begin = end + 1;
+  for (std::string_view item : text::split(text, ",", text::EmptyPieces::drop, text::Spaces::trim)) {
+    if (platform::is_ipv4_address(item))
+      addresses.emplace_back(item);
   }
   return addresses;
 }
 
 }  // namespace
-
-bool IsHostName(const std::string& name) {
-  if (name.empty() || name.size() > 253 || name.front() == '.' || name.front() == '-')
-    return false;
-  for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.';
-    if (!ok)
-      return false;
-  }
-  return true;
-}
-
-bool IsIpv4Address(const std::string& text) {
-  in_addr address{};
-  return inet_pton(AF_INET, text.c_str(), &address) == 1;
-}
 
 TelemetrySettings TelemetrySettings::BuiltIn() {
   TelemetrySettings settings;
@@ -97,8 +50,12 @@ TelemetrySettings TelemetrySettings::Load() {
   TelemetrySettings settings = BuiltIn();
   const platform::SettingsStore store = platform::SettingsStore::local_machine();
   // An unusable host leaves the built-in one in place.
-  if (std::optional<std::u16string> host = ReadString(store, u"host"))
-    ParseHost(text::to_utf8(*host), &settings.host_name, &settings.port);
+  if (std::optional<std::u16string> host = ReadString(store, u"host")) {
+    if (const platform::Result<platform::HostPort> parsed = platform::parse_host_port(text::to_utf8(*host), 443)) {
+      settings.host_name = parsed->host;
+      settings.port = parsed->port;
+    }
+  }
   // An empty list is a choice: no fixed addresses at all.
   if (std::optional<std::u16string> addresses = ReadString(store, u"fallbackAddresses"))
     settings.fallback_addresses = ParseAddresses(text::to_utf8(*addresses));

@@ -3,9 +3,10 @@
 // and the product identifier given to the delivery-problem reports.
 //
 // All three are read from the local machine's settings (platform/settings)
-// under kTelemetrySettingsKey: the strings "host" ("name" or "name:port"),
+// under kTelemetrySettingsKey: the strings "host" (a host with an optional
+// port, platform/net/host_port.h),
 // "fallbackAddresses" (IPv4 texts separated by commas) and "productId".
-// Missing values, and a host that is not a name with an optional port, give
+// Missing values, and a host that is not a host with an optional port, give
 // the built-in defaults; addresses that are not IPv4 texts are left out of
 // the list, and an empty list means no fixed addresses. Read on each call; any thread.
 #pragma once
@@ -33,10 +34,5 @@ struct TelemetrySettings {
   // ("host:port:address"), so TLS still checks the host's name.
   std::string ResolveEntry(const std::string& address) const;
 };
-
-// True for a host name of letters, digits, '-' and '.', at most 253 bytes.
-bool IsHostName(const std::string& name);
-// True for a dotted IPv4 text.
-bool IsIpv4Address(const std::string& text);
 
 }  // namespace vq::telemetry

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/net/host_port.h"
+#include "platform/net/testing/host_port_cases.h"
+#include "platform/text/utf.h"
 #include "telemetry/telemetry_test_support.h"
 
 namespace vq::telemetry {
@@ -43,12 +48,16 @@ TEST(TelemetrySettings, SettingsReplaceTheBuiltInValuesWhenUsable) {
     SCOPED_TRACE(c.name);
     testing::TelemetryTestEnv env;
     platform::SettingsStore store = env.machine();
-    if (c.host)
-      store.set_string(kTelemetrySettingsKey, u"host", *c.host);
-    if (c.addresses)
-      store.set_string(kTelemetrySettingsKey, u"fallbackAddresses", *c.addresses);
-    if (c.product)
-      store.set_string(kTelemetrySettingsKey, u"productId", *c.product);
+    if (c.host) {
+      EXPECT_EQ(store.set_string(kTelemetrySettingsKey, u"host", *c.host), vq::platform::SettingsStatus::Ok);
+    }
+    if (c.addresses) {
+      EXPECT_EQ(store.set_string(kTelemetrySettingsKey, u"fallbackAddresses", *c.addresses),
+                vq::platform::SettingsStatus::Ok);
+    }
+    if (c.product) {
+      EXPECT_EQ(store.set_string(kTelemetrySettingsKey, u"productId", *c.product), vq::platform::SettingsStatus::Ok);
+    }
     const TelemetrySettings settings = TelemetrySettings::Load();
     EXPECT_EQ(settings.Url(), c.url);
     EXPECT_EQ(settings.ResolveEntry("10.0.0.1"), c.resolve);
@@ -57,11 +66,23 @@ TEST(TelemetrySettings, SettingsReplaceTheBuiltInValuesWhenUsable) {
   }
 }
 
+TEST(TelemetrySettings, AHostFollowsTheOneHostRule) {
+  const TelemetrySettings built_in = TelemetrySettings::BuiltIn();
+  for (const platform::testing::HostPortCase& c : platform::testing::kHostPortCases) {
+    SCOPED_TRACE(c.text);
+    testing::TelemetryTestEnv env;
+    (void)env.machine().set_string(kTelemetrySettingsKey, u"host", text::from_utf8(c.text));
+    const TelemetrySettings settings = TelemetrySettings::Load();
+    EXPECT_EQ(settings.host_name, c.usable ? c.host : built_in.host_name);
+    EXPECT_EQ(settings.port, c.usable ? c.port : built_in.port);
+  }
+}
+
 TEST(TelemetrySettings, TheBuiltInListHasTwelveAddresses) {
   const TelemetrySettings settings = TelemetrySettings::BuiltIn();
   ASSERT_EQ(settings.fallback_addresses.size(), 12u);
   for (const std::string& address : settings.fallback_addresses)
-    EXPECT_TRUE(IsIpv4Address(address)) << address;
+    EXPECT_TRUE(platform::is_ipv4_address(address)) << address;
 }
 
 }  // namespace

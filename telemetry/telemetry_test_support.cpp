@@ -14,16 +14,16 @@ TelemetryTestEnv::TelemetryTestEnv() {
   env_.set("VQ_MACHINE_SETTINGS_DIR", (temp_ / "machine").c_str());
   env_.set("TZ", "UTC");
   tzset();
-  platform::SettingsStore::current_user().set_string(
-      kZelNetSettingsKey, kZelNetCaBundleValue, text::from_utf8(net::testing::test_certificate_authority()));
+  (void)platform::SettingsStore::current_user().set_string(kZelNetSettingsKey, kZelNetCaBundleValue,
+                                                           text::from_utf8(net::testing::test_certificate_authority()));
 }
 
 TelemetryTestEnv::TimeZoneReread::~TimeZoneReread() { tzset(); }
 
 void TelemetryTestEnv::SetService(int port, const std::string& fallback_addresses) {
   platform::SettingsStore store = machine();
-  store.set_string(kTelemetrySettingsKey, u"host", text::from_utf8("localhost:" + std::to_string(port)));
-  store.set_string(kTelemetrySettingsKey, u"fallbackAddresses", text::from_utf8(fallback_addresses));
+  (void)store.set_string(kTelemetrySettingsKey, u"host", text::from_utf8("localhost:" + std::to_string(port)));
+  (void)store.set_string(kTelemetrySettingsKey, u"fallbackAddresses", text::from_utf8(fallback_addresses));
 }
 
 namespace {

@@ -96,7 +96,7 @@ TEST_F(UploadLoopTest, AFullRetryListTakesNoMoreEvents) {
 
 TEST_F(UploadLoopTest, TheCacheIsSentAgainAfterHalfAnHourThenOncePerDay) {
   wall_ = kNoon;
-  env_.machine().set_string(kLocalCacheKey, u"2024-03-06", u"{\"e_id\":\"old\"}");
+  (void)env_.machine().set_string(kLocalCacheKey, u"2024-03-06", u"{\"e_id\":\"old\"}");
   UploadLoop loop = MakeLoop();
   struct Step {
     const char* name;

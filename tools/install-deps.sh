@@ -1,9 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, and nothing that is
 # already there. Safe to run any number of times.
-#   tools/install-deps.sh            build and test dependencies
+#   tools/install-deps.sh            build and test dependencies (exiftool, lame,
+#                                    flac, mkvmerge and unzip: the deep-scan tests
+#                                    make and open files with them)
 #   tools/install-deps.sh --fixtures also the tools that rebuild the test images
-#   tools/install-deps.sh --bench    also the tools the benchmarks compare against
+#   tools/install-deps.sh --bench    also the tools the benchmarks compare against and
+#                                    make their images with
 set -eu
 
 packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
@@ -16,14 +19,16 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libx11-dev libxext-dev libxrandr-dev libxtst-dev libxres-dev xvfb xclip xcompmgr
   libatk1.0-dev libatk-bridge2.0-dev libatspi2.0-dev libdbus-1-dev at-spi2-core dbus-daemon
   clang clang-tidy-14 libclang-rt-14-dev
-  libarchive-dev 7zip libmspack-dev gcab osslsigncode"
+  libarchive-dev 7zip libmspack-dev gcab osslsigncode
+  libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  libpoppler-cpp-dev poppler-utils
+  libimage-exiftool-perl lame flac mkvtoolnix unzip"
 
 for arg in "$@"; do
   case "$arg" in
     --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3 imagemagick
-      sox flac lame ffmpeg mkvtoolnix zip 7zip gcab sqlite3 ghostscript bzip2
-      libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui" ;;
-    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk" ;;
+      sox flac lame ffmpeg mkvtoolnix zip 7zip gcab sqlite3 ghostscript bzip2 libreoffice-draw-nogui" ;;
+    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk dosfstools mtools imagemagick ghostscript" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done

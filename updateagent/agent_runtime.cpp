@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/thread/thread.h"
 #include "platform/thread/thread_name.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
@@ -58,12 +59,12 @@ UpdateAgentRuntime::Servers::Servers(CallerPoster poster)
 UpdateAgentRuntime::UpdateAgentRuntime(CallerPoster poster) : channel_(std::make_shared<Channel>()) {
   std::promise<void> ready;
   std::future<void> started = ready.get_future();
-  thread_ = std::thread([this, poster = std::move(poster), &ready]() mutable { Run(std::move(poster), &ready); });
+  thread_ = vq::platform::Thread(
+      "UpdateAgent", [this, poster = std::move(poster), &ready]() mutable { Run(std::move(poster), &ready); });
   started.wait();
 }
 
 void UpdateAgentRuntime::Run(CallerPoster poster, std::promise<void>* ready) {
-  vq::platform::set_current_thread_name("UpdateAgent");
   static std::once_flag registered;
   std::call_once(registered, [] { win::register_class(win::WndClass{0, &AgentWindowProc, {}, kWindowClass}); });
   auto servers = std::make_unique<Servers>(std::move(poster));

@@ -22,6 +22,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "platform/thread/thread.h"
 #include "updateagent/cab_update_server.h"
 #include "updateagent/caller_delivery.h"
 #include "updateagent/exe_update_server.h"
@@ -46,7 +47,7 @@ class UpdateAgentRuntime {
   template <typename Work>
   auto Call(Work&& work) -> std::invoke_result_t<Work, Servers&> {
     using Result = std::invoke_result_t<Work, Servers&>;
-    if (std::this_thread::get_id() == thread_.get_id())
+    if (thread_.is_current())
       return work(*servers_);
     auto promise = std::make_shared<std::promise<Result>>();
     std::future<Result> answer = promise->get_future();
@@ -71,7 +72,7 @@ class UpdateAgentRuntime {
   bool Post(std::function<void(Servers&)> work);
   void Run(CallerPoster poster, std::promise<void>* ready);
 
-  std::thread thread_;
+  vq::platform::Thread thread_;
   struct Channel;
   std::shared_ptr<Channel> channel_;
   Servers* servers_ = nullptr;  // owned by the agent thread

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "platform/clock/clock.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/le.h"
+#include "platform/endian/little_endian.h"
 
 namespace cab_raw {
 
-using kr::Le16;
-using kr::Le32;
+using vq::platform::Le16;
+using vq::platform::Le32;
 
 inline constexpr uint8_t kSignature[4] = {'M', 'S', 'C', 'F'};
 

@@ -1,13 +1,12 @@
 #include "updateagent/cab_signature.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "engine/core/byte_reader.h"
+#include "platform/bytes/byte_reader.h"
+#include "platform/fd/fd_io.h"
+#include "platform/fd/file.h"
 #include "updateagent/cab_raw.h"
 
 namespace {
@@ -17,22 +16,11 @@ constexpr size_t kReadPiece = 64 * 1024;
 constexpr size_t kMaxNameBytes = 256;
 
 bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size) {
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  while (size > 0) {
-    const ssize_t got = ::pread(fd, bytes, size, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      return false;
-    bytes += got;
-    size -= static_cast<size_t>(got);
-    offset += static_cast<uint64_t>(got);
-  }
-  return true;
+  return vq::platform::read_exact_at(fd, offset, buffer, size).ok();
 }
 
 // Skips one zero-terminated cabinet name at *at; false past the limit.
-bool SkipName(kr::ByteReader& reader, uint64_t* at) {
+bool SkipName(vq::platform::ByteReader& reader, uint64_t* at) {
   for (size_t i = 0; i < kMaxNameBytes; ++i) {
     const uint8_t byte = reader.u8((*at)++);
     if (!reader.ok())
@@ -52,10 +40,10 @@ bool Fail(std::string* reason, const char* text) {
 }  // namespace
 
 bool LocateCabSignature(int fd, CabSignatureLocation* out, std::string* reason) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+  const vq::platform::Result<vq::platform::FileFacts> facts = vq::platform::file_facts(fd);
+  if (!facts || facts->kind != vq::platform::FileKind::regular)
     return Fail(reason, "not a regular file");
-  const auto file_size = static_cast<uint64_t>(st.st_size);
+  const uint64_t file_size = facts->size;
   uint8_t head[cab_raw::kSignedHeaderEnd];
   if (file_size < sizeof head || !ReadAt(fd, 0, head, sizeof head))
     return Fail(reason, "shorter than a signed cabinet header");
@@ -83,7 +71,7 @@ bool LocateCabSignature(int fd, CabSignatureLocation* out, std::string* reason) 
   std::vector<uint8_t> front(files_offset);
   if (!ReadAt(fd, 0, front.data(), front.size()))
     return Fail(reason, "unreadable header");
-  kr::ByteReader reader(front);
+  vq::platform::ByteReader reader(front);
   uint64_t at = cab_raw::kSignedHeaderEnd;
   if ((flags & cab_raw::kFlagNextCabinet) && !(SkipName(reader, &at) && SkipName(reader, &at)))
     return Fail(reason, "bad cabinet names");

@@ -1,18 +1,18 @@
 #include "updateagent/cab_task_endpoint.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/fd/nonblocking_io.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/ipc/user_socket.h"
+#include "platform/thread/thread.h"
 #include "platform/thread/thread_name.h"
+#include "platform/wait/wait_handle.h"
+#include "platform/wait/waitable_event.h"
 #include "platform/window/message_queue.h"
 #include "updateagent/cab_task_wire.h"
 
@@ -31,10 +31,10 @@ struct Outgoing {
 
 struct CabTaskEndpoint::Impl {
   UniqueFd listen_fd;
-  UniqueFd wake_fd;
+  vq::platform::WaitableEvent wake{vq::platform::WaitableEvent::Reset::Manual};
   std::string path;
   vq::win::Hwnd window;
-  std::thread thread;
+  vq::platform::Thread thread;
   std::atomic<bool> stopping{false};
   std::mutex mu;  // outbox
   std::vector<Outgoing> outbox;
@@ -42,10 +42,7 @@ struct CabTaskEndpoint::Impl {
   std::map<uint64_t, UniqueFd> connections;
   uint64_t next_id = 1;
 
-  void Wake() {
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(wake_fd.get(), &one, sizeof one);
-  }
+  void Wake() { wake.set(); }
 
   void Drop(uint64_t id) {
     if (connections.erase(id) != 0)
@@ -68,21 +65,19 @@ struct CabTaskEndpoint::Impl {
       return;
     char sink[256];
     for (;;) {
-      const ssize_t got = ::read(it->second.get(), sink, sizeof sink);
-      if (got > 0)
+      const vq::platform::TransferStep got =
+          vq::platform::read_some(it->second.get(), vq::platform::FdKind::Socket, 0, sink, sizeof sink);
+      if (got.bytes > 0)
         continue;
-      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      if (got.error == EAGAIN || got.error == EWOULDBLOCK)
         return;
-      if (got < 0 && errno == EINTR)
-        continue;
       Drop(id);
       return;
     }
   }
 
   void Flush() {
-    uint64_t ignored;
-    [[maybe_unused]] ssize_t n = ::read(wake_fd.get(), &ignored, sizeof ignored);
+    wake.reset();
     std::vector<Outgoing> pending;
     {
       std::lock_guard lock(mu);
@@ -90,37 +85,34 @@ struct CabTaskEndpoint::Impl {
     }
     for (const Outgoing& out : pending) {
       auto it = connections.find(out.connection);
-      if (it != connections.end() && !vq::platform::write_all(it->second.get(), &out.frame, sizeof out.frame,
-                                                              vq::platform::deadline_after(kFrameWait)))
+      if (it != connections.end() && !vq::platform::send_all(it->second.get(), &out.frame, sizeof out.frame,
+                                                             vq::platform::deadline_after(kFrameWait)))
         Drop(out.connection);
     }
   }
 
   void Run() {
-    vq::platform::set_current_thread_name("CabTaskEndpoint");
     for (;;) {
-      std::vector<pollfd> fds = {{wake_fd.get(), POLLIN, 0}, {listen_fd.get(), POLLIN, 0}};
+      std::vector<int> fds = {wake.handle().fd, listen_fd.get()};
       std::vector<uint64_t> ids;
       for (const auto& [id, fd] : connections) {
-        fds.push_back({fd.get(), POLLIN, 0});
+        fds.push_back(fd.get());
         ids.push_back(id);
       }
-      if (::poll(fds.data(), fds.size(), -1) < 0) {
-        if (errno == EINTR)
-          continue;
+      const vq::platform::Result<std::vector<bool>> ready = vq::platform::wait_for_readable(fds);
+      if (!ready)
         return;
-      }
-      if (fds[0].revents)
+      if ((*ready)[0])
         Flush();
       // Frames queued before the stop still go out: a task's last stage.
       if (stopping.load()) {
         Flush();
         return;
       }
-      if (fds[1].revents & POLLIN)
+      if ((*ready)[1])
         Accept();
       for (size_t i = 0; i < ids.size(); ++i) {
-        if (fds[i + 2].revents)
+        if ((*ready)[i + 2])
           Drain(ids[i]);
       }
     }
@@ -137,12 +129,11 @@ std::unique_ptr<CabTaskEndpoint> CabTaskEndpoint::Start(std::u16string_view task
     return nullptr;
   }
   impl->listen_fd = vq::platform::listen_user_socket(impl->path, error);
-  impl->wake_fd = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!impl->listen_fd.valid() || !impl->wake_fd.valid())
+  if (!impl->listen_fd.valid() || !impl->wake.valid())
     return nullptr;
   impl->window = window;
   Impl* raw = impl.get();
-  impl->thread = std::thread([raw] { raw->Run(); });
+  impl->thread = vq::platform::Thread("CabTaskEndpoint", [raw] { raw->Run(); });
   return std::unique_ptr<CabTaskEndpoint>(new CabTaskEndpoint(std::move(impl)));
 }
 

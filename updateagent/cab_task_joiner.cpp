@@ -1,7 +1,5 @@
 #include "updateagent/cab_task_joiner.h"
 
-#include <sys/socket.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -9,6 +7,7 @@
 
 #include "platform/fd/unique_fd.h"
 #include "platform/ipc/user_socket.h"
+#include "platform/thread/thread.h"
 #include "platform/thread/thread_name.h"
 #include "updateagent/cab_task_wire.h"
 
@@ -25,9 +24,8 @@ struct CabTaskJoiner::Link {
   std::atomic<bool> ended{false};
 
   void Read(const CallerPoster& poster) {
-    vq::platform::set_current_thread_name("CabTaskJoiner");
     cab_task_wire::Frame frame{};
-    while (vq::platform::read_exact(fd.get(), &frame, sizeof frame, vq::platform::kNoDeadline) &&
+    while (vq::platform::receive_exact(fd.get(), &frame, sizeof frame, vq::platform::kNoDeadline) &&
            cab_task_wire::FrameIsValid(frame)) {
       std::vector<std::pair<uint64_t, uint32_t>> targets;
       {
@@ -41,7 +39,7 @@ struct CabTaskJoiner::Link {
   }
 
   // Wakes the reader, which then ends.
-  void Close() { ::shutdown(fd.get(), SHUT_RDWR); }
+  void Close() { vq::platform::shutdown_socket(fd.get()); }
 };
 
 CabTaskJoiner::CabTaskJoiner(CallerPoster poster) : poster_(std::move(poster)) {}
@@ -83,7 +81,8 @@ CabTaskJoiner::Result CabTaskJoiner::Join(const std::u16string& task_name, vq::w
     auto link = std::make_shared<Link>();
     link->fd = std::move(connection.fd);
     link->windows[window.value] = message;
-    std::thread([link, poster = poster_] { link->Read(poster); }).detach();
+    if (!vq::platform::start_detached("CabTaskJoiner", [link, poster = poster_] { link->Read(poster); }))
+      return Result::kUnreachable;
     links_[task_name] = std::move(link);
     return Result::kJoined;
   }

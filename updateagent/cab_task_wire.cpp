@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "mainapp/foundation/text_utils.h"
+#include "common/text_utils.h"
 #include "platform/folders/runtime_folder.h"
 #include "platform/text/utf.h"
 

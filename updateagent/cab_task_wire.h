@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/le.h"
+#include "platform/endian/little_endian.h"
 
 namespace cab_task_wire {
 
@@ -24,9 +24,9 @@ inline constexpr uint8_t kMagic[4] = {'V', 'Q', 'C', 'T'};
 
 struct Frame {
   uint8_t magic[4];  // 0x00 kMagic
-  kr::Le32 task_id;  // 0x04 the running task's id
-  kr::Le32 value;    // 0x08 (value << 16) | stage
-  kr::Le32 zero;     // 0x0C
+  vq::platform::Le32 task_id;  // 0x04 the running task's id
+  vq::platform::Le32 value;    // 0x08 (value << 16) | stage
+  vq::platform::Le32 zero;     // 0x0C
 };
 static_assert(sizeof(Frame) == 16);
 

@@ -1,9 +1,6 @@
 #include "updateagent/cab_unpack.h"
 
-#include <fcntl.h>
 #include <mspack.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -12,6 +9,9 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/fd/fd_io.h"
+#include "platform/fd/file.h"
+#include "platform/fd/nonblocking_io.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/beneath.h"
 #include "platform/folders/folders.h"
@@ -75,51 +75,40 @@ mspack_file* SysOpen(mspack_system* self, const char* name, int mode) {
   }
   if (mode != MSPACK_SYS_OPEN_READ)
     return nullptr;
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  return fd < 0 ? nullptr : reinterpret_cast<mspack_file*>(new CabFile{fd, true, nullptr});
+  vq::platform::Result<UniqueFd> fd = vq::platform::open_for_reading(name);
+  return fd ? reinterpret_cast<mspack_file*>(new CabFile{fd->release(), true, nullptr}) : nullptr;
 }
 
 void SysClose(mspack_file* file) {
   auto* cab_file = reinterpret_cast<CabFile*>(file);
   if (cab_file && cab_file->owned)
-    ::close(cab_file->fd);
+    UniqueFd closing(cab_file->fd);
   delete cab_file;
 }
 
 int SysRead(mspack_file* file, void* buffer, int bytes) {
   auto* cab_file = reinterpret_cast<CabFile*>(file);
-  for (;;) {
-    const ssize_t got = ::read(cab_file->fd, buffer, static_cast<size_t>(bytes));
-    if (got < 0 && errno == EINTR)
-      continue;
-    return got < 0 ? -1 : static_cast<int>(got);
-  }
+  const vq::platform::TransferStep step =
+      vq::platform::read_some(cab_file->fd, vq::platform::FdKind::Stream, 0, buffer, static_cast<size_t>(bytes));
+  return step.error != 0 ? -1 : static_cast<int>(step.bytes);
 }
 
 int SysWrite(mspack_file* file, void* buffer, int bytes) {
   auto* cab_file = reinterpret_cast<CabFile*>(file);
   if (cab_file->context && cab_file->context->SeesCancel())
     return -1;
-  const char* data = static_cast<const char*>(buffer);
-  int left = bytes;
-  while (left > 0) {
-    const ssize_t put = ::write(cab_file->fd, data, static_cast<size_t>(left));
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return -1;
-    data += put;
-    left -= static_cast<int>(put);
-  }
-  return bytes;
+  return vq::platform::write_all(cab_file->fd, buffer, static_cast<size_t>(bytes)) == 0 ? bytes : -1;
 }
 
 int SysSeek(mspack_file* file, off_t offset, int mode) {
   const int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
-  return ::lseek(reinterpret_cast<CabFile*>(file)->fd, offset, whence) < 0 ? -1 : 0;
+  return vq::platform::seek_file(reinterpret_cast<CabFile*>(file)->fd, offset, whence) ? 0 : -1;
 }
 
-off_t SysTell(mspack_file* file) { return ::lseek(reinterpret_cast<CabFile*>(file)->fd, 0, SEEK_CUR); }
+off_t SysTell(mspack_file* file) {
+  const vq::platform::Result<uint64_t> at = vq::platform::seek_file(reinterpret_cast<CabFile*>(file)->fd, 0, SEEK_CUR);
+  return at ? static_cast<off_t>(*at) : -1;
+}
 void SysMessage(mspack_file*, const char*, ...) {}
 void* SysAlloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
 void SysFree(void* pointer) { std::free(pointer); }
@@ -171,9 +160,9 @@ struct Decompressor {
 // cabinet: one whose header lists no folders and no files and that belongs
 // to no set.
 bool IsEmptyCabinet(const std::u16string& path) {
-  UniqueFd fd(::open(vq::text::to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const vq::platform::Result<UniqueFd> fd = vq::platform::open_for_reading(vq::text::to_utf8(path), true);
   cab_raw::Header header{};
-  if (!fd.valid() || ::pread(fd.get(), &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+  if (!fd || !vq::platform::read_exact_at(fd->get(), 0, &header, sizeof header))
     return false;
   return std::memcmp(header.signature, cab_raw::kSignature, sizeof header.signature) == 0 &&
          header.folder_count.get() == 0 && header.file_count.get() == 0 &&
@@ -204,9 +193,9 @@ bool OpenOutput(UnpackContext* context, const std::string& relative) {
   context->output_folder = vq::platform::make_folders_beneath(context->destination_fd, folder, 0755, &error);
   if (!context->output_folder.valid())
     return false;
-  ::unlinkat(context->output_folder.get(), context->output_leaf.c_str(), 0);
-  context->output = vq::platform::open_beneath(context->output_folder.get(), context->output_leaf,
-                                               O_WRONLY | O_CREAT | O_EXCL, 0600, &error);
+  (void)vq::platform::remove_beneath(context->output_folder.get(), context->output_leaf, false);
+  context->output =
+      vq::platform::create_file_beneath(context->output_folder.get(), context->output_leaf, 0755, 0600, &error);
   context->output_fd = context->output.get();
   return context->output.valid();
 }
@@ -216,7 +205,7 @@ void DiscardOutput(UnpackContext* context) {
     return;
   context->output = UniqueFd();
   context->output_fd = -1;
-  ::unlinkat(context->output_folder.get(), context->output_leaf.c_str(), 0);
+  (void)vq::platform::remove_beneath(context->output_folder.get(), context->output_leaf, false);
 }
 
 void FinishOutput(UnpackContext* context, const mscabd_file* file) {
@@ -229,14 +218,13 @@ void FinishOutput(UnpackContext* context, const mscabd_file* file) {
   local.tm_sec = file->time_s;
   local.tm_isdst = -1;
   const time_t when = std::mktime(&local);
-  if (when != static_cast<time_t>(-1)) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-    ::futimens(context->output.get(), times);
-  }
-  mode_t mode = (file->attribs & MSCAB_ATTRIB_EXEC) ? 0755 : 0644;
+  unsigned mode = (file->attribs & MSCAB_ATTRIB_EXEC) ? 0755 : 0644;
   if (file->attribs & MSCAB_ATTRIB_RDONLY)
-    mode &= ~static_cast<mode_t>(0222);
-  ::fchmod(context->output.get(), mode);
+    mode &= ~0222u;
+  // Best effort: the file's bytes are what counts.
+  (void)vq::platform::set_mode_and_time(
+      context->output.get(), mode,
+      when != static_cast<time_t>(-1) ? std::optional<std::timespec>(std::timespec{when, 0}) : std::nullopt);
   context->output = UniqueFd();
   context->output_fd = -1;
 }
@@ -344,11 +332,11 @@ bool UnpackCab(const std::u16string& cabinet, const std::u16string& destination,
   const int total = CountCabFiles(cabinet);
   if (total < 0)
     return false;
-  UniqueFd folder(::open(vq::text::to_utf8(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid())
+  const vq::platform::Result<UniqueFd> folder = vq::platform::open_folder(vq::text::to_utf8(destination), true);
+  if (!folder)
     return false;
   UnpackContext context;
-  context.destination_fd = folder.get();
+  context.destination_fd = folder->get();
   context.cancel_id = id;
   context.cancel_flag = FindCancelFlag(id);
   context.task_id = task_id;

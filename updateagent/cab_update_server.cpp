@@ -1,11 +1,9 @@
 #include "updateagent/cab_update_server.h"
 
-#include <sys/stat.h>
-
 #include <thread>
 
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_writer.h"
+#include "common/json_utils.h"
+#include "common/log_writer.h"
 #include "platform/folders/folders.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
@@ -46,9 +44,8 @@ bool SetRegistryString(std::u16string_view subkey, std::u16string_view value_nam
 std::u16string GetBrzGreenCoreInstallPath(bool x64) {
   const char16_t* key = x64 ? u"Software\\BrzGreenCore\\x64" : u"Software\\BrzGreenCore\\x86";
   std::u16string path;
-  struct stat st {};
   if (vq::platform::SettingsStore::current_user().get_string(key, u"path", &path) == vq::platform::SettingsStatus::Ok &&
-      !path.empty() && ::stat(vq::text::to_utf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      !path.empty() && vq::platform::is_folder(vq::text::to_utf8(path))) {
     while (path.size() > 1 && path.back() == u'/')
       path.pop_back();
     const size_t slash = path.find_last_of(u'/');
@@ -63,12 +60,12 @@ CabUpdateServer::CabUpdateServer(UpdateNetwork* network, CallerPoster poster)
 
 CabUpdateServer::~CabUpdateServer() {
   {
-    std::unique_lock lock(running_mu_);
+    std::lock_guard lock(running_mu_);
     stopping_ = true;
     for (const auto& [cancel_id, task_id] : running_)
       CancelUnpack(cancel_id);
-    workers_done_.wait(lock, [this] { return workers_ == 0; });
   }
+  workers_.wait_all();
   for (auto& [name, window] : windows_)
     closing_.insert(window);
   windows_.clear();
@@ -233,16 +230,8 @@ void CabUpdateServer::EndTask(unsigned int task_id) {
 void CabUpdateServer::StartUnpack(const UpdateTaskInfo& task) {
   OrvCabMsgWnd* window = WindowOf(task.task_id);
   const win::Hwnd handle = window ? window->window() : win::Hwnd{};
-  {
-    std::lock_guard lock(running_mu_);
-    ++workers_;
-  }
-  std::thread([this, task, handle] {
-    UnpackTask(task, handle);
-    std::lock_guard lock(running_mu_);
-    if (--workers_ == 0)
-      workers_done_.notify_all();
-  }).detach();
+  if (!workers_.start("CabUnpack", [this, task, handle] { UnpackTask(task, handle); }))
+    VQ_LOG(kLogError, u"No thread for the unpack of task %u", task.task_id);
 }
 
 bool CabUpdateServer::UnpackTask(UpdateTaskInfo task, win::Hwnd window) {

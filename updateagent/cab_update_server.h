@@ -25,7 +25,6 @@
 // destination, a file that cannot be made) fails and records nothing.
 #pragma once
 
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +32,7 @@
 #include <string>
 
 #include "platform/ipc/named_lock.h"
+#include "platform/thread/task_group.h"
 #include "updateagent/cab_msg_window.h"
 #include "updateagent/cab_task_joiner.h"
 #include "updateagent/update_network.h"
@@ -84,11 +84,10 @@ class CabUpdateServer final : public UpdateTaskReceiver {
   std::map<std::u16string, vq::platform::NamedLock> locks_;
   CabTaskJoiner joiner_;
 
-  std::mutex running_mu_;  // guards what the workers share
-  std::condition_variable workers_done_;
+  std::mutex running_mu_;                // guards what the workers share
   std::map<int, unsigned int> running_;  // cancel id -> task id
-  int workers_ = 0;
   bool stopping_ = false;
+  vq::platform::TaskGroup workers_;  // the unpacks
 };
 
 // Writes a string value; false for a root other than 2 (the current user)

@@ -102,7 +102,7 @@ class CabUpdateServerTest : public ::testing::Test {
   }
   std::u16string Recorded(const char16_t* name) {
     std::u16string value;
-    vq::platform::SettingsStore::current_user().get_string(kRecordKey, name, &value);
+    (void)vq::platform::SettingsStore::current_user().get_string(kRecordKey, name, &value);
     return value;
   }
 
@@ -230,7 +230,7 @@ TEST_F(CabUpdateServerTest, TheRecordDecidesOnlyForTheRootsWithAStore) {
        {Case{0, "4:200", false}, Case{6, "4:200", false}, Case{1, "4:400", false}, Case{2, "4:200", true}}) {
     SCOPED_TRACE(c.root);
     posts_.clear();
-    vq::platform::SettingsStore::current_user().delete_key(kRecordKey);
+    (void)vq::platform::SettingsStore::current_user().delete_key(kRecordKey);
     UpdateTaskInfo task = Task();
     task.reg_root = c.root;
     const Json::Value offer = Offer({{"a.txt", "alpha"}});

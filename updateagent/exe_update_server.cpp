@@ -1,11 +1,12 @@
 #include "updateagent/exe_update_server.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/log_writer.h"
+#include "common/app_paths.h"
+#include "common/log_writer.h"
+#include "common/text_utils.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
@@ -209,7 +210,8 @@ bool ExeUpdateServer::checkFileValidity(const UpdateTaskInfo& task) {
   if (!failure)
     return true;
   VQ_LOG(kLogError, failure, task.package_path.c_str(), task.task_id);
-  ::unlink(path.c_str());
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
   return false;
 }
 

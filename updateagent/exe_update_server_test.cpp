@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "mainapp/foundation/app_paths.h"
+#include "common/app_paths.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/folders.h"
 #include "platform/ipc/named_lock.h"

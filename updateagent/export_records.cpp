@@ -1,9 +1,8 @@
 #include "updateagent/export_records.h"
 
-#include <sys/stat.h>
-
 #include <mutex>
 
+#include "platform/folders/folders.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
 #include "updateagent/cab_update_server.h"
@@ -16,10 +15,7 @@ constexpr char16_t kNoEngineVersion[] = u"0.0.0.0000";
 std::mutex skin_mu;
 std::u16string skin_path;
 
-bool FolderExists(const std::u16string& path) {
-  struct stat st {};
-  return ::stat(vq::text::to_utf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool FolderExists(const std::u16string& path) { return vq::platform::is_folder(vq::text::to_utf8(path)); }
 
 }  // namespace
 
@@ -87,8 +83,9 @@ UpdateTaskInfo BrzGreenCoreCabTask(const char16_t* app_name, const char16_t* app
   task.package_kind = update_interface_helper::kPackageCab;
   const vq::platform::SettingsStore user = vq::platform::SettingsStore::current_user();
   std::u16string version, path;
-  user.get_string(kBrzGreenCoreKey, u"ver", &version);
-  user.get_string(kBrzGreenCoreKey, u"path", &path);
+  // Missing values stay empty, and the record is then not exported.
+  (void)user.get_string(kBrzGreenCoreKey, u"ver", &version);
+  (void)user.get_string(kBrzGreenCoreKey, u"path", &path);
   if (!path.empty() && FolderExists(path) && !version.empty()) {
     task.silent = 1;
     task.silent_type = 1;

@@ -97,11 +97,14 @@ TEST(ExportRecords, TheBrowserEngineRecordFollowsWhatIsInstalled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    user.delete_key(u"Software\\BrzGreenCore\\x64");
-    if (!c.version.empty())
-      user.set_string(u"Software\\BrzGreenCore\\x64", u"ver", c.version);
-    if (!c.path.empty())
-      user.set_string(u"Software\\BrzGreenCore\\x64", u"path", from_utf8(c.path));
+    (void)user.delete_key(u"Software\\BrzGreenCore\\x64");
+    if (!c.version.empty()) {
+      EXPECT_EQ(user.set_string(u"Software\\BrzGreenCore\\x64", u"ver", c.version), vq::platform::SettingsStatus::Ok);
+    }
+    if (!c.path.empty()) {
+      EXPECT_EQ(user.set_string(u"Software\\BrzGreenCore\\x64", u"path", from_utf8(c.path)),
+                vq::platform::SettingsStatus::Ok);
+    }
     const UpdateTaskInfo task = BrzGreenCoreCabTask(u"Vaultiq", u"1.0", vq::win::Hwnd{3}, 0x402, u"test");
     EXPECT_EQ(task.silent, c.installed ? 1 : 0);
     EXPECT_EQ(task.plug_version, c.installed ? u"1.2.3" : u"0.0.0.0000");

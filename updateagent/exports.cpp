@@ -4,7 +4,7 @@
 #include <exception>
 #include <mutex>
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "updateagent/agent_runtime.h"
 #include "updateagent/export_records.h"
 #include "updateagent/statistics_report.h"

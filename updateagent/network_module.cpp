@@ -1,19 +1,19 @@
 #include "updateagent/network_module.h"
 
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <ctime>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
+#include "common/json_utils.h"
+#include "common/log_writer.h"
+#include "common/maker_libs.h"
+#include "common/text_utils.h"
 #include "loginservice/base/os_info.h"
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/maker_libs.h"
-#include "mainapp/foundation/text_utils.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
+#include "platform/version/os_version.h"
 #include "updateagent/sealed_request.h"
 #include "updateagent/update_helpers.h"
 #include "updateagent/update_service_settings.h"
@@ -28,9 +28,9 @@ constexpr char kFormContentType[] = "Content-Type: application/x-www-form-urlenc
 
 std::u16string Arch() {
   static const std::u16string arch = [] {
-    utsname name{};
-    return ::uname(&name) == 0 && std::string_view(name.machine) == "x86_64" ? std::u16string(u"x64")
-                                                                             : std::u16string(u"x86");
+    vq::platform::OsVersion version;
+    return vq::platform::read_os_version(&version) && version.machine == "x86_64" ? std::u16string(u"x64")
+                                                                                  : std::u16string(u"x86");
   }();
   return arch;
 }
@@ -54,15 +54,6 @@ std::u16string SystemVersionText() {
     return vq::text::wformat(u"%d.%d.%d", info.major, info.minor, info.build);
   }();
   return text;
-}
-
-std::u16string NewGuidDigits() {
-  std::u16string digits;
-  for (char16_t c : NewGuidText()) {
-    if (c != u'{' && c != u'}' && c != u'-')
-      digits += c;
-  }
-  return digits;
 }
 
 bool IsVersionText(std::u16string_view version) {
@@ -246,8 +237,9 @@ int NetworkModule::OnDownloadFileComplete(int, int success, CHttpRequest*, CHttp
   const std::u16string file = path ? std::u16string(path) : std::u16string();
   const bool good = success && response && response->GetResponseCode() == 200;
   if (!good) {
+    std::error_code ignored;
     if (!file.empty())
-      ::unlink(vq::text::to_utf8(file).c_str());
+      std::filesystem::remove(vq::text::to_utf8(file), ignored);
     VQ_LOG(kLogError, u"[检查更新服务]下载文件失败，任务ID为[%d]", id);
   }
   for (UpdateTaskReceiver* receiver : receivers_)

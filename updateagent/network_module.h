@@ -75,8 +75,6 @@ std::u16string MakeDownloadTargetPath(const update_interface_helper::UpdateTaskI
 
 // "%d.%d.%d" of the system's version (GetOsVersionInfo), made once.
 std::u16string SystemVersionText();
-// A fresh GUID as 32 upper-case hexadecimal digits, no braces or hyphens.
-std::u16string NewGuidDigits();
 
 // Numbers separated by single dots ("1.2.0.15"): what an offered version
 // must look like to become part of a path.

@@ -264,8 +264,8 @@ TEST_F(StatisticsTest, TheReportEscapesEveryValueAndGoesToTheEnvironmentsHost) {
 
 TEST_F(StatisticsTest, AReportThatCannotGoThroughIsFalse) {
   vq::net::testing::RefusingPort refusing;
-  vq::platform::SettingsStore::current_user().set_string(kUpdateAgentKey, u"StatisticsTestHost",
-                                                         u"localhost:" + from_utf8(std::to_string(refusing.port())));
+  (void)vq::platform::SettingsStore::current_user().set_string(
+      kUpdateAgentKey, u"StatisticsTestHost", u"localhost:" + from_utf8(std::to_string(refusing.port())));
   UpdateTaskInfo task;
   task.environment = u"test";
   EXPECT_FALSE(NetworkModule::ReportInstFinishSync(task));

@@ -1,8 +1,9 @@
 #include "updateagent/package_start.h"
 
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
-#include "mainapp/foundation/command_line.h"
+#include "common/command_line.h"
 #include "platform/folders/folders.h"
 #include "platform/privilege/spawn.h"
 #include "platform/text/utf.h"
@@ -16,7 +17,8 @@ std::u16string BuildPackageParameters(const UpdateTaskInfo& task) {
     if (!task.install_params.empty())
       return task.install_params;
     const std::u16string folder = update_helpers::GetAppDataPath(u"brzcoresdk");
-    vq::platform::create_folders(vq::text::to_utf8(folder), 0700);
+    // A folder that cannot be made fails the package's own install, which reports it.
+    (void)vq::platform::create_folders(vq::text::to_utf8(folder), 0700);
     return vq::text::wformat(
         u"--silent-install --force-install=ignoreold --notify-window=%d --brzcore-install --brzcore-forsdk "
         u"--install-path=\"%s\"",
@@ -42,9 +44,12 @@ bool StartPackage(const std::u16string& path, const std::u16string& parameters, 
   const std::vector<std::u16string> words = SplitCommandLine(u"- " + parameters);
   for (size_t i = 1; i < words.size(); ++i)
     arguments.push_back(vq::text::to_utf8(words[i]));
-  if (::chmod(program.c_str(), 0700) != 0) {
+  std::error_code made_runnable;
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                               made_runnable);
+  if (made_runnable) {
     if (error)
-      *error = errno;
+      *error = made_runnable.value();
     return false;
   }
   const vq::platform::SpawnResult started = vq::platform::spawn_detached({.program = program, .arguments = arguments});

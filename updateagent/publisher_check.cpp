@@ -1,6 +1,5 @@
 #include "updateagent/publisher_check.h"
 
-#include <fcntl.h>
 #include <openssl/asn1.h>
 #include <openssl/objects.h>
 #include <openssl/pkcs7.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/fd/file.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/text/utf.h"
 #include "updateagent/cab_signature.h"
@@ -170,14 +170,14 @@ bool SignedByPublisher(PKCS7* p7, BIO* content, const PublisherPolicy& policy, s
 }  // namespace
 
 bool CheckPublisherSignature(const std::u16string& path, const PublisherPolicy& policy, std::string* reason) {
-  vq::platform::UniqueFd fd(::open(vq::text::to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid())
+  const vq::platform::Result<vq::platform::UniqueFd> fd = vq::platform::open_for_reading(vq::text::to_utf8(path), true);
+  if (!fd)
     return Fail(reason, "cannot open the file");
   CabSignatureLocation location;
   std::vector<uint8_t> blob;
-  if (!LocateCabSignature(fd.get(), &location, reason))
+  if (!LocateCabSignature(fd->get(), &location, reason))
     return false;
-  if (!ReadCabSignature(fd.get(), location, &blob))
+  if (!ReadCabSignature(fd->get(), location, &blob))
     return Fail(reason, "unreadable signature");
   const uint8_t* p = blob.data();
   Owned<PKCS7, PKCS7_free> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(blob.size())));
@@ -196,7 +196,7 @@ bool CheckPublisherSignature(const std::u16string& path, const PublisherPolicy& 
   if (!md)
     return Fail(reason, "digest algorithm not accepted");
   std::vector<uint8_t> digest;
-  if (!CabDigest(fd.get(), location, md, &digest))
+  if (!CabDigest(fd->get(), location, md, &digest))
     return Fail(reason, "unreadable cabinet");
   if (digest != data.digest)
     return Fail(reason, "the cabinet does not match its signature");
@@ -219,10 +219,10 @@ bool CheckDetachedPublisherSignature(const std::u16string& path, const std::vect
   PKCS7_SIGNER_INFO_get0_algs(sk_PKCS7_SIGNER_INFO_value(infos, 0), nullptr, &digest, nullptr);
   if (!digest || !AcceptedDigest(OBJ_obj2nid(digest->algorithm)))
     return Fail(reason, "digest algorithm not accepted");
-  vq::platform::UniqueFd fd(::open(vq::text::to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid())
+  const vq::platform::Result<vq::platform::UniqueFd> fd = vq::platform::open_for_reading(vq::text::to_utf8(path), true);
+  if (!fd)
     return Fail(reason, "cannot open the file");
-  Owned<BIO, BIO_free_all> content(BIO_new_fd(fd.get(), BIO_NOCLOSE));
+  Owned<BIO, BIO_free_all> content(BIO_new_fd(fd->get(), BIO_NOCLOSE));
   return SignedByPublisher(p7.get(), content.get(), policy, reason);
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/json_utils.h"
+#include "common/text_utils.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text_utils.h"
 #include "loginservice/envelope/testing/api_test_peer.h"
-#include "mainapp/foundation/text_utils.h"
 
 namespace {
 

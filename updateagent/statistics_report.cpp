@@ -1,14 +1,13 @@
 #include "updateagent/statistics_report.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
+#include "common/maker_libs.h"
+#include "common/text_utils.h"
 #include "loginservice/envelope/api_envelope.h"
 #include "loginservice/http/easy_curl.h"
-#include "mainapp/foundation/maker_libs.h"
 #include "platform/text/utf.h"
+#include "platform/thread/task_group.h"
 #include "updateagent/network_module.h"
 #include "updateagent/update_service_settings.h"
 
@@ -20,37 +19,16 @@ constexpr long kDefaultReportTimeoutMs = 5000;
 
 // Reports still on their way. Never destroyed: a report thread ends after
 // the exit wait below may have given up on it.
-class PendingReports {
- public:
-  static PendingReports& Get() {
-    static auto* pending = new PendingReports;
-    return *pending;
-  }
-  void Add() {
-    std::lock_guard lock(lock_);
-    ++count_;
-  }
-  void Done() {
-    std::lock_guard lock(lock_);
-    if (--count_ == 0)
-      idle_.notify_all();
-  }
-  bool WaitIdle(std::chrono::milliseconds limit) {
-    std::unique_lock lock(lock_);
-    return idle_.wait_for(lock, limit, [this] { return count_ == 0; });
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable idle_;
-  int count_ = 0;
-};
+vq::platform::TaskGroup& PendingReports() {
+  static auto* pending = new vq::platform::TaskGroup;
+  return *pending;
+}
 
 // Made by the first report, so it goes before the logging and transfer state
 // made earlier: exit (or unloading the library) waits a while for reports
 // in flight instead of freeing what their threads still use.
 struct ExitWait {
-  ~ExitWait() { PendingReports::Get().WaitIdle(std::chrono::milliseconds(kDefaultReportTimeoutMs)); }
+  ~ExitWait() { (void)PendingReports().wait_all(std::chrono::milliseconds(kDefaultReportTimeoutMs)); }
 };
 
 StatisticsIdentity CurrentIdentity() { return {GetMachineId(), GetMachineId2(), SystemVersionText()}; }
@@ -112,14 +90,6 @@ bool NetworkModule::ReportInstFinishSync(UpdateTaskInfo task) {
 void NetworkModule::ReportInstFinish(UpdateTaskInfo task) {
   static ExitWait exit_wait;
   std::string url = StatisticsReportUrl(task, CurrentIdentity(), NewGuidDigits());
-  PendingReports::Get().Add();
-  try {
-    std::thread([url = std::move(url)] {
-      PerformReport(url, 0);
-      PendingReports::Get().Done();
-    }).detach();
-  } catch (...) {
-    PendingReports::Get().Done();
-    throw;
-  }
+  // Without a thread the report is lost, as a failed transfer loses it.
+  (void)PendingReports().start("Statistics", [url = std::move(url)] { PerformReport(url, 0); });
 }

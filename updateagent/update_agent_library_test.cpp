@@ -121,7 +121,7 @@ TEST_F(UpdateAgentLibraryTest, ACabinetUpdateLandsUnderItsVersionFolderAndIsReco
   EXPECT_NE(std::find(received.begin(), received.end(), "3:200"), received.end());
   EXPECT_EQ(vq::platform::read_whole_file(home_.Path("components/5.1.0/data.txt")), "data");
   std::u16string recorded;
-  vq::platform::SettingsStore::current_user().get_string(kRecordKey, u"path", &recorded);
+  (void)vq::platform::SettingsStore::current_user().get_string(kRecordKey, u"path", &recorded);
   EXPECT_EQ(recorded, folder + u"/5.1.0");
   const auto requests = service_.Requests();
   ASSERT_EQ(requests.size(), 1u);

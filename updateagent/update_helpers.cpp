@@ -1,10 +1,5 @@
 #include "updateagent/update_helpers.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -14,9 +9,12 @@
 #include <vector>
 
 #include "loginservice/base/maker_dll_locator.h"
+#include "platform/fd/file.h"
+#include "platform/fd/nonblocking_io.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/folders.h"
 #include "platform/md5/md5.h"
+#include "platform/module/module.h"
 #include "platform/text/utf.h"
 
 namespace update_helpers {
@@ -68,22 +66,22 @@ namespace {
 // unreadable, empty or non-regular file.
 template <typename Update>
 bool ReadFilePieces(const std::u16string& path, Update&& update) {
-  vq::platform::UniqueFd fd(::open(vq::text::to_utf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+  const vq::platform::Result<vq::platform::UniqueFd> fd = vq::platform::open_for_reading(vq::text::to_utf8(path), true);
+  const vq::platform::Result<vq::platform::FileFacts> facts =
+      fd ? vq::platform::file_facts(fd->get()) : vq::platform::Result<vq::platform::FileFacts>(fd.error());
+  if (!facts || facts->kind != vq::platform::FileKind::regular)
     return false;
   std::vector<uint8_t> piece(kReadPiece);
   uint64_t total = 0;
   for (;;) {
-    const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
+    const vq::platform::TransferStep got =
+        vq::platform::read_some(fd->get(), vq::platform::FdKind::Stream, 0, piece.data(), piece.size());
+    if (got.error != 0)
       return false;
-    if (got == 0)
+    if (got.bytes == 0)
       break;
-    update(piece.data(), static_cast<size_t>(got));
-    total += static_cast<uint64_t>(got);
+    update(piece.data(), got.bytes);
+    total += got.bytes;
   }
   return total != 0;
 }
@@ -133,13 +131,10 @@ std::u16string GetHostProgramFolderPath(std::u16string_view name) {
 }
 
 std::u16string GetModuleFolderPath(std::u16string_view name) {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&GetModuleFolderPath), &info) == 0 || !info.dli_fname || !info.dli_fname[0])
+  const std::string module = vq::platform::module_path_of(reinterpret_cast<const void*>(&GetModuleFolderPath));
+  if (module.empty())
     return GetHostProgramFolderPath(name);
-  char resolved[PATH_MAX];
-  if (!::realpath(info.dli_fname, resolved))
-    return GetHostProgramFolderPath(name);
-  return JoinFolder(Parent(vq::text::from_utf8(resolved)), name);
+  return JoinFolder(Parent(vq::text::from_utf8(module)), name);
 }
 
 std::u16string DeriveSuiteFolder(const std::u16string& setting, const std::u16string& program_folder) {

@@ -1,12 +1,12 @@
 #include "updateagent/update_service_settings.h"
 
-#include <arpa/inet.h>
-
 #include <cstdint>
 #include <optional>
 
+#include "common/log_writer.h"
 #include "loginservice/envelope/api_keys.h"
-#include "mainapp/foundation/log_writer.h"
+#include "platform/net/host_port.h"
+#include "platform/text/split.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -45,31 +45,16 @@ constexpr const char16_t* kBuiltInPublishers[] = {
 };
 constexpr char kBuiltInAuthorities[] = "/etc/ssl/certs/ca-certificates.crt";
 
+constexpr uint16_t kDefaultHttpsPort = 443;
 constexpr char kUpdateInfoPath[] = "/main/v1/upgrade/info";
 constexpr char kStatisticsPath[] = "/main/v1/st/cm.gif";
 
+// A list setting: pieces between semicolons, spaces around them dropped,
+// empty ones left out.
 std::vector<std::string> Split(std::string_view text) {
-  std::vector<std::string> pieces;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find(';', at);
-    if (end == std::string_view::npos)
-      end = text.size();
-    std::string_view piece = text.substr(at, end - at);
-    while (!piece.empty() && piece.front() == ' ')
-      piece.remove_prefix(1);
-    while (!piece.empty() && piece.back() == ' ')
-      piece.remove_suffix(1);
-    if (!piece.empty())
-      pieces.emplace_back(piece);
-    at = end + 1;
-  }
-  return pieces;
-}
-
-bool IsIpv4(const std::string& text) {
-  in_addr address{};
-  return inet_pton(AF_INET, text.c_str(), &address) == 1;
+  const std::vector<std::string_view> pieces =
+      vq::text::split(text, ";", vq::text::EmptyPieces::drop, vq::text::Spaces::trim);
+  return {pieces.begin(), pieces.end()};
 }
 
 // The string value as UTF-8 when it is there; logged and nothing when it
@@ -86,12 +71,6 @@ std::optional<std::string> ReadText(const SettingsStore& user, const char16_t* n
   return std::nullopt;
 }
 
-void SplitHost(std::string_view host, std::string* name, std::string* port) {
-  const size_t colon = host.find(':');
-  *name = std::string(host.substr(0, colon));
-  *port = colon == std::string_view::npos ? "443" : std::string(host.substr(colon + 1));
-}
-
 }  // namespace
 
 ServiceEnvironment EnvironmentOf(std::u16string_view environment) {
@@ -102,28 +81,7 @@ ServiceEnvironment EnvironmentOf(std::u16string_view environment) {
   return ServiceEnvironment::kProduction;
 }
 
-bool IsHostText(std::string_view text) {
-  const size_t colon = text.find(':');
-  const std::string_view name = text.substr(0, colon);
-  if (name.empty() || name.size() > 253)
-    return false;
-  for (char c : name) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
-      return false;
-  }
-  if (colon == std::string_view::npos)
-    return true;
-  const std::string_view port = text.substr(colon + 1);
-  if (port.empty() || port.size() > 5)
-    return false;
-  unsigned value = 0;
-  for (char c : port) {
-    if (c < '0' || c > '9')
-      return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  return value >= 1 && value <= 65535;
-}
+bool IsHostText(std::string_view text) { return vq::platform::parse_host_port(text, kDefaultHttpsPort).ok(); }
 
 UpdateServiceSettings BuiltInUpdateServiceSettings() {
   static const std::optional<RsaPublicKey> key = RsaPublicKey::FromComponents(kBuiltInModulus, kBuiltInExponent);
@@ -156,7 +114,7 @@ UpdateServiceSettings LoadUpdateServiceSettings(const SettingsStore& user) {
   auto addresses_valid = [](const std::string& text) {
     const std::vector<std::string> pieces = Split(text);
     for (const std::string& piece : pieces) {
-      if (!IsIpv4(piece))
+      if (!vq::platform::is_ipv4_address(piece))
         return false;
     }
     return !pieces.empty();
@@ -198,7 +156,9 @@ std::string StatisticsUrl(const UpdateServiceSettings& settings, std::u16string_
 std::string PinnedResolveEntry(const UpdateServiceSettings& settings, std::u16string_view environment, int index) {
   if (index < 0 || static_cast<size_t>(index) >= settings.pinned_addresses.size())
     return {};
-  std::string name, port;
-  SplitHost(settings.update_hosts[1][static_cast<size_t>(EnvironmentOf(environment))], &name, &port);
-  return name + ":" + port + ":" + settings.pinned_addresses[static_cast<size_t>(index)];
+  const vq::platform::Result<vq::platform::HostPort> host = vq::platform::parse_host_port(
+      settings.update_hosts[1][static_cast<size_t>(EnvironmentOf(environment))], kDefaultHttpsPort);
+  if (!host)
+    return {};
+  return host->host + ":" + std::to_string(host->port) + ":" + settings.pinned_addresses[static_cast<size_t>(index)];
 }

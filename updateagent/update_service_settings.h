@@ -54,7 +54,7 @@ UpdateServiceSettings LoadUpdateServiceSettings(const vq::platform::SettingsStor
 // From the current user's settings.
 UpdateServiceSettings LoadUpdateServiceSettings();
 
-// "name" or "name:port" with a name of letters, digits, '.' and '-'.
+// A host with an optional port, by the one rule of platform/net/host_port.h.
 bool IsHostText(std::string_view text);
 
 // "https://<host>/main/v1/upgrade/info" of the task's family and environment.

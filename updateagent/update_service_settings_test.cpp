@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/net/testing/host_port_cases.h"
+#include "platform/text/utf.h"
 
 namespace {
 
@@ -26,11 +30,15 @@ TEST_F(UpdateServiceSettingsTest, BuiltInValuesStandWhenNothingIsSet) {
 }
 
 TEST_F(UpdateServiceSettingsTest, UsableSettingsReplaceTheBuiltInValues) {
-  store_.set_string(kUpdateAgentKey, u"InternationalPreHost", u"pre.example.test:8443");
-  store_.set_string(kUpdateAgentKey, u"PinnedAddresses", u"10.0.0.1; 10.0.0.2");
-  store_.set_string(kUpdateAgentKey, u"SigningConstant", u"00112233445566778899aabbccddeeff");
-  store_.set_string(kUpdateAgentKey, u"Publishers", u"One Ltd.;Two Ltd.");
-  store_.set_string(kUpdateAgentKey, u"PublisherAuthorities", u"/etc/ca.pem");
+  EXPECT_EQ(store_.set_string(kUpdateAgentKey, u"InternationalPreHost", u"pre.example.test:8443"),
+            vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(store_.set_string(kUpdateAgentKey, u"PinnedAddresses", u"10.0.0.1; 10.0.0.2"),
+            vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(store_.set_string(kUpdateAgentKey, u"SigningConstant", u"00112233445566778899aabbccddeeff"),
+            vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(store_.set_string(kUpdateAgentKey, u"Publishers", u"One Ltd.;Two Ltd."), vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(store_.set_string(kUpdateAgentKey, u"PublisherAuthorities", u"/etc/ca.pem"),
+            vq::platform::SettingsStatus::Ok);
   const UpdateServiceSettings settings = LoadUpdateServiceSettings(store_);
   EXPECT_EQ(settings.update_hosts[1][1], "pre.example.test:8443");
   EXPECT_EQ(settings.pinned_addresses, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
@@ -57,15 +65,31 @@ TEST_F(UpdateServiceSettingsTest, UnusableSettingsLeaveTheBuiltInValues) {
   const UpdateServiceSettings built_in = BuiltInUpdateServiceSettings();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    store_.set_string(kUpdateAgentKey, c.value_name, c.value);
+    EXPECT_EQ(store_.set_string(kUpdateAgentKey, c.value_name, c.value), vq::platform::SettingsStatus::Ok);
     const UpdateServiceSettings settings = LoadUpdateServiceSettings(store_);
     EXPECT_EQ(settings.update_hosts, built_in.update_hosts);
     EXPECT_EQ(settings.pinned_addresses, built_in.pinned_addresses);
     EXPECT_EQ(settings.signing_constant, built_in.signing_constant);
-    store_.delete_value(kUpdateAgentKey, c.value_name);
+    (void)store_.delete_value(kUpdateAgentKey, c.value_name);
   }
-  store_.set_binary(kUpdateAgentKey, u"PublicKey", {1, 2, 3});
+  EXPECT_EQ(store_.set_binary(kUpdateAgentKey, u"PublicKey", {1, 2, 3}), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(LoadUpdateServiceSettings(store_).public_key.StoredBytes(), built_in.public_key.StoredBytes());
+}
+
+TEST_F(UpdateServiceSettingsTest, AHostFollowsTheOneHostRule) {
+  const UpdateServiceSettings built_in = BuiltInUpdateServiceSettings();
+  for (const vq::platform::testing::HostPortCase& c : vq::platform::testing::kHostPortCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsHostText(c.text), c.usable);
+    EXPECT_EQ(store_.set_string(kUpdateAgentKey, u"InternationalHost", vq::text::from_utf8(c.text)),
+              vq::platform::SettingsStatus::Ok);
+    const UpdateServiceSettings settings = LoadUpdateServiceSettings(store_);
+    EXPECT_EQ(settings.update_hosts[1][0], c.usable ? c.text : built_in.update_hosts[1][0]);
+    if (c.usable) {
+      EXPECT_EQ(PinnedResolveEntry(settings, u"", 0),
+                std::string(c.host) + ":" + std::to_string(c.port) + ":" + settings.pinned_addresses[0]);
+    }
+  }
 }
 
 TEST(UpdateEndpoints, FamilyAndEnvironmentChooseTheHost) {

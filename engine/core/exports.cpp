@@ -235,7 +235,8 @@ __attribute__((visibility("default"))) int initialize(HostCallbacks* host, Engin
     return -2;
   kr::set_host(host);
   // Short names decode with the code page this machine's user would have.
-  vq::text::set_oem_code_page(vq::platform::system_oem_code_page());
+  // An unknown code page leaves the one in use.
+  (void)vq::text::set_oem_code_page(vq::platform::system_oem_code_page());
   api->open_volume = kr::open_volume;
   api->open_disk = kr::open_disk;
   api->close_volume = kr::close_volume;

@@ -140,7 +140,7 @@ TEST(FatHelpers, ShortNamesInTheOemCodePage) {
   split_short_name(base, ext, e.data());
   EXPECT_EQ(base, u"привет");
   EXPECT_EQ(ext, u"тхт");
-  vq::text::set_oem_code_page("CP437");
+  (void)vq::text::set_oem_code_page("CP437");
 }
 
 TEST(FatHelpers, DirectoryEntryTest) {

@@ -1,11 +1,13 @@
 // Little-endian fields of on-disk layouts (platform/endian), and the checked
-// arithmetic for offsets computed from on-disk values.
+// arithmetic for offsets computed from on-disk values (platform/bytes), under
+// the engine's names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/bytes/checked_math.h"
 #include "platform/endian/little_endian.h"
 
 namespace kr {
@@ -21,15 +23,9 @@ using vq::platform::store_le16;
 using vq::platform::store_le32;
 using vq::platform::store_le64;
 
-// Checked 64-bit arithmetic for offsets computed from on-disk values.
-inline bool add_overflows(uint64_t a, uint64_t b, uint64_t* out) { return __builtin_add_overflow(a, b, out); }
-inline bool mul_overflows(uint64_t a, uint64_t b, uint64_t* out) { return __builtin_mul_overflow(a, b, out); }
-
-// True when [offset, offset + length) lies inside [0, size).
-inline bool range_fits(uint64_t offset, uint64_t length, uint64_t size) {
-  return offset <= size && length <= size - offset;
-}
-
-inline bool is_power_of_two(uint64_t v) { return v && !(v & (v - 1)); }
+using vq::platform::add_overflows;
+using vq::platform::is_power_of_two;
+using vq::platform::mul_overflows;
+using vq::platform::range_fits;
 
 }  // namespace kr

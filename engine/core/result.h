@@ -1,14 +1,14 @@
-// Result<T>: a value or an error, shaped like std::expected (which g++ 12
-// lacks in C++20); Status is Result<void>. Errors carry a kind and a message
-// naming the offset or value at fault. Every fallible step inside the engine
-// returns one; each entry point turns them into the codes and events the
-// host expects, once (see engine_state.h).
+// The engine's Result<T> and Status: the shape of platform/result with the
+// engine's own error kinds. Errors carry a kind and a message naming the
+// offset or value at fault. Every fallible step inside the engine returns
+// one; each entry point turns them into the codes and events the host
+// expects, once (see engine_state.h).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "platform/result/result.h"
 
 namespace kr {
 
@@ -24,47 +24,12 @@ enum class ErrorKind {
   bitmap_unusable,  // exFAT: no usable allocation bitmap
 };
 
-struct Error {
-  ErrorKind kind;
-  std::string message;
-};
+using Error = vq::platform::BasicError<ErrorKind>;
 
 inline Error make_error(ErrorKind kind, std::string message) { return Error{kind, std::move(message)}; }
 
 template <typename T>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : v_(std::move(value)) {}      // NOLINT: implicit by design
-  Result(Error error) : v_(std::move(error)) {}  // NOLINT
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  T& operator*() { return value(); }
-  const T& operator*() const { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  const Error& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, Error> v_;
-};
-
-template <>
-class [[nodiscard]] Result<void> {
- public:
-  Result() = default;
-  Result(Error error) : error_(std::move(error)) {}  // NOLINT: implicit by design
-
-  bool ok() const { return !error_; }
-  explicit operator bool() const { return ok(); }
-  const Error& error() const { return *error_; }
-
- private:
-  std::optional<Error> error_;
-};
-
+using Result = vq::platform::Result<T, Error>;
 using Status = Result<void>;
 
 }  // namespace kr

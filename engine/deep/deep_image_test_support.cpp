@@ -57,6 +57,38 @@ std::string fat_directory_sector(uint32_t cluster) {
   return s;
 }
 
+std::string mp3_stream(int frames, bool stream_start) {
+  constexpr size_t kFrame = 418;  // 128 kbit/s at 44.1 kHz, padded
+  std::string s(frames * kFrame, '\x33');
+  for (int i = 0; i < frames; ++i)
+    s.replace(i * kFrame, 4, "\xFF\xFB\x92\x44");
+  if (stream_start)
+    s.replace(36, 4, "Info");
+  s.resize((s.size() + kSector - 1) / kSector * kSector, '\x33');
+  return s;
+}
+
+namespace {
+
+std::string le16_bytes(uint64_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string le32_bytes(uint64_t v) { return le16_bytes(v & 0xFFFF) + le16_bytes(v >> 16); }
+
+}  // namespace
+
+std::string zip_archive(const std::vector<zip_member>& members, const std::string& comment) {
+  std::string local, central;
+  for (const zip_member& m : members) {
+    const std::string sizes = le32_bytes(0) + le32_bytes(m.data.size()) + le32_bytes(m.data.size());
+    central += "PK\x01\x02" + le16_bytes(20) + le16_bytes(20) + le32_bytes(0) + le32_bytes(0) + sizes +
+               le16_bytes(m.name.size()) + le32_bytes(0) + le32_bytes(0) + le32_bytes(0) + le32_bytes(local.size()) +
+               m.name;
+    local += "PK\x03\x04" + le16_bytes(20) + le32_bytes(0) + le32_bytes(0) + sizes + le16_bytes(m.name.size()) +
+             le16_bytes(0) + m.name + m.data;
+  }
+  return local + central + "PK\x05\x06" + le32_bytes(0) + le16_bytes(members.size()) + le16_bytes(members.size()) +
+         le32_bytes(central.size()) + le32_bytes(local.size()) + le16_bytes(comment.size()) + comment;
+}
+
 std::string concat(const std::vector<std::string>& sectors) {
   std::string out;
   for (const std::string& s : sectors)

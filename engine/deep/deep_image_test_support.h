@@ -29,7 +29,19 @@ std::string boot_sector();
 std::string file_record_sector();
 // A FAT directory sector of one file entry whose first cluster is `cluster`.
 std::string fat_directory_sector(uint32_t cluster = 2);
+// An MPEG-1 layer III stream of `frames` frames of 418 bytes, filled up to
+// whole sectors; the first frame of an encoder's stream carries an Info
+// header. Every 256th frame starts a sector.
+std::string mp3_stream(int frames, bool stream_start);
 std::string concat(const std::vector<std::string>& sectors);
+
+// A ZIP archive of stored members (no checksums), its end record carrying
+// `comment`.
+struct zip_member {
+  std::string name;
+  std::string data;
+};
+std::string zip_archive(const std::vector<zip_member>& members, const std::string& comment = "");
 
 struct carved {
   std::string name;

@@ -31,4 +31,18 @@ int32_t identify_video(const uint8_t* buffer, uint64_t length, std::u16string* e
 int32_t identify_audio(const uint8_t* buffer, uint64_t length, std::u16string* extension);
 int32_t identify_archive(const uint8_t* buffer, uint64_t length, int32_t* pending_bytes, std::u16string* extension);
 
+// MPEG audio streams have frame headers all through, so one falls on a
+// sector boundary now and then; the deep scan follows a stream's frames to
+// tell a frame of the stream it carves from the start of another.
+//
+// The length in bytes of the MPEG audio layer III frame whose 4-byte header
+// is at `header`, or 0 when those bytes are no such header.
+uint64_t mpeg_audio_frame_bytes(const uint8_t* header);
+// Whether the frame at the start of the buffer is its stream's first: the
+// encoder's Xing, Info or VBRI header stands where sound would.
+bool mpeg_audio_stream_start(const uint8_t* buffer, uint64_t length);
+// The bytes an ID3v2 tag at the start of the buffer takes, its footer
+// included; 0 when none starts it.
+uint64_t id3v2_tag_bytes(const uint8_t* buffer, uint64_t length);
+
 }  // namespace kr

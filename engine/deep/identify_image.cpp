@@ -34,6 +34,30 @@ int32_t identify_app0(const signature_bytes& b) {
   }
 }
 
+// A JPEG whose first marker is not an APP0 of the kinds above: any APPn
+// (cameras and phones start with Exif's APP1), or the tables and frame
+// header libjpeg and editors write first when they leave out the APPn
+// segments. Each segment length must fit its marker.
+bool jpeg_first_segment(const signature_bytes& b) {
+  if (!b.equals(0, {"\xFF\xD8\xFF", 3}) || !b.has(4, 2))
+    return false;
+  const uint8_t marker = b.at(3);
+  const uint16_t length = b.be16(4);
+  if (marker >= 0xE0 && marker <= 0xEF)
+    return length >= 2;
+  if (marker == 0xDB)  // DQT: precision 0 or 1, table 0-3, 64 or 128 values
+    return length >= 67 && b.at(6) <= 0x13 && (b.at(6) & 0x0F) <= 3;
+  if (marker == 0xC4)  // DHT: class 0 or 1, table 0-3, 16 code counts
+    return length >= 19 && b.at(6) <= 0x13 && (b.at(6) & 0x0F) <= 3;
+  // SOF0-15 but DHT (C4), JPG (C8) and DAC (CC): precision, size, components.
+  if (marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 || marker == 0xCC)
+    return false;
+  const uint8_t precision = b.at(6);
+  const uint8_t components = b.at(11);
+  return precision >= 2 && precision <= 16 && components >= 1 && components <= 4 && length == 8 + 3 * components &&
+         b.be16(9) != 0;
+}
+
 // The directory of an icon or cursor file: square images of a multiple of
 // 16 pixels.
 bool icon_directory(const signature_bytes& b) {
@@ -148,6 +172,8 @@ int32_t image_kind(const signature_bytes& b) {
     return kind_png;
   if (int32_t jpeg = identify_app0(b))
     return jpeg;
+  if (jpeg_first_segment(b))
+    return kind_jpg;
   if (b.equals(0, "BM") && b.le32(2) > 14 && b.has(6, 4) && b.le32(6) == 0)
     return kind_bmp;
   if (b.equals(0, {"\0\0\1\0", 4}) && icon_directory(b))
@@ -176,7 +202,7 @@ int32_t image_kind(const signature_bytes& b) {
     return kind_cr2;
   if (b.equals(0, kExr))
     return kind_exr;
-  if (b.equals(0, "#?RGBE\n"))
+  if (b.equals(0, "#?RGBE\n") || b.equals(0, "#?RADIANCE\n"))
     return kind_hdr;
   if (iso_image(b, {"mif1", "msf1"}))
     return kind_heif;

@@ -15,6 +15,7 @@
 #include "engine/core/recover_impl.h"
 #include "engine/core/sector_bitmap.h"
 #include "engine/core/volume_io.h"
+#include "engine/deep/classify_container.h"
 #include "engine/deep/content_kind.h"
 #include "engine/deep/identify_content.h"
 #include "engine/exfat/entry_set.h"
@@ -48,6 +49,29 @@ bool file_record_sector(const uint8_t* p, uint32_t sector_bytes) {
   return type != 0 && (type & 0x0F) == 0 && (type == 0x100 || (type >= 0x10 && type <= 0xF0));
 }
 
+// The video kinds whose files carry MPEG audio frames in their sound track.
+bool holds_sound_track(int32_t kind) {
+  switch (kind) {
+    case kind_avi:
+    case kind_flv:
+    case kind_mp4:
+    case kind_m4v:
+    case kind_mov:
+    case kind_wmv:
+    case kind_mkv:
+    case kind_webm:
+    case kind_rm:
+    case kind_swf:
+    case kind_vob:
+    case kind_mpg:
+    case kind_mts:
+    case kind_m2ts:
+    case kind_mxf:
+    case kind_wtv: return true;
+    default: return false;
+  }
+}
+
 // Whether the sector holds zeros only. Such a sector is no boot sector, no
 // metadata and no signature, only a zero-filled sector: most of a wiped or
 // never written medium is one, so it goes the short way.
@@ -73,7 +97,11 @@ deep_collector* collector_on_first_use(std::unique_ptr<deep_collector>* slot,
 
 }  // namespace
 
-scan_sector::scan_sector(recover_impl& volume) : volume_(volume), sector_bytes_(volume.sector_bytes()) {
+scan_sector::scan_sector(recover_impl& volume)
+    : volume_(volume),
+      sector_bytes_(volume.sector_bytes()),
+      package_end_([this](uint64_t offset, uint8_t* out, uint32_t bytes) { return read_exactly(offset, out, bytes); }),
+      frames_([this](uint64_t offset, uint8_t* out, uint32_t bytes) { return read_exactly(offset, out, bytes); }) {
   volume.get_geometry(&fd_, &volume_start_, &sector_count_);
   // FAT entries and exFAT sets name clusters below the claimed sector count,
   // as far as 32 bits reach: an entry of a cut image may name a cluster past
@@ -93,6 +121,10 @@ uint64_t scan_sector::read_buffer_bytes(uint16_t sector_bytes) {
 }
 
 bool scan_sector::stop_requested() const { return volume_.scan_cancelled(); }
+
+bool scan_sector::read_exactly(uint64_t offset, uint8_t* out, uint32_t bytes) const {
+  return read_at(fd_, out, offset, bytes) == static_cast<int64_t>(bytes);
+}
 
 Status scan_sector::run() {
   if (fd_ <= 0 || sector_count_ == 0 || sector_bytes_ == 0)
@@ -192,7 +224,7 @@ void scan_sector::classify_chunk(const uint8_t* buffer, uint64_t length, uint64_
     deep_sector sector{{p, static_cast<size_t>(length - pos)}, sector_bytes_, abs, offset, false};
     if (take_metadata(sector))
       continue;
-    classify_content(p, length - pos, abs);
+    classify_content(p, pos, length - pos, abs);
   }
 }
 
@@ -205,7 +237,9 @@ bool scan_sector::take_metadata(const deep_sector& sector) {
       c->take_sector(sector);
     return true;
   }
-  if (validate_dir_entries(p, sector_bytes_, cluster_limit_)) {
+  // A file's first sector is never a directory sector, however its bytes
+  // look entry by entry (a FLAC stream's vendor text can).
+  if (validate_dir_entries(p, sector_bytes_, cluster_limit_) && !starts_file(sector)) {
     zero_sectors_ = 0;
     close_carved();
     deep_collector* c = collector_on_first_use(&fat_records_, make_fat_sector_collector, volume_, &carved_by_name_);
@@ -228,23 +262,53 @@ bool scan_sector::take_metadata(const deep_sector& sector) {
   return false;
 }
 
-void scan_sector::classify_content(const uint8_t* sector, uint64_t available, uint64_t offset) {
+void scan_sector::classify_content(const uint8_t* sector, uint64_t before, uint64_t available, uint64_t offset) {
+  const content_sector here{sector, available, offset};
   int32_t pending = 0;
-  const int32_t kind = identify_content(sector, available, &pending, &extension_);
+  int32_t kind = identify_content(sector, available, &pending, &extension_);
+  const bool contiguous = current_ && offset - last_content_offset_ == sector_bytes_;
+  // The end record of the package being carved reads as an empty archive
+  // when it starts a sector.
+  if (uint64_t end = 0;
+      kind == kind_zip && contiguous && package_end_.active() && package_end_.record_ends_package(offset, &end))
+    kind = kind_none;
+  if (kind == kind_mp3 && inside_audio_stream(sector, before, available, offset, contiguous))
+    kind = kind_none;
   switch (kind) {
     case kind_zero_sector: take_zero_sector(offset); return;
-    case kind_none: extend_carved(offset); break;
+    case kind_none: extend_carved(here); break;
     case kind_aac:
       // An ADTS stream has a frame header in many sectors: one carries on
       // the stream before it.
-      if (current_ && current_->kind == kind_aac && offset - last_content_offset_ == sector_bytes_)
-        extend_carved(offset);
+      if (contiguous && current_->kind == kind_aac)
+        extend_carved(here);
       else
-        start_carved(offset, kind, pending);
+        start_carved(here, kind, pending);
       break;
-    default: start_carved(offset, kind, pending); break;
+    default: start_carved(here, kind, pending); break;
   }
   last_content_offset_ = offset;
+}
+
+bool scan_sector::starts_file(const deep_sector& sector) {
+  int32_t pending = 0;
+  const int32_t kind = identify_content(sector.bytes.data(), sector.bytes.size(), &pending, &extension_);
+  return kind != kind_none && kind != kind_zero_sector;
+}
+
+// An MPEG audio frame header starts a sector now and then inside a stream:
+// where the frames of the stream being carved lead, right after a frame of
+// the same stream, or in a video file's sound track. Only a tag or an
+// encoder's first frame always starts a file.
+bool scan_sector::inside_audio_stream(const uint8_t* sector, uint64_t before, uint64_t available, uint64_t offset,
+                                      bool contiguous) const {
+  if (mpeg_audio_frame_bytes(sector) == 0 || mpeg_audio_stream_start(sector, available))
+    return false;
+  if (contiguous && current_->kind == kind_mp3 && frames_.frame_at(offset))
+    return true;
+  if (contiguous && holds_sound_track(current_->kind))
+    return true;
+  return frames_.frame_ends_at(sector, before, offset);
 }
 
 void scan_sector::take_zero_sector(uint64_t offset) {
@@ -252,33 +316,60 @@ void scan_sector::take_zero_sector(uint64_t offset) {
     zero_sectors_ = 0;
     close_carved();
   } else {
-    extend_carved(offset);
+    extend_carved({nullptr, 0, offset});
   }
   last_content_offset_ = offset;
 }
 
-void scan_sector::extend_carved(uint64_t offset) {
+void scan_sector::extend_carved(const content_sector& sector) {
   if (!current_)
     return;
-  if (offset - last_content_offset_ != sector_bytes_)
+  if (sector.offset - last_content_offset_ != sector_bytes_) {
     close_carved();
-  else if (current_->runs.size() == 1)
+  } else if (current_->runs.size() == 1) {
     current_->runs[0].count += sector_bytes_;
+    follow_carved(sector);
+  }
 }
 
-void scan_sector::start_carved(uint64_t offset, int32_t kind, int32_t pending_bytes) {
+void scan_sector::start_carved(const content_sector& sector, int32_t kind, int32_t pending_bytes) {
   zero_sectors_ = 0;
   close_carved();
   auto file = std::make_shared<tagUnknownFormatFileInfoEx>();
-  file->name = std::make_shared<std::u16string>(vq::text::wformat(u"%I64x.%s", offset, extension_));
+  file->name = std::make_shared<std::u16string>(vq::text::wformat(u"%I64x.%s", sector.offset, extension_));
   file->kind = kind;
-  file->runs.push_back({offset, sector_bytes_});
+  file->runs.push_back({sector.offset, sector_bytes_});
   current_ = file;
   if (kind == kind_compound || (kind == kind_zip && pending_bytes != 0))
     refine_lists_[kind].push_back(std::move(file));
+  // Every ZIP package kind: the archive and the packages it holds.
+  if (package_result_kind(kind) == kind) {
+    package_end_.begin(sector.offset);
+    follow_carved(sector);
+  } else if (kind == kind_mp3) {
+    frames_.begin(sector.bytes, sector.available, sector.offset, sector_bytes_);
+  }
+}
+
+// What the current file's kind says of its sectors as they join it: a
+// package ends with its end record and comment (the sectors after it go back
+// to the scan), an MPEG audio stream's frames are followed.
+void scan_sector::follow_carved(const content_sector& sector) {
+  if (current_->kind == kind_mp3) {
+    frames_.take_sector(sector.bytes, sector.available, sector.offset, sector_bytes_);
+    return;
+  }
+  const uint64_t end = package_end_.take_sector(sector.bytes, sector_bytes_, sector.offset);
+  kr::run& r = current_->runs[0];
+  if (end == 0 || end - r.start > r.count)
+    return;
+  r.count = end - r.start;
+  close_carved();
 }
 
 void scan_sector::close_carved() {
+  package_end_.stop();
+  frames_.stop();
   if (!current_)
     return;
   carved_ptr file = std::move(current_);

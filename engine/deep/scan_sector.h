@@ -31,6 +31,8 @@
 #include "engine/core/result.h"
 #include "engine/deep/carved_record.h"
 #include "engine/deep/deep_collectors.h"
+#include "engine/deep/frame_chain.h"
+#include "engine/deep/zip_end.h"
 
 namespace kr {
 
@@ -65,6 +67,8 @@ class scan_sector {
   using carved_ptr = std::shared_ptr<tagUnknownFormatFileInfoEx>;
 
   bool stop_requested() const;
+  // Reads all of `bytes` at an absolute offset of the scan descriptor.
+  bool read_exactly(uint64_t offset, uint8_t* out, uint32_t bytes) const;
   // One run of unmarked sectors [first, end).
   void scan_run(uint8_t* buffer, uint64_t buffer_bytes, uint64_t first, uint64_t end);
   // Reads one chunk and classifies what could be read; a short read is
@@ -73,12 +77,26 @@ class scan_sector {
   void classify_chunk(const uint8_t* buffer, uint64_t length, uint64_t offset);
   // The metadata tests of one sector; true when a collector's test took it.
   bool take_metadata(const deep_sector& sector);
-  void classify_content(const uint8_t* sector, uint64_t available, uint64_t offset);
+  // Whether content identification finds a file starting in the sector.
+  bool starts_file(const deep_sector& sector);
+  // `before` bytes of the read lie ahead of `sector`, `available` from it on.
+  void classify_content(const uint8_t* sector, uint64_t before, uint64_t available, uint64_t offset);
+  bool inside_audio_stream(const uint8_t* sector, uint64_t before, uint64_t available, uint64_t offset,
+                           bool contiguous) const;
   // A sector whose first 512 bytes are zero: the file goes on over it, up to
   // the limit.
   void take_zero_sector(uint64_t offset);
-  void extend_carved(uint64_t offset);
-  void start_carved(uint64_t offset, int32_t kind, int32_t pending_bytes);
+  // A sector that joins or starts a carved file: its bytes (null for a
+  // zero-filled sector), the bytes from it to the end of the read, and its
+  // absolute offset.
+  struct content_sector {
+    const uint8_t* bytes;
+    uint64_t available;
+    uint64_t offset;
+  };
+  void extend_carved(const content_sector& sector);
+  void start_carved(const content_sector& sector, int32_t kind, int32_t pending_bytes);
+  void follow_carved(const content_sector& sector);
   void close_carved();
   void finish();
   void refine_carved_types();
@@ -98,6 +116,8 @@ class scan_sector {
 
   uint64_t zero_sectors_ = 0;
   carved_ptr current_;
+  zip_end_search package_end_;  // looks for the end of a current ZIP package
+  mpeg_frame_chain frames_;     // follows the frames of a current MPEG audio stream
   uint64_t last_content_offset_ = 0;
   uint64_t last_fat_offset_ = 0;
   bool fat_sector_taken_ = false;  // last_fat_offset_ holds one

@@ -23,6 +23,28 @@ namespace {
 
 using namespace testing;  // the deep images' sector builders
 
+// The first sector of a Matroska file.
+std::string mkv_sector() {
+  return sector_of(
+      std::string("\x1A\x45\xDF\xA3\x01\0\0\0\0\0\0\x23\x42\x86\x81\x01\x42\xF7\x81\x01\x42\xF2\x81\x04", 24));
+}
+
+// The first sector of a FLAC stream whose vendor text, where it lies, reads
+// as a directory entry (attribute byte "2").
+std::string flac_sector_like_entries() {
+  std::string s(kSector, '\0');
+  s.replace(0, 22, std::string("fLaC\0\0\0\x22\x10\0\x10\0\0\0\0\0\0\0\x0A\xC4\x42\xF0", 22));
+  s.replace(128, 12, "4.2 20221022");
+  return s;
+}
+
+// A sector whose last 418 bytes are an MPEG audio frame.
+std::string frame_ending_at_sector_end() {
+  std::string s = data_sector();
+  s.replace(kSector - 418, 4, "\xFF\xFB\x92\x44");
+  return s;
+}
+
 TEST(DeepScan, WhatACarvedFileCovers) {
   struct Case {
     const char* name;
@@ -37,8 +59,16 @@ TEST(DeepScan, WhatACarvedFileCovers) {
       {"sectors before the first signature are not carved", {data_sector(), data_sector(), jpg_sector()}, {{"400.jpg", 512}}},
       {"two ADTS sectors in a row form one file", {aac_sector(), aac_sector(), data_sector()}, {{"0.aac", 1536}}},
       {"an ADTS sector after another kind starts a file", {jpg_sector(), aac_sector(), data_sector()}, {{"0.jpg", 512}, {"200.aac", 1024}}},
+      {"an MPEG audio frame where the stream's frames lead carries it on", {mp3_stream(300, true)}, {{"0.mp3", 125440}}},
+      {"an MPEG audio frame elsewhere starts a file", {mp3_stream(300, true), data_sector(), mp3_stream(2, false)}, {{"0.mp3", 125952}, {"1ec00.mp3", 1024}}},
+      {"a stream's first frame starts a file where the frames before lead", {mp3_stream(256, true), mp3_stream(2, true)}, {{"0.mp3", 107008}, {"1a200.mp3", 1024}}},
+      {"an MPEG audio frame after another kind starts a file", {jpg_sector(), mp3_stream(2, false), data_sector()}, {{"0.jpg", 512}, {"200.mp3", 1536}}},
+      {"an MPEG audio frame right after a frame of its stream lies inside it", {jpg_sector(), frame_ending_at_sector_end(), mp3_stream(2, false)}, {{"0.jpg", 2048}}},
+      {"an MPEG audio frame in a video file is its sound track", {mkv_sector(), mp3_stream(2, false), data_sector()}, {{"0.mkv", 2048}}},
+      {"a stream's first frame after a video file starts a file", {mkv_sector(), mp3_stream(2, true)}, {{"0.mkv", 512}, {"200.mp3", 1024}}},
       {"a boot sector ends the file at the next content sector", {jpg_sector(), data_sector(), boot_sector(), data_sector()}, {{"0.jpg", 1024}}},
       {"a FILE record ends the file", {jpg_sector(), file_record_sector(), data_sector()}, {{"0.jpg", 512}}},
+      {"a file's first sector that also reads as directory entries", {flac_sector_like_entries(), data_sector()}, {{"0.flac", 1024}}},
       {"a FAT directory sector ends the file", {jpg_sector(), fat_directory_sector(), data_sector()}, {{"0.jpg", 512}}},
       {"the name is the hexadecimal offset", std::vector<std::string>(63, data_sector()), {{"7e00.jpg", 512}}},
       {"nothing recognised", {data_sector(), zero_sector(), data_sector()}, {}},
@@ -58,6 +88,85 @@ TEST(DeepScan, WhatACarvedFileCovers) {
     EXPECT_EQ(events.front(), deep_scan_start);
     EXPECT_EQ(events.back(), deep_scan_complete);
     EXPECT_EQ(progress_values(host).back(), 100.0f);
+  }
+}
+
+// Frames of one MPEG audio stream across the boundary of two reads: the
+// frame before the second read's first sector is read again from the medium.
+TEST(DeepScan, AnMpegAudioFrameAcrossReadsStaysInsideItsStream) {
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  const uint64_t boundary = scan_sector::read_buffer_bytes(kSector);
+  RawImage image(host, jpg_sector(), boundary + 4 * kSector);
+  image.put(kSector, std::string(boundary - kSector, 'U'));
+  image.put(boundary - kSector, frame_ending_at_sector_end());
+  image.put(boundary, mp3_stream(2, false) + data_sector() + data_sector());
+  ASSERT_TRUE(image.scan());
+  EXPECT_EQ(image.found(), (std::vector<carved>{{"0.jpg", boundary + 4 * kSector}}));
+}
+
+// A ZIP package ends with its end-of-central-directory record and comment
+// when its central directory walks from the package's first byte to the
+// record; what lies after it goes back to the scan. Without such a record
+// the package covers its sectors as any carved file does.
+TEST(DeepScan, APackageEndsWithItsEndRecord) {
+  const std::string text(300, 'T');
+  auto archive = [&](size_t data, const std::string& comment = "") {
+    return zip_archive({{"a", std::string(data, 'D')}, {"b.txt", text}}, comment);
+  };
+  auto padded = [](std::string bytes) {
+    bytes.resize((bytes.size() + kSector - 1) / kSector * kSector, 'U');
+    return bytes;
+  };
+  auto damaged = [](std::string bytes, size_t at) { return bytes.replace(at, 1, "X"); };
+  const std::string plain = archive(1000);
+  const std::string nested = zip_archive({{"inner.zip", zip_archive({{"x", "inner"}})}, {"b.txt", text}});
+  // The record after a member "a" of `data` bytes lies at 464 + data.
+  const std::string across = archive(1022 - 464);
+  const std::string at_start = archive(1024 - 464);
+  const std::string commented = archive(994 - 464, std::string(100, 'c'));
+  const std::string empty = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  const uint64_t run = 6 * kSector;  // the package and the sectors of data after it
+  struct Case {
+    const char* name;
+    std::string package;
+    std::vector<std::string> after;
+    std::vector<carved> files;
+  };
+  const Case cases[] = {
+      {"followed by zeros", plain, {zero_sector(), zero_sector()}, {{"0.zip", plain.size()}}},
+      {"followed by a file of no known kind", plain, {data_sector(), data_sector()}, {{"0.zip", plain.size()}}},
+      {"followed by data, then a known kind",
+       plain,
+       {data_sector(), jpg_sector()},
+       {{"0.zip", plain.size()}, {"800.jpg", 2 * kSector}}},
+      {"its record across a sector boundary", across, {data_sector()}, {{"0.zip", across.size()}}},
+      {"its record starting a sector", at_start, {data_sector()}, {{"0.zip", at_start.size()}}},
+      {"its comment running into the next sector", commented, {data_sector()}, {{"0.zip", commented.size()}}},
+      {"an archive stored inside it", nested, {data_sector()}, {{"0.zip", nested.size()}}},
+      {"an empty archive", empty, {data_sector()}, {{"0.zip", empty.size()}}},
+      {"a central header damaged",
+       damaged(plain, plain.size() - 22 - 51),
+       {data_sector(), data_sector()},
+       {{"0.zip", run}}},
+      {"a record counting another number of entries",
+       damaged(plain, plain.size() - 12),
+       {data_sector(), data_sector()},
+       {{"0.zip", run}}},
+  };
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> sectors{padded(c.package)};
+    sectors.insert(sectors.end(), c.after.begin(), c.after.end());
+    std::string bytes = concat(sectors);
+    // Every image is as long, so a package that does not end covers the
+    // same run.
+    bytes.resize(run, 'U');
+    RawImage image(host, bytes);
+    ASSERT_TRUE(image.scan());
+    EXPECT_EQ(image.found(), c.files);
   }
 }
 

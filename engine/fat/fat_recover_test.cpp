@@ -142,7 +142,7 @@ TEST(FatRecover, ShortNamesAreReadInTheCodePageThatWroteThem) {
       paths.insert(path);
     EXPECT_EQ(paths, c.paths);
   }
-  vq::text::set_oem_code_page("CP437");
+  (void)vq::text::set_oem_code_page("CP437");
 }
 
 std::string recover(FakeHost& host, volume_handle* h, void* context, const std::string& name) {

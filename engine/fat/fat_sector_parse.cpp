@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/fat_helpers.h"
+#include "engine/core/le.h"
 #include "engine/fat/fat_dir_walk.h"
 #include "engine/fat/fat_raw.h"
 #include "engine/fat/fat_sector_records.h"
@@ -48,6 +49,55 @@ void reconcile_extension(std::u16string& name, const uint8_t* raw) {
     name += u'.' + extension;
 }
 
+constexpr uint8_t kDeletedSequence = 0xE5;
+constexpr uint8_t kLastLongNameEntry = 0x40;
+constexpr uint8_t kMostLongNameEntries = 20;
+
+uint8_t ordinal(uint8_t sequence) { return sequence & 0x1F; }
+
+// The checksum every long-name entry carries of the 8.3 name it belongs to.
+uint8_t short_name_checksum(const uint8_t* name) {
+  uint8_t sum = 0;
+  for (int i = 0; i < 11; ++i)
+    sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
+  return sum;
+}
+
+// A long-name entry whose characters stop before its end holds the last
+// part of its name.
+bool holds_name_end(const uint8_t* raw) {
+  constexpr int kCharacterOffsets[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  for (int at : kCharacterOffsets) {
+    if (load_le16(raw + at) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Deleting an entry overwrites the first byte of its 8.3 name. The checksum
+// still tells what it was, the one byte that makes the rest sum to it: the
+// name was whole when that byte can begin an 8.3 name.
+bool deleted_name_matches(const uint8_t* raw, uint8_t checksum) {
+  uint8_t name[11];
+  std::memcpy(name, raw, sizeof name);
+  for (int first = 0x20; first < 0x100; ++first) {
+    name[0] = static_cast<uint8_t>(first);
+    if (short_name_checksum(name) == checksum)
+      return first != ' ' && first != '.' && !(first >= 'a' && first <= 'z') && !is_forbidden_name_char(first) &&
+             first != 0x7F && first != kDeletedSequence;
+  }
+  return false;
+}
+
+// Whether the name's part after its last "." begins with the 8.3 extension.
+bool ends_with_short_extension(std::u16string_view name, const uint8_t* raw) {
+  std::u16string base, extension;
+  split_short_name(base, extension, raw);
+  const size_t dot = name.rfind(u'.');
+  return !extension.empty() && dot != std::u16string_view::npos &&
+         starts_with_ignoring_case(name.substr(dot + 1), extension);
+}
+
 }  // namespace
 
 bool fat_sector_records::continues_pending_entry(const uint8_t* sector, uint32_t sector_bytes) const {
@@ -87,6 +137,7 @@ class fat_sector_parser {
     }
     // Any other entry ends the long name gathered so far.
     std::shared_ptr<tagFatFileInfoEx> record = std::move(c_.pending_);
+    const uint8_t last_sequence = c_.lfn_sequence_;
     c_.pending_.reset();
     c_.lfn_sequence_ = 0;
     if (!is_fat_entry_candidate(e, false))
@@ -97,6 +148,10 @@ class fat_sector_parser {
       record = new_entry_record();
     if (!record)
       return 0;
+    // A long name cut short (its first entries lost with a sector) or
+    // belonging to another entry is no name of this file: its 8.3 name is.
+    if (!record->name->empty() && !long_name_whole(raw, *record->name, last_sequence))
+      record->name->clear();
     if (!record->name->empty())
       reconcile_extension(*record->name, raw);
     else
@@ -123,12 +178,42 @@ class fat_sector_parser {
   }
 
   void long_name_entry(const uint8_t* raw) {
-    if (!c_.pending_ || c_.pending_->name->size() >= kLongestLongName)
+    const uint8_t sequence = raw[0];
+    const uint8_t checksum = raw[13];
+    if (!c_.pending_ || c_.pending_->name->size() >= kLongestLongName) {
       c_.pending_ = new_entry_record();
+      // A live name starts with its last entry; a deleted one has lost its
+      // ordinals.
+      c_.lfn_in_sequence_ =
+          sequence == kDeletedSequence ||
+          ((sequence & kLastLongNameEntry) && ordinal(sequence) >= 1 && ordinal(sequence) <= kMostLongNameEntries);
+      c_.lfn_holds_end_ = sequence == kDeletedSequence ? holds_name_end(raw) : true;
+      c_.lfn_checksum_ = checksum;
+    } else {
+      const uint8_t before = c_.lfn_sequence_;
+      const bool follows = before == kDeletedSequence
+                               ? sequence == kDeletedSequence
+                               : !(sequence & kLastLongNameEntry) && ordinal(sequence) + 1 == ordinal(before);
+      c_.lfn_in_sequence_ = c_.lfn_in_sequence_ && follows && checksum == c_.lfn_checksum_;
+    }
     if (!c_.pending_)
       return;
     prepend_lfn_entry(*c_.pending_->name, raw);
-    c_.lfn_sequence_ = raw[0];
+    c_.lfn_sequence_ = sequence;
+  }
+
+  // Whether the long name gathered for the 8.3 entry `raw` is all of its
+  // name: every ordinal from the last down to 1, each entry with the entry's
+  // checksum. A deleted name has no ordinals left: its entries agree on the
+  // checksum, and its first entry holds the name's end or the name already
+  // ends with the 8.3 extension.
+  bool long_name_whole(const uint8_t* raw, std::u16string_view name, uint8_t last_sequence) const {
+    if (!c_.lfn_in_sequence_)
+      return false;
+    if (last_sequence != kDeletedSequence)
+      return raw[0] != kDeletedSequence && ordinal(last_sequence) == 1 && short_name_checksum(raw) == c_.lfn_checksum_;
+    return raw[0] == kDeletedSequence && deleted_name_matches(raw, c_.lfn_checksum_) &&
+           (c_.lfn_holds_end_ || ends_with_short_extension(name, raw));
   }
 
   void add_file(const fat_dir_entry& e, const std::shared_ptr<tagFatFileInfoEx>& file) {

@@ -93,6 +93,12 @@ class fat_sector_records : public deep_collector {
   const bool fat_volume_;
   std::shared_ptr<tagFatFileInfoEx> pending_;
   uint8_t lfn_sequence_ = 0;
+  // What the long-name entries of pending_ say of their name: the checksum
+  // they all carry, whether their sequence has held so far, and whether the
+  // first of them holds the name's end.
+  uint8_t lfn_checksum_ = 0;
+  bool lfn_in_sequence_ = false;
+  bool lfn_holds_end_ = false;
   folder_ptr current_;
   uint64_t cluster_bytes_ = 0;
   bool cluster_bytes_from_volume_ = false;

@@ -44,9 +44,19 @@ std::string file(const std::string& name, uint32_t cluster, uint32_t size) {
   return short_entry(name, 0x20, cluster, size);
 }
 
+// The checksum a long name carries of its 8.3 entry's 11 name bytes.
+uint8_t checksum_of(const std::string& short_name) {
+  std::string name = short_name;
+  name.resize(11, ' ');
+  uint8_t sum = 0;
+  for (char c : name)
+    sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<uint8_t>(c));
+  return sum;
+}
+
 // One long-name entry with 13 characters of `part` (shorter parts end with
 // a zero, then 0xFFFF).
-std::string long_entry(uint8_t sequence, std::u16string part) {
+std::string long_entry(uint8_t sequence, std::u16string part, uint8_t checksum = 0) {
   if (part.size() < 13)
     part += u'\0';
   part.resize(13, u'\xFFFF');
@@ -56,17 +66,18 @@ std::string long_entry(uint8_t sequence, std::u16string part) {
       out += le16(part[i]);
     return out;
   };
-  return std::string(1, static_cast<char>(sequence)) + chars(0, 5) + "\x0F" + std::string(2, '\0') + chars(5, 6) +
-         le16(0) + chars(11, 2);
+  return std::string(1, static_cast<char>(sequence)) + chars(0, 5) + "\x0F" + std::string(1, '\0') +
+         static_cast<char>(checksum) + chars(5, 6) + le16(0) + chars(11, 2);
 }
 
-// The long-name entries of `name` in disk order (last piece first).
-std::vector<std::string> long_name(const std::u16string& name) {
+// The long-name entries of `name` in disk order (last piece first), for the
+// 8.3 entry named `short_name`.
+std::vector<std::string> long_name(const std::u16string& name, const std::string& short_name) {
   const size_t pieces = (name.size() + 12) / 13;
   std::vector<std::string> out;
   for (size_t k = pieces; k > 0; --k) {
     uint8_t sequence = static_cast<uint8_t>(k | (k == pieces ? 0x40 : 0));
-    out.push_back(long_entry(sequence, name.substr((k - 1) * 13, 13)));
+    out.push_back(long_entry(sequence, name.substr((k - 1) * 13, 13), checksum_of(short_name)));
   }
   return out;
 }
@@ -135,12 +146,77 @@ TEST(FatSectorParse, LongNamesTakeTheShortExtensionWhenTheyLackIt) {
     Volume v(std::string(4096, '\0'));
     fat_sector_records c(v.volume);
     std::vector<std::string> entries{dot(5), dotdot(0)};
-    for (const std::string& e : long_name(k.long_name))
+    for (const std::string& e : long_name(k.long_name, k.short_name))
       entries.push_back(e);
     entries.push_back(file(k.short_name, 9, 10));
     ASSERT_TRUE(c.parse_sector(bytes(sector(entries)), 512, 0));
     EXPECT_EQ(names_of(c.folders_by_cluster().at(5)->files), k.expected);
   }
+}
+
+// A long name is used only when it is whole: every ordinal from the one
+// marked last down to 1, each with the checksum of its 8.3 entry. Deleted
+// entries have lost their ordinals and the first byte of their 8.3 name: the
+// checksum still tells that byte, and the name is whole when its first entry
+// holds its end or it ends with the 8.3 extension. Anything else takes the
+// 8.3 name, as the quick scan decodes it.
+TEST(FatSectorParse, AnIncompleteLongNameGivesWayToThe83Name) {
+  const std::string kShort = "DEBIAN~1JPG";
+  const std::string kDeleted = "\xE5" + kShort.substr(1);
+  const uint8_t sum = checksum_of(kShort);
+  auto deleted = [](std::string entry) { return entry.replace(0, 1, "\xE5"); };
+  struct Case {
+    const char* label;
+    std::vector<std::string> entries;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"whole",
+       {long_entry(0x42, u"pg", sum), long_entry(0x01, u"debian_logo.j", sum), file(kShort, 9, 1)},
+       u"debian_logo.jpg"},
+      {"its last entries lost", {long_entry(0x01, u"debian_logo.j", sum), file(kShort, 9, 1)}, u"DEBIAN~1.JPG"},
+      {"an ordinal missing",
+       {long_entry(0x43, u"x", sum), long_entry(0x01, u"debian_logo.j", sum), file(kShort, 9, 1)},
+       u"DEBIAN~1.JPG"},
+      {"the checksum of another entry",
+       {long_entry(0x42, u"pg", 0x11), long_entry(0x01, u"debian_logo.j", 0x11), file(kShort, 9, 1)},
+       u"DEBIAN~1.JPG"},
+      {"checksums that disagree",
+       {long_entry(0x42, u"pg", 0x11), long_entry(0x01, u"debian_logo.j", sum), file(kShort, 9, 1)},
+       u"DEBIAN~1.JPG"},
+      {"deleted, whole",
+       {deleted(long_entry(0x42, u"pg", sum)), deleted(long_entry(0x01, u"debian_logo.j", sum)), file(kDeleted, 9, 1)},
+       u"debian_logo.jpg"},
+      {"deleted, its last entries lost",
+       {deleted(long_entry(0x01, u"debian_logo.j", sum)), file(kDeleted, 9, 1)},
+       u"#EBIAN~1.JPG"},
+      {"deleted, thirteen characters ending with the extension",
+       {deleted(long_entry(0x01, u"debian_lo.jpg", checksum_of("DEBIAN~1JPG"))), file(kDeleted, 9, 1)},
+       u"debian_lo.jpg"},
+      {"deleted, the checksum of another entry",
+       {deleted(long_entry(0x42, u"pg", 0x11)), deleted(long_entry(0x01, u"debian_logo.j", sum)), file(kDeleted, 9, 1)},
+       u"#EBIAN~1.JPG"},
+      {"a live 8.3 entry after deleted long-name entries",
+       {deleted(long_entry(0x42, u"pg", sum)), deleted(long_entry(0x01, u"debian_logo.j", sum)), file(kShort, 9, 1)},
+       u"DEBIAN~1.JPG"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    Volume v(std::string(4096, '\0'));
+    fat_sector_records c(v.volume);
+    std::vector<std::string> entries{dot(5), dotdot(0)};
+    entries.insert(entries.end(), k.entries.begin(), k.entries.end());
+    ASSERT_TRUE(c.parse_sector(bytes(sector(entries)), 512, 0));
+    EXPECT_EQ(names_of(c.folders_by_cluster().at(5)->files), k.expected);
+  }
+
+  // Cut at a sector boundary: the sector with the folder's first entries and
+  // the name's last piece was zeroed, so the driver hands over only the
+  // next one, with the rest.
+  Volume v(std::string(4096, '\0'));
+  fat_sector_records c(v.volume);
+  EXPECT_TRUE(c.take_sector(at(sector({long_entry(0x01, u"debian_logo.j", sum), file(kShort, 9, 1)}), 512, false)));
+  EXPECT_EQ(names_of(c.current()->files), u"DEBIAN~1.JPG");
 }
 
 // Files met before any folder was opened are orphans; a "." entry never
@@ -178,7 +254,7 @@ TEST(FatSectorParse, ALongNameGoesOnInTheNextSector) {
   for (int i = 0; i < 16; ++i)
     name += u"abcdefghijklm";
   name += u"abcdefghi.txt";
-  std::vector<std::string> entries = long_name(name);  // 17 full entries
+  std::vector<std::string> entries = long_name(name, "ABCDEF~1TXT");  // 17 full entries
   std::vector<std::string> first(entries.begin(), entries.begin() + 16);
   Volume v(std::string(8192, '\0'));
   fat_sector_records c(v.volume);

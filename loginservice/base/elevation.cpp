@@ -1,8 +1,7 @@
 #include "loginservice/base/elevation.h"
 
-#include <unistd.h>
-
 #include "platform/privilege/spawn.h"
+#include "platform/privilege/user_identity.h"
 #include "platform/text/utf.h"
 
 using vq::platform::UserIdentity;
@@ -37,7 +36,7 @@ uint32_t GetTokenIntegrityRid(const std::optional<UserIdentity>& token) {
 
 ShellStartFacts CurrentShellStartFacts() {
   ShellStartFacts facts;
-  facts.process_rid = RidOfUser(::geteuid());
+  facts.process_rid = RidOfUser(vq::platform::effective_user_id());
   facts.shell_user = GetShellToken();
   facts.uac_prompt_active = !facts.shell_user || facts.shell_user->uid != 0;
   return facts;

@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 
+#include "common/app_paths.h"
 #include "loginservice/base/win32_codes.h"
-#include "mainapp/foundation/app_paths.h"
 #include "platform/folders/folders.h"
 #include "platform/ini/ini_file.h"
 #include "platform/settings/settings_store.h"
+#include "platform/text/split.h"
 #include "platform/text/utf.h"
 
 using vq::platform::IniFile;
@@ -98,18 +99,6 @@ std::u16string_view Trim(std::u16string_view s) {
   return s;
 }
 
-std::vector<std::u16string_view> Split(std::u16string_view text, char16_t separator) {
-  std::vector<std::u16string_view> pieces;
-  size_t at = 0;
-  for (;;) {
-    size_t next = text.find(separator, at);
-    pieces.push_back(text.substr(at, next == text.npos ? text.npos : next - at));
-    if (next == text.npos)
-      return pieces;
-    at = next + 1;
-  }
-}
-
 }  // namespace
 
 uint32_t ExpandRegistryMacros(std::u16string_view text, std::u16string* out) {
@@ -188,7 +177,8 @@ HardeningConfig HardeningConfig::Load(std::u16string_view program_folder) {
       if (equals == line.npos || equals + 1 == line.size())
         continue;
       KnownDll known{std::u16string(Trim(std::u16string_view(line).substr(0, equals))), {}};
-      for (std::u16string_view item : Split(std::u16string_view(line).substr(equals + 1), u';')) {
+      for (std::u16string_view item :
+           vq::text::split(std::u16string_view(line).substr(equals + 1), u";", vq::text::EmptyPieces::keep)) {
         item = Trim(item);
         std::u16string path;
         if (!item.empty() && ResolveHardeningEntry(item, config.file_folder_, false, &path) == maker_error::kSuccess)

@@ -26,9 +26,9 @@ class HardeningTest : public ::testing::Test {
     env_.set("VQ_MACHINE_SETTINGS_DIR", (temp_ / "machine").c_str());
     env_.set("VQ_HARDENING_TEST", "/from/env");
     env_.set("VQ_HARDENING_UNSET", nullptr);
-    SettingsStore::local_machine().set_string(u"SOFTWARE\\Maker\\Suite", u"Dir", u"/opt/maker\\suite");
-    SettingsStore::local_machine().set_dword(u"SOFTWARE\\Maker\\Suite", u"Number", 5);
-    SettingsStore::current_user().set_string(u"Software\\Maker", u"", u"/home/user/maker");
+    (void)SettingsStore::local_machine().set_string(u"SOFTWARE\\Maker\\Suite", u"Dir", u"/opt/maker\\suite");
+    (void)SettingsStore::local_machine().set_dword(u"SOFTWARE\\Maker\\Suite", u"Number", 5);
+    (void)SettingsStore::current_user().set_string(u"Software\\Maker", u"", u"/home/user/maker");
   }
 
   std::u16string Folder(const std::string& relative) { return from_utf8(temp_ / relative); }

@@ -1,12 +1,10 @@
 #include "loginservice/base/maker_dll_locator.h"
 
-#include <link.h>
-
 #include <cstring>
 #include <mutex>
 
+#include "common/app_paths.h"
 #include "loginservice/base/win32_codes.h"
-#include "mainapp/foundation/app_paths.h"
 #include "platform/folders/folders.h"
 #include "platform/module/module.h"
 #include "platform/text/utf.h"
@@ -41,29 +39,8 @@ bool Usable(const std::u16string& path) {
   return vq::platform::is_regular_file(file) && vq::platform::is_in_program_folder(file);
 }
 
-struct LoadedSearch {
-  const std::string* file;
-  std::string path;
-};
-
-int VisitLoaded(dl_phdr_info* info, size_t, void* data) {
-  auto* search = static_cast<LoadedSearch*>(data);
-  const char* name = info->dlpi_name;
-  if (!name || !*name)
-    return 0;  // the program itself
-  const char* base = std::strrchr(name, '/');
-  if (*search->file != (base ? base + 1 : name))
-    return 0;
-  search->path = name;
-  return 1;
-}
-
 // The path of a loaded library with that file name; empty when none is.
-std::string LoadedModulePath(const std::string& file) {
-  LoadedSearch search{&file, {}};
-  dl_iterate_phdr(&VisitLoaded, &search);
-  return search.path;
-}
+std::string LoadedModulePath(const std::string& file) { return vq::platform::loaded_library_path(file); }
 
 }  // namespace
 

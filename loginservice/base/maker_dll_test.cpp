@@ -146,11 +146,11 @@ TEST(MakerDllLocator, SuiteFolderFromTheMachineSettings) {
   vq::platform::SettingsStore machine(temp / "machine");
   const char16_t kKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Wardline.exe";
   EXPECT_EQ(ReadSuiteFolder(machine), u"");
-  machine.set_string(kKey, u"Path", u"/opt/Suite/./bin//\\");
+  EXPECT_EQ(machine.set_string(kKey, u"Path", u"/opt/Suite/./bin//\\"), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(ReadSuiteFolder(machine), u"/opt/Suite/bin");
-  machine.set_string(kKey, u"Path", u"/" + std::u16string(257, u'x'));
+  EXPECT_EQ(machine.set_string(kKey, u"Path", u"/" + std::u16string(257, u'x')), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(ReadSuiteFolder(machine), u"");
-  machine.set_dword(kKey, u"Path", 1);
+  EXPECT_EQ(machine.set_dword(kKey, u"Path", 1), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(ReadSuiteFolder(machine), u"");
 }
 

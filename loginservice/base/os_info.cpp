@@ -43,7 +43,7 @@ void GetOsVersionInfo(OsVersionInfo* out) {
   static OsVersionInfo cached;
   std::call_once(once, [] {
     vq::platform::OsVersion version;
-    vq::platform::read_os_version(&version);  // fields stay empty when it fails
+    (void)vq::platform::read_os_version(&version);  // fields stay empty when it fails
     cached = OsVersionInfoFrom(version);
   });
   if (out)

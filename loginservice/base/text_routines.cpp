@@ -1,27 +1,20 @@
 #include "loginservice/base/text_routines.h"
 
-#include "mainapp/foundation/json_utils.h"
+#include "common/json_utils.h"
 #include "platform/text/codepage.h"
+#include "platform/text/hex_digit.h"
 #include "platform/text/utf.h"
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 std::string PercentDecode(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(HexDigit(text[i + 1]) << 4 | HexDigit(text[i + 2]));
+    const int high = i + 2 < text.size() ? vq::text::hex_digit_value(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? vq::text::hex_digit_value(text[i + 2]) : -1;
+    if (text[i] == '%' && high >= 0 && low >= 0) {
+      bytes += static_cast<char>(high << 4 | low);
       i += 2;
     } else {
       bytes += text[i];
@@ -70,7 +63,8 @@ size_t SequenceLength(uint8_t lead) {
 
 }  // namespace
 
-void UseSystemAnsiCodePage() { vq::text::set_ansi_code_page("UTF-8"); }
+// UTF-8 is always known, so this cannot fail.
+void UseSystemAnsiCodePage() { (void)vq::text::set_ansi_code_page("UTF-8"); }
 
 std::u16string AnsiToWide(const char* text) { return text ? vq::text::ansi_to_utf16(text) : std::u16string(); }
 

@@ -12,7 +12,7 @@ class ScopedAnsiCodePage {
   explicit ScopedAnsiCodePage(const char* name) : old_(vq::text::ansi_code_page()) {
     EXPECT_TRUE(vq::text::set_ansi_code_page(name));
   }
-  ~ScopedAnsiCodePage() { vq::text::set_ansi_code_page(old_); }
+  ~ScopedAnsiCodePage() { (void)vq::text::set_ansi_code_page(old_); }
 
  private:
   std::string old_;

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/json_utils.h"
+#include "common/text_utils.h"
 #include "loginservice/envelope/aes128_cbc.h"
 #include "loginservice/envelope/rsa_pieces.h"
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/text_utils.h"
 #include "platform/base64/base64.h"
 
 namespace {

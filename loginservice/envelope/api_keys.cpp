@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "platform/text/utf.h"
 
 namespace {

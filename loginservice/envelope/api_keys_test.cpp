@@ -23,8 +23,10 @@ TEST(AccountApiKeys, SettingsOverrideTheBuiltInValues) {
   EXPECT_EQ(keys.signing_constant, built_in.signing_constant);
 
   const ApiTestPeer& peer = SharedApiTestPeer();
-  user.set_binary(kAccountApiKey, u"PublicKey", peer.public_key().StoredBytes());
-  user.set_string(kAccountApiKey, u"SigningConstant", u"00112233445566778899aabbccddeeff");
+  EXPECT_EQ(user.set_binary(kAccountApiKey, u"PublicKey", peer.public_key().StoredBytes()),
+            vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(user.set_string(kAccountApiKey, u"SigningConstant", u"00112233445566778899aabbccddeeff"),
+            vq::platform::SettingsStatus::Ok);
   keys = LoadAccountApiKeys(user);
   EXPECT_EQ(keys.public_key.StoredBytes(), peer.public_key().StoredBytes());
   EXPECT_EQ(keys.signing_constant, "00112233445566778899aabbccddeeff");
@@ -51,13 +53,13 @@ TEST(AccountApiKeys, BadSettingsFallBackToTheBuiltInValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    user.set_binary(kAccountApiKey, u"PublicKey", c.key);
-    user.set_string(kAccountApiKey, u"SigningConstant", c.constant);
+    EXPECT_EQ(user.set_binary(kAccountApiKey, u"PublicKey", c.key), vq::platform::SettingsStatus::Ok);
+    EXPECT_EQ(user.set_string(kAccountApiKey, u"SigningConstant", c.constant), vq::platform::SettingsStatus::Ok);
     AccountApiKeys keys = LoadAccountApiKeys(user);
     EXPECT_EQ(keys.public_key.StoredBytes(), built_in.public_key.StoredBytes());
     EXPECT_EQ(keys.signing_constant, built_in.signing_constant);
   }
-  user.set_string(kAccountApiKey, u"PublicKey", u"not binary");
+  EXPECT_EQ(user.set_string(kAccountApiKey, u"PublicKey", u"not binary"), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(LoadAccountApiKeys(user).public_key.StoredBytes(), built_in.public_key.StoredBytes());
 }
 

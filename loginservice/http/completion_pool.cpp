@@ -1,7 +1,5 @@
 #include "loginservice/http/completion_pool.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -9,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/thread/thread.h"
 #include "platform/thread/thread_name.h"
 
 struct CompletionPool::Shared {
@@ -60,8 +59,8 @@ CompletionPool::~CompletionPool() { Shutdown(); }
 size_t CompletionPool::DefaultThreadCount(size_t processors) { return std::max<size_t>(processors, 1) + 2; }
 
 size_t CompletionPool::ProcessorCount() {
-  long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? static_cast<size_t>(count) : 1;
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? count : 1;
 }
 
 bool CompletionPool::Start(size_t threads) {
@@ -71,15 +70,9 @@ bool CompletionPool::Start(size_t threads) {
   shared_->closing = false;
   for (size_t i = 0; i < threads; ++i) {
     const size_t before = shared_->running;
-    try {
-      // Detached: a thread busy when shut-down gives up on it ends by itself.
-      std::thread([shared = shared_] {
-        vq::platform::set_current_thread_name("HTTP Worker");
-        Shared::Run(shared);
-      }).detach();
-    } catch (const std::system_error&) {
+    // Detached: a thread busy when shut-down gives up on it ends by itself.
+    if (!vq::platform::start_detached("HTTP Worker", [shared = shared_] { Shared::Run(shared); }))
       break;
-    }
     if (!shared_->changed.wait_for(lock, shared_->waits.start, [&] { return shared_->running > before; }))
       break;
     if (i + 1 == threads)

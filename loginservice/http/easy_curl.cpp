@@ -2,18 +2,16 @@
 #define CURL_DISABLE_DEPRECATION
 #include "loginservice/http/easy_curl.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/maker_libs.h"
+#include "common/log_writer.h"
+#include "common/maker_libs.h"
 #include "platform/clock/clock.h"
+#include "platform/fd/fd_io.h"
+#include "platform/fd/file.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 
@@ -71,8 +69,10 @@ CEasyCurl::~CEasyCurl() {
   table_.SlistFreeAll(header_list_);
   table_.SlistFreeAll(resolve_list_);
   Unmap();
-  if (!temporary_path_.empty())
-    ::unlink(temporary_path_.c_str());
+  if (!temporary_path_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary_path_, ignored);
+  }
 }
 
 bool CEasyCurl::AddHeader(std::string_view name, std::string_view value) {
@@ -121,15 +121,14 @@ void CEasyCurl::SetProgressCallback(size_t slot, ProgressCallback callback, void
 int CEasyCurl::OpenTargetFile(std::u16string_view path) {
   // The temporary file sits in the target's folder, so the final rename
   // never crosses file systems.
-  std::string name = to_utf8(path) + ".XXXXXX.part";
-  UniqueFd fd(::mkostemps(name.data(), 5, O_CLOEXEC));
-  if (!fd.valid()) {
-    last_system_error_ = errno;
+  vq::platform::Result<vq::platform::UniqueFile> file = vq::platform::create_unique_file(to_utf8(path) + ".", ".part");
+  if (!file) {
+    last_system_error_ = file.error().os_error;
     VQ_LOG(kLogError, u"m_cacheFile Create %s %d", std::u16string(path), last_system_error_);
     return -1;
   }
-  file_ = std::move(fd);
-  temporary_path_ = name;
+  file_ = std::move(file->fd);
+  temporary_path_ = std::move(file->path);
   target_path_ = path;
   return 0;
 }
@@ -196,18 +195,23 @@ bool CEasyCurl::RestartSinks() {
   headers_.Clear();
   body_.Clear();
   total_bytes_ = done_bytes_ = 0;
-  return !file_.valid() || (::ftruncate(file_.get(), 0) == 0 && ::lseek(file_.get(), 0, SEEK_SET) == 0);
+  return !file_.valid() || vq::platform::empty_file(file_.get()).ok();
 }
 
 int CEasyCurl::FinishTargetFile(int result, bool close_file_after) {
   if (temporary_path_.empty())
     return result;
-  if (result == CURLE_OK && ::rename(temporary_path_.c_str(), to_utf8(target_path_).c_str()) != 0) {
-    last_system_error_ = errno;
-    result = CURLE_WRITE_ERROR;
+  if (result == CURLE_OK) {
+    std::error_code renamed;
+    std::filesystem::rename(temporary_path_, to_utf8(target_path_), renamed);
+    if (renamed) {
+      last_system_error_ = renamed.value();
+      result = CURLE_WRITE_ERROR;
+    }
   }
   if (result != CURLE_OK) {
-    ::unlink(temporary_path_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(temporary_path_, ignored);
     file_.reset();
   } else if (close_file_after) {
     file_.reset();
@@ -222,16 +226,9 @@ size_t CEasyCurl::BodySink(char* bytes, size_t size, size_t count, void* self) {
   if (total == 0)
     return 0;
   if (curl->file_.valid()) {
-    size_t written = 0;
-    while (written < total) {
-      ssize_t n = ::write(curl->file_.get(), bytes + written, total - written);
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n <= 0) {
-        curl->last_system_error_ = n < 0 ? errno : ENOSPC;
-        return 0;
-      }
-      written += static_cast<size_t>(n);
+    if (const int error = vq::platform::write_all(curl->file_.get(), bytes, total); error != 0) {
+      curl->last_system_error_ = error;
+      return 0;
     }
     return total;
   }
@@ -281,26 +278,16 @@ const uint8_t* CEasyCurl::GetBody(uint64_t* size) {
     return body_.bytes().data();
   }
   if (!view_) {
-    UniqueFd fd(::open(to_utf8(target_path_).c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+    vq::platform::Result<vq::platform::MappedFile> mapped = vq::platform::MappedFile::map(to_utf8(target_path_));
+    if (!mapped)
       return nullptr;
-    void* view = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
-    if (view == MAP_FAILED)
-      return nullptr;
-    view_ = view;
-    view_size_ = static_cast<size_t>(st.st_size);
+    view_.emplace(std::move(*mapped));
   }
-  *size = view_size_;
-  return static_cast<const uint8_t*>(view_);
+  *size = view_->bytes().size();
+  return view_->bytes().data();
 }
 
-void CEasyCurl::Unmap() {
-  if (view_)
-    ::munmap(view_, view_size_);
-  view_ = nullptr;
-  view_size_ = 0;
-}
+void CEasyCurl::Unmap() { view_.reset(); }
 
 namespace EasyCurl {
 

@@ -25,10 +25,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/fd/file.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/zel/zel_net.h"
 #include "yybase/base/hresult.h"
@@ -139,8 +141,7 @@ class CEasyCurl : public std::enable_shared_from_this<CEasyCurl> {
   GrowableBuffer headers_{kMaxHeaderBytes};
   GrowableBuffer body_{kMaxMemoryBody};
   vq::platform::UniqueFd file_;
-  void* view_ = nullptr;
-  size_t view_size_ = 0;
+  std::optional<vq::platform::MappedFile> view_;
   Progress progress_[kProgressSlots];
   uint64_t total_bytes_ = 0;
   uint64_t done_bytes_ = 0;

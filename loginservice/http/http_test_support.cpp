@@ -24,7 +24,7 @@ bool LoadNetworkLibrary() {
 ScopedNetworkHome::ScopedNetworkHome() {
   setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-  vq::platform::SettingsStore::current_user().set_string(
+  (void)vq::platform::SettingsStore::current_user().set_string(
       kZelNetSettingsKey, kZelNetCaBundleValue, vq::text::from_utf8(vq::net::testing::test_certificate_authority()));
 }
 

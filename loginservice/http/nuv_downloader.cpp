@@ -1,9 +1,9 @@
 #include "loginservice/http/nuv_downloader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "loginservice/http/login_server_paths.h"
 #include "platform/clock/clock.h"
@@ -89,8 +89,10 @@ int NuvDownloader::OnDownloadFileComplete(int task_id, int success, CHttpRequest
   const bool finished = success && response_is_200(response);
   // Only a completed transfer put a file at the path; a failed one never
   // touched it, and whatever was there before stays.
-  if (!finished && success && path)
-    ::unlink(to_utf8(path).c_str());
+  if (!finished && success && path) {
+    std::error_code ignored;
+    std::filesystem::remove(to_utf8(path), ignored);
+  }
   if (auto page = pages_.find(task_id); page != pages_.end()) {
     const vq::win::Hwnd window = page->second;
     pages_.erase(page);

@@ -39,6 +39,8 @@ inline constexpr size_t kIpcItemHeaderSize = sizeof(IpcItemHeader);
 // Item sizes by kind.
 inline constexpr size_t IpcNameItemSize(size_t length) { return length + 17; }  // one zero byte after
 inline constexpr size_t kIpcEmptyItemSize = 16;
+inline constexpr size_t kIpcUInt8ItemSize = 17;   // written by the browser host only
+inline constexpr size_t kIpcUInt16ItemSize = 18;  // written by the browser host only
 inline constexpr size_t kIpcUInt32ItemSize = 20;
 inline constexpr size_t kIpcInt64ItemSize = 24;
 inline constexpr size_t IpcWideTextItemSize(size_t units) { return 2 * units + 18; }  // two zero bytes after

@@ -90,6 +90,13 @@ void IpcSetRequestId(IpcMessage& message, uint64_t id) {
 
 void IpcWriteName(IpcMessage& message, const char* bytes, size_t length) { AppendItem(message, bytes, length, 1); }
 
+void IpcWriteUInt8(IpcMessage& message, uint8_t value) { AppendItem(message, &value, 1, 0); }
+
+void IpcWriteUInt16(IpcMessage& message, uint16_t value) {
+  const unsigned char bytes[2] = {static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>(value >> 8)};
+  AppendItem(message, bytes, sizeof(bytes), 0);
+}
+
 void IpcWriteUInt32(IpcMessage& message, uint32_t value) {
   unsigned char bytes[4];
   store_le32(bytes, value);
@@ -156,6 +163,23 @@ IpcItemCursor NextIpcItem(const IpcItemCursor& cursor) {
 
 bool IpcItemNameEquals(std::string_view name, std::string_view literal) { return name == literal; }
 
+bool IpcReadUInt8(const IpcItemCursor& cursor, uint8_t* out) {
+  const uint32_t length = cursor.PayloadLength();
+  if (length != 0 && length != 1)
+    return false;
+  *out = length == 0 ? 0 : static_cast<uint8_t>(*cursor.Payload());
+  return true;
+}
+
+bool IpcReadUInt16(const IpcItemCursor& cursor, uint16_t* out) {
+  const uint32_t length = cursor.PayloadLength();
+  if (length != 0 && length != 2)
+    return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(cursor.Payload());
+  *out = length == 0 ? 0 : static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return true;
+}
+
 bool IpcReadUInt32(const IpcItemCursor& cursor, uint32_t* out) {
   const uint32_t length = cursor.PayloadLength();
   if (length != 0 && length != 4)
@@ -173,6 +197,19 @@ bool IpcReadUInt64(const IpcItemCursor& cursor, uint64_t* out) {
 }
 
 bool IpcReadPlaceholder(const IpcItemCursor& cursor) { return cursor.PayloadLength() == 0; }
+
+bool IpcReadOptional(const IpcItemCursor& cursor, bool* present, uint32_t* value) {
+  *present = false;
+  *value = 0;
+  const uint32_t length = cursor.PayloadLength();
+  if (length == 0)
+    return true;
+  const IpcItemCursor inner = FirstIpcItem(cursor.Payload(), length);
+  if (inner.IsEmpty() || inner.PayloadLength() != 4)
+    return false;
+  *present = true;
+  return IpcReadUInt32(inner, value);
+}
 
 std::u16string IpcWideText::ToString() const {
   std::u16string text(length, u'\0');

@@ -37,6 +37,8 @@ void IpcFinishMessage(IpcMessage& message);
 void IpcSetRequestId(IpcMessage& message, uint64_t id);
 
 void IpcWriteName(IpcMessage& message, const char* bytes, size_t length);
+void IpcWriteUInt8(IpcMessage& message, uint8_t value);
+void IpcWriteUInt16(IpcMessage& message, uint16_t value);
 void IpcWriteUInt32(IpcMessage& message, uint32_t value);
 // Signed 32-bit values are widened with their sign by the caller's
 // conversion; unsigned 64-bit values and doubles use the same 8 bytes.
@@ -72,10 +74,15 @@ bool IpcItemNameEquals(std::string_view name, std::string_view literal);
 
 // False when the payload length is neither 0 nor the value's size; an empty
 // cursor or an empty payload reads as 0.
+bool IpcReadUInt8(const IpcItemCursor& cursor, uint8_t* out);
+bool IpcReadUInt16(const IpcItemCursor& cursor, uint16_t* out);
 bool IpcReadUInt32(const IpcItemCursor& cursor, uint32_t* out);
 bool IpcReadUInt64(const IpcItemCursor& cursor, uint64_t* out);
 // An empty argument: true for an absent item or payload length 0.
 bool IpcReadPlaceholder(const IpcItemCursor& cursor);
+// An optional value: absent for an absent item or payload length 0;
+// otherwise the payload must hold one 32-bit value item (false if not).
+bool IpcReadOptional(const IpcItemCursor& cursor, bool* present, uint32_t* value);
 
 // A wide text read in place: UTF-16LE code units at any byte address (so
 // not a char16_t pointer), valid while the message buffer is held.

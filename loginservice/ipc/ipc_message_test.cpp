@@ -18,16 +18,18 @@ std::string U32(uint32_t v) {
   return b;
 }
 std::string U64(uint64_t v) { return U32(static_cast<uint32_t>(v)) + U32(static_cast<uint32_t>(v >> 32)); }
-std::string Item(uint32_t size, uint32_t length, const std::string& rest) { return U32(size) + U32(length) + U64(0) + rest; }
+std::string Item(uint32_t size, uint32_t length, const std::string& rest) {
+  return U32(size) + U32(length) + U64(0) + rest;
+}
 
 std::string Bytes(const IpcMessage& m) { return std::string(m.GetString(), m.GetLength()); }
 IpcMessage Message(const std::string& bytes) { return IpcMessage(bytes.data(), bytes.size()); }
 
 TEST(IpcMessageFormat, TheReplyIsThe92BytesOfItsLayout) {
   const IpcMessage reply = BuildReplyIpcMessage(0x1122334455667788, static_cast<HRESULT>(0x80004001));
-  const std::string expected = U32(92) + U32(76) + U64(0) +                              //
-                               Item(32, 15, std::string("ReplyIpcMessage") + '\0') +     //
-                               Item(24, 8, U64(0x1122334455667788)) +                    //
+  const std::string expected = U32(92) + U32(76) + U64(0) +                           //
+                               Item(32, 15, std::string("ReplyIpcMessage") + '\0') +  //
+                               Item(24, 8, U64(0x1122334455667788)) +                 //
                                Item(20, 4, U32(0x80004001));
   EXPECT_EQ(Bytes(reply), expected);
   EXPECT_EQ(reply.GetLength(), 92u);
@@ -42,6 +44,8 @@ TEST(IpcMessageFormat, EachWriterAppendsItsItem) {
       {"name", [](IpcMessage& m) { IpcWriteName(m, "IPC_View_Show", 13); },
        Item(30, 13, std::string("IPC_View_Show") + '\0')},
       {"32-bit value", [](IpcMessage& m) { IpcWriteUInt32(m, 0xA1B2C3D4); }, Item(20, 4, U32(0xA1B2C3D4))},
+      {"16-bit value", [](IpcMessage& m) { IpcWriteUInt16(m, 0xA1B2); }, Item(18, 2, "\xB2\xA1")},
+      {"8-bit value", [](IpcMessage& m) { IpcWriteUInt8(m, 0xA1); }, Item(17, 1, "\xA1")},
       {"negative 32-bit value widened with its sign", [](IpcMessage& m) { IpcWriteInt64(m, -2); },
        Item(24, 8, U64(0xFFFFFFFFFFFFFFFE))},
       {"wide text", [](IpcMessage& m) { IpcWriteWideText(m, u"h\u00E9\u4E2D", 3); },
@@ -88,8 +92,8 @@ TEST(IpcMessageFormat, ALengthBeyondASigned32BitSizeIsRefused) {
 // Reads a hand-built message into `message`: a name item, then `after`.
 IpcParsedMessage Parse(const std::string& after, IpcMessage* message) {
   const std::string items = Item(20, 3, std::string("Msg") + '\0') + after;
-  *message = Message(U32(static_cast<uint32_t>(16 + items.size())) + U32(static_cast<uint32_t>(items.size())) +
-                     U64(5) + items);
+  *message = Message(U32(static_cast<uint32_t>(16 + items.size())) + U32(static_cast<uint32_t>(items.size())) + U64(5) +
+                     items);
   return ParseIpcMessage(*message);
 }
 
@@ -140,6 +144,37 @@ TEST(IpcMessageFormat, ItemsAreReadByTheirLengthsAndEndWhereTheyLeaveTheMessage)
     ASSERT_FALSE(parsed.arguments.IsEmpty());
     EXPECT_TRUE(NextIpcItem(parsed.arguments).IsEmpty()) << "the list ends before the bad item";
   }
+}
+
+TEST(IpcMessageFormat, SmallValuesAndOptionalsAreReadByTheirLengths) {
+  IpcMessage storage;
+  const IpcParsedMessage parsed =
+      Parse(Item(17, 1, "\x7F") + Item(18, 2, "\x34\x12") + Item(16, 0, "") + Item(36, 20, Item(20, 4, U32(9))) +
+                Item(20, 4, U32(1)) + Item(32, 16, Item(16, 0, "")),
+            &storage);
+  IpcItemCursor c = parsed.arguments;
+  uint8_t u8 = 0;
+  uint16_t u16 = 0;
+  EXPECT_TRUE(IpcReadUInt8(c, &u8));
+  EXPECT_EQ(u8, 0x7F);
+  EXPECT_FALSE(IpcReadUInt16(c, &u16)) << "one byte is no 16-bit value";
+  c = NextIpcItem(c);
+  EXPECT_TRUE(IpcReadUInt16(c, &u16));
+  EXPECT_EQ(u16, 0x1234);
+  EXPECT_FALSE(IpcReadUInt8(c, &u8));
+  bool present = true;
+  uint32_t value = 5;
+  c = NextIpcItem(c);
+  EXPECT_TRUE(IpcReadOptional(c, &present, &value));
+  EXPECT_FALSE(present);
+  c = NextIpcItem(c);
+  EXPECT_TRUE(IpcReadOptional(c, &present, &value));
+  EXPECT_TRUE(present);
+  EXPECT_EQ(value, 9u);
+  c = NextIpcItem(c);
+  EXPECT_FALSE(IpcReadOptional(c, &present, &value)) << "a bare value is no optional";
+  c = NextIpcItem(c);
+  EXPECT_FALSE(IpcReadOptional(c, &present, &value)) << "the inner item must be a 32-bit value";
 }
 
 TEST(IpcMessageFormat, AMessageWithoutAUsableNameHasAnEmptyName) {

@@ -3,13 +3,14 @@
 // the two DISK tasks.
 #include <string>
 
+#include "common/app_paths.h"
+#include "common/app_settings.h"
+#include "common/log_writer.h"
+#include "common/maker_libs.h"
 #include "mainapp/app/app_services.h"
 #include "mainapp/app/termination.h"
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/maker_libs.h"
 #include "mainapp/foundation/thread_pool.h"
+#include "mainapp/foundation/ui_texts.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
@@ -90,6 +91,9 @@ bool VaultiqMainApp::InitUiResources() {
   zuruva::SetResourceZip(vq::res::ResourceName(111), u"SKIN", "");
   const UiFolders folders = FoldersForLanguage(ReadLanguageSetting());
   zuruva::Init(u"resources\\", folders.theme, folders.language, 1);
+  // The scan core names volumes and categories in the user's language
+  // without knowing the framework.
+  SetUiTextLookup(&zuruva::GetLangText);
   return true;
 }
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/app_settings.h"
+#include "common/log_capture_test_support.h"
 #include "mainapp/app/app_services.h"
-#include "mainapp/foundation/app_settings.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/kr_logic_manager.h"
-#include "mainapp/foundation/log_capture_test_support.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"

@@ -1,6 +1,6 @@
 #include "mainapp/app/crash_reporter.h"
 
-#include "mainapp/foundation/maker_libs.h"
+#include "common/maker_libs.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/log_writer.h"
 #include "mainapp/app/crash_reporter.h"
 #include "mainapp/app/stand_in_services.h"
 #include "mainapp/app/termination.h"
-#include "mainapp/foundation/log_writer.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "platform/disks/disks_document.h"
 #include "platform/disks/volume_table.h"
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], kPrintDisksSwitch) == 0)
     return PrintDisks();
   // Before any other thread starts, so that only the watcher takes the signals.
-  vq::platform::start_termination_watch(RequestTermination);
+  // Without the watcher a signal ends the program the default way.
+  (void)vq::platform::start_termination_watch(RequestTermination);
   std::string error;
   std::unique_ptr<vq::win::Backend> display = vq::win::open_chosen_backend(&error);
   if (!display) {

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/command_line.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/system_utils.h"
+#include "common/app_settings.h"
+#include "common/command_line.h"
+#include "common/log_writer.h"
+#include "common/system_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/filter_manager.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "mainapp/foundation/log_capture_test_support.h"
+#include "common/log_capture_test_support.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/global_state_manager.h"

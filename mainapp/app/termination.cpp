@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"

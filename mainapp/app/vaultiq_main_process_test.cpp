@@ -13,8 +13,8 @@
 #include <fstream>
 #include <map>
 
-#include "mainapp/foundation/log_capture_test_support.h"
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_capture_test_support.h"
+#include "common/log_writer.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/process/child_process_test_support.h"
@@ -30,7 +30,8 @@ class VaultiqMainProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::u16string key = std::u16string(kLogGuidFolder) + u"\\" + kMainLogName;
-    vq::platform::SettingsStore(temp_ / "config/Vaultiq/CurrentUser").set_dword(key, u"type", 2);
+    ASSERT_EQ(vq::platform::SettingsStore(temp_ / "config/Vaultiq/CurrentUser").set_dword(key, u"type", 2),
+              vq::platform::SettingsStatus::Ok);
     ASSERT_TRUE(vq::platform::ensure_private_folder(temp_ / "run/vaultiq/windows"));
   }
   // A start of the program with its own log (in `cache`) and the shared

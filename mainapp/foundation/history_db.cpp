@@ -6,9 +6,9 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/app_paths.h"
+#include "common/log_writer.h"
+#include "common/text_utils.h"
 #include "platform/folders/folders.h"
 #include "platform/text/natural_compare.h"
 #include "platform/text/utf.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mainapp/foundation/app_paths.h"
+#include "common/app_paths.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 

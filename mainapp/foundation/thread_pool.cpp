@@ -1,5 +1,8 @@
 #include "mainapp/foundation/thread_pool.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/thread/thread_name.h"
 
 void SetThreadName(const std::string& name) { vq::platform::set_current_thread_name(name); }
@@ -11,7 +14,7 @@ Base::~Base() {
   // ending the process.
   if (thread_.joinable()) {
     Stop();
-    if (thread_.get_id() == std::this_thread::get_id())
+    if (thread_.is_current())
       thread_.detach();
     else
       thread_.join();
@@ -46,7 +49,7 @@ void Base::PostTask(std::function<void()> task, const std::string& key) { Post(s
 void Base::PostTaskFront(std::function<void()> task, const std::string& key) { Post(std::move(task), key, true); }
 
 void Base::Start() {
-  thread_ = std::thread([this] { Run(); });
+  thread_ = vq::platform::Thread(Name(), [this] { Run(); });
 }
 
 void Base::Stop() {
@@ -60,6 +63,7 @@ void Base::Join() {
 }
 
 void Base::Run() {
+  BindToCurrentThread();
   SetThreadName(Name());
   for (;;) {
     std::function<void()> task;
@@ -130,6 +134,11 @@ void ThreadPool::Create(bool start_threads) {
   std::array<std::shared_ptr<Threading::Base>, kThreadSlotCount> created = {
       std::make_shared<Threading::UI>(),   std::make_shared<Threading::IO>(),   std::make_shared<Threading::Disk>(),
       std::make_shared<Threading::Scan>(), std::make_shared<Threading::Data>(), std::make_shared<Threading::Recv>()};
+  // The starting thread is the UI thread; without workers it runs them all.
+  for (int slot = 0; slot < kThreadSlotCount; ++slot) {
+    if (slot == 0 || !start_threads)
+      created[slot]->BindToCurrentThread();
+  }
   ThreadPool& pool = GetInstance();
   {
     std::lock_guard lock(pool.slots_lock_);
@@ -178,6 +187,20 @@ std::shared_ptr<Threading::Base> ThreadPool::Get(int slot) {
   ThreadPool& pool = GetInstance();
   std::lock_guard lock(pool.slots_lock_);
   return pool.slots_[slot];
+}
+
+bool ThreadPool::RunsOn(ThreadSlot slot) {
+  const std::shared_ptr<Threading::Base> queue = Get(static_cast<int>(slot));
+  return queue && queue->RunsOnCurrentThread();
+}
+
+void FailUnlessRunsOn(ThreadSlot slot, const char* entry) {
+  const std::shared_ptr<Threading::Base> queue = ThreadPool::Get(static_cast<int>(slot));
+  if (!queue || queue->RunsOnCurrentThread())
+    return;
+  std::fprintf(stderr, "%s runs only on the %s, not on thread \"%s\"\n", entry, queue->Name().c_str(),
+               vq::platform::current_thread_name().c_str());
+  std::abort();
 }
 
 void ThreadPool::PostTask(int slot, std::function<void()> task, const std::string& key) {

@@ -32,6 +32,14 @@
 // Every operation may be called from any thread, except RunUiTasks (UI
 // thread only) and StartAll/StopAll (the application object, UI thread).
 //
+// Thread affinity: RunsOn(slot) tells whether the calling thread is the one
+// that runs the slot's tasks - the slot's worker, for queue 0 the UI thread
+// (the one that started the pool), and in a hand-pumped pool the thread that
+// started it, which runs every queue. The singletons bound to a queue call
+// CheckRunsOn at their public entries: in a debug build a call from another
+// thread ends the process with a message naming the entry and the queue, so
+// a test fails at the wrong call instead of racing.
+//
 // Tests that want no threads start the pool hand-pumped
 // (StartAllHandPumpedForTesting) and run each queue on the test's thread
 // with RunPendingTasksForTesting.
@@ -46,6 +54,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "platform/thread/thread.h"
 
 struct ThreadTask {
   std::string key;
@@ -84,14 +94,19 @@ class Base {
   // queue is empty (or stopped); returns how many ran.
   int RunPendingTasksForTesting();
 
+  // From now on the calling thread is the one that runs this queue.
+  void BindToCurrentThread() { runner_.store(std::this_thread::get_id()); }
+  bool RunsOnCurrentThread() const { return runner_.load() == std::this_thread::get_id(); }
+
  protected:
   void Post(std::function<void()> task, const std::string& key, bool front);
 
   std::condition_variable wake_up_;
   std::mutex lock_;
   std::list<ThreadTask> tasks_;
-  std::thread thread_;
+  vq::platform::Thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<std::thread::id> runner_{};
 };
 
 class UI : public Base {
@@ -155,6 +170,9 @@ class ThreadPool {
   // A copy of the slot's queue pointer (null when the slot is empty or out
   // of range); the queue stays alive while the copy is held.
   static std::shared_ptr<Threading::Base> Get(int slot);
+  // The calling thread runs the slot's tasks (see the top of this file);
+  // false when the pool does not hold the slot.
+  static bool RunsOn(ThreadSlot slot);
   static int RunPendingTasksForTesting(ThreadSlot slot);
 
  private:
@@ -163,6 +181,15 @@ class ThreadPool {
   std::mutex slots_lock_;  // guards the pointers, never held while posting
   std::array<std::shared_ptr<Threading::Base>, kThreadSlotCount> slots_;
 };
+
+// Debug builds: ends the process, naming `entry` and the queue, when the pool
+// holds `slot` and the calling thread does not run it. Release builds: nothing.
+void FailUnlessRunsOn(ThreadSlot slot, const char* entry);
+inline void CheckRunsOn([[maybe_unused]] ThreadSlot slot, [[maybe_unused]] const char* entry) {
+#ifndef NDEBUG
+  FailUnlessRunsOn(slot, entry);
+#endif
+}
 
 // The message loop's idle handler: drains queue 0 and asks for no further
 // idle calls until the next message.

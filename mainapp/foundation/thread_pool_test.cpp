@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -234,5 +235,52 @@ TEST(ThreadPoolLifecycle, WorkersCarryTheirNamesAndRunTheirTasks) {
   for (int slot = 0; slot < kThreadSlotCount; ++slot)
     EXPECT_EQ(ThreadPool::Get(slot), nullptr);
 }
+
+TEST(ThreadPoolAffinity, EachQueueRunsOnItsOwnThread) {
+  for (ThreadSlot slot : {ThreadSlot::UI, ThreadSlot::Data})
+    EXPECT_FALSE(ThreadPool::RunsOn(slot)) << "no pool, no queue to run";
+  ThreadPool::StartAll();
+  EXPECT_TRUE(ThreadPool::RunsOn(ThreadSlot::UI)) << "the starting thread is the UI thread";
+  EXPECT_FALSE(ThreadPool::RunsOn(ThreadSlot::Data));
+  struct Seen {
+    bool own = false, other = false, ui = false;
+  };
+  for (ThreadSlot slot : {ThreadSlot::IO, ThreadSlot::Disk, ThreadSlot::Scan, ThreadSlot::Data, ThreadSlot::Recv}) {
+    SCOPED_TRACE(static_cast<int>(slot));
+    const ThreadSlot other = slot == ThreadSlot::Data ? ThreadSlot::Scan : ThreadSlot::Data;
+    Seen seen;
+    ManualResetEvent done;
+    ThreadPool::PostTask(slot, [&] {
+      seen = {ThreadPool::RunsOn(slot), ThreadPool::RunsOn(other), ThreadPool::RunsOn(ThreadSlot::UI)};
+      CheckRunsOn(slot, "the queue's own task");
+      done.set();
+    });
+    ASSERT_TRUE(done.wait_for(std::chrono::seconds(30))) << "the task never ran";
+    EXPECT_TRUE(seen.own);
+    EXPECT_FALSE(seen.other);
+    EXPECT_FALSE(seen.ui);
+  }
+  ThreadPool::StopAll();
+
+  // Hand-pumped, the test's thread runs every queue.
+  ThreadPool::StartAllHandPumpedForTesting();
+  for (int slot = 0; slot < kThreadSlotCount; ++slot)
+    EXPECT_TRUE(ThreadPool::RunsOn(static_cast<ThreadSlot>(slot))) << slot;
+  ThreadPool::StopAll();
+}
+
+#ifndef NDEBUG
+TEST(ThreadPoolAffinityDeathTest, ACallFromTheWrongThreadEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        ThreadPool::StartAll();
+        CheckRunsOn(ThreadSlot::Data, "InsertFile");
+      },
+      "InsertFile runs only on the DATA Thread");
+  // Without a pool no queue is bound, so nothing is checked.
+  CheckRunsOn(ThreadSlot::Data, "InsertFile");
+}
+#endif
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "mainapp/foundation/command_line.h"
+#include "common/command_line.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "platform/window/win_types.h"
 

@@ -7,11 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/log_writer.h"
+#include "common/text_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "platform/disks/bitlocker_unlock.h"
 #include "platform/disks/volume_table.h"
+#include "platform/text/split.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ int32_t DetectVolumesLockBitLocker(std::u16string_view volume_paths, bool* locke
     return kMissingArgument;
   while (!volume_paths.empty() && (volume_paths.back() == u'\r' || volume_paths.back() == u'\n'))
     volume_paths.remove_suffix(1);
-  std::vector<std::u16string> paths;
-  SplitString(volume_paths, u"\r\n", &paths);
+  const std::vector<std::u16string_view> paths = vq::text::split(volume_paths, u"\r\n", vq::text::EmptyPieces::keep);
   if (volume_paths.empty() || paths.empty()) {
     WriteLog(kLogError, u"DetectVolumesLockBitLocker", __LINE__,
              u"Volume DetectVolumesLockBitLocker SplitString error");
@@ -77,7 +77,7 @@ int32_t DetectVolumesLockBitLocker(std::u16string_view volume_paths, bool* locke
   *locked = false;
   const BitLockerSystem system = CurrentSystem();
   int32_t result = 0;
-  for (const std::u16string& path : paths) {
+  for (const std::u16string_view path : paths) {
     if (path.empty())
       continue;
     int state = 0;

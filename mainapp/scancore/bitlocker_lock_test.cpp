@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "mainapp/foundation/log_capture_test_support.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/log_capture_test_support.h"
+#include "common/text_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "platform/disks/volume_images_test_support.h"
 #include "platform/disks/volume_table.h"

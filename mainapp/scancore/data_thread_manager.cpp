@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/log_writer.h"
+#include "common/text_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/file_category_table.h"
@@ -88,6 +88,7 @@ DataThreadManager::~DataThreadManager() = default;
 
 void DataThreadManager::InsertOpenCtxTreeInfos(uintptr_t volume, const TreeSource& source, int index,
                                                const std::u16string& name) {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   constexpr char16_t kFunction[] = u"DataThreadManager::InsertOpenCtxTreeInfos";
   WriteLog(kLogTrace, kFunction, __LINE__, u"current trees is %d, files is %d", trees_.size(), files_.size());
   if (trees_.count(volume) != 0) {
@@ -189,6 +190,7 @@ void DataThreadManager::CopyFolderChain(MultiwayTree& tree, Node* source, uint32
 }
 
 void DataThreadManager::InsertFolder(int status, HostRecord record) {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   constexpr char16_t kFunction[] = u"DataThreadManager::InsertFolder";
   if (!AcceptRecord(kFunction, kInsertFolderLog, status, record))
     return;
@@ -217,6 +219,7 @@ void DataThreadManager::InsertFolder(int status, HostRecord record) {
 }
 
 void DataThreadManager::UpdateFolder(int status, HostRecord record) {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   constexpr char16_t kFunction[] = u"DataThreadManager::UpdateFolder";
   if (!AcceptRecord(kFunction, kUpdateFolderLog, status, record))
     return;
@@ -235,6 +238,7 @@ void DataThreadManager::UpdateFolder(int status, HostRecord record) {
 }
 
 void DataThreadManager::InsertFile(int status, HostRecord record) {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   constexpr char16_t kFunction[] = u"DataThreadManager::InsertFile";
   if (!AcceptRecord(kFunction, kInsertFileLog, status, record))
     return;
@@ -278,6 +282,7 @@ void DataThreadManager::InsertFile(int status, HostRecord record) {
 void DataThreadManager::InsertFoundFile(HostRecord record) { InsertFile(directory_status_name_lost, std::move(record)); }
 
 void DataThreadManager::UpdateFile(int status, HostRecord record) {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   constexpr char16_t kFunction[] = u"DataThreadManager::UpdateFile";
   if (!AcceptRecord(kFunction, kUpdateFileLog, status, record))
     return;
@@ -360,6 +365,7 @@ void DataThreadManager::CountFileBelow(const Node& parent) {
 }
 
 void DataThreadManager::DeleteAllData(bool gone_home) {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   constexpr char16_t kFunction[] = u"DataThreadManager::DeleteAllData";
   WriteLog(kLogTrace, kFunction, __LINE__, u"start");
   trees_.clear();
@@ -391,37 +397,46 @@ void DataThreadManager::PostScanState(const char16_t* function, int state) const
 }
 
 void DataThreadManager::HandleSmartScanStart() {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   PostScanState(u"DataThreadManager::HandleSmartScanStart", ScanState_Scanning);
 }
 void DataThreadManager::HandleSmartScanComplete() {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   PostScanState(u"DataThreadManager::HandleSmartScanComplete", ScanState_ScanFinish);
 }
 void DataThreadManager::HandleDeepScanStart() {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   PostScanState(u"DataThreadManager::HandleDeepScanStart", ScanState_DeepScanning);
 }
 void DataThreadManager::HandleDeepScanFinish() {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   PostScanState(u"DataThreadManager::HandleDeepScanFinish", ScanState_DeepFinish);
 }
 void DataThreadManager::HandleAllScanComplete() {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   PostScanState(u"DataThreadManager::HandleAllScanComplete", ScanState_Finish);
 }
 
 const MultiwayTree* DataThreadManager::GetTree(uintptr_t volume) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   const auto it = trees_.find(volume);
   return it == trees_.end() ? nullptr : it->second.get();
 }
 
 const FilesInfo* DataThreadManager::GetFile(uintptr_t context) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   const auto it = files_.find(context);
   return it == files_.end() ? nullptr : it->second.get();
 }
 
 int DataThreadManager::GetFileCount(const ScanItemComKey& folder) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   const auto it = file_counts_.find(folder);
   return it == file_counts_.end() ? 0 : it->second;
 }
 
 const TreeSource* DataThreadManager::GetTreeSource(uintptr_t volume) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   const auto it = sources_.find(volume);
   return it == sources_.end() ? nullptr : &it->second;
 }

@@ -3,10 +3,10 @@
 #include <functional>
 #include <thread>
 
+#include "common/log_capture_test_support.h"
 #include "mainapp/scancore/deep_scan_latch.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
-#include "mainapp/foundation/log_capture_test_support.h"
 
 namespace {
 

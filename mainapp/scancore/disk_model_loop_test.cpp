@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "mainapp/foundation/system_utils.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/system_utils.h"
+#include "common/text_utils.h"
 #include "mainapp/scancore/merrow_manager.h"
 #include "mainapp/scancore/merrow_manager_test_support.h"
 #include "platform/device/device_map.h"

@@ -1,7 +1,7 @@
 #include "mainapp/scancore/file_category_table.h"
 
 #include "mainapp/foundation/file_type_catalogue.h"
-#include "zuruva/core/lang_table.h"
+#include "mainapp/foundation/ui_texts.h"
 
 const FileCategoryTable& FileCategoryTable::GetInstance() {
   static const FileCategoryTable table;
@@ -26,5 +26,5 @@ std::u16string FileCategoryTable::GetDisplayText(std::u16string_view key) const 
   const auto it = ids.find(std::u16string(key));
   if (it == ids.end())
     return {};
-  return zuruva::GetLangText(it->second.c_str());
+  return GetUiText(it->second.c_str());
 }

@@ -1,6 +1,6 @@
 #include "mainapp/scancore/global_state_manager.h"
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "mainapp/scancore/main_window_messages.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/remote_window.h"

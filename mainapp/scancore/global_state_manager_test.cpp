@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/log_capture_test_support.h"
 #include "mainapp/scancore/main_window_messages.h"
-#include "mainapp/foundation/log_capture_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/window.h"

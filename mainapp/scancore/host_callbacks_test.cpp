@@ -5,12 +5,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/log_capture_test_support.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
 #include "mainapp/scancore/scan_recorders_test_support.h"
-#include "mainapp/foundation/log_capture_test_support.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/host_callbacks.h"
 #include "platform/folders/folders.h"

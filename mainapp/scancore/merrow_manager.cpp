@@ -1,9 +1,11 @@
 #include "mainapp/scancore/merrow_manager.h"
 
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/system_utils.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/json_utils.h"
+#include "common/log_writer.h"
+#include "common/system_utils.h"
+#include "common/text_utils.h"
+#include "mainapp/foundation/thread_pool.h"
+#include "mainapp/foundation/ui_texts.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/bitlocker_lock.h"
 #include "mainapp/scancore/main_window_messages.h"
@@ -15,7 +17,6 @@
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
-#include "zuruva/core/lang_table.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool is_volume_guid(const std::u16string& text) {
 }
 
 std::u16string lost_drive_name(size_t number) {
-  return vq::text::wformat(zuruva::GetLangText(u"STRID_LOCAL_RECOVERY_LOST_DRIVE"), static_cast<int>(number));
+  return vq::text::wformat(GetUiText(u"STRID_LOCAL_RECOVERY_LOST_DRIVE"), static_cast<int>(number));
 }
 
 // The document in pieces of at most 2000 bytes, cut between characters.
@@ -117,7 +118,7 @@ void ListBuilder::ReadVolume(const Json::Value& volume) {
   }
   std::u16string label = member_text(volume, "fsLabel");
   if (label.empty())
-    label = zuruva::GetLangText(u"STRID_DEFAULT_VOLUME_LABEL");
+    label = GetUiText(u"STRID_DEFAULT_VOLUME_LABEL");
   std::u16string letter = member_text(volume, "driveLetter");
   if (letter.size() != 1 || letter[0] == u'\0')
     letter.clear();
@@ -213,6 +214,7 @@ MerrowManager::MerrowManager()
 MerrowManager::~MerrowManager() = default;
 
 bool MerrowManager::InitMerrowManager() {
+  CheckRunsOn(ThreadSlot::Disk, __func__);
   auto monitor = std::make_unique<vq::disks::DiskMonitor>();
   std::string error;
   if (monitor->start(
@@ -231,6 +233,7 @@ bool MerrowManager::InitMerrowManager() {
 }
 
 void MerrowManager::ReleaseVdsService() {
+  CheckRunsOn(ThreadSlot::Disk, __func__);
   if (monitor_)
     monitor_->stop();
   monitor_.reset();
@@ -238,6 +241,7 @@ void MerrowManager::ReleaseVdsService() {
 }
 
 bool MerrowManager::EnumVdsToJson() {
+  CheckRunsOn(ThreadSlot::Disk, __func__);
   if (!service_ready_)
     return false;
   const std::shared_ptr<const vq::disks::Machine> machine = vq::disks::VolumeTable::instance().refresh(enumeration_());

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_capture_test_support.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/json_utils.h"
+#include "common/log_capture_test_support.h"
+#include "common/text_utils.h"
 #include "mainapp/scancore/merrow_manager_test_support.h"
 #include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"

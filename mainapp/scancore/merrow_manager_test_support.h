@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
+#include "mainapp/foundation/ui_texts.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/main_window_messages.h"
 #include "mainapp/scancore/merrow_manager.h"
@@ -16,12 +18,21 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
-#include "zuruva/core/lang_table.h"
 
 namespace vq::testing {
 
 // The main window hands the disks-and-volumes document to the model, as the
 // real one does.
+// The two language texts the model names items with.
+inline std::u16string DiskModelText(const char16_t* key) {
+  const std::u16string_view k(key);
+  if (k == u"STRID_LOCAL_RECOVERY_LOST_DRIVE")
+    return u"Lost Partition %d";
+  if (k == u"STRID_DEFAULT_VOLUME_LABEL")
+    return u"Local Disk";
+  return {};
+}
+
 inline win::LResult DiskModelMainWindowProc(win::Hwnd hwnd, uint32_t message, win::WParam wparam, win::LParam lparam) {
   if (message == win::WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const win::CopyDataStruct*>(lparam);
@@ -35,8 +46,7 @@ inline win::LResult DiskModelMainWindowProc(win::Hwnd hwnd, uint32_t message, wi
 class DiskModelWindows {
  public:
   DiskModelWindows() {
-    zuruva::ParseLangTable(
-        {u"STRID_LOCAL_RECOVERY_LOST_DRIVE=Lost Partition %d", u"STRID_DEFAULT_VOLUME_LABEL=Local Disk"});
+    SetUiTextLookup(&DiskModelText);
     win::register_class(win::WndClass{0, DiskModelMainWindowProc, {}, kMainWindowClass});
     for (const char16_t* name : {kSelectScanFolderWindowClass, kSelectRecoveryFolderWindowClass})
       win::register_class(win::WndClass{0, win::def_window_proc, {}, name});
@@ -44,6 +54,7 @@ class DiskModelWindows {
     VaultiqMainApp::GetInstance().SetMainHwnd(main_);
   }
   ~DiskModelWindows() {
+    SetUiTextLookup(nullptr);
     VaultiqMainApp::GetInstance().SetMainHwnd(win::Hwnd{});
     for (win::Hwnd w : {main_, scan_folder_, recovery_folder_})
       if (w)

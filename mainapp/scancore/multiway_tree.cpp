@@ -1,6 +1,6 @@
 #include "mainapp/scancore/result_tree.h"
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 
 MultiwayTree::MultiwayTree(std::shared_ptr<Node> root) : root_(std::move(root)) {
   if (root_)

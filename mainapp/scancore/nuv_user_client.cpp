@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/system_utils.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/json_utils.h"
+#include "common/system_utils.h"
+#include "common/text_utils.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/text/wformat.h"
 #include "platform/window/window.h"

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/app_paths.h"
+#include "common/text_utils.h"
 #include "mainapp/scancore/nuv_user_client.h"
 #include "platform/clock/scoped_manual_clock.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"

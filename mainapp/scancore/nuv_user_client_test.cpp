@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mainapp/foundation/text_utils.h"
+#include "common/text_utils.h"
 
 namespace NuvUser {
 namespace {

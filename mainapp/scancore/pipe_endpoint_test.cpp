@@ -99,7 +99,7 @@ class PipeEndpointTest : public ::testing::Test {
     ASSERT_TRUE(peer_.valid()) << error;
   }
   void PeerWrites(const std::string& bytes) {
-    ASSERT_TRUE(vq::platform::write_all(peer_.get(), bytes.data(), bytes.size(), vq::platform::deadline_after(2s)));
+    ASSERT_TRUE(vq::platform::send_all(peer_.get(), bytes.data(), bytes.size(), vq::platform::deadline_after(2s)));
   }
   void ExpectOneDisconnect() { ExpectOneDisconnect(client_); }
   static void ExpectOneDisconnect(Recorder& client) {
@@ -184,7 +184,7 @@ TEST_F(PipeEndpointTest, SendWritesOneFrame) {
   ASSERT_EQ(client_.Send("{\"a\":\"\xE4\xB8\xAD\"}"), 0);
   const std::string expected = Frame("{\"a\":\"\xE4\xB8\xAD\"}");
   std::string got(expected.size(), '\0');
-  ASSERT_TRUE(vq::platform::read_exact(peer_.get(), got.data(), got.size(), vq::platform::deadline_after(2s)));
+  ASSERT_TRUE(vq::platform::receive_exact(peer_.get(), got.data(), got.size(), vq::platform::deadline_after(2s)));
   EXPECT_EQ(got, expected);
   win::MessageLoop().run_until_idle();
   EXPECT_TRUE(client_.IsConnected());

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "mainapp/foundation/json_utils.h"
+#include "common/json_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/data_thread_manager.h"

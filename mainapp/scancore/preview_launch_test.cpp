@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/log_capture_test_support.h"
-#include "mainapp/foundation/system_utils.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/app_paths.h"
+#include "common/log_capture_test_support.h"
+#include "common/system_utils.h"
+#include "common/text_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/data_thread_manager.h"

@@ -1,13 +1,12 @@
 #include "mainapp/scancore/previewer.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
-#include "mainapp/foundation/app_paths.h"
+#include "common/app_paths.h"
 #include "platform/fd/fd_io.h"
+#include "platform/fd/file.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
@@ -50,15 +49,14 @@ std::u16string Previewer::WriteRequestFile(std::string_view text) {
   const std::string folder = vq::platform::private_temp_folder();
   if (folder.empty())
     return {};
-  std::string path = folder + "/previewXXXXXX";
-  vq::platform::UniqueFd fd(::mkostemp(path.data(), O_CLOEXEC));  // mode 0600
-  if (!fd.valid())
+  vq::platform::Result<vq::platform::UniqueFile> file = vq::platform::create_unique_file(folder + "/preview", "");
+  if (!file)
     return {};
-  request_files_.push_back(path);
+  request_files_.push_back(file->path);
   // A file that could not be written whole is still handed over, as an
   // empty one would be: the previewer then shows nothing.
-  vq::platform::write_all(fd.get(), text.data(), text.size());
-  return vq::text::from_utf8(path);
+  (void)vq::platform::write_all(file->fd.get(), text.data(), text.size());
+  return vq::text::from_utf8(file->path);
 }
 
 void Previewer::RemoveRequestFiles() {
@@ -67,8 +65,9 @@ void Previewer::RemoveRequestFiles() {
 }
 
 void Previewer::RemoveRequestFilesLocked() {
+  std::error_code ignored;
   for (const std::string& path : request_files_)
-    ::unlink(path.c_str());
+    std::filesystem::remove(path, ignored);
   request_files_.clear();
 }
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mainapp/foundation/system_utils.h"
+#include "common/system_utils.h"
 
 inline constexpr char16_t kThumbnailWindowClass[] = u"_NUV_SELECT_REC_FOLDER_WND_CLASS_";
 inline constexpr char16_t kThumbnailMappingName[] = u"VaultiqMainThumbRenderIpcFM";

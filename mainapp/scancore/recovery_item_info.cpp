@@ -1,6 +1,6 @@
 #include "mainapp/scancore/recovery_item_info.h"
 
-#include "mainapp/foundation/text_utils.h"
+#include "common/text_utils.h"
 #include "platform/text/wformat.h"
 
 std::u16string RecoveryItemInfo::GetTotalSizeText() const { return FormatFileSize(static_cast<uint64_t>(total_size_)); }

@@ -2,8 +2,9 @@
 // read from the model on the DATA thread.
 #include <list>
 
+#include "common/log_writer.h"
 #include "mainapp/foundation/file_type_catalogue.h"
-#include "mainapp/foundation/log_writer.h"
+#include "mainapp/foundation/thread_pool.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "platform/text/natural_compare.h"
@@ -68,6 +69,7 @@ std::shared_ptr<UIItemInfo> DataThreadManager::FileRow(const FilesInfo& file) co
 }
 
 uint64_t DataThreadManager::GetAllFilesSize() const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   uint64_t total = 0;
   for (const auto& [context, file] : files_)
     total += ItemSize(context);
@@ -75,6 +77,7 @@ uint64_t DataThreadManager::GetAllFilesSize() const {
 }
 
 UIItemList DataThreadManager::SelectFilesWhereFolderEqualAndSort(const ScanItemComKey& folder, int sort_state) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   UIItemList rows;
   if (folder.volume == 0) {
     WriteLog(kLogTrace, u"DataThreadManager::SelectFilesWhereFolderEqualAndSort", __LINE__, u"Scan_ASSERT");
@@ -93,6 +96,7 @@ UIItemList DataThreadManager::SelectFilesWhereFolderEqualAndSort(const ScanItemC
 
 UIItemList DataThreadManager::SelectFoldersWhereFolderEqualAndSort(const ScanItemComKey& folder,
                                                                    int sort_state) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   constexpr char16_t kFunction[] = u"DataThreadManager::SelectFoldersWhereFolderEqualAndSort";
   UIItemList rows;
   if (folder.volume == 0) {
@@ -126,6 +130,7 @@ UIItemList DataThreadManager::SelectFoldersWhereFolderEqualAndSort(const ScanIte
 }
 
 uint64_t DataThreadManager::FolderTotalSize(const ScanItemComKey& key) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   const MultiwayTree* tree = key.volume != 0 ? GetTree(key.volume) : nullptr;
   const Node* start = tree ? tree->Find(key) : nullptr;
   if (!start)  // the engine knows sizes of files only
@@ -144,6 +149,7 @@ uint64_t DataThreadManager::FolderTotalSize(const ScanItemComKey& key) const {
 }
 
 UIItemList DataThreadManager::SelectParentsFoldersWhereFolderEqual(const ScanItemComKey& folder) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   if (folder.volume == 0) {
     WriteLog(kLogTrace, u"DataThreadManager::SelectParentsFoldersWhereFolderEqual", __LINE__, u"Scan_ASSERT");
     return {};
@@ -166,6 +172,7 @@ UIItemList DataThreadManager::SelectParentsFoldersWhereFolderEqual(const ScanIte
 
 UIItemList DataThreadManager::SelectFilesWhereExtensionEqualAndSort(const std::u16string& extension,
                                                                     int sort_state) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   UIItemList rows;
   std::u16string key = extension;
   for (char16_t& c : key)
@@ -181,6 +188,7 @@ UIItemList DataThreadManager::SelectFilesWhereExtensionEqualAndSort(const std::u
 }
 
 UIItemList DataThreadManager::SearchFiles(const std::u16string& text, int sort_state) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   UIItemList rows;
   const std::u16string wanted = folded(text);
   for (const auto& [context, file] : files_) {
@@ -193,6 +201,7 @@ UIItemList DataThreadManager::SearchFiles(const std::u16string& text, int sort_s
 }
 
 std::vector<std::pair<std::u16string, uint32_t>> DataThreadManager::SelectExtensionCounts() const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   std::vector<std::pair<std::u16string, uint32_t>> counts;
   for (const std::u16string& extension : extensions_) {
     const auto entry = extension_index_.find(extension);
@@ -203,6 +212,7 @@ std::vector<std::pair<std::u16string, uint32_t>> DataThreadManager::SelectExtens
 }
 
 std::vector<std::u16string> DataThreadManager::SelectExtensionsWhereTypeEqual(const std::u16string& category) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   std::vector<std::u16string> selected;
   const CatalogueMap& categories = ExtensionCategoryMap();
   const bool other = vq::text::equals_ignore_case(category, kCategoryOther);
@@ -216,6 +226,7 @@ std::vector<std::u16string> DataThreadManager::SelectExtensionsWhereTypeEqual(co
 }
 
 void DataThreadManager::SumExtensionSizesAndSort(UIItemList& rows, int sort_state) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   for (const auto& row : rows) {
     uint64_t total = 0;
     if (const auto entry = extension_index_.find(row->name); entry != extension_index_.end()) {
@@ -228,6 +239,7 @@ void DataThreadManager::SumExtensionSizesAndSort(UIItemList& rows, int sort_stat
 }
 
 void DataThreadManager::RefreshItemInfos(UIItemList& rows) const {
+  CheckRunsOn(ThreadSlot::Data, __func__);
   for (const auto& row : rows) {
     const auto it = files_.find(row->key.context);
     if (it == files_.end())

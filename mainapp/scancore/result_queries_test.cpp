@@ -7,8 +7,8 @@
 //        path lost / gone.jpg 70 (deleted)
 #include <gtest/gtest.h>
 
+#include "common/log_capture_test_support.h"
 #include "mainapp/foundation/file_type_catalogue.h"
-#include "mainapp/foundation/log_capture_test_support.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/file_category_table.h"

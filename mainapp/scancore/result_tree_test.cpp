@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_capture_test_support.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/json_utils.h"
+#include "common/log_capture_test_support.h"
+#include "common/text_utils.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/file_category_table.h"
@@ -316,5 +316,19 @@ TEST_F(ResultTreeTest, AFolderChainOfAnyDepthIsHandledWithoutRecursion) {
   EXPECT_EQ(data_.SelectParentsFoldersWhereFolderEqual(Key(kGroupExisting, 0x10000 + kDepth)).size(), kDepth + 2);
   data_.DeleteAllData(false);
 }
+
+#ifndef NDEBUG
+// The result tree belongs to the DATA thread: with the queues running, a
+// query from any other thread stops the program at the call.
+TEST(ResultTreeDeathTest, AQueryFromAnotherThreadThanDataEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        ThreadPool::StartAll();
+        (void)DataThreadManager::GetInstance().GetAllFilesSize();
+      },
+      "GetAllFilesSize runs only on the DATA Thread");
+}
+#endif
 
 }  // namespace

@@ -10,7 +10,7 @@
 // (DeleteAllData); a volume it opened and did not register is closed here.
 #include <map>
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/global_state_manager.h"
@@ -202,11 +202,18 @@ int scan_volume_path(KrLogicManager& bridge, const std::u16string& path, bool wh
 
 }  // namespace
 
-int KrLogicManager::ScanRecvWithPath(const std::u16string& path) { return scan_volume_path(*this, path, false); }
+int KrLogicManager::ScanRecvWithPath(const std::u16string& path) {
+  CheckRunsOn(ThreadSlot::Scan, __func__);
+  return scan_volume_path(*this, path, false);
+}
 
-int KrLogicManager::ScanRecvWithVolume(const std::u16string& path) { return scan_volume_path(*this, path, true); }
+int KrLogicManager::ScanRecvWithVolume(const std::u16string& path) {
+  CheckRunsOn(ThreadSlot::Scan, __func__);
+  return scan_volume_path(*this, path, true);
+}
 
 int KrLogicManager::ScanRecycleBins(const std::vector<RecycleVolume>& volumes) {
+  CheckRunsOn(ThreadSlot::Scan, __func__);
   ScanDriver driver(*this, kRecycleFunction);
   driver.ResetState(false);
   if (!driver.MakeControllers())
@@ -242,6 +249,7 @@ int KrLogicManager::ScanRecycleBins(const std::vector<RecycleVolume>& volumes) {
 }
 
 int KrLogicManager::ScanRecvWithDisk(int disk, uint64_t start, uint64_t end, const std::u16string& name) {
+  CheckRunsOn(ThreadSlot::Scan, __func__);
   ScanDriver driver(*this, kDiskFunction);
   driver.ResetState(true);
   if (!driver.MakeControllers())

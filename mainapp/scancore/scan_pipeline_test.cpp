@@ -94,6 +94,10 @@ class ScanPipelineTest : public ::testing::Test {
       chain.push_back(vq::text::to_utf8(folder->name));
     return chain;
   }
+  // On DATA: every file of the fixture's manifest in the tree, in its group
+  // and folder, with its size; counts and sums agree.
+  void CheckTheTreeHoldsTheManifest(const char* fixture);
+
   std::unordered_map<ScanItemComKey, ScanItemComKey, ScanItemComKeyHash> placed_;
 
   vq::win::HeadlessDesktop desktop_;
@@ -114,46 +118,51 @@ TEST_F(ScanPipelineTest, AQuickScanFilesEveryItemOfTheFixtures) {
     ASSERT_EQ(Scan([this] { return bridge_.ScanRecvWithVolume(u"C:\\"); }), KrLogicManager::kPathScanDone);
     const States states = StatesSeen();
     EXPECT_EQ(States(states.begin() + before, states.end()), (States{ScanState_Scanning, ScanState_ScanFinish}));
-    placed_.clear();
-    for (const FileNodeRebuilRecord& record : data_.TakeFileNodeRebuilRecords())
-      placed_[record.key] = record.parent;
-    std::multimap<std::u16string, std::shared_ptr<UIItemInfo>> by_name;
-    for (const auto& row : data_.SearchFiles(u"", kSortNone))
-      by_name.emplace(row->name, row);
-
-    size_t checked = 0;
-    for (const kr::testing::ManifestEntry& entry : kr::testing::fixture_manifest(fixture)) {
-      if (entry.folder || entry.path.rfind("$RECYCLE.BIN", 0) == 0)
-        continue;  // recycle-bin items come back under their former names
-      SCOPED_TRACE(entry.path);
-      std::vector<std::string> parts;
-      for (size_t at = 0, next; at <= entry.path.size(); at = next + 1) {
-        next = std::min(entry.path.find('\\', at), entry.path.size());
-        parts.push_back(entry.path.substr(at, next - at));
-      }
-      const std::u16string name = vq::text::from_utf8(parts.back());
-      const auto [first, last] = by_name.equal_range(name);
-      const auto row = std::find_if(first, last, [&](const auto& r) {
-        return FolderChain(*r.second).size() == parts.size() + 1;
-      });
-      ASSERT_NE(row, last);
-      EXPECT_EQ(row->second->size, entry.size);
-      EXPECT_EQ(row->second->key.group, entry.deleted ? kGroupDeleted : kGroupExisting);
-      std::vector<std::string> chain = FolderChain(*row->second);
-      EXPECT_EQ(chain.front(), "C:");
-      EXPECT_EQ(std::vector<std::string>(chain.begin() + 2, chain.end()),
-                std::vector<std::string>(parts.begin(), parts.end() - 1));
-      ++checked;
-    }
-    EXPECT_GT(checked, 0u);
-    const uintptr_t volume = data_.GetFirstOpenCtx();
-    EXPECT_EQ(data_.FolderTotalSize({volume, 0, volume}), data_.GetAllFilesSize());
-    size_t indexed = 0;
-    for (const auto& [extension, count] : data_.SelectExtensionCounts())
-      indexed += count;
-    EXPECT_EQ(indexed, data_.GetFilesCount());
+    // The result tree is read where it lives, on DATA.
+    RunOnData([&] { CheckTheTreeHoldsTheManifest(fixture); });
     RunOnData([this] { data_.DeleteAllData(false); });
   }
+}
+
+void ScanPipelineTest::CheckTheTreeHoldsTheManifest(const char* fixture) {
+  SCOPED_TRACE(fixture);
+  placed_.clear();
+  for (const FileNodeRebuilRecord& record : data_.TakeFileNodeRebuilRecords())
+    placed_[record.key] = record.parent;
+  std::multimap<std::u16string, std::shared_ptr<UIItemInfo>> by_name;
+  for (const auto& row : data_.SearchFiles(u"", kSortNone))
+    by_name.emplace(row->name, row);
+
+  size_t checked = 0;
+  for (const kr::testing::ManifestEntry& entry : kr::testing::fixture_manifest(fixture)) {
+    if (entry.folder || entry.path.rfind("$RECYCLE.BIN", 0) == 0)
+      continue;  // recycle-bin items come back under their former names
+    SCOPED_TRACE(entry.path);
+    std::vector<std::string> parts;
+    for (size_t at = 0, next; at <= entry.path.size(); at = next + 1) {
+      next = std::min(entry.path.find('\\', at), entry.path.size());
+      parts.push_back(entry.path.substr(at, next - at));
+    }
+    const std::u16string name = vq::text::from_utf8(parts.back());
+    const auto [first, last] = by_name.equal_range(name);
+    const auto row =
+        std::find_if(first, last, [&](const auto& r) { return FolderChain(*r.second).size() == parts.size() + 1; });
+    ASSERT_NE(row, last);
+    EXPECT_EQ(row->second->size, entry.size);
+    EXPECT_EQ(row->second->key.group, entry.deleted ? kGroupDeleted : kGroupExisting);
+    std::vector<std::string> chain = FolderChain(*row->second);
+    EXPECT_EQ(chain.front(), "C:");
+    EXPECT_EQ(std::vector<std::string>(chain.begin() + 2, chain.end()),
+              std::vector<std::string>(parts.begin(), parts.end() - 1));
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u);
+  const uintptr_t volume = data_.GetFirstOpenCtx();
+  EXPECT_EQ(data_.FolderTotalSize({volume, 0, volume}), data_.GetAllFilesSize());
+  size_t indexed = 0;
+  for (const auto& [extension, count] : data_.SelectExtensionCounts())
+    indexed += count;
+  EXPECT_EQ(indexed, data_.GetFilesCount());
 }
 
 TEST_F(ScanPipelineTest, ADeepScanEndsWithScanComplete) {
@@ -171,10 +180,12 @@ TEST_F(ScanPipelineTest, AFolderScanHoldsThatFolderAndCompletes) {
   AnswerOnScanFinish(false);
   ASSERT_EQ(Scan([this] { return bridge_.ScanRecvWithPath(u"C:\\Docs"); }), KrLogicManager::kPathScanDone);
   EXPECT_EQ(StatesSeen().back(), static_cast<uintptr_t>(ScanState_Finish));
-  for (const char16_t* inside : {u"Report 2019 final version.docx", u"leaf.bin", u"notes.txt"})
-    EXPECT_EQ(data_.SearchFiles(inside, kSortNone).size(), 1u);
-  for (const char16_t* outside : {u"readme.txt", u"F000.TXT", u"FILL1.BIN"})
-    EXPECT_TRUE(data_.SearchFiles(outside, kSortNone).empty());
+  RunOnData([this] {
+    for (const char16_t* inside : {u"Report 2019 final version.docx", u"leaf.bin", u"notes.txt"})
+      EXPECT_EQ(data_.SearchFiles(inside, kSortNone).size(), 1u);
+    for (const char16_t* outside : {u"readme.txt", u"F000.TXT", u"FILL1.BIN"})
+      EXPECT_TRUE(data_.SearchFiles(outside, kSortNone).empty());
+  });
 }
 
 TEST_F(ScanPipelineTest, TheRecycleBinScanRestoresFormerNames) {
@@ -187,14 +198,16 @@ TEST_F(ScanPipelineTest, TheRecycleBinScanRestoresFormerNames) {
   const std::vector<std::shared_ptr<Volume>> volumes = {std::make_shared<Volume>()};
   ASSERT_EQ(Scan([&] { return bridge_.ScanRecvWithRecycle(volumes); }), KrLogicManager::kRecycleScanDone);
   EXPECT_EQ(StatesSeen().back(), static_cast<uintptr_t>(ScanState_Finish));
-  for (const char16_t* restored : {u"notes.txt", u"old report.docx"}) {
-    SCOPED_TRACE(vq::text::to_utf8(restored));
-    const UIItemList found = data_.SearchFiles(restored, kSortNone);
-    ASSERT_EQ(found.size(), 1u);
-    UIItemList rows = found;
-    data_.RefreshItemInfos(rows);
-    EXPECT_EQ(rows[0]->name, restored);
-  }
+  RunOnData([this] {
+    for (const char16_t* restored : {u"notes.txt", u"old report.docx"}) {
+      SCOPED_TRACE(vq::text::to_utf8(restored));
+      const UIItemList found = data_.SearchFiles(restored, kSortNone);
+      ASSERT_EQ(found.size(), 1u);
+      UIItemList rows = found;
+      data_.RefreshItemInfos(rows);
+      EXPECT_EQ(rows[0]->name, restored);
+    }
+  });
 }
 
 TEST_F(ScanPipelineTest, ADiskRegionOpensItsVolumesOneByOne) {
@@ -204,16 +217,20 @@ TEST_F(ScanPipelineTest, ADiskRegionOpensItsVolumesOneByOne) {
             KrLogicManager::kDiskScanDone);
   std::vector<std::u16string> roots;
   std::vector<uint64_t> offsets;
-  for (uintptr_t volume : data_.GetOpenContexts()) {
-    roots.push_back(data_.GetTree(volume)->Root()->data->own_name);
-    offsets.push_back(data_.GetTreeSource(volume)->offset);
-    EXPECT_EQ(data_.GetTreeSource(volume)->disk, 3);
-  }
+  RunOnData([&] {
+    for (uintptr_t volume : data_.GetOpenContexts()) {
+      roots.push_back(data_.GetTree(volume)->Root()->data->own_name);
+      offsets.push_back(data_.GetTreeSource(volume)->offset);
+      EXPECT_EQ(data_.GetTreeSource(volume)->disk, 3);
+    }
+  });
   // The two volumes, then the space before the first and the gap between.
   EXPECT_EQ(roots, (std::vector<std::u16string>{u"Disk 3", u"Disk 3(1)", u"Disk 3(2)", u"Disk 3(3)"}));
   EXPECT_EQ(offsets, (std::vector<uint64_t>{1 << 20, 17 << 20, 0, 13 << 20}));
-  for (const char16_t* readme : {u"readme-vol1.txt", u"readme-vol2.txt"})
-    EXPECT_EQ(data_.SearchFiles(readme, kSortNone).size(), 1u);
+  RunOnData([this] {
+    for (const char16_t* readme : {u"readme-vol1.txt", u"readme-vol2.txt"})
+      EXPECT_EQ(data_.SearchFiles(readme, kSortNone).size(), 1u);
+  });
   // The raw regions ran the deep scan, so the scan is complete.
   EXPECT_EQ(StatesSeen().back(), static_cast<uintptr_t>(ScanState_Finish));
 }
@@ -302,7 +319,7 @@ TEST_F(ScanPipelineTest, AStopOrGoingHomeLeavesNothingWaiting) {
     } else {
       ASSERT_EQ(clears.size(), before + 1);
       EXPECT_EQ(clears.back(), c.data_clear);
-      EXPECT_TRUE(data_.GetOpenContexts().empty());  // every volume closed
+      RunOnData([this] { EXPECT_TRUE(data_.GetOpenContexts().empty()); });  // every volume closed
     }
     RunOnData([this] { data_.DeleteAllData(false); });
   }

@@ -3,12 +3,12 @@
 #include <ctime>
 #include <string>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/json_utils.h"
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/maker_libs.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/app_paths.h"
+#include "common/app_settings.h"
+#include "common/json_utils.h"
+#include "common/log_writer.h"
+#include "common/maker_libs.h"
+#include "common/text_utils.h"
 #include "mainapp/scancore/nuv_user_client.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
@@ -38,14 +38,6 @@ TelemetryHelper& TelemetryHelper::GetInstance() {
 }
 
 TelemetryHelper::~TelemetryHelper() { Uninit(); }
-
-std::u16string TelemetryHelper::NewRequestId() {
-  std::u16string id;
-  for (char16_t c : NewGuidText())
-    if (c != u'{' && c != u'}' && c != u'-')
-      id.push_back(c);
-  return id;
-}
 
 bool TelemetryHelper::Init() {
   return InitFrom(vq::platform::program_module_path(vq::platform::module_file_name("Telemetry.dll")));
@@ -115,7 +107,7 @@ void TelemetryHelper::SetFirstEventFieldsLocked() {
   common_["biz"] = "data_recovery";
   common_["total"] = 1;
   common_["sub_biz"] = "pc";
-  JsonSetCString(common_["tid"], NewRequestId());
+  JsonSetCString(common_["tid"], NewGuidDigits());
   common_["le"] = TelemetryLanguageCode(ReadLanguageSetting());
   common_["ip"] = "";
   common_["_to"] = 6;
@@ -127,8 +119,8 @@ void TelemetryHelper::SetEventFieldsLocked(const std::u16string& type, const std
   JsonSetCString(common_["xid"], user.uid);
   common_["login"] = user.bLogin ? 1 : 0;
   JsonSetCString(common_["e_type"], type);
-  JsonSetCString(common_["e_id"], NewRequestId());
-  JsonSetCString(common_["request_id"], NewRequestId());
+  JsonSetCString(common_["e_id"], NewGuidDigits());
+  JsonSetCString(common_["request_id"], NewGuidDigits());
   common_["local_timestamp"] = std::to_string(static_cast<int64_t>(std::time(nullptr)));
   JsonSetCString(common_["ext"], ext);
 }

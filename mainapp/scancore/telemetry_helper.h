@@ -38,9 +38,6 @@ class TelemetryHelper {
   // queued it.
   bool EvPrintSpecialLog(const std::u16string& type, const std::u16string& ext);
 
-  // A new GUID's 32 upper-case hexadecimal digits.
-  static std::u16string NewRequestId();
-
  private:
   using StartFn = void (*)();
   using StopFn = void (*)();

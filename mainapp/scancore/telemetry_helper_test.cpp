@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/log_capture_test_support.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/app_settings.h"
+#include "common/log_capture_test_support.h"
+#include "common/text_utils.h"
 #include "mainapp/scancore/nuv_user_client.h"
 #include "platform/module/module.h"
 
@@ -51,14 +51,6 @@ class FakeLibrary {
 
 bool IsUpperHex(const std::string& text) {
   return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
-}
-
-TEST(TelemetryHelper, RequestIdsAre32HexDigits) {
-  const std::u16string a = TelemetryHelper::NewRequestId();
-  const std::u16string b = TelemetryHelper::NewRequestId();
-  EXPECT_EQ(a.size(), 32u);
-  EXPECT_TRUE(IsUpperHex(WideToUtf8String(a))) << WideToUtf8String(a);
-  EXPECT_NE(a, b);
 }
 
 TEST(TelemetryHelper, LanguageCodes) {

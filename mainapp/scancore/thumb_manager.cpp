@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "mainapp/foundation/log_writer.h"
+#include "common/log_writer.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "platform/clock/clock.h"
 
@@ -29,7 +29,7 @@ ThumbManager& ThumbManager::GetInstance() {
 ThumbManager::ThumbManager(std::function<void()> post_exec, bool paced)
     : post_exec_(std::move(post_exec)), send_(&RequestOnDataQueue) {
   if (paced)
-    pacer_ = std::thread([this] { DelayExec(); });
+    pacer_ = vq::platform::Thread("Thumb Pacer", [this] { DelayExec(); });
 }
 
 ThumbManager::~ThumbManager() {
@@ -91,6 +91,7 @@ void ThumbManager::DelayExec() {
 }
 
 void ThumbManager::Exec() {
+  CheckRunsOn(ThreadSlot::IO, __func__);
   std::vector<Pair> batch;
   {
     std::lock_guard lock(lock_);

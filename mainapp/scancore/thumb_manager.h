@@ -23,6 +23,8 @@
 
 #include "mainapp/scancore/data_thread_manager.h"
 
+#include "platform/thread/thread.h"
+
 class ThumbManager {
  public:
   using Pair = DataThreadManager::PreviewPair;
@@ -58,5 +60,5 @@ class ThumbManager {
   std::set<uintptr_t> requested_;
   std::function<void()> post_exec_;
   std::function<void(std::vector<Pair>)> send_;
-  std::thread pacer_;
+  vq::platform::Thread pacer_;
 };

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-#include "mainapp/foundation/log_capture_test_support.h"
+#include "common/log_capture_test_support.h"
 #include "platform/thread/event.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "mainapp/scancore/tree_source.h"
 
-#include "mainapp/foundation/json_utils.h"
+#include "common/json_utils.h"
 #include "platform/text/wformat.h"
 
 std::u16string TreeRootName(const TreeSource& source, int index, const std::u16string& name) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "mainapp/foundation/log_writer.h"
-#include "mainapp/foundation/system_utils.h"
+#include "common/log_writer.h"
+#include "common/system_utils.h"
 #include "platform/device/device_map.h"
 #include "platform/disks/block_devices.h"
 #include "platform/disks/discard.h"

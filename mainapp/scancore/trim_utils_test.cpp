@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "mainapp/foundation/log_capture_test_support.h"
+#include "common/log_capture_test_support.h"
 #include "platform/device/device_map.h"
 #include "platform/disks/discard.h"
 #include "platform/folders/scoped_env_test_support.h"

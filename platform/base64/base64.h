@@ -25,6 +25,6 @@ inline std::string base64_encode(std::string_view bytes) {
 }
 
 // nullopt for an invalid text; an empty text decodes to no bytes.
-std::optional<std::vector<uint8_t>> base64_decode(std::string_view text);
+[[nodiscard]] std::optional<std::vector<uint8_t>> base64_decode(std::string_view text);
 
 }  // namespace vq::platform

@@ -23,7 +23,7 @@ vq::platform::UniqueFd open_path(const std::string& path, bool sequential);
 
 // Reads up to `count` bytes at `offset`, retrying short reads until EOF.
 // Returns the bytes read (0 at EOF) or -1 with errno set.
-int64_t read_at(int fd, void* buffer, uint64_t offset, size_t count);
+[[nodiscard]] int64_t read_at(int fd, void* buffer, uint64_t offset, size_t count);
 
 // The sector size of the device behind a descriptor: the device map's
 // override for its file, else the block device's logical sector size

@@ -47,7 +47,7 @@ std::vector<DeviceMapEntry> current_device_map();
 std::string device_key(std::u16string_view windows_path);
 
 // The file behind a device name, or nothing.
-std::optional<DeviceTarget> resolve_device(std::u16string_view windows_path);
+[[nodiscard]] std::optional<DeviceTarget> resolve_device(std::u16string_view windows_path);
 
 // The whole disks of this machine as /dev paths: the disks of /sys/block
 // (those with a "device" link: RAM and device-mapper devices are no disks)

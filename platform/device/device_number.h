@@ -20,7 +20,7 @@
 namespace vq::device {
 
 // -1 when the path names nothing, or nothing that belongs to a known disk.
-int storage_device_number(std::u16string_view device_path);
+[[nodiscard]] int storage_device_number(std::u16string_view device_path);
 
 // The name in /sys/block of the disk that holds the block device `rdev` (a
 // disk answers its own name, a partition its disk's); empty when sysfs does

@@ -17,7 +17,7 @@
 namespace vq::device {
 
 // Replaces the published letters; false when the file cannot be written.
-bool publish_drive_letters(const std::vector<DeviceMapEntry>& letters);
+[[nodiscard]] bool publish_drive_letters(const std::vector<DeviceMapEntry>& letters);
 
 // The letters published last; empty when none were or the file is unreadable.
 std::vector<DeviceMapEntry> published_drive_letters();

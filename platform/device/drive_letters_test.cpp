@@ -59,7 +59,7 @@ TEST_F(DriveLettersTest, PublishedLettersResolveWhatTheMapsLeave) {
     } else {
       EXPECT_FALSE(target);
     }
-    store.delete_value(kConfigKey, u"deviceMap");
+    (void)store.delete_value(kConfigKey, u"deviceMap");
   }
 }
 

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/endian/little_endian.h"
 
 namespace vq::device {
@@ -35,31 +38,71 @@ bool byte_range(blkid_partition par, uint64_t* offset, uint64_t* length) {
   return *length <= UINT64_MAX - *offset;
 }
 
+// One entry of a boot record's partition table.
+struct MbrEntry {
+  uint8_t boot_indicator;
+  uint8_t first_chs[3];
+  uint8_t type;
+  uint8_t last_chs[3];
+  platform::Le32 relative_start;  // sectors from the record that describes it
+  platform::Le32 sectors;
+};
+static_assert(sizeof(MbrEntry) == 16);
+
+// A boot record of an extended partition's chain: its first entry is the
+// logical partition, its second the link to the next record.
+struct BootRecord {
+  uint8_t code[446];
+  MbrEntry entries[4];
+  platform::Le16 signature;
+};
+static_assert(sizeof(BootRecord) == 512);
+
+constexpr uint16_t kBootSignature = 0xAA55;
+
+bool is_extended_type(uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; }
+
+// The record `link` sectors into the container, when it can be read and
+// carries the boot signature.
+std::optional<BootRecord> read_boot_record(int fd, uint16_t sector_size, uint64_t base, uint64_t link) {
+  uint64_t sector = 0, offset = 0;
+  if (platform::add_overflows(base, link, &sector) || platform::mul_overflows(sector, sector_size, &offset) ||
+      offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+    return std::nullopt;
+  uint8_t bytes[sizeof(BootRecord)];
+  if (::pread(fd, bytes, sizeof bytes, static_cast<off_t>(offset)) != static_cast<ssize_t>(sizeof bytes))
+    return std::nullopt;
+  platform::ByteReader reader(bytes, sizeof bytes);
+  const BootRecord record = reader.layout<BootRecord>(0);
+  if (!reader.ok() || record.signature.get() != kBootSignature)
+    return std::nullopt;
+  return record;
+}
+
 // The relative start each boot record of an extended partition's chain
 // gives its logical partition, by the partition's first byte. The chain is
 // outside input: it is followed at most kMaxLogicals steps, never to a record
 // already seen or outside the container.
 std::map<uint64_t, uint64_t> logical_relative_starts(int fd, uint16_t sector_size, const PartitionDetails& container) {
   constexpr int kMaxLogicals = 256;
-  constexpr size_t kFirstEntry = 446, kEntryBytes = 16;
   std::map<uint64_t, uint64_t> starts;
   const uint64_t base = container.offset / sector_size, sectors = container.length / sector_size;
   std::set<uint64_t> seen;
   uint64_t link = 0;  // the record's place, in sectors from the container's start
   for (int i = 0; i < kMaxLogicals && link < sectors && seen.insert(link).second; ++i) {
-    uint8_t record[512];
-    if (::pread(fd, record, sizeof record, static_cast<off_t>((base + link) * sector_size)) !=
-            static_cast<ssize_t>(sizeof record) ||
-        record[510] != 0x55 || record[511] != 0xAA)
+    const std::optional<BootRecord> record = read_boot_record(fd, sector_size, base, link);
+    if (!record)
       break;
-    const uint8_t* own = record + kFirstEntry;
-    const uint8_t* next = own + kEntryBytes;
-    const uint32_t relative_start = platform::load_le32(own + 8);
-    if (own[4] != 0 && relative_start != 0)
-      starts[(base + link + relative_start) * sector_size] = relative_start;
-    if (next[4] != 0x05 && next[4] != 0x0F && next[4] != 0x85)
+    const MbrEntry& own = record->entries[0];
+    const MbrEntry& next = record->entries[1];
+    const uint32_t relative_start = own.relative_start.get();
+    uint64_t first_sector = 0, first_byte = 0;
+    if (own.type != 0 && relative_start != 0 && !platform::add_overflows(base + link, relative_start, &first_sector) &&
+        !platform::mul_overflows(first_sector, sector_size, &first_byte))
+      starts[first_byte] = relative_start;
+    if (!is_extended_type(next.type))
       break;
-    link = platform::load_le32(next + 8);
+    link = next.relative_start.get();
   }
   return starts;
 }

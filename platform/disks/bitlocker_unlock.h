@@ -27,7 +27,8 @@ std::string bitlocker_mapping_name(const std::string& device);
 // Runs "<tool> bitlkOpen --key-file=- <device> <mapping name>" with the
 // passphrase as its input and waits for it. Its exit code (0: unlocked), or
 // -1 when it could not be started.
-int open_bitlocker_volume(const std::string& tool, const std::string& device, std::string_view passphrase);
+[[nodiscard]] int open_bitlocker_volume(const std::string& tool, const std::string& device,
+                                        std::string_view passphrase);
 
 // Whether a BitLocker mapping is stacked on the block device `device`.
 bool bitlocker_mapping_exists(const std::string& device, const std::string& sys_root = "/sys");

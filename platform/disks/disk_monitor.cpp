@@ -1,5 +1,7 @@
 #include "platform/disks/disk_monitor.h"
 
+#include "platform/thread/thread.h"
+
 #include <libudev.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -42,7 +44,7 @@ bool DiskMonitor::start(Callback callback, std::string* error, Source source) {
     return false;
   }
   callback_ = std::move(callback);
-  thread_ = std::thread([this] { run(); });
+  thread_ = platform::Thread("Disk Monitor", [this] { run(); });
   return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/disks/disk_change.h"
 #include "platform/fd/unique_fd.h"
+#include "platform/thread/thread.h"
 
 struct udev;
 struct udev_monitor;
@@ -36,7 +37,7 @@ class DiskMonitor {
     kKernel,     // the kernel's, as they happen (tests)
   };
   // False, with the reason in `error`, when no monitor can be had.
-  bool start(Callback callback, std::string* error, Source source = Source::kAutomatic);
+  [[nodiscard]] bool start(Callback callback, std::string* error, Source source = Source::kAutomatic);
   void stop();
 
  private:
@@ -46,7 +47,7 @@ class DiskMonitor {
   struct udev* udev_ = nullptr;
   struct udev_monitor* monitor_ = nullptr;
   platform::UniqueFd wake_;  // an eventfd that stop() signals
-  std::thread thread_;
+  platform::Thread thread_;
 };
 
 }  // namespace vq::disks

@@ -33,6 +33,6 @@ struct FileSystemSpace {
 };
 
 // The space of the file system mounted at `target`.
-std::optional<FileSystemSpace> file_system_space(const std::string& target);
+[[nodiscard]] std::optional<FileSystemSpace> file_system_space(const std::string& target);
 
 }  // namespace vq::disks

@@ -124,7 +124,8 @@ std::shared_ptr<const Machine> VolumeTable::refresh(const EnumerationOptions& op
     }
     machine_ = machine;
   }
-  device::publish_drive_letters(published);
+  // The engine keeps the letters it had when they cannot be published.
+  (void)device::publish_drive_letters(published);
   return machine;
 }
 

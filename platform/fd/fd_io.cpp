@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
 
 namespace vq::platform {
 
@@ -26,6 +29,42 @@ int write_all(int fd, const void* data, size_t count) {
     done += static_cast<size_t>(w);
   }
   return 0;
+}
+
+namespace {
+
+// Reads into `data` until `count` bytes came; `read` makes one attempt at
+// the given progress.
+template <typename Read>
+Status read_fully(void* data, size_t count, Read read) {
+  auto* bytes = static_cast<unsigned char*>(data);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(bytes + done, count - done, done);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return make_error(ErrorKind::io, std::string("read: ") + std::strerror(errno));
+    if (got == 0)
+      return make_error(ErrorKind::io,
+                        "the file ended after " + std::to_string(done) + " of " + std::to_string(count) + " bytes");
+    done += static_cast<size_t>(got);
+  }
+  return {};
+}
+
+}  // namespace
+
+Status read_exact(int fd, void* data, size_t count) {
+  return read_fully(data, count, [fd](unsigned char* to, size_t left, size_t) { return ::read(fd, to, left); });
+}
+
+Status read_exact_at(int fd, uint64_t offset, void* data, size_t count) {
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - count)
+    return make_error(ErrorKind::invalid, "read at " + std::to_string(offset) + ": beyond any file");
+  return read_fully(data, count, [fd, offset](unsigned char* to, size_t left, size_t done) {
+    return ::pread(fd, to, left, static_cast<off_t>(offset + done));
+  });
 }
 
 int skip_ahead(int fd, uint64_t count) {

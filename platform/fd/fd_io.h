@@ -1,31 +1,40 @@
 // Descriptor operations beyond opening: duplicating a descriptor someone
-// else owns, writing a whole buffer, and leaving holes in a file. Thread-safe
-// (no state of their own).
+// else owns, writing or reading a whole buffer, and leaving holes in a file.
+// Interrupted calls are resumed. Thread-safe (no state of their own). Single
+// transfer attempts are in nonblocking_io.h, the socket transfers with a
+// deadline in platform/ipc/user_socket.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/fd/unique_fd.h"
+#include "platform/result/result.h"
 
 namespace vq::platform {
 
 // A close-on-exec duplicate numbered 1 or higher, so it can never be taken
 // for descriptor 0 ("none" in the engine's interface). Empty on failure or
 // for a descriptor below 1.
-UniqueFd duplicate_fd(int fd);
+[[nodiscard]] UniqueFd duplicate_fd(int fd);
 
 // Writes all `count` bytes, resuming after interruptions. 0 when done, else
 // the error number (ENOSPC for a write that makes no progress).
-int write_all(int fd, const void* data, size_t count);
+[[nodiscard]] int write_all(int fd, const void* data, size_t count);
+
+// Reads exactly `count` bytes from the file position, or from `offset`
+// without moving it. An error of kind io when a read fails or the file
+// ends first (what was read stays in `data`).
+[[nodiscard]] Status read_exact(int fd, void* data, size_t count);
+[[nodiscard]] Status read_exact_at(int fd, uint64_t offset, void* data, size_t count);
 
 // Moves the file position `count` bytes on without writing: what is skipped
 // reads as zeros and, on file systems with sparse files, takes no space once
 // something is written after it or the length is set. 0 or the error number.
-int skip_ahead(int fd, uint64_t count);
+[[nodiscard]] int skip_ahead(int fd, uint64_t count);
 
 // Sets the file's length (a hole when it grows). 0 or the error number
 // (EFBIG when the file system cannot hold that length).
-int set_file_length(int fd, uint64_t length);
+[[nodiscard]] int set_file_length(int fd, uint64_t length);
 
 }  // namespace vq::platform

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace vq::platform {
@@ -55,6 +56,52 @@ TEST(WriteAll, WritesEverythingOrNamesTheError) {
     EXPECT_EQ(write_all(full.get(), "x", 1), ENOSPC);
   }
   EXPECT_EQ(write_all(read_end.get(), "x", 1), EBADF);  // a read-only end
+}
+
+TEST(ReadExact, ReadsEverythingOrSaysWhyNot) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  UniqueFd read_end(fds[0]);
+  UniqueFd write_end(fds[1]);
+  ASSERT_EQ(write_all(write_end.get(), "abcdef", 6), 0);
+  char got[4] = {};
+  ASSERT_TRUE(read_exact(read_end.get(), got, 4).ok());
+  EXPECT_EQ(std::string(got, 4), "abcd");
+  write_end.reset();
+  const Status short_read = read_exact(read_end.get(), got, 4);
+  ASSERT_FALSE(short_read.ok());
+  EXPECT_EQ(short_read.error().kind, ErrorKind::io);
+  EXPECT_EQ(short_read.error().message, "the file ended after 2 of 4 bytes");
+  EXPECT_EQ(std::string(got, 2), "ef");
+  EXPECT_FALSE(read_exact(write_end.get(), got, 1).ok()) << "a closed descriptor";
+  EXPECT_TRUE(read_exact(read_end.get(), got, 0).ok()) << "nothing asked, nothing read";
+}
+
+TEST(ReadExact, AtAnOffsetTheFilePositionStays) {
+  char name[] = "/tmp/vq_read_exact_XXXXXX";
+  UniqueFd file(mkstemp(name));
+  ASSERT_TRUE(file.valid());
+  unlink(name);
+  ASSERT_EQ(write_all(file.get(), "0123456789", 10), 0);
+  ASSERT_EQ(lseek(file.get(), 1, SEEK_SET), 1);
+  struct Case {
+    uint64_t offset;
+    size_t count;
+    bool ok;
+    const char* bytes;
+  };
+  const Case cases[] = {{0, 3, true, "012"},
+                        {7, 3, true, "789"},
+                        {8, 3, false, "89"},
+                        {10, 1, false, ""},
+                        {UINT64_MAX - 1, 2, false, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    char got[3] = {};
+    EXPECT_EQ(read_exact_at(file.get(), c.offset, got, c.count).ok(), c.ok);
+    EXPECT_EQ(std::string(got, std::strlen(c.bytes)), c.bytes);
+  }
+  EXPECT_EQ(lseek(file.get(), 0, SEEK_CUR), 1);
 }
 
 TEST(Holes, SkippedBytesReadAsZerosAndCostNoSpace) {

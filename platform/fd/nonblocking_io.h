@@ -21,7 +21,7 @@ FdKind fd_kind(int fd);
 
 // Switches the descriptor to non-blocking mode; false for one that is not
 // open.
-bool set_nonblocking(int fd);
+[[nodiscard]] bool set_nonblocking(int fd);
 
 struct TransferStep {
   size_t bytes = 0;  // moved by this attempt
@@ -30,7 +30,7 @@ struct TransferStep {
 
 // At most `count` bytes. 0 bytes without an error is the end of the file or
 // of the stream (the peer closed it).
-TransferStep read_some(int fd, FdKind kind, uint64_t offset, void* buffer, size_t count);
-TransferStep write_some(int fd, FdKind kind, uint64_t offset, const void* data, size_t count);
+[[nodiscard]] TransferStep read_some(int fd, FdKind kind, uint64_t offset, void* buffer, size_t count);
+[[nodiscard]] TransferStep write_some(int fd, FdKind kind, uint64_t offset, const void* data, size_t count);
 
 }  // namespace vq::platform

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -209,6 +211,53 @@ std::string path_through_descriptor(int folder_fd, std::string_view name) {
     path += name;
   }
   return path;
+}
+
+bool remove_beneath(int folder_fd, std::string relative, bool folder) {
+  if (folder && !relative.empty() && relative.back() == '/')
+    relative.pop_back();
+  const size_t slash = relative.rfind('/');
+  UniqueFd parent_holder;
+  int parent = folder_fd;
+  if (slash != std::string::npos) {
+    int error = 0;
+    parent_holder = open_beneath(folder_fd, relative.substr(0, slash), O_RDONLY | O_DIRECTORY, 0, &error);
+    if (!parent_holder.valid())
+      return error == ENOENT;
+    parent = parent_holder.get();
+  }
+  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  struct stat st {};
+  if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT;
+  // A listed file that became a folder is not the file that was there.
+  if (!folder && S_ISDIR(st.st_mode))
+    return false;
+  const int flags = folder && S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
+  if (unlinkat(parent, name.c_str(), flags) == 0 || errno == ENOENT)
+    return true;
+  return flags == AT_REMOVEDIR && (errno == ENOTEMPTY || errno == EEXIST);  // kept for what else is in it
+}
+
+UniqueFd open_folder_beneath(int folder_fd, std::string_view relative, int* error) {
+  return open_beneath(folder_fd, relative, O_RDONLY | O_DIRECTORY, 0, error);
+}
+
+Status rename_in_folder(int folder_fd, const std::string& from, const std::string& to) {
+  if (::renameat(folder_fd, from.c_str(), folder_fd, to.c_str()) == 0)
+    return {};
+  const int number = errno;
+  return Error{ErrorKind::io, "cannot rename " + from + " to " + to + ": " + std::strerror(number), number};
+}
+
+Result<UniqueFd> open_folder(const std::string& path, bool follow_link) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW)));
+  if (!fd.valid()) {
+    const int number = errno;
+    return Error{number == ENOENT ? ErrorKind::not_found : ErrorKind::io,
+                 "cannot open the folder " + path + ": " + std::strerror(number), number};
+  }
+  return fd;
 }
 
 }  // namespace vq::platform

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "platform/fd/unique_fd.h"
+#include "platform/result/result.h"
 
 namespace vq::platform {
 
@@ -37,26 +38,44 @@ bool kernel_has_openat2();
 
 // Opens `relative` below the folder `folder_fd` with `flags` (O_CLOEXEC and
 // O_NOFOLLOW are added; `mode` counts only with O_CREAT).
-UniqueFd open_beneath(int folder_fd, std::string_view relative, int flags, unsigned mode, int* error,
-                      BeneathResolver resolver = BeneathResolver::best);
+[[nodiscard]] UniqueFd open_beneath(int folder_fd, std::string_view relative, int flags, unsigned mode, int* error,
+                                    BeneathResolver resolver = BeneathResolver::best);
 
 // The folder `relative` below `folder_fd`, each missing piece created with
 // `mode`; an O_PATH descriptor of it. An empty relative path gives the
 // folder itself.
-UniqueFd make_folders_beneath(int folder_fd, std::string_view relative, unsigned mode, int* error,
-                              BeneathResolver resolver = BeneathResolver::best);
+[[nodiscard]] UniqueFd make_folders_beneath(int folder_fd, std::string_view relative, unsigned mode, int* error,
+                                            BeneathResolver resolver = BeneathResolver::best);
 
 // A new file `relative` below `folder_fd`, opened for writing: its missing
 // folders are created with `folder_mode`, the file exclusively with
 // `file_mode` (anything already of that name fails with EEXIST).
-UniqueFd create_file_beneath(int folder_fd, std::string_view relative, unsigned folder_mode, unsigned file_mode,
-                             int* error, BeneathResolver resolver = BeneathResolver::best);
+[[nodiscard]] UniqueFd create_file_beneath(int folder_fd, std::string_view relative, unsigned folder_mode,
+                                           unsigned file_mode, int* error,
+                                           BeneathResolver resolver = BeneathResolver::best);
 
 // For callers that hold only a full path: creates the file exclusively and
 // never through a symbolic link in its last piece. The folders of the path
 // are the caller's choice and are opened as named; a caller that made them
 // beneath its own destination hands over a path_through_descriptor.
-UniqueFd create_new_file(const std::string& path, unsigned mode, int* error);
+[[nodiscard]] UniqueFd create_new_file(const std::string& path, unsigned mode, int* error);
+
+// Removes the entry `relative` below `folder_fd` without following a link:
+// a file (never a folder that stands where a file was listed), or with
+// `folder` a folder once it is empty. True when nothing of that name is
+// left, or when a folder stays because something else is still in it.
+[[nodiscard]] bool remove_beneath(int folder_fd, std::string relative, bool folder);
+
+// The folder `relative` below `folder_fd`, opened for reading (for its mode
+// and times); like open_beneath.
+[[nodiscard]] UniqueFd open_folder_beneath(int folder_fd, std::string_view relative, int* error);
+
+// Renames `from` to `to`, both names inside the folder `folder_fd`.
+[[nodiscard]] Status rename_in_folder(int folder_fd, const std::string& from, const std::string& to);
+
+// An O_RDONLY descriptor of the folder at `path`, which may not itself be a
+// symbolic link unless `follow_link`; an error naming why not.
+[[nodiscard]] Result<UniqueFd> open_folder(const std::string& path, bool follow_link = false);
 
 // "/proc/self/fd/N/name": a path that reaches `name` inside the folder held
 // by `folder_fd`, for code that accepts only paths. Nothing can redirect it

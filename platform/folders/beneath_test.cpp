@@ -179,5 +179,41 @@ TEST(CreateNewFile, TheLastPieceIsCreatedExclusivelyAndNeverFollowed) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(RemoveBeneath, FilesAndEmptyFoldersGoLinksAreNeverFollowed) {
+  ScopedTempFolder temp;
+  namespace fs = std::filesystem;
+  fs::create_directories(temp / "root/empty");
+  fs::create_directories(temp / "root/full/inner");
+  fs::create_directories(temp / "root/became_folder");
+  fs::create_directories(temp / "outside");
+  std::ofstream(temp / "root/file") << "x";
+  std::ofstream(temp / "outside/kept") << "x";
+  ASSERT_EQ(symlink((temp / "outside").c_str(), (temp / "root/link").c_str()), 0);
+  const Result<UniqueFd> root = open_folder(temp / "root");
+  ASSERT_TRUE(root.ok()) << root.error().message;
+  struct Case {
+    const char* relative;
+    bool folder;
+    bool gone;   // the result
+    bool stays;  // something of that name is still there
+  };
+  const Case cases[] = {
+      {"file", false, true, false},          {"empty/", true, true, false},   {"full/", true, true, true},
+      {"became_folder", false, false, true}, {"missing", false, true, false}, {"missing/deeper", false, true, false},
+      {"link/kept", false, false, true},     {"link", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relative);
+    EXPECT_EQ(remove_beneath(root->get(), c.relative, c.folder), c.gone);
+    std::string name = c.relative;
+    if (name.back() == '/')
+      name.pop_back();
+    EXPECT_EQ(fs::exists(fs::symlink_status(temp / ("root/" + name))), c.stays);
+  }
+  EXPECT_TRUE(fs::exists(temp / "outside/kept")) << "nothing through the link";
+  EXPECT_FALSE(open_folder(temp / "missing").ok());
+  EXPECT_EQ(open_folder(temp / "missing").error().kind, ErrorKind::not_found);
+}
+
 }  // namespace
 }  // namespace vq::platform

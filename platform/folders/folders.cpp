@@ -139,12 +139,16 @@ std::string parse_user_dirs(std::string_view text, std::string_view entry, std::
 std::string desktop_folder() { return user_dir("DESKTOP", "Desktop"); }
 std::string documents_folder() { return user_dir("DOCUMENTS", nullptr); }
 
-std::string program_folder() {
+std::string program_path() {
   std::vector<char> buffer(4096);
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<size_t>(n) >= buffer.size())
     return {};
-  std::string path(buffer.data(), static_cast<size_t>(n));
+  return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+std::string program_folder() {
+  const std::string path = program_path();
   size_t slash = path.rfind('/');
   if (slash == std::string::npos)
     return {};
@@ -173,6 +177,16 @@ bool create_folders(const std::string& path, unsigned mode) {
 bool is_regular_file(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
 bool can_create_file(const std::string& path) {

@@ -45,7 +45,8 @@ std::string documents_folder();
 // empty when absent. "$HOME" at the start is replaced by `home`.
 std::string parse_user_dirs(std::string_view text, std::string_view entry, std::string_view home);
 
-// Folder of the running executable.
+// The running executable's path, and its folder; empty when it cannot be read.
+std::string program_path();
 std::string program_folder();
 
 // The process's current folder; empty when it cannot be had (removed, or a
@@ -54,20 +55,23 @@ std::string current_folder();
 
 // Creates the folder and any missing parents (like mkdir -p); true when it
 // exists as a folder afterwards. New folders get `mode`.
-bool create_folders(const std::string& path, unsigned mode = 0755);
+[[nodiscard]] bool create_folders(const std::string& path, unsigned mode = 0755);
 
 // Creates the folder as above with mode 0700 and checks that it is a real
 // folder owned by this user; tightens its mode to 0700 when it is looser.
-bool ensure_private_folder(const std::string& path);
+[[nodiscard]] bool ensure_private_folder(const std::string& path);
 
-// True when `path` names a regular file (following symbolic links).
+// True when `path` names a regular file, a folder, or anything at all
+// (following symbolic links).
 bool is_regular_file(const std::string& path);
+bool is_folder(const std::string& path);
+bool path_exists(const std::string& path);
 
 // True when a new file of that name could be created right now: it is
 // created exclusively (never through a symbolic link) with mode 0600 and
 // removed again at once. False when anything of that name exists, the name
 // is invalid or too long, or the folder is missing or not writable.
-bool can_create_file(const std::string& path);
+[[nodiscard]] bool can_create_file(const std::string& path);
 
 // Moves a damaged file out of the way without replacing anything: renames
 // `path` to the first free name of path+suffix, path+suffix+".2", ... and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -84,7 +85,7 @@ TEST_F(FoldersTest, UserDirsEntries) {
 TEST_F(FoldersTest, DesktopAndDocumentsFallBackLikeXdgUserDir) {
   EXPECT_EQ(desktop_folder(), temp_ / "Desktop");
   EXPECT_EQ(documents_folder(), temp_.path());
-  create_folders(temp_ / ".config");
+  (void)create_folders(temp_ / ".config");
   std::ofstream(temp_ / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
   EXPECT_EQ(documents_folder(), temp_ / "Docs");
 }
@@ -94,6 +95,29 @@ TEST_F(FoldersTest, ProgramFolderHoldsThisTest) {
   ASSERT_FALSE(folder.empty());
   struct stat st {};
   EXPECT_EQ(stat(join_path(folder, "vq_folders_test").c_str(), &st), 0);
+  EXPECT_EQ(program_path(), join_path(folder, "vq_folders_test"));
+}
+
+TEST_F(FoldersTest, KindsOfPaths) {
+  const std::string file = temp_ / "file", folder = temp_ / "folder", link = temp_ / "link";
+  std::ofstream(file) << "x";
+  ASSERT_TRUE(create_folders(folder));
+  ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0);
+  struct Case {
+    std::string path;
+    bool regular, is_a_folder, exists;
+  };
+  const Case cases[] = {{file, true, false, true},
+                        {folder, false, true, true},
+                        {link, false, true, true},
+                        {temp_ / "none", false, false, false},
+                        {"", false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(is_regular_file(c.path), c.regular);
+    EXPECT_EQ(is_folder(c.path), c.is_a_folder);
+    EXPECT_EQ(path_exists(c.path), c.exists);
+  }
 }
 
 TEST_F(FoldersTest, ProbingANameLeavesNothingBehind) {

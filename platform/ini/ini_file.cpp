@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/fd/unique_fd.h"
+#include "platform/text/hex_digit.h"
 #include "platform/text/utf.h"
 
 namespace vq::platform {
@@ -67,11 +68,8 @@ int parse_int(std::u16string_view s) {
   }
   int64_t value = 0;
   for (char16_t c : s) {
-    int digit = c >= u'0' && c <= u'9'   ? c - u'0'
-                : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                         : 99;
-    if (digit >= base)
+    const int digit = text::hex_digit_value(c);
+    if (digit < 0 || digit >= base)
       break;
     value = value * base + digit;
     if (value > int64_t(INT_MAX) + 1)

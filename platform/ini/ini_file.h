@@ -39,7 +39,7 @@ class IniFile {
 
   static IniFile parse(std::string_view bytes);
   // Reads and parses `path`; `out` is left alone unless the status is Ok.
-  static LoadStatus load(const std::string& path, IniFile* out);
+  [[nodiscard]] static LoadStatus load(const std::string& path, IniFile* out);
 
   bool has_section(std::u16string_view section) const;
   // The section's lines as they stand (trimmed), comments and blank lines

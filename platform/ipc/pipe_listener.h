@@ -40,7 +40,7 @@ class PipeListener {
   int fd() const { return fd_.get(); }
   const std::string& path() const { return path_; }
   // One waiting client of this user (accept_user_connection).
-  UniqueFd accept(int* error) const;
+  [[nodiscard]] UniqueFd accept(int* error) const;
 
  private:
   PipeListener(NamedLock lock, UniqueFd fd, std::string path, dev_t dev, ino_t ino);

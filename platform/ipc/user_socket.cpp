@@ -173,7 +173,9 @@ UniqueFd accept_user_connection(int listen_fd, int* error) {
   }
 }
 
-bool write_all(int fd, const void* data, size_t size, Deadline deadline) {
+void shutdown_socket(int fd) { ::shutdown(fd, SHUT_RDWR); }
+
+bool send_all(int fd, const void* data, size_t size, Deadline deadline) {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
@@ -192,7 +194,7 @@ bool write_all(int fd, const void* data, size_t size, Deadline deadline) {
   return true;
 }
 
-bool read_exact(int fd, void* data, size_t size, Deadline deadline) {
+bool receive_exact(int fd, void* data, size_t size, Deadline deadline) {
   auto* bytes = static_cast<char*>(data);
   while (size > 0) {
     const ssize_t n = ::recv(fd, bytes, size, 0);

@@ -34,14 +34,14 @@ inline constexpr size_t kMaxSocketPathBytes = 107;
 // name first and then renamed into place, so whoever finds the name can
 // connect at once. A socket left at `path` by a process that ended is
 // replaced; one that still answers is not (invalid result).
-UniqueFd listen_user_socket(const std::string& path, std::string* error);
+[[nodiscard]] UniqueFd listen_user_socket(const std::string& path, std::string* error);
 
 // Takes one waiting connection; invalid when none is waiting or the peer is
 // another user (that connection is closed at once).
-UniqueFd accept_user_connection(int listen_fd);
+[[nodiscard]] UniqueFd accept_user_connection(int listen_fd);
 // The same, saying why there is none: EAGAIN when nobody waits, EPERM when
 // the peer was another user (others may still wait), or the error of accept.
-UniqueFd accept_user_connection(int listen_fd, int* error);
+[[nodiscard]] UniqueFd accept_user_connection(int listen_fd, int* error);
 
 enum class ConnectStatus { connected, absent, refused, other_user, failed };
 struct Connection {
@@ -50,16 +50,21 @@ struct Connection {
 };
 // Connects to `path`, waiting at most until the deadline for a full backlog.
 // `absent`: nothing is there; `refused`: a socket file nobody listens on.
-Connection connect_user_socket(const std::string& path, Deadline deadline);
+[[nodiscard]] Connection connect_user_socket(const std::string& path, Deadline deadline);
 
 // Removes `path` when it is a socket that nobody listens on any more.
 void remove_stale_socket(const std::string& path);
 
 // True when the peer of a connected socket runs as `uid`.
-bool peer_has_uid(int fd, uid_t uid);
+[[nodiscard]] bool peer_has_uid(int fd, uid_t uid);
 
-bool write_all(int fd, const void* data, size_t size, Deadline deadline);
-// False on a deadline, an error, or the peer closing before `size` bytes.
-bool read_exact(int fd, void* data, size_t size, Deadline deadline);
+// Ends both directions of a connected socket, which wakes a thread blocked
+// reading it; the descriptor stays open.
+void shutdown_socket(int fd);
+
+// Socket transfers with a deadline (fd_io.h has the plain descriptor ones):
+// false on a deadline, an error, or the peer closing before `size` bytes.
+[[nodiscard]] bool send_all(int fd, const void* data, size_t size, Deadline deadline);
+[[nodiscard]] bool receive_exact(int fd, void* data, size_t size, Deadline deadline);
 
 }  // namespace vq::platform

@@ -47,14 +47,14 @@ TEST(UserSocket, ListenerAndClientExchangeBytesAndSeeTheSameUser) {
   EXPECT_TRUE(peer_has_uid(client.fd.get(), ::geteuid()));
   EXPECT_FALSE(peer_has_uid(server.get(), ::geteuid() + 1));
 
-  ASSERT_TRUE(write_all(client.fd.get(), "hello", 5, kNoDeadline));
+  ASSERT_TRUE(send_all(client.fd.get(), "hello", 5, kNoDeadline));
   char got[5] = {};
-  ASSERT_TRUE(read_exact(server.get(), got, 5, kNoDeadline));
+  ASSERT_TRUE(receive_exact(server.get(), got, 5, kNoDeadline));
   EXPECT_EQ(std::string(got, 5), "hello");
   // Nothing more comes: a deadline that has passed ends the wait at once.
-  EXPECT_FALSE(read_exact(server.get(), got, 1, deadline_after(milliseconds(0))));
+  EXPECT_FALSE(receive_exact(server.get(), got, 1, deadline_after(milliseconds(0))));
   client.fd.reset();
-  EXPECT_FALSE(read_exact(server.get(), got, 1, kNoDeadline));  // the peer closed
+  EXPECT_FALSE(receive_exact(server.get(), got, 1, kNoDeadline));  // the peer closed
 }
 
 TEST(UserSocket, ConnectTellsAbsentFromDead) {

@@ -19,7 +19,7 @@
 
 namespace vq::platform {
 
-bool append_log_line(const std::string& path, std::u16string_view line);
+[[nodiscard]] bool append_log_line(const std::string& path, std::u16string_view line);
 
 // The bytes of a line as it stands in the file: UTF-16LE, no mark.
 std::string utf16le_bytes(std::u16string_view text);

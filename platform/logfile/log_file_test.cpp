@@ -44,7 +44,7 @@ TEST(LogFile, LinesFromManyThreadsStayWhole) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kLines; ++i)
-        append_log_line(path, lines[t]);
+        (void)append_log_line(path, lines[t]);
     });
   }
   for (std::thread& t : threads)

@@ -1,12 +1,18 @@
 #include "platform/module/module.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
+#include "platform/fd/unique_fd.h"
 #include "platform/folders/folders.h"
 
 namespace vq::platform {
@@ -75,6 +81,49 @@ bool is_in_program_folder(const std::string& path) {
   return !folder.empty() && folder == real_path(program_folder());
 }
 
+std::string untrusted_owner_reason(unsigned owner_uid, unsigned mode) {
+  if (owner_uid != 0 && owner_uid != geteuid())
+    return "owned by another user";
+  if ((mode & (S_IWGRP | S_IWOTH)) != 0)
+    return "writable by group or others";
+  return {};
+}
+
+std::optional<std::string> handle_module_path(void* handle) {
+  link_map* map = nullptr;
+  if (!handle || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map)
+    return std::nullopt;
+  return std::string(map->l_name ? map->l_name : "");  // empty for the main program
+}
+
+std::string loaded_library_path(std::string_view file_name) {
+  struct Search {
+    std::string_view file;
+    std::string path;
+  } search{file_name, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* found = static_cast<Search*>(data);
+        const char* name = info->dlpi_name;
+        if (!name || !*name)
+          return 0;  // the program itself
+        const char* base = std::strrchr(name, '/');
+        if (found->file != std::string_view(base ? base + 1 : name))
+          return 0;
+        found->path = name;
+        return 1;
+      },
+      &search);
+  return search.path;
+}
+
+std::string module_path_of(const void* address) {
+  Dl_info info{};
+  if (::dladdr(address, &info) == 0 || !info.dli_fname || !info.dli_fname[0])
+    return {};
+  return real_path(info.dli_fname);
+}
+
 Module::~Module() { unload(); }
 
 Module::Module(Module&& other) noexcept
@@ -109,6 +158,45 @@ Module Module::load_path(const std::string& path) {
   }
   // A path with a '/' is opened as it stands; no search path is consulted.
   module.handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module.handle_) {
+    const char* message = dlerror();
+    module.error_ = message ? message : "dlopen failed";
+  }
+  return module;
+}
+
+Module Module::load_from_folder(const std::string& folder, std::string_view name) {
+  Module module;
+  const std::string file = module_file_name(name);
+  module.path_ = join_path(folder, file);
+  auto refuse = [&](const std::string& why) {
+    module.error_ = "refused " + module.path_ + ": " + why;
+    return std::move(module);
+  };
+  if (folder.empty() || folder.front() != '/')
+    return refuse("the folder is not an absolute path");
+  if (name.empty() || file.find('/') != std::string::npos || file == "." || file == "..")
+    return refuse("not a plain module name");
+  const std::string resolved = real_path(folder);
+  if (resolved.empty())
+    return refuse("the folder does not exist");
+  // The checks and the load go through the resolved folder, so a link in the
+  // given path cannot be pointed elsewhere in between.
+  UniqueFd dir(open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat folder_status {};
+  if (!dir.valid() || fstat(dir.get(), &folder_status) != 0)
+    return refuse("the folder cannot be opened");
+  if (std::string why = untrusted_owner_reason(folder_status.st_uid, folder_status.st_mode); !why.empty())
+    return refuse("the folder is " + why);
+  struct stat file_status {};
+  if (fstatat(dir.get(), file.c_str(), &file_status, AT_SYMLINK_NOFOLLOW) != 0)
+    return refuse("no such file");
+  if (!S_ISREG(file_status.st_mode))
+    return refuse("not a regular file");
+  if (std::string why = untrusted_owner_reason(file_status.st_uid, file_status.st_mode); !why.empty())
+    return refuse("the file is " + why);
+  module.path_ = join_path(resolved, file);
+  module.handle_ = dlopen(module.path_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module.handle_) {
     const char* message = dlerror();
     module.error_ = message ? message : "dlopen failed";

@@ -11,8 +11,14 @@
 // use. Loading may happen on any thread (the dynamic loader serialises it).
 // Failures leave the Module unloaded with a message in error(); nothing
 // throws.
+//
+// One exception to the program folder: an outside component that lives in a
+// folder of its own (the browser engine) is loaded with load_from_folder,
+// which trusts a folder only when nobody but its owner, this user or root,
+// can change what it holds.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +37,24 @@ std::string program_module_path(std::string_view name);
 // resolving symbolic links of the folder part).
 bool is_in_program_folder(const std::string& path);
 
+// Empty when a folder or file with this status may be trusted to hold code:
+// owned by this user (the effective user) or root, writable by neither the
+// group nor others; otherwise why not.
+std::string untrusted_owner_reason(unsigned owner_uid, unsigned mode);
+
+// The resolved path of the loaded file (program or shared library) that
+// holds `address`; empty when none does.
+std::string module_path_of(const void* address);
+
+// The path of the file behind a handle the dynamic loader gave (dlopen): an
+// empty text for the main program's own handle, nothing for a handle the
+// loader does not know.
+[[nodiscard]] std::optional<std::string> handle_module_path(void* handle);
+
+// The path of the loaded shared library whose file name is `file_name`
+// ("libZelBase.so"); empty when none of that name is loaded.
+std::string loaded_library_path(std::string_view file_name);
+
 class Module {
  public:
   Module() = default;
@@ -44,6 +68,12 @@ class Module {
   static Module load(std::string_view name);
   // Loads a full path; refused unless it lies in the program folder.
   static Module load_path(const std::string& path);
+  // Loads `name` (mapped with module_file_name) from `folder`, which must be
+  // an absolute path to a folder owned by this user or root and writable by
+  // neither its group nor others (checked after resolving links). The file
+  // must be a regular file directly in it, not a link, passing the same
+  // ownership test. Nothing else is searched.
+  static Module load_from_folder(const std::string& folder, std::string_view name);
 
   bool loaded() const { return handle_ != nullptr; }
   // The exported symbol, or null.

@@ -42,6 +42,6 @@ struct SpawnResult {
   int error = 0;  // the errno of the step that failed
 };
 
-SpawnResult spawn_detached(const SpawnOptions& options);
+[[nodiscard]] SpawnResult spawn_detached(const SpawnOptions& options);
 
 }  // namespace vq::platform

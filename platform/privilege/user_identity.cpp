@@ -36,6 +36,8 @@ std::string env_text(const char* name) {
 
 bool running_as_root() { return ::geteuid() == 0; }
 
+uid_t effective_user_id() { return ::geteuid(); }
+
 std::optional<UserIdentity> lookup_user(uid_t uid) {
   long size_hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size_hint > 0 ? static_cast<size_t>(size_hint) : 16384);

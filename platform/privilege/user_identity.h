@@ -28,10 +28,12 @@ struct UserIdentity {
 
 // The effective user id is 0.
 bool running_as_root();
+// The user the process acts as (its effective user id).
+uid_t effective_user_id();
 
 // The password database's entry for `uid` with its group list; nullopt when
 // there is none.
-std::optional<UserIdentity> lookup_user(uid_t uid);
+[[nodiscard]] std::optional<UserIdentity> lookup_user(uid_t uid);
 
 // The texts the session's user is read from.
 struct SessionUserSources {
@@ -42,7 +44,7 @@ struct SessionUserSources {
 SessionUserSources read_session_user_sources();
 
 // The first of the sources that names a known user; nullopt when none does.
-std::optional<UserIdentity> session_user(const SessionUserSources& sources);
-std::optional<UserIdentity> session_user();
+[[nodiscard]] std::optional<UserIdentity> session_user(const SessionUserSources& sources);
+[[nodiscard]] std::optional<UserIdentity> session_user();
 
 }  // namespace vq::platform

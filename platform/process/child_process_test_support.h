@@ -42,4 +42,23 @@ class ChildProcess {
   std::optional<int> exit_code_;
 };
 
+// A copy of /bin/sleep started from `path` (its folders made), waiting until
+// it is killed; killed and reaped when the object goes. For tests that find
+// and stop programs by the file they run.
+class Sleeper {
+ public:
+  explicit Sleeper(const std::string& path);
+  ~Sleeper();
+  Sleeper(const Sleeper&) = delete;
+  Sleeper& operator=(const Sleeper&) = delete;
+  pid_t pid() const { return pid_; }
+  bool running() const;
+  // Waits for its end; the signal that ended it (0 for a plain exit).
+  int Reap();
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
 }  // namespace vq::platform::testing

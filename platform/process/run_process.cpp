@@ -1,5 +1,7 @@
 #include "platform/process/run_process.h"
 
+#include "platform/thread/thread.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -34,8 +36,32 @@ int exit_code_of(int status) {
   return 0;
 }
 
-// Starts the program with `input_fd` (when not -1) as its standard input.
-ProcessOutcome spawn(const std::string& program, const std::vector<std::string>& arguments, int input_fd) {
+// `environ` with `overrides` ("NAME=value") put in place of the entries of
+// the same name.
+std::vector<std::string> merged_environment(const std::vector<std::string>& overrides) {
+  std::vector<std::string> merged;
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text(*entry);
+    bool replaced = false;
+    for (const std::string& o : overrides)
+      replaced = replaced || name_of(o) == name_of(text);
+    if (!replaced)
+      merged.push_back(text);
+  }
+  merged.insert(merged.end(), overrides.begin(), overrides.end());
+  return merged;
+}
+
+struct SpawnOptions {
+  int input_fd = -1;  // standard input when not -1
+  bool new_group = false;
+  const std::vector<std::string>* environment = nullptr;  // overrides
+};
+
+// Starts the program as `options` say.
+ProcessOutcome spawn(const std::string& program, const std::vector<std::string>& arguments,
+                     const SpawnOptions& options) {
   ProcessOutcome outcome;
   if (program.empty())
     return outcome;
@@ -44,6 +70,14 @@ ProcessOutcome spawn(const std::string& program, const std::vector<std::string>&
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  std::vector<char*> envp;
+  if (options.environment != nullptr) {
+    environment = merged_environment(*options.environment);
+    for (std::string& entry : environment)
+      envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
   // The child starts with no signal blocked: this process blocks the
   // requests to end for its own watcher (termination_signals.h).
   posix_spawnattr_t attributes;
@@ -51,15 +85,21 @@ ProcessOutcome spawn(const std::string& program, const std::vector<std::string>&
   sigset_t none;
   sigemptyset(&none);
   ::posix_spawnattr_setsigmask(&attributes, &none);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGMASK;
+  if (options.new_group) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  ::posix_spawnattr_setflags(&attributes, flags);
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
-  if (input_fd >= 0)
-    ::posix_spawn_file_actions_adddup2(&actions, input_fd, 0);
+  if (options.input_fd >= 0)
+    ::posix_spawn_file_actions_adddup2(&actions, options.input_fd, 0);
   pid_t pid = 0;
+  char** env = options.environment != nullptr ? envp.data() : environ;
   const bool search = program.find('/') == std::string::npos;
-  const int rc = search ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
-                        : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int rc = search ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), env)
+                        : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), env);
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
   if (rc == 0) {
@@ -86,11 +126,8 @@ void wait_for(ProcessOutcome& outcome, std::optional<std::chrono::milliseconds> 
     reaping->exit_code = r == pid ? exit_code_of(status) : 0;
     reaping->ended.notify_all();
   };
-  try {
-    std::thread(reap).detach();
-  } catch (const std::system_error&) {
+  if (!start_detached("Process Reaper", reap))
     reap();  // no thread to be had: wait here instead
-  }
   std::unique_lock lock(reaping->mutex);
   if (wait)
     reaping->ended.wait_for(lock, *wait, [&] { return reaping->done; });
@@ -104,7 +141,7 @@ void wait_for(ProcessOutcome& outcome, std::optional<std::chrono::milliseconds> 
 
 ProcessOutcome run_process_and_wait(const std::string& program, const std::vector<std::string>& arguments,
                                     std::optional<std::chrono::milliseconds> wait) {
-  ProcessOutcome outcome = spawn(program, arguments, -1);
+  ProcessOutcome outcome = spawn(program, arguments, SpawnOptions{});
   if (outcome.started)
     wait_for(outcome, wait);
   return outcome;
@@ -117,7 +154,7 @@ ProcessOutcome run_process_with_input(const std::string& program, const std::vec
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
     return {};
-  ProcessOutcome outcome = spawn(program, arguments, ends[1]);
+  ProcessOutcome outcome = spawn(program, arguments, SpawnOptions{.input_fd = ends[1]});
   ::close(ends[1]);
   if (outcome.started) {
     size_t sent = 0;
@@ -136,5 +173,15 @@ ProcessOutcome run_process_with_input(const std::string& program, const std::vec
     wait_for(outcome, wait);
   return outcome;
 }
+
+ProcessOutcome start_process_group(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment) {
+  ProcessOutcome outcome = spawn(program, arguments, SpawnOptions{.new_group = true, .environment = &environment});
+  if (outcome.started)
+    wait_for(outcome, std::chrono::milliseconds(0));
+  return outcome;
+}
+
+bool end_process_group(int leader) { return leader > 1 && ::kill(-leader, SIGKILL) == 0; }
 
 }  // namespace vq::platform

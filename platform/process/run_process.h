@@ -40,4 +40,19 @@ ProcessOutcome run_process_and_wait(const std::string& program, const std::vecto
 ProcessOutcome run_process_with_input(const std::string& program, const std::vector<std::string>& arguments,
                                       std::string_view input, std::optional<std::chrono::milliseconds> wait);
 
+// Starts the program as the leader of a new process group and returns at
+// once (started and pid set, finished false); it is reaped in the background
+// as above. Whatever it starts stays in its group unless it leaves it, so
+// end_process_group can end a program that hands its work to children.
+// `environment` entries ("NAME=value") replace or add to the inherited ones.
+// Wait for it through a ProcessHandle (platform/wait).
+ProcessOutcome start_process_group(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment);
+
+// Sends SIGKILL to every process of the group `leader` started. False when no
+// process of it is left (or it is not the caller's to end). The group's
+// number cannot pass to another group while any member lives; call it before
+// the caller has seen the whole group end.
+bool end_process_group(int leader);
+
 }  // namespace vq::platform

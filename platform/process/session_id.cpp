@@ -1,5 +1,7 @@
 #include "platform/process/session_id.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <fstream>
 
@@ -20,6 +22,8 @@ uint32_t parse_session_id(const std::string& text) {
     return 0;
   return id;
 }
+
+int32_t current_process_id() { return static_cast<int32_t>(::getpid()); }
 
 uint32_t current_session_id() {
   std::ifstream in("/proc/self/sessionid");

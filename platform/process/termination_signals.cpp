@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "platform/fd/unique_fd.h"
+#include "platform/thread/thread.h"
 
 namespace vq::platform {
 
@@ -19,7 +21,7 @@ namespace {
 
 struct Watch {
   std::mutex mutex;
-  std::thread thread;
+  Thread thread;
   UniqueFd stop_fd;
 };
 
@@ -65,8 +67,8 @@ bool start_termination_watch(std::function<void(int signal)> on_signal) {
   const int stop = stop_fd.get();
   w.stop_fd = std::move(stop_fd);
   try {
-    w.thread = std::thread(
-        [fd = std::move(signal_fd), stop, on_signal = std::move(on_signal)] { watch_loop(fd.get(), stop, on_signal); });
+    w.thread = Thread("Termination", [fd = std::make_shared<UniqueFd>(std::move(signal_fd)), stop,
+                                      on_signal = std::move(on_signal)] { watch_loop(fd->get(), stop, on_signal); });
   } catch (const std::system_error&) {
     w.stop_fd.reset();
     return false;

@@ -13,7 +13,7 @@
 
 namespace vq::platform {
 
-bool start_termination_watch(std::function<void(int signal)> on_signal);
+[[nodiscard]] bool start_termination_watch(std::function<void(int signal)> on_signal);
 void stop_termination_watch();
 
 }  // namespace vq::platform

@@ -36,7 +36,7 @@ class ResourceName {
 
 // The bytes of the first resource with that name and type; nullopt when the
 // program holds none.
-std::optional<std::span<const uint8_t>> find_resource(const ResourceName& name, std::u16string_view type);
+[[nodiscard]] std::optional<std::span<const uint8_t>> find_resource(const ResourceName& name, std::u16string_view type);
 
 // One entry of the linked table. The layout is shared with the generated
 // sources of vq_embed_resource; `name` is null for an integer id.

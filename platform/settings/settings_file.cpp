@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/fd/unique_fd.h"
+#include "platform/text/hex_digit.h"
 #include "platform/text/utf.h"
 
 namespace vq::platform::settings_file {
@@ -47,20 +48,11 @@ std::string to_hex(const std::vector<uint8_t>& bytes) {
 }
 
 bool from_hex(const std::string& text, std::vector<uint8_t>* out) {
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  };
   if (text.size() % 2)
     return false;
   out->clear();
   for (size_t i = 0; i < text.size(); i += 2) {
-    int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+    const int hi = text::hex_digit_value(text[i]), lo = text::hex_digit_value(text[i + 1]);
     if (hi < 0 || lo < 0)
       return false;
     out->push_back(static_cast<uint8_t>(hi << 4 | lo));

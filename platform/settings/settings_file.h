@@ -30,10 +30,10 @@ using Hive = std::vector<StoredKey>;
 enum class LoadResult { Ok, Missing, Corrupt, IoError };
 
 // Never blocks and never throws, whatever stands at `file`.
-LoadResult load(const std::string& file, Hive* out);
+[[nodiscard]] LoadResult load(const std::string& file, Hive* out);
 // Writes a temporary file in the same folder, syncs it and renames it over
 // `file`.
-bool save(const std::string& file, const Hive& hive);
+[[nodiscard]] bool save(const std::string& file, const Hive& hive);
 // Removes the temporary files that writers killed before their rename left
 // beside `file`. Only under the writers' lock, where no live writer has one.
 void remove_stale_temporaries(const std::string& file);

@@ -68,20 +68,22 @@ class SettingsStore {
 
   const std::string& folder() const { return folder_; }
 
-  SettingsStatus get(std::u16string_view key, std::u16string_view name, SettingValue* out) const;
-  SettingsStatus get_dword(std::u16string_view key, std::u16string_view name, uint32_t* out) const;
-  SettingsStatus get_string(std::u16string_view key, std::u16string_view name, std::u16string* out) const;
-  SettingsStatus get_binary(std::u16string_view key, std::u16string_view name, std::vector<uint8_t>* out) const;
+  [[nodiscard]] SettingsStatus get(std::u16string_view key, std::u16string_view name, SettingValue* out) const;
+  [[nodiscard]] SettingsStatus get_dword(std::u16string_view key, std::u16string_view name, uint32_t* out) const;
+  [[nodiscard]] SettingsStatus get_string(std::u16string_view key, std::u16string_view name, std::u16string* out) const;
+  [[nodiscard]] SettingsStatus get_binary(std::u16string_view key, std::u16string_view name,
+                                          std::vector<uint8_t>* out) const;
 
-  SettingsStatus set(std::u16string_view key, std::u16string_view name, const SettingValue& value);
-  SettingsStatus set_dword(std::u16string_view key, std::u16string_view name, uint32_t value);
-  SettingsStatus set_string(std::u16string_view key, std::u16string_view name, std::u16string_view value);
-  SettingsStatus set_binary(std::u16string_view key, std::u16string_view name, const std::vector<uint8_t>& value);
+  [[nodiscard]] SettingsStatus set(std::u16string_view key, std::u16string_view name, const SettingValue& value);
+  [[nodiscard]] SettingsStatus set_dword(std::u16string_view key, std::u16string_view name, uint32_t value);
+  [[nodiscard]] SettingsStatus set_string(std::u16string_view key, std::u16string_view name, std::u16string_view value);
+  [[nodiscard]] SettingsStatus set_binary(std::u16string_view key, std::u16string_view name,
+                                          const std::vector<uint8_t>& value);
 
   // Removes one value; NotFound when it was not there.
-  SettingsStatus delete_value(std::u16string_view key, std::u16string_view name);
+  [[nodiscard]] SettingsStatus delete_value(std::u16string_view key, std::u16string_view name);
   // Removes the key with all its values and every key below it.
-  SettingsStatus delete_key(std::u16string_view key);
+  [[nodiscard]] SettingsStatus delete_key(std::u16string_view key);
 
   // Both answer as for an empty hive when the file cannot be read.
   bool key_exists(std::u16string_view key) const;

@@ -63,10 +63,10 @@ TEST_F(SettingsStoreTest, NamesCompareWithoutCaseAndKeyPathsAreNormalised) {
 }
 
 TEST_F(SettingsStoreTest, DeleteValueAndKeyWithItsSubkeys) {
-  store_.set_dword(kConfig, u"a", 1);
-  store_.set_dword(kConfig, u"b", 2);
-  store_.set_dword(u"Software\\Corvix\\Vaultiq\\Config\\Sub", u"c", 3);
-  store_.set_dword(u"Software\\Corvix\\Vaultiq\\Config2", u"d", 4);
+  EXPECT_EQ(store_.set_dword(kConfig, u"a", 1), vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(store_.set_dword(kConfig, u"b", 2), vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(store_.set_dword(u"Software\\Corvix\\Vaultiq\\Config\\Sub", u"c", 3), vq::platform::SettingsStatus::Ok);
+  EXPECT_EQ(store_.set_dword(u"Software\\Corvix\\Vaultiq\\Config2", u"d", 4), vq::platform::SettingsStatus::Ok);
 
   EXPECT_EQ(store_.delete_value(kConfig, u"A"), SettingsStatus::Ok);
   EXPECT_EQ(store_.delete_value(kConfig, u"a"), SettingsStatus::NotFound);
@@ -101,7 +101,8 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideByTheNextChange) {
 
 void write_values(SettingsStore store, const char* prefix, int count) {
   for (int i = 0; i < count; ++i)
-    store.set_dword(kConfig, text::wformat(u"%S%d", prefix, i), static_cast<uint32_t>(i));
+    EXPECT_EQ(store.set_dword(kConfig, text::wformat(u"%S%d", prefix, i), static_cast<uint32_t>(i)),
+              vq::platform::SettingsStatus::Ok);
 }
 
 TEST_F(SettingsStoreTest, ConcurrentWritersInThreadsAndProcessesLoseNothing) {

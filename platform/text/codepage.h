@@ -20,14 +20,14 @@ namespace vq::text {
 
 std::string ansi_code_page();
 // False, and no change, when iconv does not know the name.
-bool set_ansi_code_page(const std::string& name);
+[[nodiscard]] bool set_ansi_code_page(const std::string& name);
 
 std::u16string ansi_to_utf16(std::string_view bytes);
 std::string utf16_to_ansi(std::u16string_view text);
 
 std::string oem_code_page();
 // False, and no change, when iconv does not know the name.
-bool set_oem_code_page(const std::string& name);
+[[nodiscard]] bool set_oem_code_page(const std::string& name);
 
 std::u16string oem_to_utf16(std::string_view bytes);
 

@@ -8,8 +8,8 @@ namespace {
 class CodePage : public ::testing::Test {
  protected:
   void TearDown() override {
-    set_ansi_code_page("CP1252");
-    set_oem_code_page("CP437");
+    (void)set_ansi_code_page("CP1252");
+    (void)set_oem_code_page("CP437");
   }
 };
 

@@ -24,7 +24,7 @@ TEST(AddressWait, AChangeAndAWakeReleaseEveryWaiter) {
   std::atomic<int32_t> code{static_cast<int32_t>(0x8000000A)};
   auto waiter = [&] {
     while (code.load() == static_cast<int32_t>(0x8000000A))
-      wait_on_address(code, static_cast<int32_t>(0x8000000A));
+      (void)wait_on_address(code, static_cast<int32_t>(0x8000000A));
   };
   std::thread first(waiter), second(waiter);
   code.store(0);

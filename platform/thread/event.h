@@ -32,7 +32,7 @@ class ManualResetEvent {
   bool is_set() const;
   void wait();
   // True when the event was set within the time-out.
-  bool wait_for(std::chrono::milliseconds timeout);
+  [[nodiscard]] bool wait_for(std::chrono::milliseconds timeout);
 
  private:
   mutable std::mutex mutex_;

@@ -19,6 +19,6 @@ inline constexpr size_t kMaxPoolThreads = 64;
 
 // False when the pool has no thread and cannot start one; the work is then
 // dropped without running.
-bool submit_to_thread_pool(std::function<void()> work);
+[[nodiscard]] bool submit_to_thread_pool(std::function<void()> work);
 
 }  // namespace vq::platform

@@ -14,6 +14,6 @@ namespace vq::platform {
 
 // Seconds to add to a UTC time (seconds since 1970) to get local time; none
 // when the moment cannot be converted.
-std::optional<int64_t> local_utc_offset(int64_t unix_seconds);
+[[nodiscard]] std::optional<int64_t> local_utc_offset(int64_t unix_seconds);
 
 }  // namespace vq::platform

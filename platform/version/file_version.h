@@ -20,9 +20,9 @@ enum class FileVersionStatus {
 
 using FileVersion = std::array<uint32_t, 4>;
 
-FileVersionStatus read_file_version(const std::string& path, FileVersion* out);
+[[nodiscard]] FileVersionStatus read_file_version(const std::string& path, FileVersion* out);
 
 // The version of the running executable (/proc/self/exe).
-FileVersionStatus read_own_file_version(FileVersion* out);
+[[nodiscard]] FileVersionStatus read_own_file_version(FileVersion* out);
 
 }  // namespace vq::platform

@@ -71,6 +71,7 @@ bool read_os_version(OsVersion* out) {
   if (uname(&names) != 0)
     return false;
   out->kernel_release = names.release;
+  out->machine = names.machine;
   parse_kernel_release(out->kernel_release, out);
   for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
     std::ifstream in(path);

@@ -15,13 +15,14 @@ struct OsVersion {
   uint32_t minor = 0;
   uint32_t build = 0;
   std::string kernel_release;  // uname -r, e.g. "6.1.0-18-amd64"
+  std::string machine;         // uname -m, e.g. "x86_64"
   std::string name;            // os-release NAME, e.g. "Debian GNU/Linux"
   std::string version_id;      // os-release VERSION_ID, e.g. "12"
   std::string pretty_name;     // os-release PRETTY_NAME
 };
 
 // False when uname fails; os-release fields stay empty when it is missing.
-bool read_os_version(OsVersion* out);
+[[nodiscard]] bool read_os_version(OsVersion* out);
 
 // "6.1.0-18-amd64" -> 6, 1, 0; missing numbers are 0.
 void parse_kernel_release(std::string_view release, OsVersion* out);

@@ -40,6 +40,7 @@ TEST(OsVersion, ThisMachineHasAKernelRelease) {
   OsVersion v;
   ASSERT_TRUE(read_os_version(&v));
   EXPECT_FALSE(v.kernel_release.empty());
+  EXPECT_FALSE(v.machine.empty());
   EXPECT_GT(v.major, 2u);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fd/unique_fd.h"
+#include "platform/thread/thread.h"
 #include "platform/thread/thread_name.h"
 
 namespace vq::platform {
@@ -57,7 +58,8 @@ class PollWaiter final : public ClockListener {
   uint64_t add(WaitRequest request, WaitCallback callback) {
     std::lock_guard lock(mu_);
     if (!started_) {
-      std::thread([this] { serve(); }).detach();
+      if (!start_detached("Wait Thread", [this] { serve(); }))
+        return 0;
       started_ = true;
     }
     const uint64_t id = next_id_++;
@@ -208,7 +210,6 @@ class PollWaiter final : public ClockListener {
   }
 
   void serve() {
-    set_current_thread_name("Wait Thread");
     epoll_event events[kMaxEvents];
     for (;;) {
       int timeout = -1;

@@ -47,8 +47,9 @@ enum class WaitOutcome { Signalled, TimedOut, Failed };
 using WaitCallback = std::function<void(WaitOutcome outcome, short revents)>;
 
 // Returns the registration's id (never 0), or 0 when the request has neither
-// a valid handle nor a deadline, or the callback is empty.
-uint64_t add_wait(WaitRequest request, WaitCallback callback);
+// a valid handle nor a deadline, the callback is empty, or the waiter thread
+// cannot start.
+[[nodiscard]] uint64_t add_wait(WaitRequest request, WaitCallback callback);
 // True when the registration was removed before its callback started; false
 // when it already fired (or is firing) or the id is unknown.
 bool remove_wait(uint64_t id);

@@ -68,8 +68,8 @@ TEST_F(PollWaiterTest, SignalsArriveOnTheWaiterThread) {
 TEST_F(PollWaiterTest, TimeOutsFireOnTheAdvancingThreadAtTheirDeadline) {
   WaitableEvent never(WaitableEvent::Reset::Auto);
   Record timer, wait;
-  add_wait({WaitHandle{}, POLLIN, in(milliseconds(30))}, timer.callback());
-  add_wait({never.handle(), POLLIN, in(milliseconds(50))}, wait.callback());
+  (void)add_wait({WaitHandle{}, POLLIN, in(milliseconds(30))}, timer.callback());
+  (void)add_wait({never.handle(), POLLIN, in(milliseconds(50))}, wait.callback());
   clock_.advance(milliseconds(29));
   EXPECT_EQ(timer.calls, 0);
   clock_.advance(milliseconds(1));
@@ -117,7 +117,7 @@ TEST_F(PollWaiterTest, BadRequestsAreRefusedAndClosedDescriptorsFail) {
   EXPECT_EQ(add_wait({WaitHandle{}, POLLIN, std::nullopt}, r.callback()), 0u);
   WaitableEvent event(WaitableEvent::Reset::Auto);
   EXPECT_EQ(add_wait({event.handle(), POLLIN, std::nullopt}, nullptr), 0u);
-  add_wait({WaitHandle{1 << 20, false}, POLLIN, std::nullopt}, r.callback());
+  (void)add_wait({WaitHandle{1 << 20, false}, POLLIN, std::nullopt}, r.callback());
   r.done.wait();
   EXPECT_EQ(r.outcome, WaitOutcome::Failed);
 }
@@ -131,7 +131,7 @@ TEST_F(PollWaiterTest, DescriptorsFireForTheReadinessTheyAskFor) {
   Record readable, writable;
   // Two registrations on one descriptor, for different events.
   const uint64_t read_id = add_wait({WaitHandle{ours.get(), false}, POLLIN, std::nullopt}, readable.callback());
-  add_wait({WaitHandle{ours.get(), false}, POLLOUT, std::nullopt}, writable.callback());
+  (void)add_wait({WaitHandle{ours.get(), false}, POLLOUT, std::nullopt}, writable.callback());
   writable.done.wait();
   EXPECT_EQ(writable.outcome, WaitOutcome::Signalled);
   EXPECT_EQ(readable.calls, 0) << "nothing to read yet";
@@ -144,7 +144,7 @@ TEST_F(PollWaiterTest, DescriptorsFireForTheReadinessTheyAskFor) {
   Record hung_up;
   char byte;
   ASSERT_EQ(::read(ours.get(), &byte, 1), 1);
-  add_wait({WaitHandle{ours.get(), false}, POLLIN, std::nullopt}, hung_up.callback());
+  (void)add_wait({WaitHandle{ours.get(), false}, POLLIN, std::nullopt}, hung_up.callback());
   peer.reset();
   hung_up.done.wait();
   EXPECT_EQ(hung_up.outcome, WaitOutcome::Signalled);
@@ -155,7 +155,7 @@ TEST_F(PollWaiterTest, ARegularFileIsAlwaysReady) {
   FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   Record r;
-  add_wait({WaitHandle{::fileno(file), false}, POLLIN, std::nullopt}, r.callback());
+  (void)add_wait({WaitHandle{::fileno(file), false}, POLLIN, std::nullopt}, r.callback());
   r.done.wait();
   EXPECT_EQ(r.outcome, WaitOutcome::Signalled);
   std::fclose(file);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <string>
 
 #include "platform/clock/clock.h"
 
@@ -42,6 +44,20 @@ uint32_t wait_for_single_object(WaitHandle handle, std::optional<std::chrono::mi
     if (wait_ms == 0)
       return WAIT_TIMEOUT;
   }
+}
+
+Result<std::vector<bool>> wait_for_readable(std::span<const int> fds) {
+  std::vector<pollfd> polled;
+  for (const int fd : fds)
+    polled.push_back({fd, POLLIN, 0});
+  while (::poll(polled.data(), polled.size(), -1) < 0) {
+    if (errno != EINTR)
+      return make_error(ErrorKind::io, std::string("poll: ") + std::strerror(errno));
+  }
+  std::vector<bool> ready;
+  for (const pollfd& p : polled)
+    ready.push_back(p.revents != 0);
+  return ready;
 }
 
 }  // namespace vq::platform

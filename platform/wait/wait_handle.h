@@ -7,6 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/result/result.h"
 
 namespace vq::platform {
 
@@ -26,11 +30,16 @@ struct WaitHandle {
 // Takes the signal of an auto-reset handle that polled readable; false when
 // another waiter took it first. Handles that are not auto-reset keep their
 // signal and always answer true.
-bool consume_signal(WaitHandle handle);
+[[nodiscard]] bool consume_signal(WaitHandle handle);
 
 // WAIT_OBJECT_0 when the handle is signalled within the time-out (none: no
 // limit; the time-out is real time), WAIT_TIMEOUT, or WAIT_FAILED for an
 // invalid or closed descriptor.
 uint32_t wait_for_single_object(WaitHandle handle, std::optional<std::chrono::milliseconds> timeout);
+
+// Waits, without a time-out, until at least one of the descriptors can be
+// read, has hung up or has failed; which of them have. An error when the
+// wait itself fails.
+[[nodiscard]] Result<std::vector<bool>> wait_for_readable(std::span<const int> fds);
 
 }  // namespace vq::platform

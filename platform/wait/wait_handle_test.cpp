@@ -29,6 +29,25 @@ TEST(WaitableEvent, ManualResetStaysSetUntilReset) {
   EXPECT_EQ(wait_for_single_object(event.handle(), kNow), WAIT_TIMEOUT);
 }
 
+TEST(WaitForReadable, TellsWhichDescriptorsAreReady) {
+  using Reset = WaitableEvent::Reset;
+  WaitableEvent a(Reset::Manual), b(Reset::Manual), c(Reset::Manual);
+  b.set();
+  const int fds[] = {a.handle().fd, b.handle().fd, c.handle().fd};
+  Result<std::vector<bool>> ready = wait_for_readable(fds);
+  ASSERT_TRUE(ready.ok()) << ready.error().message;
+  EXPECT_EQ(*ready, (std::vector<bool>{false, true, false}));
+  a.set();
+  c.set();
+  ready = wait_for_readable(fds);
+  ASSERT_TRUE(ready.ok());
+  EXPECT_EQ(*ready, (std::vector<bool>{true, true, true}));
+  const int closed[] = {1 << 20};
+  ready = wait_for_readable(closed);
+  ASSERT_TRUE(ready.ok()) << "a closed descriptor is ready at once, as failed";
+  EXPECT_EQ(*ready, std::vector<bool>{true});
+}
+
 TEST(WaitHandle, InvalidOrClosedDescriptorsFail) {
   EXPECT_EQ(wait_for_single_object(WaitHandle{}, kNow), WAIT_FAILED);
   EXPECT_EQ(wait_for_single_object(WaitHandle{1 << 20, false}, kNow), WAIT_FAILED);

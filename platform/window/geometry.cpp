@@ -22,4 +22,12 @@ Rect offset(const Rect& r, int32_t dx, int32_t dy) {
   return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
+Rect deflate(const Rect& r, const Rect& by) {
+  auto clamped = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxCoordinate, kMaxCoordinate));
+  };
+  return Rect{clamped(int64_t{r.left} + by.left), clamped(int64_t{r.top} + by.top),
+              clamped(int64_t{r.right} - by.right), clamped(int64_t{r.bottom} - by.bottom)};
+}
+
 }  // namespace vq::win

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/thread/thread.h"
 #include "platform/window/clock.h"
 
 namespace vq::win {
@@ -42,7 +43,7 @@ class MediaTimers final : public ClockListener {
     const Nanos period = std::chrono::milliseconds(delay_ms);
     entries_[id] = Entry{current_clock().now() + period, period, periodic, proc, user};
     if (!thread_.joinable())
-      thread_ = std::thread([this] { run(); });
+      thread_ = platform::Thread("Media Timer", [this] { run(); });
     cv_.notify_all();
     return id;
   }
@@ -137,7 +138,7 @@ class MediaTimers final : public ClockListener {
   std::map<uint32_t, Entry> entries_;
   uint32_t next_id_ = 1;
   bool stop_ = false;
-  std::thread thread_;
+  platform::Thread thread_;
 };
 
 MediaTimers& media_timers() {

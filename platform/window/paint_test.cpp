@@ -129,6 +129,50 @@ TEST_F(PaintTest, RegionsAndParentsClipWhatIsShown) {
   EXPECT_EQ(screen.at(45, 5), HeadlessConfig{}.desktop_color) << "a child is clipped by its parent";
 }
 
+TEST_F(PaintTest, AReparentedChildDrawsInItsNewParent) {
+  const Hwnd left = popup({0, 0, 100, 100});
+  const Hwnd right = popup({200, 0, 300, 100});
+  const Hwnd kid = child(left, {10, 10, 50, 30});
+  const Hwnd grandchild = child(kid, {0, 0, 10, 10});
+  script_.on(WM_PAINT, [&](Hwnd h, WParam, LParam) -> std::optional<LResult> {
+    PaintStruct ps;
+    begin_paint(h, &ps);
+    Rect client;
+    get_client_rect(h, &client);
+    const uint32_t color = h == kid ? 0xFF445566 : h == grandchild ? 0xFF778899 : 0xFF112233;
+    present_frame(h, Frame(client.width(), client.height(), color).view(), client);
+    end_paint(h, &ps);
+    return 0;
+  });
+  desk_.pump_until_idle();
+  EXPECT_EQ(desk_.capture_screen().at(30, 20), 0xFF445566u);
+
+  EXPECT_EQ(set_parent(kid, right), left);
+  EXPECT_EQ(get_parent(kid), right);
+  EXPECT_EQ(get_parent(grandchild), kid);
+  desk_.pump_until_idle();
+  Image screen = desk_.capture_screen();
+  EXPECT_EQ(screen.at(230, 20), 0xFF445566u) << "at the same place in the new parent";
+  EXPECT_EQ(screen.at(212, 12), 0xFF778899u) << "its children go along";
+  EXPECT_EQ(screen.at(30, 20), 0xFF112233u) << "gone from the old parent";
+
+  struct Case {
+    const char* name;
+    Hwnd child;
+    Hwnd new_parent;
+  };
+  const Case refused[] = {
+      {"a top-level window", left, right},
+      {"into its own subtree", kid, grandchild},
+      {"a stale new parent", kid, Hwnd{0x12345}},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(set_parent(c.child, c.new_parent));
+    EXPECT_EQ(get_parent(kid), right);
+  }
+}
+
 TEST_F(PaintTest, SavesPngsThatReadBack) {
   const Hwnd w = popup({0, 0, 30, 20});
   present_frame(w, Frame(30, 20, 0xFF336699).view(), Rect{0, 0, 30, 20});

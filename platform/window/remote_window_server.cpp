@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/thread/thread.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
@@ -150,7 +151,7 @@ class Server {
  public:
   Server(UniqueFd listen_fd, UniqueFd stop_fd, std::string path)
       : listen_fd_(std::move(listen_fd)), stop_fd_(std::move(stop_fd)), path_(std::move(path)) {
-    thread_ = std::thread([this] { loop(); });
+    thread_ = platform::Thread("Remote Windows", [this] { loop(); });
   }
   ~Server() {
     const uint64_t one = 1;
@@ -196,7 +197,7 @@ class Server {
   UniqueFd listen_fd_;
   UniqueFd stop_fd_;
   std::string path_;
-  std::thread thread_;
+  platform::Thread thread_;
 };
 
 std::mutex g_server_lock;

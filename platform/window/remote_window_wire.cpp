@@ -17,11 +17,11 @@ static_assert(sizeof(Header) == 16);
 
 std::optional<std::pair<uint32_t, std::vector<uint8_t>>> read_any(int fd, vq::platform::Deadline deadline) {
   Header h{};
-  if (!vq::platform::read_exact(fd, &h, sizeof h, deadline) || h.magic != kMagic || h.zero != 0 ||
+  if (!vq::platform::receive_exact(fd, &h, sizeof h, deadline) || h.magic != kMagic || h.zero != 0 ||
       h.length > kMaxRemotePayload)
     return std::nullopt;
   std::vector<uint8_t> payload(h.length);
-  if (h.length > 0 && !vq::platform::read_exact(fd, payload.data(), payload.size(), deadline))
+  if (h.length > 0 && !vq::platform::receive_exact(fd, payload.data(), payload.size(), deadline))
     return std::nullopt;
   return std::make_pair(h.kind, std::move(payload));
 }
@@ -70,8 +70,8 @@ bool write_frame(int fd, uint32_t kind, const std::vector<uint8_t>& payload, vq:
   if (payload.size() > kMaxRemotePayload)
     return false;
   const Header h{kMagic, kind, static_cast<uint32_t>(payload.size()), 0};
-  return vq::platform::write_all(fd, &h, sizeof h, deadline) &&
-         (payload.empty() || vq::platform::write_all(fd, payload.data(), payload.size(), deadline));
+  return vq::platform::send_all(fd, &h, sizeof h, deadline) &&
+         (payload.empty() || vq::platform::send_all(fd, payload.data(), payload.size(), deadline));
 }
 
 std::optional<std::vector<uint8_t>> read_frame(int fd, uint32_t kind, vq::platform::Deadline deadline) {

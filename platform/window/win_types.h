@@ -66,6 +66,12 @@ Rect intersect(const Rect& a, const Rect& b);
 // Union of the covered areas' bounds; an empty rectangle adds nothing.
 Rect bounds_union(const Rect& a, const Rect& b);
 Rect offset(const Rect& r, int32_t dx, int32_t dy);
+// Coordinates of laid-out rectangles stay within +-kMaxCoordinate, so sums
+// of a few of them never overflow.
+inline constexpr int32_t kMaxCoordinate = int32_t{1} << 30;
+// `r` shrunk by a padding: each side of `by` moves its side inwards (a
+// negative one outwards); every coordinate clamped to +-kMaxCoordinate.
+Rect deflate(const Rect& r, const Rect& by);
 
 // Coordinate and word packing of message parameters. Coordinates are signed
 // 16-bit values, so a point left of or above a screen edge survives a trip.

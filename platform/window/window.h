@@ -45,6 +45,12 @@ intptr_t set_window_long_ptr(Hwnd hwnd, int32_t index, intptr_t value);
 
 // The parent of a child window, the owner of a pop-up.
 Hwnd get_parent(Hwnd hwnd);
+// Makes a WS_CHILD window (with its children) a child of `new_parent`, in
+// front of its new siblings, at the same position in the new parent's client
+// coordinates; it draws again there. Returns the old parent; null (with the
+// last error) for a stale window, a window that is not a child, or a new
+// parent inside its own subtree. Any thread.
+Hwnd set_parent(Hwnd child, Hwnd new_parent);
 // GW_OWNER only.
 Hwnd get_window(Hwnd hwnd, uint32_t command);
 

@@ -205,4 +205,41 @@ bool is_window(Hwnd hwnd) {
   return detail::find_locked(hwnd) != nullptr;
 }
 
+Hwnd set_parent(Hwnd child, Hwnd new_parent) {
+  std::vector<Hwnd> subtree;
+  Hwnd old_parent;
+  Backend* backend = nullptr;
+  {
+    auto held = lock();
+    WindowRecord* w = detail::find_locked(child);
+    WindowRecord* p = detail::find_locked(new_parent);
+    if (!w || !p || !(w->style & WS_CHILD) || w->destroying || p->destroying ||
+        detail::in_subtree_locked(child, new_parent)) {
+      set_last_error(w && p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+      return Hwnd{};
+    }
+    old_parent = w->parent;
+    if (old_parent == new_parent)
+      return old_parent;
+    auto& old_siblings = detail::siblings_locked(*w);
+    old_siblings.erase(std::remove(old_siblings.begin(), old_siblings.end(), child), old_siblings.end());
+    w->parent = new_parent;
+    p->children.insert(p->children.begin(), child);
+    collect_subtree_locked(child, &subtree);
+    for (Hwnd c : subtree)
+      detail::invalidate_locked(*detail::find_locked(c), nullptr, true);
+    backend = backend_locked();
+  }
+  // The backend shows the subtree afresh in its new place.
+  if (backend) {
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it)
+      backend->on_window_destroyed(*it);
+    for (Hwnd c : subtree)
+      backend->on_window_created(c);
+  }
+  for (Hwnd c : subtree)
+    detail::notify_backend_changed(c);
+  return old_parent;
+}
+
 }  // namespace vq::win

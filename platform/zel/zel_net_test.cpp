@@ -137,9 +137,10 @@ TEST_F(ZelNetTest, TheCaBundleSettingDecidesWhomHttpsTrusts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.bundle.empty())
-      store.delete_value(kZelNetSettingsKey, kZelNetCaBundleValue);
+      (void)store.delete_value(kZelNetSettingsKey, kZelNetCaBundleValue);
     else
-      store.set_string(kZelNetSettingsKey, kZelNetCaBundleValue, vq::text::from_utf8(c.bundle));
+      EXPECT_EQ(store.set_string(kZelNetSettingsKey, kZelNetCaBundleValue, vq::text::from_utf8(c.bundle)),
+                vq::platform::SettingsStatus::Ok);
     long status = 0;
     EXPECT_EQ(get(server.url("/ok"), &status), c.expected);
     EXPECT_EQ(status, c.expected == CURLE_OK ? 200 : 0);

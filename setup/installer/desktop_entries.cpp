@@ -1,19 +1,8 @@
 #include "setup/installer/desktop_entries.h"
 
-#include <sys/stat.h>
-
+#include "platform/fd/small_file.h"
 #include "platform/folders/folders.h"
 #include "setup/installer/install_paths.h"
-#include "setup/installer/replace_file.h"
-
-namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 std::string ExecArgument(std::string_view argument) {
   constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
@@ -61,7 +50,7 @@ std::string DesktopEntryText(const DesktopEntry& entry) {
 }
 
 bool WriteDesktopEntry(const std::string& path, const DesktopEntry& entry) {
-  return ReplaceFile(path, DesktopEntryText(entry), 0755);
+  return vq::platform::replace_file(path, DesktopEntryText(entry), 0755).ok();
 }
 
 ShortcutPaths GetShortcutPaths(const ShortcutNames& names, const std::string& applications_folder,
@@ -71,7 +60,7 @@ ShortcutPaths GetShortcutPaths(const ShortcutNames& names, const std::string& ap
   paths.program_entry = vq::platform::join_path(paths.start_menu_folder, names.product + ".desktop");
   paths.remover_entry =
       vq::platform::join_path(paths.start_menu_folder, names.remover + " " + names.product + ".desktop");
-  if (IsFolder(desktop_folder))
+  if (vq::platform::is_folder(desktop_folder))
     paths.desktop_entry = vq::platform::join_path(desktop_folder, names.product + ".desktop");
   return paths;
 }

@@ -1,34 +1,17 @@
 #include "setup/installer/install_manifest.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <set>
 
-#include "platform/fd/unique_fd.h"
+#include "platform/fd/small_file.h"
 #include "platform/folders/folders.h"
-#include "setup/installer/replace_file.h"
 
 namespace {
 
-using vq::platform::UniqueFd;
-
 std::optional<std::string> ReadBounded(const std::string& path) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  struct stat st;
-  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<uint64_t>(st.st_size) > kMaxManifestBytes)
+  vq::platform::Result<std::string> bytes = vq::platform::read_small_file(path, kMaxManifestBytes);
+  if (!bytes)
     return std::nullopt;
-  std::string bytes(static_cast<size_t>(st.st_size), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t count = read(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (count <= 0)
-      return std::nullopt;
-    done += static_cast<size_t>(count);
-  }
-  return bytes;
+  return std::move(*bytes);
 }
 
 }  // namespace
@@ -87,7 +70,7 @@ bool WriteInstallManifest(const std::string& folder, const std::vector<std::stri
       return false;
     text += path + "\n";
   }
-  return ReplaceFile(vq::platform::join_path(folder, kInstallManifestName), text, 0644);
+  return vq::platform::replace_file(vq::platform::join_path(folder, kInstallManifestName), text, 0644).ok();
 }
 
 std::vector<std::string> MergeManifestPaths(const std::vector<std::string>& earlier,

@@ -1,7 +1,5 @@
 #include "setup/installer/install_paths.h"
 
-#include <sys/stat.h>
-
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 
@@ -9,8 +7,7 @@ std::string GetDefaultInstallDir(const vq::platform::SettingsStore& user_setting
   std::u16string registered;
   if (user_settings.get_string(kAppPathsKey, u"Path", &registered) == vq::platform::SettingsStatus::Ok) {
     std::string path = vq::text::to_utf8(registered);
-    struct stat st;
-    if (!path.empty() && path[0] == '/' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (!path.empty() && path[0] == '/' && vq::platform::is_folder(path))
       return path;
   }
   return data_folder.empty() ? std::string() : vq::platform::join_path(data_folder, "Vaultiq");

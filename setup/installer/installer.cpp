@@ -1,12 +1,11 @@
 #include "setup/installer/installer.h"
 
-#include <sys/stat.h>
-
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/system_utils.h"
+#include "common/app_settings.h"
+#include "common/system_utils.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/folders.h"
 #include "platform/privilege/spawn.h"
+#include "platform/process/process_finder.h"
 #include "platform/resource/resource.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_queue.h"
@@ -17,7 +16,6 @@
 #include "setup/installer/install_manifest.h"
 #include "setup/installer/install_paths.h"
 #include "setup/installer/payload_extractor.h"
-#include "setup/installer/process_finder.h"
 #include "setup/installer/registration.h"
 #include "setup/installer/setup_messages.h"
 #include "setup/installer/stand_in_setup_window.h"
@@ -29,11 +27,6 @@ namespace {
 constexpr char16_t kHelperTag[] = u"Merrow - SetupHelper";
 constexpr char16_t kKillTag[] = u"SetupHelper killApp";
 constexpr auto kLaunchPause = std::chrono::milliseconds(2000);
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 std::string Join(const std::vector<std::string>& arguments) {
   std::string text;
@@ -117,7 +110,7 @@ void Installer::PostSetupResult(int code) {
 }
 
 bool Installer::runSetup() {
-  if (FileExists(GetInstalledMainExePath()))
+  if (vq::platform::path_exists(GetInstalledMainExePath()))
     update_ = true;
   Report(u"clientInstall_view", app_.GetInstallChannel());
   if (app_.isSilent()) {
@@ -164,7 +157,7 @@ bool Installer::runInstaller() {
     return true;
   }
   JoinWorker();  // a retry from the window starts after the earlier worker
-  worker_ = std::thread(&Installer::InstallerThread, this);
+  worker_ = vq::platform::Thread("Installer", [this] { InstallerThread(); });
   return true;
 }
 
@@ -214,11 +207,12 @@ bool Installer::killApp() {
   for (const char* name : kProductPrograms) {
     const std::string path = vq::platform::join_path(install_folder_, name);
     std::map<int, std::string> running;
-    if (!FindProcessesByPath(path, running))
+    if (!vq::platform::find_processes_by_path(path, running))
       continue;
     if (app_.isSilent() && logger_)
       logger_->Write(kKillTag, u"theApp.isSilent() process=%hs will be killed", name);
-    TerminateProcesses(running, env_.stop_wait);
+    // One that will not end shows when its file cannot be replaced.
+    (void)vq::platform::terminate_processes(running, env_.stop_wait);
   }
   return true;
 }

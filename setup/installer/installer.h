@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/settings/settings_store.h"
+#include "platform/thread/thread.h"
 #include "platform/version/file_version.h"
 #include "platform/window/win_types.h"
 #include "setup/installer/setup_app.h"
@@ -113,5 +114,5 @@ class Installer {
   int progress_ = 0;
   vq::win::Hwnd window_{};
   std::atomic<int> final_result_{-1};
-  std::thread worker_;
+  vq::platform::Thread worker_;
 };

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"
@@ -103,7 +103,7 @@ class InstallerTest : public ::testing::Test {
   std::string Install() const { return temp_ / "data/Vaultiq"; }
   std::u16string String(const char16_t* key, const char16_t* name) const {
     std::u16string text = u"<absent>";
-    settings_.get_string(key, name, &text);
+    (void)settings_.get_string(key, name, &text);
     return text;
   }
   bool Registered() const {
@@ -180,13 +180,13 @@ TEST_F(InstallerTest, ASecondRunIsAnUpdateThatKeepsTheChannel) {
 }
 
 TEST_F(InstallerTest, ALowerVersionIsRefusedAndAnEqualOneInstalls) {
-  settings_.set_string(kUninstallKey, u"DisplayVersion", u"1.0.0.6");
+  EXPECT_EQ(settings_.set_string(kUninstallKey, u"DisplayVersion", u"1.0.0.6"), vq::platform::SettingsStatus::Ok);
   const auto refused = Run("/dl/Setup", {u"--silent"});
   EXPECT_TRUE(refused->refused());
   EXPECT_FALSE(fs::exists(Install()));
   EXPECT_EQ(events_, (std::vector<Event>{{u"clientInstall_view", kNotUpdate, u""}}));
 
-  settings_.set_string(kUninstallKey, u"DisplayVersion", u"1.0.0.5");
+  EXPECT_EQ(settings_.set_string(kUninstallKey, u"DisplayVersion", u"1.0.0.5"), vq::platform::SettingsStatus::Ok);
   const auto equal = Run("/dl/Setup", {u"--silent"});
   EXPECT_FALSE(equal->refused());
   EXPECT_EQ(equal->final_result(), kResultFinished);
@@ -300,7 +300,7 @@ TEST_F(InstallerWindowTest, AFailedRunEndsWithOneFinalResult) {
 }
 
 TEST_F(InstallerWindowTest, ALowerVersionClosesTheWindowWithoutInstalling) {
-  settings_.set_string(kUninstallKey, u"DisplayVersion", u"2.0");
+  EXPECT_EQ(settings_.set_string(kUninstallKey, u"DisplayVersion", u"2.0"), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(RunWindow("/dl/Setup", Env()), kExitRefused);
   EXPECT_FALSE(fs::exists(Install()));
   EXPECT_TRUE(StandInSetupLogForTesting().results.empty());

@@ -2,16 +2,15 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "platform/endian/little_endian.h"
 #include "platform/fd/fd_io.h"
+#include "platform/fd/file.h"
 #include "platform/folders/beneath.h"
+#include "platform/random/random_bytes.h"
 #include "setup/installer/install_manifest.h"
 #include "setup/installer/setup_messages.h"
 #include "setup/logger/cx_logger.h"
@@ -71,8 +70,9 @@ Splits SplitPath(const std::string& path) {
 }
 
 std::string TemporaryName(const std::string& name) {
-  uint32_t random = 0;
-  (void)getrandom(&random, sizeof(random), 0);
+  uint8_t bytes[4] = {};
+  (void)vq::platform::fill_random_bytes(bytes);  // a clash is caught by the exclusive create
+  const uint32_t random = vq::platform::load_le32(bytes);
   static const char kDigits[] = "0123456789abcdef";
   std::string suffix;
   for (int i = 0; i < 8; ++i)
@@ -170,17 +170,18 @@ int Extraction::WriteFile(const PayloadItem& item) {
   }
   int result = CopyData(file.get(), item);
   if (result == 0) {
-    timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
-    if (item.modified)
-      times[1] = *item.modified;
-    if (fchmod(file.get(), item.mode) != 0 || futimens(file.get(), times) != 0 || (error = file.close()) != 0 ||
-        renameat(folder.get(), temporary.c_str(), folder.get(), parts.name.c_str()) != 0) {
-      LogWriteError(logger_, item.path, error != 0 ? error : errno);
+    vq::platform::Status done = vq::platform::set_mode_and_time(file.get(), item.mode, item.modified);
+    if (done && (error = file.close()) != 0)
+      done = vq::platform::Error{vq::platform::ErrorKind::io, "close", error};
+    if (done)
+      done = vq::platform::rename_in_folder(folder.get(), temporary, parts.name);
+    if (!done) {
+      LogWriteError(logger_, item.path, done.error().os_error);
       result = kResultWriteFailed;
     }
   }
   if (result != 0)
-    unlinkat(folder.get(), temporary.c_str(), 0);
+    (void)vq::platform::remove_beneath(folder.get(), temporary, false);
   return result;
 }
 
@@ -192,12 +193,14 @@ int Extraction::FinishFolders() {
   });
   for (const PayloadItem& item : folders_) {
     int error = 0;
-    const UniqueFd folder = vq::platform::open_beneath(root_, item.path, O_RDONLY | O_DIRECTORY, 0, &error);
-    timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
-    if (item.modified)
-      times[1] = *item.modified;
-    if (!folder.valid() || fchmod(folder.get(), item.mode) != 0 || futimens(folder.get(), times) != 0) {
-      LogWriteError(logger_, item.path, folder.valid() ? errno : error);
+    const UniqueFd folder = vq::platform::open_folder_beneath(root_, item.path, &error);
+    if (!folder.valid()) {
+      LogWriteError(logger_, item.path, error);
+      return kResultWriteFailed;
+    }
+    if (const vq::platform::Status done = vq::platform::set_mode_and_time(folder.get(), item.mode, item.modified);
+        !done) {
+      LogWriteError(logger_, item.path, done.error().os_error);
       return kResultWriteFailed;
     }
   }
@@ -266,10 +269,10 @@ int ExtractPayload(std::span<const uint8_t> payload, const std::string& folder, 
   ArchivePtr reader = OpenPayload(payload);
   if (!reader)
     return kResultPayloadEmpty;
-  UniqueFd root(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!root.valid()) {
-    LogWriteError(logger, folder, errno);
+  const vq::platform::Result<UniqueFd> root = vq::platform::open_folder(folder, true);
+  if (!root) {
+    LogWriteError(logger, folder, root.error().os_error);
     return kResultWriteFailed;
   }
-  return Extraction(reader.get(), root.get(), logger, total_bytes, progress).Run();
+  return Extraction(reader.get(), root->get(), logger, total_bytes, progress).Run();
 }

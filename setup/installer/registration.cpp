@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "setup/installer/install_paths.h"
@@ -70,16 +70,16 @@ TEST(RegistrationTest, UninstallKeyAndAppPathsHoldTheDesignedValues) {
                                          u"InstallDate", u"InstallLocation", u"Publisher", u"UninstallString"}));
   std::u16string text;
   uint32_t size = 0;
-  store.get_string(kUninstallKey, u"DisplayIcon", &text);
+  (void)store.get_string(kUninstallKey, u"DisplayIcon", &text);
   EXPECT_EQ(text, vq::text::from_utf8(folder + "/VaultiqMain"));
-  store.get_string(kUninstallKey, u"UninstallString", &text);
+  (void)store.get_string(kUninstallKey, u"UninstallString", &text);
   EXPECT_EQ(text, vq::text::from_utf8(folder + "/Remover"));
-  store.get_dword(kUninstallKey, u"EstimatedSize", &size);
+  (void)store.get_dword(kUninstallKey, u"EstimatedSize", &size);
   EXPECT_EQ(size, 2u);
   EXPECT_EQ(GetInstalledVersion(store), u"1.2.3.4");
-  store.get_string(kAppPathsKey, u"", &text);
+  (void)store.get_string(kAppPathsKey, u"", &text);
   EXPECT_EQ(text, vq::text::from_utf8(folder + "/VaultiqMain"));
-  store.get_string(kAppPathsKey, u"Path", &text);
+  (void)store.get_string(kAppPathsKey, u"Path", &text);
   EXPECT_EQ(text, vq::text::from_utf8(folder));
   EXPECT_EQ(GetDefaultInstallDir(store, temp / "data"), folder) << "the registered folder exists";
   std::filesystem::remove_all(folder);

@@ -1,9 +1,9 @@
 #include "setup/installer/setup_app.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
+#include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "setup/logger/cx_logger.h"
 #include "zuruva/core/framework.h"
@@ -57,11 +57,7 @@ bool HasOptionValue(const OptionsMap& map, std::u16string_view name, std::u16str
   return it != map.end() && (value.empty() || vq::text::equals_ignore_case(it->second, value));
 }
 
-std::string GetModuleFilePath() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
-}
+std::string GetModuleFilePath() { return vq::platform::program_path(); }
 
 std::u16string UiLocaleName() {
   std::string name;

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mainapp/foundation/command_line.h"
+#include "common/command_line.h"
 
 class AppSettings;
 class CxLogger;

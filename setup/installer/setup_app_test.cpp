@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 
@@ -22,7 +22,7 @@ class SetupAppTest : public ::testing::Test {
   }
   uint32_t StoredLanguage() const {
     uint32_t language = 99;
-    store_.get_dword(kConfigKey, u"lang", &language);
+    (void)store_.get_dword(kConfigKey, u"lang", &language);
     return language;
   }
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
@@ -38,8 +38,8 @@ class SetupProcessTest : public ::testing::Test {
     fs::copy_file(vq::platform::program_folder() + "/vq_setup_test_installer", setup());
     fs::permissions(setup(), fs::perms::owner_all);
     // Statistics go to a port that refuses them, never off this machine.
-    user_settings().set_string(kConfigKey, kStatHostValue,
-                               vq::text::from_utf8("127.0.0.1:" + std::to_string(refusing_.port())));
+    (void)user_settings().set_string(kConfigKey, kStatHostValue,
+                                     vq::text::from_utf8("127.0.0.1:" + std::to_string(refusing_.port())));
     ASSERT_EQ(mkfifo(record().c_str(), 0600), 0);
     // Opened now, so the main program's write never waits for a reader.
     record_fd_ = open(record().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -129,13 +129,13 @@ TEST_F(SetupProcessTest, SilentInstallIntoAFreshHome) {
   uint32_t language = 0;
   EXPECT_EQ(settings.get_string(kConfigKey, u"appChannel", &text), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(text, u"site42");
-  settings.get_dword(kConfigKey, u"lang", &language);
+  (void)settings.get_dword(kConfigKey, u"lang", &language);
   EXPECT_EQ(language, 2u) << "Russian, from the file name";
-  settings.get_string(kUninstallKey, u"InstallLocation", &text);
+  (void)settings.get_string(kUninstallKey, u"InstallLocation", &text);
   EXPECT_EQ(text, vq::text::from_utf8(install()));
-  settings.get_string(kUninstallKey, u"DisplayVersion", &text);
+  (void)settings.get_string(kUninstallKey, u"DisplayVersion", &text);
   EXPECT_EQ(text, u"1.0.0.0");
-  settings.get_string(kAppPathsKey, u"", &text);
+  (void)settings.get_string(kAppPathsKey, u"", &text);
   EXPECT_EQ(text, vq::text::from_utf8(install() + "/VaultiqMain"));
 
   const std::string menu = home() + "/.local/share/applications/Vaultiq/";
@@ -152,7 +152,7 @@ TEST_F(SetupProcessTest, SilentInstallIntoAFreshHome) {
 }
 
 TEST_F(SetupProcessTest, ALowerVersionIsRefused) {
-  user_settings().set_string(kUninstallKey, u"DisplayVersion", u"1.0.0.1");
+  (void)user_settings().set_string(kUninstallKey, u"DisplayVersion", u"1.0.0.1");
   EXPECT_EQ(RunSetup({"--silent", "--show"}), kExitRefused);
   EXPECT_FALSE(fs::exists(install()));
 }

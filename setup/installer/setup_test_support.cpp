@@ -69,31 +69,4 @@ std::map<std::string, std::string> FreshHomeEnvironment(const std::string& home,
           {"DISPLAY", ""}};
 }
 
-Sleeper::Sleeper(const std::string& path) {
-  namespace fs = std::filesystem;
-  fs::create_directories(fs::path(path).parent_path());
-  fs::copy_file("/bin/sleep", path, fs::copy_options::overwrite_existing);
-  fs::permissions(path, fs::perms::owner_all);
-  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("600"), nullptr};
-  // glibc's posix_spawn returns once the child runs the program.
-  if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0)
-    pid_ = -1;
-}
-
-Sleeper::~Sleeper() {
-  if (pid_ > 0 && !ended_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
-bool Sleeper::running() const { return pid_ > 0 && !ended_ && kill(pid_, 0) == 0; }
-
-int Sleeper::Reap() {
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  ended_ = true;
-  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-}
-
 }  // namespace setup_testing

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process/child_process_test_support.h"
+
 namespace setup_testing {
 
 struct FixtureItem {
@@ -36,22 +38,8 @@ std::vector<uint8_t> Damaged(std::vector<uint8_t> archive, const std::string& ma
 std::map<std::string, std::string> FreshHomeEnvironment(const std::string& home, const std::string& runtime,
                                                         const std::string& machine_settings);
 
-// A copy of /bin/sleep started from `path` (its folders made), waiting until
-// it is killed; killed and reaped when the object goes.
-class Sleeper {
- public:
-  explicit Sleeper(const std::string& path);
-  ~Sleeper();
-  Sleeper(const Sleeper&) = delete;
-  Sleeper& operator=(const Sleeper&) = delete;
-  pid_t pid() const { return pid_; }
-  bool running() const;
-  // Waits for its end; the signal that ended it (0 for a plain exit).
-  int Reap();
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-};
+// The installer's tests stop copies of the product's programs as the
+// platform's tests do.
+using Sleeper = vq::platform::testing::Sleeper;
 
 }  // namespace setup_testing

@@ -1,11 +1,9 @@
 #include "setup/logger/cx_logger.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include "platform/fd/fd_io.h"
+#include "platform/fd/file.h"
 #include "platform/folders/folders.h"
 #include "platform/ini/ini_file.h"
 #include "platform/logfile/log_file.h"
@@ -72,12 +70,10 @@ void CxLogger::OpenFile(const std::string& data_folder, const std::u16string& di
   if (!vq::platform::create_folders(folder, 0700))
     return;
   const std::string path = vq::platform::join_path(folder, program_name + ".log");
-  vq::platform::UniqueFd fd(
-      open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
-  struct stat st = {};
-  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+  vq::platform::Result<vq::platform::UniqueFd> fd = vq::platform::open_for_appending(path, 0600);
+  if (!fd)
     return;
-  file_ = std::move(fd);
+  file_ = std::move(*fd);
   file_path_ = path;
   file_output_ = true;
 }

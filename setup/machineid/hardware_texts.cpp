@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text/hex_digit.h"
 #include "platform/text/wformat.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool IsZero(const MacAddress& address) {
   return std::all_of(address.begin(), address.end(), [](uint8_t b) { return b == 0; });
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) { return vq::text::hex_digit_value(c) >= 0; }
 
 std::string HexDecoded(std::string_view hex) {
   std::string bytes;

@@ -1,14 +1,13 @@
 #include "setup/machineid/machine_id.h"
 
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <thread>
 
+#include "platform/machine/linux_hardware.h"
+#include "platform/privilege/user_identity.h"
+#include "platform/random/random_bytes.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 #include "setup/machineid/hardware_texts.h"
-#include "setup/machineid/linux_hardware.h"
 #include "setup/machineid/mid_digest.h"
 
 namespace {
@@ -32,7 +31,7 @@ std::string WithCheckDigits(const std::string& body_and_flags) {
   return body_and_flags + vq::text::nformat("%02x", Crc8Maxim(body_and_flags));
 }
 
-bool SystemRandom16(uint8_t (&bytes)[16]) { return getrandom(bytes, sizeof(bytes), 0) == sizeof(bytes); }
+bool SystemRandom16(uint8_t (&bytes)[16]) { return vq::platform::fill_random_bytes(bytes).ok(); }
 
 }  // namespace
 
@@ -191,8 +190,9 @@ std::string MachineIdentifier::M2() {
 
 const std::u16string& GetMachineIdText() {
   static const std::u16string text = [] {
-    LinuxHardwareSource hardware;
-    MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware, {.elevated = geteuid() == 0});
+    vq::platform::LinuxHardwareSource hardware;
+    MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware,
+                                 {.elevated = vq::platform::running_as_root()});
     return vq::text::widen_ascii(identifier.Mid());
   }();
   return text;
@@ -200,9 +200,9 @@ const std::u16string& GetMachineIdText() {
 
 const std::u16string& GetMachineId2Text() {
   static const std::u16string text = [] {
-    LinuxHardwareSource hardware;
+    vq::platform::LinuxHardwareSource hardware;
     MachineIdentifier identifier(vq::platform::SettingsStore::local_machine(), &hardware,
-                                 {.elevated = geteuid() == 0,
+                                 {.elevated = vq::platform::running_as_root(),
                                   .wait = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
     return vq::text::widen_ascii(identifier.M2());
   }();

@@ -2,16 +2,13 @@
 
 #include <openssl/crypto.h>
 
-#include <condition_variable>
 #include <ctime>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
-#include "mainapp/foundation/app_paths.h"
-#include "mainapp/foundation/app_settings.h"
-#include "mainapp/foundation/text_utils.h"
+#include "common/app_paths.h"
+#include "common/app_settings.h"
+#include "common/text_utils.h"
 #include "platform/text/utf.h"
+#include "platform/thread/task_group.h"
 #include "setup/machineid/machine_id.h"
 
 namespace {
@@ -20,13 +17,8 @@ std::string Utf8(std::u16string_view text) { return vq::text::to_utf8(text); }
 
 // The events being sent. Never destroyed: a sending thread may still touch
 // it while the program ends.
-struct InFlight {
-  std::mutex lock;
-  std::condition_variable done;
-  int count = 0;
-};
-InFlight& Sending() {
-  static InFlight* const in_flight = new InFlight;
+vq::platform::TaskGroup& Sending() {
+  static auto* const in_flight = new vq::platform::TaskGroup;
   return *in_flight;
 }
 
@@ -40,18 +32,9 @@ StatEventSources ProcessStatSources() {
   sources.version = [] { return GetOwnFileVersion(); };
   sources.os_version = [] { return GetOsVersionText(); };
   sources.language_setting = [] { return ReadLanguageSetting(); };
-  sources.new_id = NewGuidId;
+  sources.new_id = NewGuidDigits;
   sources.now_seconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
   return sources;
-}
-
-std::u16string NewGuidId() {
-  std::u16string id;
-  for (const char16_t c : NewGuidText()) {
-    if (c != u'{' && c != u'}' && c != u'-')
-      id.push_back(c);
-  }
-  return id;
 }
 
 int StatLanguageCode(int language_setting) {
@@ -100,33 +83,16 @@ std::u16string UpdateExtText(bool update) {
 void PostStatEvent(std::u16string_view event, std::u16string_view ext, std::u16string_view entry,
                    std::u16string_view channel, const StatEventSources& sources, const StatEndpoint& endpoint) {
   std::string body = Json::StyledWriter().write(BuildStatRecord(event, ext, entry, channel, sources));
-  InFlight& sending = Sending();
-  {
-    std::lock_guard<std::mutex> hold(sending.lock);
-    ++sending.count;
-  }
-  try {
-    std::thread([body = std::move(body), endpoint, &sending] {
-      (void)SendStatRequest(body, endpoint);
-      // TLS leaves per-thread state that is otherwise freed only once the
-      // thread has ended, after the program may already have counted it done.
-      OPENSSL_thread_stop();
-      std::lock_guard<std::mutex> hold(sending.lock);
-      --sending.count;
-      sending.done.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread: the event is lost, as any other failure loses it.
-    std::lock_guard<std::mutex> hold(sending.lock);
-    --sending.count;
-  }
+  // No thread: the event is lost, as any other failure loses it.
+  (void)Sending().start("Stat Sender", [body = std::move(body), endpoint] {
+    (void)SendStatRequest(body, endpoint);
+    // TLS leaves per-thread state that is otherwise freed only once the
+    // thread has ended, after the program may already have counted it done.
+    OPENSSL_thread_stop();
+  });
 }
 
-bool WaitForStatEvents(std::chrono::milliseconds limit) {
-  InFlight& sending = Sending();
-  std::unique_lock<std::mutex> hold(sending.lock);
-  return sending.done.wait_for(hold, limit, [&] { return sending.count == 0; });
-}
+bool WaitForStatEvents(std::chrono::milliseconds limit) { return Sending().wait_all(limit); }
 
 void PostStatEvent(std::u16string_view event, std::u16string_view ext, std::u16string_view entry,
                    std::u16string_view channel) {

@@ -43,8 +43,6 @@ struct StatEventSources {
 
 StatEventSources ProcessStatSources();
 
-// A new GUID as 32 upper-case hex digits, without braces or dashes.
-std::u16string NewGuidId();
 // The record's "le" for a stored language setting.
 int StatLanguageCode(int language_setting);
 

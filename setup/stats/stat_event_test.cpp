@@ -7,8 +7,14 @@
 #include <regex>
 #include <set>
 
+#include "common/app_settings.h"
+#include "platform/folders/scoped_env_test_support.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/net/testing/host_port_cases.h"
 #include "platform/net/testing/test_http_server.h"
+#include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
+#include "setup/stats/stat_sender.h"
 
 namespace {
 
@@ -95,7 +101,7 @@ TEST(StatRecordTest, ChannelLanguageAndIds) {
   }
   std::set<std::u16string> ids;
   for (int i = 0; i < 3; ++i) {
-    const std::u16string id = NewGuidId();
+    const std::u16string id = ProcessStatSources().new_id();
     EXPECT_TRUE(std::regex_match(vq::text::to_utf8(id), std::regex("[0-9A-F]{32}"))) << vq::text::to_utf8(id);
     ids.insert(id);
   }
@@ -169,6 +175,21 @@ TEST_F(StatSenderTest, PostedEventsArriveWithEveryField) {
   EXPECT_EQ(record["entry"], "remover");
   EXPECT_EQ(record["channel"], "stored");
   EXPECT_TRUE(WaitForStatEvents(std::chrono::seconds(30)));
+}
+
+TEST(StatEndpointTest, AHostFollowsTheOneHostRule) {
+  vq::platform::ScopedTempFolder temp;
+  vq::platform::ScopedEnv env;
+  env.set("XDG_CONFIG_HOME", temp.path().c_str());
+  for (const vq::platform::testing::HostPortCase& c : vq::platform::testing::kHostPortCases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(
+        vq::platform::SettingsStore::current_user().set_string(kConfigKey, kStatHostValue, vq::text::from_utf8(c.text)),
+        vq::platform::SettingsStatus::Ok);
+    // An empty setting counts as none: the built-in host either way.
+    EXPECT_EQ(ReadStatEndpoint().host, c.usable ? c.text : kDefaultStatHost);
+  }
+  EXPECT_FALSE(SendStatRequest("{}", {"bad host", "x", ""}));
 }
 
 TEST(StatEventsInFlightTest, AProgramCanWaitForItsEventsToEnd) {

@@ -1,6 +1,7 @@
 #include "setup/stats/stat_sender.h"
 
-#include "mainapp/foundation/app_settings.h"
+#include "common/app_settings.h"
+#include "platform/net/host_port.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
 #include "platform/zel/zel_abi.h"
@@ -8,6 +9,7 @@
 
 namespace {
 
+constexpr uint16_t kStatPort = 443;        // when the host names none
 constexpr long kConnectTimeoutMs = 20000;  // name resolution and connection
 constexpr long kTimeoutMs = 60000;         // the whole exchange
 
@@ -18,20 +20,14 @@ std::string StringSetting(vq::platform::SettingsStore& store, std::u16string_vie
   return vq::text::to_utf8(value);
 }
 
-// "name:port" -> name and port; 443 without a port.
-std::pair<std::string, std::string> SplitHost(const std::string& host) {
-  const size_t colon = host.rfind(':');
-  if (colon == std::string::npos || host.find(']', colon) != std::string::npos)
-    return {host, "443"};
-  return {host.substr(0, colon), host.substr(colon + 1)};
-}
-
 }  // namespace
 
 StatEndpoint ReadStatEndpoint() {
   vq::platform::SettingsStore store = vq::platform::SettingsStore::current_user();
   StatEndpoint endpoint;
   endpoint.host = StringSetting(store, kStatHostValue, kDefaultStatHost);
+  if (!vq::platform::parse_host_port(endpoint.host, kStatPort))
+    endpoint.host = kDefaultStatHost;
   endpoint.user_agent = StringSetting(store, kStatUserAgentValue, kDefaultStatUserAgent);
   endpoint.ca_bundle = StringSetting(store, kZelNetCaBundleValue, "");
   return endpoint;
@@ -95,10 +91,10 @@ size_t DropBody(char*, size_t size, size_t count, void*) { return size * count; 
 
 bool SendStatRequest(const std::string& body, const StatEndpoint& endpoint, const std::string& server_address,
                      ZelNetTable table) {
+  const vq::platform::Result<vq::platform::HostPort> host = vq::platform::parse_host_port(endpoint.host, kStatPort);
   StatTransfer transfer(table);
-  if (!transfer.handle())
+  if (!host || !transfer.handle())
     return false;
-  const auto [name, port] = SplitHost(endpoint.host);
   const std::string url = "https://" + endpoint.host + kStatPath;
   using WriteFn = size_t (*)(char*, size_t, size_t, void*);
   bool ready = transfer.Set(CURLOPT_URL, url.c_str()) &&
@@ -113,7 +109,8 @@ bool SendStatRequest(const std::string& body, const StatEndpoint& endpoint, cons
   if (ready && !endpoint.ca_bundle.empty())
     ready = transfer.Set(CURLOPT_CAINFO, endpoint.ca_bundle.c_str());
   if (ready && !server_address.empty())
-    ready = transfer.SetList(CURLOPT_RESOLVE, transfer.resolve(), name + ":" + port + ":" + server_address);
+    ready = transfer.SetList(CURLOPT_RESOLVE, transfer.resolve(),
+                             host->host + ":" + std::to_string(host->port) + ":" + server_address);
   long status = 0;
   return ready && table.EasyPerform(transfer.handle()) == CURLE_OK &&
          table.EasyGetinfo(transfer.handle(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;

@@ -12,7 +12,9 @@
 // Settings (current user, "Software\Corvix\Vaultiq\Config", read once per
 // process by ProcessStatEndpoint, so that an uninstaller that deletes the
 // key still reaches the same service):
-//   "statHost"       host name, optionally ":port" (port 443 without one)
+//   "statHost"       a host with an optional port (443 without one), by the
+//                    rule of platform/net/host_port.h; the built-in host
+//                    when the setting breaks it
 //   "statUserAgent"  the user agent
 //   "caBundle"       the certificate authorities to trust (zel_net.h)
 // Any thread; nothing throws.

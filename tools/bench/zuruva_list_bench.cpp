@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/text/utf.h"
-#include "zuruva/core/list_box_base.h"
+#include "zuruva/controls/list_box_base.h"
 #include "zuruva/core/tinywin.h"
 #include "zuruva/testing/row_source.h"
 #include "zuruva/testing/skin_session.h"

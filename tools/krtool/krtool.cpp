@@ -6,7 +6,9 @@
 //   krtool recover IMAGE --out DIR [open options] [--deep] [--deleted-only]
 //
 // Files carved by the deep scan (--raw, or --deep on a volume) are named by
-// their offset and kind ("7e00.jpg") and recovered into DIR/carved.
+// their offset and kind ("7e00.jpg") and recovered into DIR/carved. With
+// --deep, an image without a file system at --offset is searched whole by
+// content, as --raw does (said on stderr).
 //
 // recover writes every file inside DIR and nowhere else: an item at its path
 // below DIR (the volume left out), an item whose folder is lost under
@@ -150,6 +152,39 @@ uint64_t image_bytes(const std::string& path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+// The image from --offset on as a raw region; null when it cannot be read.
+volume_handle* open_whole_medium(EngineApi& api, const Options& o) {
+  int fd = open(o.image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd <= 0)
+    return nullptr;
+  const uint64_t size = image_bytes(o.image);
+  volume_handle* h = api.open_raw(fd, o.offset, size > o.offset ? size - o.offset : 0);
+  close(fd);
+  return h;
+}
+
+// One volume at --offset (the image's start by default); a medium without a
+// file system there is searched whole by content with --deep, as the main
+// program's scan does.
+volume_handle* open_one_volume(EngineApi& api, const Options& o) {
+  volume_handle* h = nullptr;
+  if (o.offset == 0) {
+    h = api.open_volume(u'C', &process_controller());
+  } else if (int fd = open(o.image.c_str(), O_RDONLY | O_CLOEXEC); fd > 0) {
+    uint64_t start = o.offset;
+    h = api.open_descriptor(fd, fd, fd, &start, 0, &process_controller());
+    close(fd);
+  }
+  if (h || o.command == "detect" || access(o.image.c_str(), R_OK) != 0)
+    return h;
+  if (!o.deep) {
+    std::fprintf(stderr, "krtool: no file system found (--deep searches the medium by content)\n");
+    return nullptr;
+  }
+  std::fprintf(stderr, "krtool: no file system found: searching the whole medium by content\n");
+  return open_whole_medium(api, o);
+}
+
 // The volumes to work on: one for a volume or raw open, every one of the
 // disk for --disk.
 std::vector<DiskVolume> open_volumes(EngineHost& host, const Options& o) {
@@ -160,24 +195,7 @@ std::vector<DiskVolume> open_volumes(EngineHost& host, const Options& o) {
     return open_disk_volumes(api, &process_controller(), o.offset);
   }
   map_device(o, "C");
-  if (!o.raw && o.offset == 0) {
-    if (volume_handle* h = api.open_volume(u'C', &process_controller()))
-      volumes.push_back({h});
-    return volumes;
-  }
-  int fd = open(o.image.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd <= 0)
-    return volumes;
-  volume_handle* h = nullptr;
-  if (o.raw) {
-    uint64_t size = image_bytes(o.image);
-    h = api.open_raw(fd, o.offset, size > o.offset ? size - o.offset : 0);
-  } else {
-    uint64_t start = o.offset;
-    h = api.open_descriptor(fd, fd, fd, &start, 0, &process_controller());
-  }
-  close(fd);
-  if (h)
+  if (volume_handle* h = o.raw ? open_whole_medium(api, o) : open_one_volume(api, o))
     volumes.push_back({h});
   return volumes;
 }

@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/deep/classify_container.h"
 #include "engine/deep/sample_corpus_test_support.h"
 #include "engine/kr_api.h"
 #include "engine/testing/fixtures.h"
 #include "platform/device/partition_table_test_util.h"
+#include "tools/krtool/krtool_run_test_support.h"
 
 namespace krtool {
 namespace {
@@ -31,51 +33,6 @@ using kr::testing::file_sha256;
 using kr::testing::fixture_image;
 using kr::testing::fixture_manifest;
 using kr::testing::temp_dir;
-
-std::string tool_path() {
-  char exe[4096] = {};
-  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0)
-    return "krtool";
-  std::string path(exe);
-  return path.substr(0, path.rfind('/') + 1) + "krtool";
-}
-
-// Runs krtool with the arguments, after the command prefix (such as "env
-// X=1 "), and returns what it printed on stdout and stderr; `exit_status`
-// receives its exit status.
-std::string run_with(const std::string& prefix, const std::string& arguments, int* exit_status = nullptr) {
-  std::string command = prefix + tool_path() + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return {};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-    out.append(buf, n);
-  int status = pclose(pipe);
-  if (exit_status)
-    *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string run(const std::string& arguments, int* exit_status = nullptr) {
-  return run_with("", arguments, exit_status);
-}
-
-// The JSON objects among the printed lines.
-std::vector<Json::Value> json_lines(const std::string& output) {
-  std::vector<Json::Value> lines;
-  std::istringstream in(output);
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  for (std::string text; std::getline(in, text);) {
-    Json::Value value;
-    if (!text.empty() && text[0] == '{' && reader->parse(text.data(), text.data() + text.size(), &value, nullptr))
-      lines.push_back(value);
-  }
-  return lines;
-}
 
 TEST(KrtoolRun, DetectNamesEachFileSystem) {
   std::string zeros = temp_dir() + "/zeros.img";
@@ -416,7 +373,8 @@ TEST(KrtoolRun, LinksInTheOutputFolderAreNeverFollowed) {
 
 // A raw region holding one sample of every kind at sector-aligned offsets,
 // separated by filler: one carved file per sample, named by its offset and
-// kind; each recovers as the sample followed by what lies before the next.
+// kind; each recovers as the sample followed by what lies before the next,
+// but a ZIP package, which ends with its end record.
 TEST(KrtoolRun, CarvesEverySampleOfARawRegion) {
   const std::string image = kr::testing::carving_image();
   const std::vector<kr::testing::carved_sample> layout = kr::testing::carving_layout();
@@ -449,6 +407,9 @@ TEST(KrtoolRun, CarvesEverySampleOfARawRegion) {
     std::ifstream file(out + "/carved/" + name, std::ios::binary);
     const std::string got((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(got.substr(0, samples[layout[i].name].size()), samples[layout[i].name]);
+    if (kr::package_result_kind(layout[i].kind) == layout[i].kind) {
+      EXPECT_EQ(got.size(), samples[layout[i].name].size());
+    }
     // The extent runs to the next sample, the filler before it included.
     const uint64_t end = i + 1 < layout.size() ? layout[i + 1].offset : bytes.size();
     EXPECT_EQ(got, bytes.substr(layout[i].offset, end - layout[i].offset).substr(0, got.size()));
@@ -469,20 +430,25 @@ TEST(KrtoolRun, RebuiltFoldersAreRecoveredInsideTheOutputFolder) {
     return e + static_cast<char>(attributes) + std::string(14, '\0') + le16(cluster) + le16(size & 0xFFFF) +
            le16(size >> 16);
   };
-  auto long_name = [&](const std::u16string& name) {
+  // One long-name entry holding all of `name`, for the 8.3 entry `short_name`.
+  auto long_name = [&](const std::u16string& name, std::string short_name) {
+    short_name.resize(11, ' ');
+    uint8_t sum = 0;
+    for (char c : short_name)
+      sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<uint8_t>(c));
     std::u16string chars = name + u'\0';
     chars.resize(13, u'\xFFFF');
     std::string e(1, '\x41');
     for (int i = 0; i < 5; ++i)
       e += le16(chars[i]);
-    e += std::string("\x0F\0\0", 3);
+    e += std::string("\x0F\0", 2) + static_cast<char>(sum);
     for (int i = 5; i < 11; ++i)
       e += le16(chars[i]);
     return e + le16(0) + le16(chars[11]) + le16(chars[12]);
   };
   std::string image(0x10000, '\0');
-  std::string first = entry(".", 0x10, 10, 0) + entry("..", 0x10, 0, 0) + long_name(u"..") +
-                      entry("DOTDOT~1", 0x20, 14, 5) + long_name(u".") + entry("DOT~1", 0x20, 15, 5);
+  std::string first = entry(".", 0x10, 10, 0) + entry("..", 0x10, 0, 0) + long_name(u"..", "DOTDOT~1") +
+                      entry("DOTDOT~1", 0x20, 14, 5) + long_name(u".", "DOT~1") + entry("DOT~1", 0x20, 15, 5);
   image.replace(0x1000, first.size(), first);
   std::string second = entry(".", 0x10, 12, 0) + entry("..", 0x10, 0, 0);
   image.replace(0x2000, second.size(), second);

@@ -2,8 +2,8 @@
 
 #include <stdlib.h>
 
+#include "common/text_utils.h"
 #include "loginservice/envelope/testing/api_test_peer.h"
-#include "mainapp/foundation/text_utils.h"
 #include "platform/folders/folders.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
@@ -130,19 +130,20 @@ Json::Value FakeUpdateService::UpgradeInfo(const std::string& url, const std::st
 UpdateAgentHome::UpdateAgentHome(const FakeUpdateService& service) {
   setenv("XDG_CACHE_HOME", (folder() / "cache").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (folder() / "run").c_str(), 1);
-  vq::platform::ensure_private_folder(folder() / "run");
+  (void)vq::platform::ensure_private_folder(folder() / "run");
   vq::platform::SettingsStore user = vq::platform::SettingsStore::current_user();
   const std::u16string host = u"localhost:" + vq::text::from_utf8(std::to_string(service.port()));
   for (const char16_t* name : {u"DomesticHost", u"DomesticPreHost", u"DomesticTestHost", u"InternationalHost",
                                u"InternationalPreHost", u"InternationalTestHost", u"StatisticsHost"})
-    user.set_string(kUpdateAgentKey, name, host);
-  user.set_string(kUpdateAgentKey, u"StatisticsTestHost",
-                  u"localhost:" + vq::text::from_utf8(std::to_string(service.statistics_port())));
-  user.set_string(kUpdateAgentKey, u"PinnedAddresses", u"127.0.0.2;127.0.0.3;127.0.0.4;127.0.0.5;127.0.0.6;127.0.0.7");
-  user.set_binary(kUpdateAgentKey, u"PublicKey", SharedApiTestPeer().public_key().StoredBytes());
-  user.set_string(kUpdateAgentKey, u"SigningConstant", vq::text::from_utf8(kSigningConstant));
-  user.set_string(kUpdateAgentKey, u"Publishers", vq::text::from_utf8(kTestPublisher));
-  user.set_string(kUpdateAgentKey, u"PublisherAuthorities", vq::text::from_utf8(Signers().authority));
+    (void)user.set_string(kUpdateAgentKey, name, host);
+  (void)user.set_string(kUpdateAgentKey, u"StatisticsTestHost",
+                        u"localhost:" + vq::text::from_utf8(std::to_string(service.statistics_port())));
+  (void)user.set_string(kUpdateAgentKey, u"PinnedAddresses",
+                        u"127.0.0.2;127.0.0.3;127.0.0.4;127.0.0.5;127.0.0.6;127.0.0.7");
+  (void)user.set_binary(kUpdateAgentKey, u"PublicKey", SharedApiTestPeer().public_key().StoredBytes());
+  (void)user.set_string(kUpdateAgentKey, u"SigningConstant", vq::text::from_utf8(kSigningConstant));
+  (void)user.set_string(kUpdateAgentKey, u"Publishers", vq::text::from_utf8(kTestPublisher));
+  (void)user.set_string(kUpdateAgentKey, u"PublisherAuthorities", vq::text::from_utf8(Signers().authority));
 }
 
 UpdateAgentHome::~UpdateAgentHome() {

@@ -1,19 +1,17 @@
 #include "yybase/base/module_version.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <string>
 
+#include "platform/module/module.h"
 #include "platform/text/utf.h"
 #include "platform/version/file_version.h"
 
 namespace YY::Base {
 namespace {
 
-HRESULT read_version(const std::string& path, uint64_t* version) {
+HRESULT read_version(const std::string* path, uint64_t* version) {
   vq::platform::FileVersion v{};
-  switch (vq::platform::read_file_version(path, &v)) {
+  switch (path ? vq::platform::read_file_version(*path, &v) : vq::platform::read_own_file_version(&v)) {
     case vq::platform::FileVersionStatus::Ok: break;
     case vq::platform::FileVersionStatus::NoFile: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     case vq::platform::FileVersionStatus::NoVersion:
@@ -32,12 +30,12 @@ HRESULT GetModuleVersionNumber(void* module, uint64_t* version) {
     return E_POINTER;
   *version = 0;
   if (!module)
-    return read_version("/proc/self/exe", version);
-  link_map* map = nullptr;
-  if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map)
+    return read_version(nullptr, version);
+  const std::optional<std::string> path = vq::platform::handle_module_path(module);
+  if (!path)
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   // The main program's entry has an empty name.
-  return read_version(map->l_name && map->l_name[0] ? map->l_name : "/proc/self/exe", version);
+  return read_version(path->empty() ? nullptr : &*path, version);
 }
 
 HRESULT GetFileVersionNumber(const char16_t* path, uint64_t* version) {
@@ -46,7 +44,8 @@ HRESULT GetFileVersionNumber(const char16_t* path, uint64_t* version) {
   *version = 0;
   if (!path || !*path)
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  return read_version(vq::text::to_utf8(vq::text::u16_from(path)), version);
+  const std::string file = vq::text::to_utf8(vq::text::u16_from(path));
+  return read_version(&file, version);
 }
 
 }  // namespace YY::Base

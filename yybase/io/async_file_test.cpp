@@ -159,7 +159,7 @@ TEST_F(AsyncFileTest, ATokenCancelsBeforeTheStartOrWhileTheTransferWaits) {
   EXPECT_THROW(waiting->WaitTask(), OperationCanceledException) << "the token's request counts at once";
   // The transfer itself is stopped on a pool thread.
   while (waiting->GetErrorCode() == E_PENDING)
-    vq::platform::wait_on_address(waiting->ErrorCodeWord(), E_PENDING);
+    (void)vq::platform::wait_on_address(waiting->ErrorCodeWord(), E_PENDING);
   EXPECT_EQ(waiting->GetStatus(), AsyncStatus::Canceled);
   ASSERT_EQ(::write(peer_.get(), "more", 4), 4);
   EXPECT_EQ(file_.ReadAsync(0, buffer, sizeof(buffer))->GetResults(), 4u) << "and it took nothing";

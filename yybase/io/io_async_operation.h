@@ -22,8 +22,6 @@
 // canceled.
 #pragma once
 
-#include <poll.h>
-
 #include <cstdint>
 #include <mutex>
 #include <optional>

@@ -37,7 +37,7 @@ class RacingPair {
       round_.store(round + 1);
       vq::platform::wake_by_address_all(round_);
       for (uint32_t seen; (seen = done_.load()) != 2;)
-        vq::platform::wait_on_address(done_, seen);
+        (void)vq::platform::wait_on_address(done_, seen);
       check(round);
     }
     a.join();
@@ -48,7 +48,7 @@ class RacingPair {
   void Loop(int rounds, const std::function<void(int)>& act, int) {
     for (int round = 0; round < rounds; ++round) {
       for (uint32_t seen; (seen = round_.load()) != static_cast<uint32_t>(round + 1);)
-        vq::platform::wait_on_address(round_, seen);
+        (void)vq::platform::wait_on_address(round_, seen);
       act(round);
       done_.fetch_add(1);
       vq::platform::wake_by_address_all(done_);
@@ -223,7 +223,7 @@ TEST(Race, CancelingAWaitWhileItsHandleIsSignalled) {
       [&](int round) {
         // Whichever won, the wait ends: its code leaves E_PENDING.
         while (wait->GetErrorCode() == E_PENDING)
-          vq::platform::wait_on_address(wait->ErrorCodeWord(), E_PENDING);
+          (void)vq::platform::wait_on_address(wait->ErrorCodeWord(), E_PENDING);
         ASSERT_LE(calls->load(), 1) << "round " << round;
         if (calls->load() == 0) {
           ASSERT_EQ(wait->GetErrorCode(), static_cast<HRESULT>(0x800704C7));

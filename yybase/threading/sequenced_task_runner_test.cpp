@@ -24,7 +24,7 @@ constexpr HRESULT kCanceledCode = static_cast<HRESULT>(0x800704C7);
 // Blocks until the entry has finished one way or the other.
 HRESULT WaitForEntry(const RefPtr<TaskEntry>& entry) {
   while (entry->GetErrorCode() == E_PENDING)
-    vq::platform::wait_on_address(entry->ErrorCodeWord(), E_PENDING);
+    (void)vq::platform::wait_on_address(entry->ErrorCodeWord(), E_PENDING);
   return entry->GetErrorCode();
 }
 

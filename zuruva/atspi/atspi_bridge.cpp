@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/thread/thread.h"
 #include "platform/window/desktop.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
@@ -54,7 +55,7 @@ class Bridge final : public ElementTree, public IUiaHost {
 
   std::string app_name_;
   UiCaller ui_;
-  std::thread thread_;
+  vq::platform::Thread thread_;
   GMainLoop* loop_ = nullptr;
   std::atomic<bool> quit_ = false;
   IUiaHost* previous_host_ = nullptr;
@@ -86,7 +87,7 @@ bool Bridge::Start() {
   util->get_toolkit_version = UtilGetToolkitVersion;
   g_type_class_unref(util);
   loop_ = g_main_loop_new(nullptr, FALSE);
-  thread_ = std::thread([this] { Run(); });
+  thread_ = vq::platform::Thread("AT-SPI Bridge", [this] { Run(); });
   return true;
 }
 

@@ -110,9 +110,7 @@ void Combo::PaintText(IRender* render) {
   LabelText& label = item->label();
   Rect padding = text_padding_ != Rect{} ? text_padding_ : label.text_padding();
   DpiScaleRect(padding, true);
-  const Rect& pos = GetPos();
-  const Rect rect{pos.left + padding.left, pos.top + padding.top, pos.right - padding.right,
-                  pos.bottom - padding.bottom};
+  const Rect rect = deflate(GetPos(), padding);
   const std::u16string color = label.TextColorFor(GetState());
   render->DrawText(rect, text, GetColor(color.c_str()), label.font_id().c_str(),
                    DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, GetDpiScale(), 255, false, false);

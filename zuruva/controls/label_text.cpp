@@ -171,8 +171,7 @@ Rect LabelText::MeasureWith(ControlBase& control, const std::u16string& text, in
 Rect LabelText::TextRect(const ControlBase& control) const {
   Rect pad = text_padding_;
   control.DpiScaleRect(pad, true);
-  const Rect& p = control.GetPos();
-  return Rect{p.left + pad.left, p.top + pad.top, p.right - pad.right, p.bottom - pad.bottom};
+  return deflate(control.GetPos(), pad);
 }
 
 Size LabelText::EstimateTextSize(ControlBase& control, Size available) {

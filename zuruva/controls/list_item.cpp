@@ -1,7 +1,7 @@
 #include "zuruva/controls/list_item.h"
 
 #include "platform/window/virtual_keys.h"
-#include "zuruva/core/list_box_base.h"
+#include "zuruva/controls/list_box_base.h"
 #include "zuruva/core/text_format.h"
 
 namespace zuruva {

@@ -8,7 +8,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
-#include "zuruva/core/list_box_base.h"
+#include "zuruva/controls/list_box_base.h"
 #include "zuruva/testing/hosted_window.h"
 #include "zuruva/testing/skin_session.h"
 #include "zuruva/testing/window_helpers.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "zuruva/controls/control_templates.h"
-#include "zuruva/core/list_box_base.h"
+#include "zuruva/controls/list_box_base.h"
 
 namespace zuruva {
 

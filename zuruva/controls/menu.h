@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "zuruva/controls/list_box_base.h"
 #include "zuruva/controls/list_item.h"
 #include "zuruva/controls/list_templates.h"
-#include "zuruva/core/list_box_base.h"
 
 namespace zuruva {
 

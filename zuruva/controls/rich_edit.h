@@ -19,9 +19,9 @@
 #include "zuruva/controls/caret_blink.h"
 #include "zuruva/controls/list_templates.h"
 #include "zuruva/controls/rich_edit_messages.h"
+#include "zuruva/controls/scrollable_box_base.h"
 #include "zuruva/controls/text_layout.h"
 #include "zuruva/controls/text_store.h"
-#include "zuruva/core/scrollable_box_base.h"
 
 namespace zuruva {
 

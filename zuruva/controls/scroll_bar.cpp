@@ -4,7 +4,7 @@
 
 #include "platform/window/cursors.h"
 #include "platform/window/window.h"
-#include "zuruva/core/scrollable_box_base.h"
+#include "zuruva/controls/scrollable_box_base.h"
 #include "zuruva/core/skin_errors.h"
 #include "zuruva/core/timer_manager.h"
 

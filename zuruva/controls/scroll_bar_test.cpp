@@ -6,7 +6,7 @@
 
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
-#include "zuruva/core/scrollable_box_base.h"
+#include "zuruva/controls/scrollable_box_base.h"
 #include "zuruva/testing/hosted_window.h"
 #include "zuruva/testing/skin_session.h"
 #include "zuruva/testing/window_helpers.h"

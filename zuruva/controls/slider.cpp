@@ -55,11 +55,7 @@ Size Slider::ScaledThumb() const {
   return size;
 }
 
-Rect Slider::GetBarRect() {
-  const Rect& pos = GetPos();
-  return Rect{pos.left + bar_padding_.left, pos.top + bar_padding_.top, pos.right - bar_padding_.right,
-              pos.bottom - bar_padding_.bottom};
-}
+Rect Slider::GetBarRect() { return deflate(GetPos(), bar_padding_); }
 
 Rect Slider::GetThumbRect() {
   const auto [low, high] = GetRange();

@@ -189,12 +189,7 @@ bool BoxBase::SetAttribute(std::u16string_view name, const char16_t* value) {
 
 // Placement and measurement.
 
-Rect BoxBase::GetContentRect() const {
-  const Rect pad = layout_->GetScaledPadding();
-  const Rect& p = GetPos();
-  return Rect{ClampCoordinate(int64_t{p.left} + pad.left), ClampCoordinate(int64_t{p.top} + pad.top),
-              ClampCoordinate(int64_t{p.right} - pad.right), ClampCoordinate(int64_t{p.bottom} - pad.bottom)};
-}
+Rect BoxBase::GetContentRect() const { return deflate(GetPos(), layout_->GetScaledPadding()); }
 
 void BoxBase::SetPos(const Rect& rect) {
   const WeakRef alive = GetWeakRef();

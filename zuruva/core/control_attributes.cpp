@@ -2,6 +2,7 @@
 // setters of its look.
 #include <array>
 
+#include "platform/text/split.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva/core/skin_errors.h"
 #include "zuruva/core/text_utils.h"
@@ -184,8 +185,8 @@ int ControlBase::ApplyTheme(const char16_t* themes) {
     return -1;
   }
   ++nesting;
-  for (const std::u16string& theme : SplitString(themes, u" ")) {
-    const std::u16string list = GetTheme(theme.c_str());
+  for (const std::u16string_view theme : vq::text::split(themes, u" ", vq::text::EmptyPieces::drop)) {
+    const std::u16string list = GetTheme(std::u16string(theme).c_str());
     if (!list.empty())
       ApplyAttributeList(list.c_str());
   }

@@ -136,7 +136,7 @@ Rect ControlBase::BkColorRect(Rect& radii) const {
   if (!IsAllZero(bk_color_.padding)) {
     Rect pad = bk_color_.padding;
     DpiScaleRect(pad, true);
-    rect = Rect{pos_.left + pad.left, pos_.top + pad.top, pos_.right - pad.right, pos_.bottom - pad.bottom};
+    rect = deflate(pos_, pad);
   } else if (!IsAllZero(bk_color_.dest)) {
     Rect dest = bk_color_.dest;
     DpiScaleRect(dest, true);

@@ -1,5 +1,6 @@
 #include "zuruva/core/global_styles.h"
 
+#include "platform/text/hex_digit.h"
 #include "zuruva/core/fonts.h"
 #include "zuruva/core/hash_name.h"
 #include "zuruva/core/value_syntax.h"
@@ -32,14 +33,7 @@ ARGB ParseColorValue(const std::u16string& value) {
     return 0;
   uint64_t v = 0;
   for (size_t i = 1; i < value.size(); ++i) {
-    const char16_t c = value[i];
-    int digit = -1;
-    if (c >= u'0' && c <= u'9')
-      digit = c - u'0';
-    else if (c >= u'a' && c <= u'f')
-      digit = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F')
-      digit = c - u'A' + 10;
+    const int digit = vq::text::hex_digit_value(value[i]);
     if (digit < 0)
       break;
     v = std::min<uint64_t>(v * 16 + static_cast<uint64_t>(digit), 0x1FFFFFFFFull);

@@ -1,9 +1,8 @@
 #include "zuruva/core/image_loader.h"
 
-#include <sys/stat.h>
-
 #include <map>
 
+#include "platform/folders/folders.h"
 #include "zuruva/core/framework.h"
 #include "zuruva/core/hash_name.h"
 #include "zuruva/core/skin_path.h"
@@ -27,8 +26,7 @@ bool ExtensionIs(std::u16string_view path, std::u16string_view ext) {
 bool SkinFileExists(const std::u16string& path) {
   if (HasResourceZip())
     return HasZipItem(path.c_str());
-  struct stat st {};
-  return ::stat(DiskPath(path).c_str(), &st) == 0;
+  return vq::platform::path_exists(DiskPath(path));
 }
 
 std::u16string PickDpiVariant(const std::u16string& path, int dpi_scale) {

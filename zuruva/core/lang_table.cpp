@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/text/split.h"
 #include "platform/text/utf.h"
 #include "zuruva/core/framework.h"
 #include "zuruva/core/skin_archive.h"
@@ -31,9 +32,10 @@ struct FileCloser {
 
 void LangTable::Parse(const std::vector<std::u16string>& lines) {
   for (const std::u16string& line : lines) {
-    std::vector<std::u16string> pieces = SplitString(line, u"=");
-    if (pieces.size() != 2)
+    const std::vector<std::u16string_view> cut = vq::text::split(line, u"=", vq::text::EmptyPieces::drop);
+    if (cut.size() != 2)
       continue;
+    std::vector<std::u16string> pieces(cut.begin(), cut.end());
     for (std::u16string& piece : pieces) {
       TrimLeft(piece);
       TrimRight(piece);

@@ -93,7 +93,7 @@ class TileLayout : public Layout {
 };
 
 // Coordinates are kept within +-kMaxCoordinate.
-inline constexpr int64_t kMaxCoordinate = int64_t{1} << 30;
+inline constexpr int64_t kMaxCoordinate = vq::win::kMaxCoordinate;
 int ClampCoordinate(int64_t value);
 
 }  // namespace zuruva

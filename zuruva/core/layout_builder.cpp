@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/split.h"
 #include "zuruva/core/box_base.h"
 #include "zuruva/core/skin_errors.h"
 #include "zuruva/core/text_utils.h"
@@ -33,10 +34,12 @@ void BindEvents(const Build& build, const XmlElement& e, const std::u16string& t
     build.Report(u"<" + tag + u"> without \"type\" or \"receiver\" binds nothing");
     return;
   }
-  for (const std::u16string& type : SplitString(*types, u" ")) {
+  for (const std::u16string_view type_piece : vq::text::split(*types, u" ", vq::text::EmptyPieces::drop)) {
+    const std::u16string type(type_piece);
     if (GetEventCode(type.c_str()) == 0)
       build.Report(u"<" + tag + u"> names the unknown event \"" + type + u"\"");
-    for (const std::u16string& receiver : SplitString(*receivers, u" ")) {
+    for (const std::u16string_view receiver_piece : vq::text::split(*receivers, u" ", vq::text::EmptyPieces::drop)) {
+      const std::u16string receiver(receiver_piece);
       if (!parent->AddEvent(tag.c_str(), type.c_str(), receiver.c_str(), attributes.c_str())) {
         build.Report(u"<" + tag + u"> is not accepted by <" + parent->GetTagName() + u">");
         return;

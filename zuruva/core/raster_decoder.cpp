@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/byte_reader.h"
+#include "platform/bytes/byte_reader.h"
 
 namespace zuruva {
 namespace {
@@ -38,7 +38,7 @@ std::shared_ptr<Bitmap> FromRgba(const uint8_t* rgba, int width, int height) {
   return bitmap;
 }
 
-bool SkipSubBlocks(kr::ByteReader& r, uint64_t& at) {
+bool SkipSubBlocks(vq::platform::ByteReader& r, uint64_t& at) {
   while (true) {
     const uint8_t size = r.u8(at);
     if (!r.ok())
@@ -86,7 +86,7 @@ std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes) {
 }  // namespace
 
 std::optional<GifLayout> ScanGif(std::span<const uint8_t> bytes) {
-  kr::ByteReader r(bytes);
+  vq::platform::ByteReader r(bytes);
   if (!IsGif(bytes) || !r.has(0, 13))
     return std::nullopt;
   GifLayout layout{r.u16(6), r.u16(8), 0};

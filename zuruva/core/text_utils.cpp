@@ -5,19 +5,6 @@
 
 namespace zuruva {
 
-std::vector<std::u16string> SplitString(std::u16string_view text, std::u16string_view delimiters) {
-  std::vector<std::u16string> pieces;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of(delimiters, start);
-    const size_t stop = end == std::u16string_view::npos ? text.size() : end;
-    if (stop > start)
-      pieces.emplace_back(text.substr(start, stop - start));
-    start = stop + 1;
-  }
-  return pieces;
-}
-
 bool IsTrimmed(char16_t c) { return c == 32 || c < 30; }
 
 void TrimLeft(std::u16string& text) {

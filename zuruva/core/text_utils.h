@@ -1,4 +1,4 @@
-// String helpers the framework shares: splitting, trimming, replacing,
+// String helpers the framework shares: trimming, replacing,
 // printf-style formatting and code-page conversions. Wide text is UTF-16.
 #pragma once
 
@@ -17,8 +17,6 @@ inline constexpr uint32_t CP_UTF8 = 65001;
 // The longest formatted text; longer results come back empty.
 inline constexpr size_t kMaxFormattedChars = 33554432;
 
-// Pieces between characters of `delimiters`; never an empty piece.
-std::vector<std::u16string> SplitString(std::u16string_view text, std::u16string_view delimiters);
 // Whether a character is trimmed: a space, or a control code below 30 (30
 // and 31 are kept).
 bool IsTrimmed(char16_t c);

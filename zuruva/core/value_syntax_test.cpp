@@ -99,9 +99,7 @@ TEST(ValueSyntaxTest, DashStylesAndCommaSplits) {
   EXPECT_EQ(out, (std::vector<std::u16string>{u"1", u"2"})) << "a trailing comma adds no piece";
 }
 
-TEST(TextUtilsTest, SplitTrimReplaceAndLower) {
-  EXPECT_EQ(SplitString(u"  click  dblclick ", u" "), (std::vector<std::u16string>{u"click", u"dblclick"}));
-  EXPECT_TRUE(SplitString(u"", u" ").empty());
+TEST(TextUtilsTest, TrimReplaceAndLower) {
   std::u16string t = u"\t a b \r\n";
   TrimLeft(t);
   TrimRight(t);

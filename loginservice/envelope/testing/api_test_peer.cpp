@@ -9,10 +9,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/text_utils.h"
 #include "loginservice/envelope/aes128_cbc.h"
 #include "loginservice/envelope/rsa_pieces.h"
-#include "mainapp/foundation/text_utils.h"
 #include "platform/base64/base64.h"
+#include "platform/text/hex_digit.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ EVP_PKEY* Generate(int bits) {
 }
 
 std::string PercentDecode(std::string_view text) {
-  auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  auto digit = [](char c) { return vq::text::hex_digit_value(c); };
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {

@@ -66,8 +66,9 @@ void Serve(const vq::platform::PipeListener& listener) {
       Note("received.log", line);
       if (root["pipeMsgType"] == 0 && root["commandType"] == 99) {
         const std::vector<char> frame = roro_vov_ozo::BuildPipeFrame(Json::FastWriter().write(root["params"]["push"]));
-        vq::platform::write_all(client.get(), frame.data(), frame.size(),
-                                vq::platform::deadline_after(std::chrono::milliseconds(2000)));
+        // A push the client misses shows in its test.
+        (void)vq::platform::send_all(client.get(), frame.data(), frame.size(),
+                                     vq::platform::deadline_after(std::chrono::milliseconds(2000)));
       }
     });
   }
