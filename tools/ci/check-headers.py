@@ -9,9 +9,10 @@ instead of in the next file that includes it.
 The units go through ccache when it is installed (as the build does), so an
 unchanged header costs nothing the next time, in this clone or another.
 
-Usage: tools/ci/check-headers.py [build folder, default build-test]
-Needs a built build folder. Prints each header that fails with the
-compiler's first lines; fails when there is one."""
+Usage: tools/ci/check-headers.py [build folder, default build-test] [header ...]
+Needs a built build folder. Without headers, checks every tracked one.
+Prints each header that fails with the compiler's first lines; fails when
+there is one."""
 
 import concurrent.futures
 import os
@@ -54,7 +55,8 @@ def command_for(header, commands, objects, header_users):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build-test"
+    args = sys.argv[1:]
+    build = args.pop(0) if args else "build-test"
     root = compile_db.source_root()
     commands = compile_db.load(build)
     # The object each command writes, as ninja names it (relative to the build folder).
@@ -78,7 +80,7 @@ def main():
                                  unit + ".o"], cwd=command.directory, env=env, capture_output=True, text=True)
         return header, result.returncode, result.stderr
 
-    headers = compile_db.tracked("*.h")
+    headers = args or compile_db.tracked("*.h")
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
         for header, status, errors in pool.map(check, headers):
