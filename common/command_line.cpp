@@ -134,6 +134,7 @@ bool ParseArguments(const std::vector<std::u16string>& arguments, const LongOpti
   for (const std::u16string& arg : arguments)
     storage.push_back(vq::text::to_utf8(arg));
   std::vector<char*> argv;
+  argv.reserve(storage.size() + 1);
   for (std::string& arg : storage)
     argv.push_back(arg.data());
   argv.push_back(nullptr);
