@@ -344,7 +344,7 @@ int recover(EngineHost& host, const Options& o) {
   if (failed) {
     std::fflush(stdout);
     std::fprintf(stderr, "krtool: %llu of %llu items could not be recovered\n", static_cast<unsigned long long>(failed),
-                 static_cast<unsigned long long>(failed + recovered));
+                 static_cast<unsigned long long>(failed) + recovered);
     return 1;
   }
   return volumes.empty() ? 1 : 0;
