@@ -1,7 +1,5 @@
 #include "officeviewer/job_folder.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -13,10 +11,10 @@ std::unique_ptr<JobFolder> JobFolder::create() {
   const std::string temp = platform::private_temp_folder();
   if (temp.empty())
     return nullptr;
-  std::string pattern = temp + "/office-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr)
+  platform::Result<std::string> folder = platform::create_unique_folder(temp + "/office-");
+  if (!folder)
     return nullptr;
-  return std::unique_ptr<JobFolder>(new JobFolder(std::move(pattern)));
+  return std::unique_ptr<JobFolder>(new JobFolder(std::move(*folder)));
 }
 
 JobFolder::~JobFolder() {

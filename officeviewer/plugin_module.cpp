@@ -5,7 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
+
+#include "platform/thread/thread.h"
 
 namespace vq::office {
 
@@ -14,7 +15,7 @@ namespace {
 std::atomic<int32_t> g_view_objects{0};
 
 struct Worker {
-  std::thread thread;
+  platform::Thread thread;
   std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -32,7 +33,7 @@ class Workers {
     std::lock_guard lock(mu_);
     Worker worker;
     try {
-      worker.thread = std::thread([body = std::move(body), finished = worker.finished] {
+      worker.thread = platform::Thread("OfficeViewer", [body = std::move(body), finished = worker.finished] {
         body();
         finished->store(true);
       });

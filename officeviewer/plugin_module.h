@@ -10,7 +10,8 @@ namespace vq::office {
 void view_object_created();
 void view_object_destroyed();
 
-// Runs `body` on a new worker thread; false when no thread can be had.
+// Runs `body` on a new worker thread named "OfficeViewer"; false when no
+// thread can be had.
 bool start_worker_thread(std::function<void()> body);
 
 // True when no view object is alive and every worker thread has left (the

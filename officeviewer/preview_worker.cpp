@@ -1,7 +1,5 @@
 #include "officeviewer/preview_worker.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -11,7 +9,6 @@
 #include "officeviewer/pdf_document.h"
 #include "officeviewer/viewer_settings.h"
 #include "platform/text/utf.h"
-#include "platform/thread/thread_name.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/paint.h"
 #include "platform/window/window.h"
@@ -38,9 +35,10 @@ std::optional<std::string> document_file(const Taken& job, const JobFolder& fold
     std::error_code error;
     // An absolute path: the converter never takes it for an option or a URL.
     const std::string path = std::filesystem::absolute(text::to_utf8(job.path), error).string();
-    struct stat info {};
-    if (error || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_size) > limit)
+    if (error || !std::filesystem::is_regular_file(path, error))
+      return std::nullopt;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > limit)
       return std::nullopt;
     return path;
   }
@@ -156,7 +154,6 @@ void run_preview(PreviewJob& job) {
 }  // namespace
 
 void run_preview_worker(std::shared_ptr<PreviewJob> job) {
-  platform::set_current_thread_name("OfficeViewer");
   // The queue must exist before the window can post to this thread.
   Msg msg;
   peek_message(&msg, Hwnd{}, 0, 0, PM_NOREMOVE);

@@ -1,8 +1,8 @@
 #include "officeviewer/stream_copy.h"
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "platform/fd/fd_io.h"
 #include "platform/folders/beneath.h"
@@ -47,8 +47,10 @@ CopyOutcome copy_stream_to_new_file(IViewStream* stream, const std::string& path
   CopyOutcome outcome = copy_pieces(stream, fd.get(), limit);
   if (outcome == CopyOutcome::copied && fd.close() != 0)
     outcome = CopyOutcome::write_failed;
-  if (outcome != CopyOutcome::copied)
-    ::unlink(path.c_str());
+  if (outcome != CopyOutcome::copied) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
   return outcome;
 }
 

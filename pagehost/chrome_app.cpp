@@ -1,7 +1,5 @@
 #include "pagehost/chrome_app.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -9,6 +7,7 @@
 #include "pagehost/engine_lookup.h"
 #include "pagehost/host_folders.h"
 #include "pagehost/web_browser.h"
+#include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -23,10 +22,7 @@ constexpr uint32_t WM_SYSKEYDOWN = 260;
 constexpr uint32_t WM_SYSKEYUP = 261;
 constexpr uint32_t WM_DROPFILES = 563;
 
-bool IsFolder(const std::u16string& path) {
-  struct stat status {};
-  return !path.empty() && stat(vq::text::to_utf8(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
+bool IsFolder(const std::u16string& path) { return vq::platform::is_folder(vq::text::to_utf8(path)); }
 
 int64_t ParseDecimal(const std::u16string& text) {
   int64_t value = 0;

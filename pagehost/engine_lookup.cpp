@@ -1,7 +1,5 @@
 #include "pagehost/engine_lookup.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -11,7 +9,9 @@
 
 #include "loginservice/base/image_version.h"
 #include "pagehost/host_text.h"
+#include "platform/folders/folders.h"
 #include "platform/module/module.h"
+#include "platform/process/session_id.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 
@@ -66,9 +66,7 @@ std::u16string AppendPath(std::u16string_view base, std::u16string_view more) {
   return out;
 }
 
-bool FileExists(const std::u16string& path) {
-  return !path.empty() && access(vq::text::to_utf8(path).c_str(), F_OK) == 0;
-}
+bool FileExists(const std::u16string& path) { return vq::platform::path_exists(vq::text::to_utf8(path)); }
 
 // A 64-bit program: an ELF file of class 2.
 bool Is64BitProgram(const std::u16string& path) {
@@ -272,7 +270,7 @@ bool ReadRegistryStringValue(const vq::platform::SettingsStore& root, std::u16st
   return true;
 }
 
-uint32_t GetParentProcessId() { return static_cast<uint32_t>(getppid()); }
+uint32_t GetParentProcessId() { return static_cast<uint32_t>(vq::platform::parent_process_id()); }
 
 void ResetEngineLookupForTesting() {
   std::lock_guard lock(State().mutex);

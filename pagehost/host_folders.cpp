@@ -1,9 +1,6 @@
 #include "pagehost/host_folders.h"
 
-#include <limits.h>
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <climits>
 #include <mutex>
 #include <optional>
 
@@ -26,10 +23,7 @@ HostFolderState& State() {
 
 std::u16string RoamingFolder() { return vq::text::from_utf8(vq::platform::xdg_data_home()); }
 
-bool Exists(const std::u16string& path) {
-  struct stat status {};
-  return stat(vq::text::to_utf8(path).c_str(), &status) == 0;
-}
+bool Exists(const std::u16string& path) { return vq::platform::path_exists(vq::text::to_utf8(path)); }
 
 }  // namespace
 
@@ -88,15 +82,11 @@ bool EnsureFolderTree(std::u16string_view path) {
   const std::string utf8 = vq::text::to_utf8(path);
   if (utf8.empty() || utf8 == "/" || utf8.size() >= PATH_MAX)
     return false;
-  for (size_t slash = utf8.find('/', 1); slash != std::string::npos; slash = utf8.find('/', slash + 1)) {
-    const std::string folder = utf8.substr(0, slash);
-    if (mkdir(folder.c_str(), 0700) == 0)
-      continue;
-    struct stat status {};
-    if (errno != EEXIST || stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-      return false;
-  }
-  return true;
+  // Every folder up to the last slash; what follows it is a file's name.
+  const size_t last_slash = utf8.rfind('/');
+  if (last_slash == std::string::npos || last_slash == 0)
+    return true;
+  return vq::platform::create_folders(utf8.substr(0, last_slash), 0700);
 }
 
 bool ReadRegistryText(std::u16string_view key, std::u16string_view value_name, vq::platform::SettingsStore* root,

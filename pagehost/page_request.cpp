@@ -1,9 +1,5 @@
 #include "pagehost/page_request.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <json/json.h>
 
 #include <cerrno>
@@ -11,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/fd/fd_io.h"
+#include "platform/fd/file.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/beneath.h"
 #include "platform/text/utf.h"
@@ -84,39 +82,25 @@ std::optional<std::string> RelativeBelow(std::string_view path, std::u16string_v
 
 // The file named by the request, opened below the local web path.
 UniqueFd OpenBelow(const std::string& relative, std::u16string_view local_web_path, int32_t* failure) {
-  UniqueFd folder(open(vq::text::to_utf8(local_web_path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) {
+  const vq::platform::Result<UniqueFd> folder = vq::platform::open_folder_to_resolve(vq::text::to_utf8(local_web_path));
+  if (!folder) {
     *failure = kPageRequestMissing;
     return {};
   }
   int error = 0;
-  UniqueFd file = vq::platform::open_beneath(folder.get(), relative, O_RDONLY, 0, &error);
+  UniqueFd file = vq::platform::open_file_beneath(folder->get(), relative, &error);
   if (!file.valid()) {
     // A link, or anything that is not there, counts as missing.
     const bool missing = error == ENOENT || error == ELOOP || error == EXDEV || error == ENOTDIR || error == EINVAL;
     *failure = missing ? kPageRequestMissing : kPageRequestCannotOpen;
     return {};
   }
-  struct stat status {};
-  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+  const vq::platform::Result<vq::platform::FileFacts> facts = vq::platform::file_facts(file.get());
+  if (!facts || facts->kind != vq::platform::FileKind::regular) {
     *failure = kPageRequestCannotOpen;
     return {};
   }
   return file;
-}
-
-bool ReadAll(int fd, char* out, int64_t offset, int64_t size) {
-  while (size > 0) {
-    const ssize_t n = pread(fd, out, static_cast<size_t>(size), offset);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    out += n;
-    offset += n;
-    size -= n;
-  }
-  return true;
 }
 
 PageRequestAnswer ReadBytes(EngineBrowser* browser, int fd, const Json::Value& request) {
@@ -129,7 +113,7 @@ PageRequestAnswer ReadBytes(EngineBrowser* browser, int fd, const Json::Value& r
   browser->ExecuteCommand(kEngineAllocateBuffer, &buffer);
   if (!buffer.data)
     return {kPageRequestNoBuffer};
-  if (!ReadAll(fd, static_cast<char*>(buffer.data), offset, read_size))
+  if (!vq::platform::read_exact_at(fd, static_cast<uint64_t>(offset), buffer.data, static_cast<size_t>(read_size)))
     return {kPageRequestCannotRead};
   return {static_cast<int32_t>(read_size), buffer.data, static_cast<uint32_t>(read_size)};
 }
@@ -174,9 +158,9 @@ PageRequestAnswer ServeReadRequest(EngineBrowser* browser, std::string_view json
   if (!file.valid())
     return {failure};
   if (request["getfilesize"].isInt64() && request["getfilesize"].asInt64() == 1) {
-    struct stat status {};
-    fstat(file.get(), &status);
-    return {static_cast<int32_t>(static_cast<uint32_t>(status.st_size))};
+    // An open file whose facts cannot be had counts as empty.
+    const vq::platform::Result<vq::platform::FileFacts> facts = vq::platform::file_facts(file.get());
+    return {static_cast<int32_t>(static_cast<uint32_t>(facts ? facts->size : 0))};
   }
   if (request["readsize"].isInt64())
     return ReadBytes(browser, file.get(), request);

@@ -13,6 +13,27 @@ namespace {
 
 size_t Depth(const std::string& path) { return static_cast<size_t>(std::count(path.begin(), path.end(), '/')); }
 
+// What is left of the list: the listed files still there, and the listed
+// folders that hold one of them. Folders kept only for the user's own files
+// are not the product's business any more.
+std::vector<std::string> Remaining(int root_fd, const std::vector<std::string>& listed) {
+  std::vector<std::string> files;
+  for (const std::string& path : listed) {
+    if (IsSafeRelativePath(path) && path.back() != '/' && vq::platform::exists_beneath(root_fd, path))
+      files.push_back(path);
+  }
+  std::vector<std::string> remaining;
+  for (const std::string& path : listed) {
+    if (!IsSafeRelativePath(path))
+      continue;
+    const bool holds_one = path.back() == '/' && std::any_of(files.begin(), files.end(),
+                                                             [&](const std::string& f) { return f.starts_with(path); });
+    if (holds_one || std::find(files.begin(), files.end(), path) != files.end())
+      remaining.push_back(path);
+  }
+  return remaining;
+}
+
 }  // namespace
 
 bool DeleteInstalledFiles(const std::string& folder) {
@@ -39,6 +60,14 @@ bool DeleteInstalledFiles(const std::string& folder) {
                    [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
   for (const std::string& path : folders)
     complete = vq::platform::remove_beneath(root->get(), path, true) && complete;
+  // The manifest goes with the last file it lists: one that stays keeps its
+  // line, so a later uninstall can still remove it.
+  const std::vector<std::string> remaining = Remaining(root->get(), *listed);
+  if (!remaining.empty()) {
+    // Should the rewrite fail, the old manifest stays: it lists more, never less.
+    (void)WriteInstallManifest(folder, remaining);
+    return false;
+  }
   complete = vq::platform::remove_beneath(root->get(), kInstallManifestName, false) && complete;
   std::error_code ignored;
   std::filesystem::remove(folder, ignored);  // only when nothing else is left in it

@@ -3,7 +3,9 @@
 // The install folder is emptied by its install manifest
 // (setup/installer/install_manifest.h): the files it lists, then the
 // folders it lists once they are empty, then the manifest and the folder
-// itself when nothing is left. A folder without a manifest is not the
+// itself when nothing is left. When a listed file cannot go, the manifest
+// is rewritten to list what remains (those files and the listed folders
+// that hold them), so a later uninstall can still remove them. A folder without a manifest is not the
 // installer's and is left alone; whatever else lies in the folder (the
 // user's own files) stays, and so do the folders that hold it. No listed
 // path is followed through a symbolic link: a link in a listed place is

@@ -80,6 +80,34 @@ TEST_F(InstalledFilesTest, AListedFileThatIsNowAFolderStays) {
   EXPECT_TRUE(Exists(app("Remover/inside.txt")));
 }
 
+// The uninstall runs as a user who cannot write "Utils/cef": its file stays,
+// and the manifest is rewritten to list it and the folders that hold it, so
+// a second uninstall, once the folder can be written, removes the rest.
+TEST_F(InstalledFilesTest, FilesThatCannotGoStayListedForALaterUninstall) {
+  constexpr uid_t kNobody = 65534;
+  for (const auto& entry : fs::recursive_directory_iterator(app("")))
+    ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown(app("").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown(temp_.path().c_str(), kNobody, kNobody), 0);
+  fs::permissions(app("Utils/cef"), fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    remover_testing::ScopedFileSystemUser nobody(kNobody);
+    if (!nobody.why_not().empty())
+      GTEST_SKIP() << nobody.why_not();
+    EXPECT_FALSE(DeleteInstalledFiles(app("")));
+  }
+  EXPECT_FALSE(Exists(app("VaultiqMain")));
+  EXPECT_TRUE(Exists(app("Utils/cef/notes.txt")));
+  EXPECT_EQ(ReadInstallManifest(app("")), (std::vector<std::string>{"Utils/", "Utils/cef/", "Utils/cef/notes.txt"}));
+
+  fs::permissions(app("Utils/cef"), fs::perms::owner_all);
+  {
+    remover_testing::ScopedFileSystemUser nobody(kNobody);
+    EXPECT_TRUE(DeleteInstalledFiles(app("")));
+  }
+  EXPECT_FALSE(Exists(app(""))) << "the manifest went with the last file it listed";
+}
+
 TEST(FolderTreeTest, GoesWholeWithoutFollowingLinks) {
   ScopedTempFolder temp;
   Touch(temp / "data/Cache/VaultiqMain/RecoveryHistory.db");

@@ -1,6 +1,5 @@
 // Remover's process entry: run from a copy in the temporary folder, then
-// remove the product. The uninstall window does not exist yet, so every run
-// is silent and needs no display.
+// remove the product, silently or behind the uninstall window.
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +13,10 @@
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/remote_window.h"
+#include "platform/window/x11/backend_choice.h"
+#include "remover/remover_wnd.h"
 #include "remover/self_copy.h"
 #include "remover/uninstaller.h"
 #include "setup/installer/setup_app.h"
@@ -32,6 +35,16 @@ const LongOption kRemoverOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// A silent run shows nothing, so it needs no display at all.
+std::unique_ptr<vq::win::Backend> OpenDisplay(bool silent, std::string* error) {
+  if (silent) {
+    vq::win::HeadlessConfig config;
+    config.manual_clock = false;
+    return std::make_unique<vq::win::HeadlessDesktop>(config);
+  }
+  return vq::win::open_chosen_backend(error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,18 +58,29 @@ int main(int argc, char** argv) {
     arguments.push_back(vq::text::from_utf8(argv[i]));
   OptionsMap options;
   ParseArguments(arguments, kRemoverOptions, options);
+  const bool silent = HasOptionValue(options, u"silent", u"");
 
   CxLogger* logger = CxLogger::Instance();
-  vq::win::HeadlessConfig config;
-  config.manual_clock = false;
-  auto display = std::make_unique<vq::win::HeadlessDesktop>(config);
-  InitSetupSkin(kRemoverSkinResource, ReadLanguageSetting());
-  if (!HasOptionValue(options, u"silent", u""))
-    logger->Write(u"Voredud - RemoverHelper", u"run window: no uninstall window yet, removing silently");
-  {
-    Uninstaller uninstaller(ProcessUninstallEnvironment(), logger);
-    uninstaller.RemoverRun();
+  std::string error;
+  std::unique_ptr<vq::win::Backend> display = OpenDisplay(silent, &error);
+  if (!display) {
+    std::fprintf(stderr, "Remover: no display for the window: %s\n", error.c_str());
+    return 0;
   }
+  InitSetupSkin(kRemoverSkinResource, ReadLanguageSetting());
+  {
+    UninstallEnvironment environment = ProcessUninstallEnvironment();
+    environment.create_window = [](Uninstaller& uninstaller) {
+      std::string ignored;
+      vq::win::serve_remote_windows(&ignored);  // a second start finds the window
+      return CreateRemoverWindow(uninstaller, ProcessRemoverWindowEnvironment());
+    };
+    Uninstaller uninstaller(std::move(environment), logger);
+    if (uninstaller.RemoverRun(silent))
+      vq::win::MessageLoop().run();
+    uninstaller.JoinWorker();
+  }
+  vq::win::stop_serving_remote_windows();
   zuruva::Shutdown();
   display.reset();
   if (!WaitForStatEvents(kStatGrace)) {

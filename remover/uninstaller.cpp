@@ -5,13 +5,19 @@
 #include <system_error>
 
 #include "common/app_settings.h"
+#include "common/system_utils.h"
 #include "platform/folders/folders.h"
 #include "platform/process/process_finder.h"
 #include "platform/text/utf.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/remote_window.h"
+#include "platform/window/window.h"
+#include "platform/window/window_styles.h"
 #include "remover/installed_files.h"
 #include "setup/installer/desktop_entries.h"
 #include "setup/installer/install_paths.h"
 #include "setup/installer/setup_app.h"
+#include "setup/installer/setup_messages.h"
 #include "setup/logger/cx_logger.h"
 #include "setup/stats/stat_event.h"
 
@@ -60,25 +66,74 @@ std::string Uninstaller::user_data_folder() const {
   return env_.data_folder.empty() ? std::string() : vq::platform::join_path(env_.data_folder, "Vaultiq");
 }
 
-void Uninstaller::RemoverRun() {
+Uninstaller::~Uninstaller() { JoinWorker(); }
+
+void Uninstaller::JoinWorker() {
+  if (worker_.joinable())
+    worker_.join();
+}
+
+bool Uninstaller::RemoverRun(bool silent) {
   Report(u"clientUninstall_view");
-  Log(u"run silent");
-  StartUninstall();
+  if (silent) {
+    Log(u"run silent");
+    StartUninstall();
+    return false;
+  }
+  Log(u"run window");
+  if (const vq::win::Hwnd own = vq::win::find_window(kRemoverWindowClass, nullptr)) {
+    ForceForegroundWindow(own);
+    Log(u"run window already exist");
+    return false;
+  }
+  if (const vq::win::RemoteWindow other = vq::win::find_remote_window(kRemoverWindowClass, nullptr)) {
+    vq::win::remote_show_window(other, vq::win::SW_RESTORE);
+    Log(u"run window already exist");
+    return false;
+  }
+  return env_.create_window && env_.create_window(*this);
 }
 
 bool Uninstaller::StartUninstall() {
   Report(u"clientUninstall_click");
-  UninstallThread();
+  if (!window_) {
+    UninstallThread();
+    return true;
+  }
+  PostResult(kResultStarted);
+  PostProgress(1);
+  JoinWorker();
+  worker_ = vq::platform::Thread("uninstall", [this] { UninstallThread(); });
   return true;
 }
 
 void Uninstaller::UninstallThread() {
+  PostResult(kResultStarted);
+  PostProgress(10);
   KillProductProcesses();
-  DeleteProductFiles();
+  PostProgress(20);
+  PostProgress(30);
+  PostProgress(40);
+  const bool removed = DeleteProductFiles();
+  PostProgress(50);
   DeleteShortcuts();
+  PostProgress(60);
   (void)env_.user_settings.delete_key(kUninstallKey);  // gone or not, the removal goes on
+  PostProgress(70);
   DeleteProductRegistry();
+  PostProgress(100);
+  PostResult(removed ? kResultFinished : kResultFailed);
   Report(u"clientUninstall_finish");
+}
+
+void Uninstaller::PostProgress(int percent) {
+  if (window_)
+    vq::win::post_message(window_, WM_SETUP_PROGRESS, 0, percent);
+}
+
+void Uninstaller::PostResult(int code) {
+  if (window_)
+    vq::win::post_message(window_, WM_SETUP_RESULT, 0, code);
 }
 
 bool Uninstaller::KillProductProcesses() {
@@ -93,15 +148,21 @@ bool Uninstaller::KillProductProcesses() {
   return true;
 }
 
-void Uninstaller::DeleteProductFiles() {
+bool Uninstaller::DeleteProductFiles() {
+  bool removed = true;
   const std::string data = user_data_folder();
-  if (!data.empty() && !DeleteFolderTree(data))
+  if (!data.empty() && !DeleteFolderTree(data)) {
     Log(u"user data folder not removed");
+    removed = false;
+  }
   std::error_code error;
   if (install_folder_.empty() || !std::filesystem::exists(std::filesystem::symlink_status(install_folder_, error)))
-    return;
-  if (!DeleteInstalledFiles(install_folder_))
+    return removed;
+  if (!DeleteInstalledFiles(install_folder_)) {
     Log(u"install folder not emptied: no install manifest, or files remain");
+    removed = false;
+  }
+  return removed;
 }
 
 void Uninstaller::DeleteShortcuts() {

@@ -10,13 +10,17 @@
 // the default install folder too) is the product's own and goes whole.
 // The machine-identifier cache and the telemetry cache stay.
 //
-// A window run would run the removal on a worker thread that posts
-// WM_SETUP_PROGRESS and WM_SETUP_RESULT to the window; the uninstall window
-// does not exist yet, so every run is silent: the removal runs inline on the
-// calling thread and posts nothing. Every step runs whatever the outcome of
-// the one before.
+// A silent run removes inline on the calling thread and posts nothing. A
+// window run (remover/remover_wnd.h) removes on a worker thread that posts
+// WM_SETUP_PROGRESS (10 ... 100) and WM_SETUP_RESULT to the window: 0 when
+// it starts, then one final result, 1 when everything is gone or 2 when
+// something of the product stays (a file that could not go, or an install
+// folder without the installer's manifest, which is left alone). Every step
+// runs whatever the outcome of the one before.
 //
-// One Uninstaller per process, on the main thread.
+// One Uninstaller per process, on the main thread; it joins its worker when
+// it is destroyed. Shared with the worker: the install folder and the
+// window handle, both fixed before it starts.
 #pragma once
 
 #include <chrono>
@@ -25,8 +29,11 @@
 #include <string_view>
 
 #include "platform/settings/settings_store.h"
+#include "platform/thread/thread.h"
+#include "platform/window/win_types.h"
 
 class CxLogger;
+class Uninstaller;
 
 inline constexpr char16_t kRemoverWindowClass[] = u"MerrowRemoverWndClass";
 inline constexpr char16_t kRemoverEntry[] = u"remover";
@@ -40,6 +47,8 @@ struct UninstallEnvironment {
   std::string desktop_folder;
   std::function<void(std::u16string_view event, std::u16string_view channel)> report;
   std::function<std::u16string(const char16_t* id)> lang_string;
+  // Makes the uninstall window for a window run; false when it could not.
+  std::function<bool(Uninstaller&)> create_window;
   std::chrono::milliseconds stop_wait{1000};
 };
 
@@ -48,19 +57,30 @@ UninstallEnvironment ProcessUninstallEnvironment();
 class Uninstaller {
  public:
   Uninstaller(UninstallEnvironment environment, CxLogger* logger);
+  ~Uninstaller();
+  Uninstaller(const Uninstaller&) = delete;
+  Uninstaller& operator=(const Uninstaller&) = delete;
 
-  // The first event, then the removal (the whole of it, inline).
-  void RemoverRun();
-  // "clientUninstall_click", then the steps.
+  // The first event, then the whole removal inline (silent), or the
+  // uninstall window: true when a window was made and the message loop
+  // must run (a second window run brings the first one's window forward).
+  bool RemoverRun(bool silent = true);
+  // "clientUninstall_click", then the steps: on a worker when a window is
+  // set, else inline.
   bool StartUninstall();
   void UninstallThread();
+  void JoinWorker();
+
+  void SetWindow(vq::win::Hwnd window) { window_ = window; }
 
   const std::string& install_folder() const { return install_folder_; }
   // The folder the user data lives in.
   std::string user_data_folder() const;
 
   bool KillProductProcesses();
-  void DeleteProductFiles();
+  // True when the user data folder and every installed file are gone (an
+  // install folder that does not exist counts as gone).
+  bool DeleteProductFiles();
   void DeleteShortcuts();
   // True when both keys under the user's hive are gone.
   bool DeleteProductRegistry();
@@ -68,9 +88,13 @@ class Uninstaller {
  private:
   void Log(std::u16string_view text);
   void Report(std::u16string_view event);
+  void PostProgress(int percent);
+  void PostResult(int code);
 
   UninstallEnvironment env_;
   CxLogger* logger_;
   std::string install_folder_;
   std::u16string channel_;  // read before the settings go, for every event
+  vq::win::Hwnd window_;
+  vq::platform::Thread worker_;
 };

@@ -1,6 +1,7 @@
 #include "remover/uninstaller.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "setup/installer/desktop_entries.h"
 #include "setup/installer/install_manifest.h"
 #include "setup/installer/install_paths.h"
+#include "setup/installer/setup_test_support.h"
 
 namespace {
 
@@ -106,6 +108,18 @@ TEST_F(UninstallerTest, ARegisteredFolderWithoutTheInstallersMarkIsNotEmptied) {
   EXPECT_FALSE(Exists(temp_ / "data/Vaultiq")) << "the other steps still run";
   EXPECT_FALSE(settings_.key_exists(kUninstallKey));
   EXPECT_EQ(events_.size(), 3u);
+}
+
+// The stop step ends the product's programs that run from the install
+// folder, and only those: the same program run from elsewhere keeps going.
+TEST_F(UninstallerTest, TheStopStepEndsTheInstalledProgramsOnly) {
+  setup_testing::Sleeper installed(temp_ / "apps/Vaultiq/VaultiqMain");
+  setup_testing::Sleeper elsewhere(temp_ / "elsewhere/VaultiqMain");
+  ASSERT_TRUE(installed.running() && elsewhere.running());
+  Uninstaller uninstaller(Environment(), nullptr);
+  EXPECT_TRUE(uninstaller.KillProductProcesses());
+  EXPECT_EQ(installed.Reap(), SIGKILL);
+  EXPECT_TRUE(elsewhere.running());
 }
 
 TEST_F(UninstallerTest, TheDefaultInstallFolderIsTheDataFolder) {

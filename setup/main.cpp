@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_loop.h"
@@ -16,9 +17,9 @@
 #include "setup/installer/installer.h"
 #include "setup/installer/setup_app.h"
 #include "setup/installer/setup_messages.h"
-#include "setup/installer/stand_in_setup_window.h"
 #include "setup/logger/cx_logger.h"
 #include "setup/stats/stat_event.h"
+#include "setup/windows/setup_wnd.h"
 #include "zuruva/core/framework.h"
 
 namespace {
@@ -63,7 +64,13 @@ int main(int argc, char** argv) {
   app.InitUiResources(logger);
   int exit_code = kExitInstalled;
   {
-    Installer installer(app, ProcessInstallerEnvironment(), logger);
+    InstallerEnvironment environment = ProcessInstallerEnvironment();
+    const int language = app.getInsLanguageType(logger);
+    environment.create_window = [language](Installer& installer) {
+      return CreateSetupWindow(installer,
+                               ProcessSetupWindowEnvironment(language, vq::platform::SettingsStore::current_user()));
+    };
+    Installer installer(app, std::move(environment), logger);
     if (installer.runSetup())
       exit_code = vq::win::MessageLoop().run();
     else if (app.isSilent())

@@ -22,13 +22,15 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libarchive-dev 7zip libmspack-dev gcab osslsigncode
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libpoppler-cpp-dev poppler-utils
-  libimage-exiftool-perl lame flac mkvtoolnix unzip"
+  libimage-exiftool-perl lame flac mkvtoolnix unzip
+  libglib2.0-dev gsettings-desktop-schemas
+  xdg-utils zenity librsvg2-bin"
 
 for arg in "$@"; do
   case "$arg" in
     --fixtures) packages="$packages ntfs-3g dosfstools mtools exfatprogs exfat-fuse fuse3 attr python3 imagemagick
       sox flac lame ffmpeg mkvtoolnix zip 7zip gcab sqlite3 ghostscript bzip2 libreoffice-draw-nogui" ;;
-    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk dosfstools mtools imagemagick ghostscript" ;;
+    --bench) packages="$packages sleuthkit ntfs-3g time python3 bc testdisk dosfstools mtools imagemagick ghostscript python3-gi gir1.2-gtk-3.0" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done

@@ -6,16 +6,25 @@
 
 #include "common/app_paths.h"
 #include "common/log_writer.h"
+#include "common/system_utils.h"
 #include "common/text_utils.h"
 #include "platform/base64/base64.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
+#include "platform/window/desktop.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
+#include "platform/window/window_styles.h"
+#include "platform/window/x11/backend_choice.h"
+#include "updateagent/export_records.h"
 #include "updateagent/network_module.h"
 #include "updateagent/package_start.h"
 #include "updateagent/publisher_check.h"
 #include "updateagent/update_helpers.h"
 #include "updateagent/update_service_settings.h"
+#include "zuruva/core/framework.h"
 
 using update_interface_helper::GetTaskName;
 using update_interface_helper::UpdateTaskInfo;
@@ -69,8 +78,68 @@ void TakeUpdateAnswer(const Json::Value& answer, UpdateTaskInfo* task) {
   TakeInt(answer, "isSilent", &task->answer_is_silent);
 }
 
-ExeUpdateServer::ExeUpdateServer(UpdateNetwork* network, CopyDataSender copy_data, PackageStarter starter)
-    : network_(network), copy_data_(std::move(copy_data)), starter_(std::move(starter)) {}
+bool HasUpdateWindow(const UpdateTaskInfo& task) { return !task.theme_name.empty() || !task.skin_package.empty(); }
+
+ExeUpdateServer::ExeUpdateServer(UpdateNetwork* network, CopyDataSender copy_data, PackageStarter starter,
+                                 UpdateWindowEnvironment window_environment)
+    : network_(network),
+      copy_data_(std::move(copy_data)),
+      starter_(std::move(starter)),
+      window_environment_(std::move(window_environment)) {}
+
+ExeUpdateServer::~ExeUpdateServer() {
+  // The windows outlive the tables; they must not call back into them.
+  for (auto& [id, window] : task_windows_) {
+    if (window != nullptr && vq::win::is_window(window->GetHwnd())) {
+      vq::win::post_message(window->GetHwnd(), vq::win::WM_CLOSE, 0, 0);
+      window->DetachServer();
+    }
+  }
+  task_windows_.clear();
+  if (ui_started_)
+    zuruva::Shutdown();
+}
+
+bool ExeUpdateServer::InitUiResources() {
+  if (ui_started_)
+    return true;
+  ui_started_ = true;
+  // This copy of the windowing layer (the library's own) shows its windows
+  // on a display of its own, whose events the agent thread pumps.
+  if (!vq::win::backend_installed()) {
+    std::string error;
+    display_ = vq::win::open_chosen_backend(&error);
+    if (!display_)
+      VQ_LOG(kLogError, u"[检查更新服务]没有显示设备: %hs", error.c_str());
+  }
+  const std::u16string package = KeptSkinPackagePath();
+  if (package.empty() || !vq::platform::is_regular_file(vq::text::to_utf8(package)) ||
+      zuruva::SetResourceZipFile(vq::text::to_utf8(package), "") != 0)
+    zuruva::SetResourceZip(kUpdateSkinResource, kUpdateSkinType, "");
+  zuruva::Init(u"resources\\", u"themes\\default", u"lang\\zh-CN", 1);
+  return true;
+}
+
+bool ExeUpdateServer::CreateTaskWindow(const UpdateTaskInfo& task) {
+  InitUiResources();
+  auto window = std::make_unique<OrvUpdateUIWnd>(task, this, window_environment_);
+  OrvUpdateUIWnd* object = window.get();
+  const vq::win::Hwnd hwnd = window->Create();
+  if (!hwnd)
+    return false;
+  window.release();  // deleted when its window is gone
+  task_windows_[task.task_id] = object;
+  name_windows_[task.task_name] = hwnd;
+  window_tasks_[hwnd.value] = task.task_id;
+  return true;
+}
+
+OrvUpdateUIWnd* ExeUpdateServer::WindowOf(unsigned int task_id) const {
+  auto it = task_windows_.find(task_id);
+  if (it == task_windows_.end() || it->second == nullptr || !vq::win::is_window(it->second->GetHwnd()))
+    return nullptr;
+  return it->second;
+}
 
 bool ExeUpdateServer::checkUpdate(UpdateTaskInfo& task) {
   const std::u16string name = GetTaskName(task);
@@ -79,6 +148,16 @@ bool ExeUpdateServer::checkUpdate(UpdateTaskInfo& task) {
   vq::platform::NamedLock lock = vq::platform::NamedLock::try_acquire(name);
   if (!lock.held()) {
     VQ_LOG(kLogError, u"[检查更新服务]互斥锁%s已经存在", name.c_str());
+    // A task of this process with a window comes forward.
+    auto shown = name_windows_.find(name);
+    if (task.silent == 0 && shown != name_windows_.end() && vq::win::is_window(shown->second)) {
+      if (auto owner = window_tasks_.find(shown->second.value); owner != window_tasks_.end()) {
+        if (auto running = tasks_.find(owner->second); running != tasks_.end())
+          running->second.silent = 0;
+      }
+      vq::win::show_window(shown->second, vq::win::SW_SHOW);
+      ForceForegroundWindow(shown->second);
+    }
     return false;
   }
   task.from = u"ckupdate";
@@ -89,8 +168,14 @@ bool ExeUpdateServer::checkUpdate(UpdateTaskInfo& task) {
   task.task_name = name;
   tasks_[task.task_id] = task;
   locks_[name] = std::move(lock);
+  if (HasUpdateWindow(task) && !CreateTaskWindow(task)) {
+    RemoveTask(task);
+    return false;
+  }
   if (network_->RequestUpdateInfo(task))
     return true;
+  if (OrvUpdateUIWnd* window = WindowOf(task.task_id))
+    window->ShowCheckFailed();
   RemoveTask(task);
   return false;
 }
@@ -121,13 +206,61 @@ void ExeUpdateServer::OnUpdateInfo(unsigned int task_id, bool success, int failu
   } else if (!copy.caller_window && copy.result_callback) {
     DeliverCallback(copy, success, answer);
   } else if (!success) {
-    Event(copy, u"terminate_error");  // no window stays to show the failure
+    const bool shown = ShowUpdateFailedInWindow(copy);
+    Event(copy, shown ? u"continue_error" : u"terminate_error");
   } else {
     TakeUpdateAnswer(answer, &task);
-    if (StartDownload(task))
-      return;
+    const UpdateTaskInfo answered = task;
+    if (!HasUpdateWindow(answered)) {
+      if (StartDownload(answered))
+        return;
+    } else if (answered.download_url.empty()) {
+      if (answered.silent != 0) {
+        CloseWindowOfName(answered.task_name);
+        Event(answered, u"terminate_error");
+      } else {
+        ShowAnswerInWindow(answered);
+      }
+    } else {
+      ShowAnswerInWindow(answered);
+      return;  // the window decides when the download starts
+    }
   }
   RemoveTask(copy);
+}
+
+void ExeUpdateServer::CloseWindowOfName(const std::u16string& name) {
+  if (auto it = name_windows_.find(name); it != name_windows_.end())
+    vq::win::post_message(it->second, vq::win::WM_CLOSE, 0, 0);
+}
+
+bool ExeUpdateServer::ShowAnswerInWindow(const UpdateTaskInfo& task) {
+  OrvUpdateUIWnd* window = WindowOf(task.task_id);
+  return window != nullptr && window->ShowAnswer(task);
+}
+
+bool ExeUpdateServer::ShowUpdateFailedInWindow(const UpdateTaskInfo& task) {
+  OrvUpdateUIWnd* window = WindowOf(task.task_id);
+  return window != nullptr && window->ShowUpdateFailed();
+}
+
+void ExeUpdateServer::OnDownloadProgress(unsigned int task_id, bool file_download, int percent) {
+  OrvUpdateUIWnd* window = WindowOf(task_id);
+  if (window == nullptr)
+    return;
+  if (file_download)
+    window->ShowUpdating(percent);
+  else
+    window->ShowChecking(percent);
+}
+
+void ExeUpdateServer::ForgetWindow(const UpdateTaskInfo& task) {
+  if (auto it = task_windows_.find(task.task_id); it != task_windows_.end()) {
+    if (it->second != nullptr)
+      window_tasks_.erase(it->second->GetHwnd().value);
+    task_windows_.erase(it);
+  }
+  name_windows_.erase(GetTaskName(task));
 }
 
 void ExeUpdateServer::DeliverCopyData(const UpdateTaskInfo& task, bool success, const Json::Value& answer) {
@@ -157,7 +290,10 @@ bool ExeUpdateServer::StartDownload(UpdateTaskInfo task) {
     it->second.package_path = task.package_path;
   if (checkFileValidity(task)) {
     InstallPackage(task);
+    const auto shown = name_windows_.find(task.task_name);
+    const vq::win::Hwnd window = shown != name_windows_.end() ? shown->second : vq::win::Hwnd{};
     RemoveTask(task);
+    vq::win::post_message(window, vq::win::WM_CLOSE, 0, 0);
     return true;
   }
   task.action = u"cli_pkg_start_down";
@@ -175,13 +311,21 @@ void ExeUpdateServer::OnDownloadComplete(unsigned int task_id, bool success, con
   it->second.package_path = path;
   UpdateTaskInfo task = it->second;
   if (success && checkFileValidity(task)) {
+    vq::win::Hwnd shown;
+    if (OrvUpdateUIWnd* window = WindowOf(task_id)) {
+      window->ShowUpdating(100);
+      shown = window->GetHwnd();
+    }
     Event(task, u"download_success");
     task.action = u"cli_pkg_start_down";
     NetworkModule::ReportInstFinish(task);
     InstallPackage(task);
-  } else {
-    Event(task, u"terminate_error");
+    RemoveTask(task);
+    vq::win::post_message(shown, vq::win::WM_CLOSE, 0, 0);
+    return;
   }
+  const bool kept = ShowUpdateFailedInWindow(task);
+  Event(task, kept ? u"continue_error" : u"terminate_error");
   RemoveTask(task);
 }
 
@@ -233,6 +377,12 @@ void ExeUpdateServer::RemoveTask(const UpdateTaskInfo& task) {
   const std::u16string name = it->second.task_name;
   tasks_.erase(it);
   locks_.erase(name);
+  // The window may stay to show its last page; it no longer stands for a
+  // running task of that name.
+  if (auto shown = name_windows_.find(name); shown != name_windows_.end()) {
+    window_tasks_.erase(shown->second.value);
+    name_windows_.erase(shown);
+  }
 }
 
 bool ExeUpdateServer::CancelAllCallbackTasks() {

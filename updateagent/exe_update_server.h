@@ -6,10 +6,15 @@
 // task's events ("download_success", "success", "continue_error",
 // "terminate_error") to its event callable.
 //
-// The update window does not exist yet: a task with a theme or a skin
-// package runs as a task without a window (its answer starts the download
-// at once; a failure is "terminate_error", since no window stays to show
-// it).
+// A task that names a theme or a skin package gets an update window
+// (update_ui_wnd.h): the answer and failures are shown there and the user
+// starts the download; the window's progress follows the download. The
+// first such task starts the UI framework with the agent's skin (the skin
+// package of CheckUpdateWithAgentUI when it exists, else resource "UI" 102
+// of the library) and, when this copy of the windowing layer has no
+// display yet, a display of its own on the agent thread. A second check of
+// a running task's name brings its window forward (and makes it visible
+// when the check is not silent).
 //
 // Safe forms kept here: a package starts only after it passed every check
 // against the signed answer (network_module.h refuses an unsigned answer
@@ -23,17 +28,28 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "platform/ipc/named_lock.h"
+#include "platform/window/backend.h"
 #include "updateagent/caller_delivery.h"
 #include "updateagent/update_network.h"
+#include "updateagent/update_ui_wnd.h"
 
 // Starts a checked package with its parameters; false when it did not start.
 using PackageStarter = std::function<bool(const std::u16string& path, const std::u16string& parameters)>;
 
+class OrvUpdateUIWnd;
+
 class ExeUpdateServer final : public UpdateTaskReceiver {
  public:
-  ExeUpdateServer(UpdateNetwork* network, CopyDataSender copy_data, PackageStarter starter);
+  ExeUpdateServer(UpdateNetwork* network, CopyDataSender copy_data, PackageStarter starter,
+                  UpdateWindowEnvironment window_environment = ProcessUpdateWindowEnvironment());
+  // Closes the windows that are left and ends the UI framework when this
+  // server started it.
+  ~ExeUpdateServer();
+  ExeUpdateServer(const ExeUpdateServer&) = delete;
+  ExeUpdateServer& operator=(const ExeUpdateServer&) = delete;
 
   bool CheckUpdateWithAgent(update_interface_helper::UpdateTaskInfo task);
   // The new task's id, 0 when it did not start.
@@ -47,7 +63,7 @@ class ExeUpdateServer final : public UpdateTaskReceiver {
 
   void OnUpdateInfo(unsigned int task_id, bool success, int failure_kind, const Json::Value& answer) override;
   void OnDownloadComplete(unsigned int task_id, bool success, const std::u16string& path) override;
-  void OnDownloadProgress(unsigned int, bool, int) override {}  // shown only by the update window
+  void OnDownloadProgress(unsigned int task_id, bool file_download, int percent) override;
 
   // True when the package was started from a valid file already there, or
   // its download began.
@@ -57,6 +73,13 @@ class ExeUpdateServer final : public UpdateTaskReceiver {
   bool checkFileValidity(const update_interface_helper::UpdateTaskInfo& task);
   void InstallPackage(const update_interface_helper::UpdateTaskInfo& task);
   void RemoveTask(const update_interface_helper::UpdateTaskInfo& task);
+  // The task's window is gone.
+  void ForgetWindow(const update_interface_helper::UpdateTaskInfo& task);
+  // The window's page results; false when the task has no live window.
+  bool ShowAnswerInWindow(const update_interface_helper::UpdateTaskInfo& task);
+  bool ShowUpdateFailedInWindow(const update_interface_helper::UpdateTaskInfo& task);
+  // The task's live window, or null.
+  OrvUpdateUIWnd* WindowOf(unsigned int task_id) const;
 
   // Tests: a task as the table holds it, or null.
   const update_interface_helper::UpdateTaskInfo* TaskForTesting(unsigned int task_id) const;
@@ -67,13 +90,25 @@ class ExeUpdateServer final : public UpdateTaskReceiver {
   void DeliverCopyData(const update_interface_helper::UpdateTaskInfo& task, bool success, const Json::Value& answer);
   void DeliverCallback(const update_interface_helper::UpdateTaskInfo& task, bool success, const Json::Value& answer);
   void Event(const update_interface_helper::UpdateTaskInfo& task, const char16_t* event);
+  bool InitUiResources();
+  bool CreateTaskWindow(const update_interface_helper::UpdateTaskInfo& task);
+  void CloseWindowOfName(const std::u16string& name);
 
   UpdateNetwork* network_;
   CopyDataSender copy_data_;
   PackageStarter starter_;
+  UpdateWindowEnvironment window_environment_;
+  std::map<uint64_t, unsigned int> window_tasks_;         // window handle -> task id
+  std::map<std::u16string, vq::win::Hwnd> name_windows_;  // task name -> window
   std::map<std::u16string, vq::platform::NamedLock> locks_;
+  std::map<unsigned int, OrvUpdateUIWnd*> task_windows_;  // task id -> window object
   std::map<unsigned int, update_interface_helper::UpdateTaskInfo> tasks_;
+  bool ui_started_ = false;
+  std::unique_ptr<vq::win::Backend> display_;  // the agent's own, when the layer had none
 };
+
+// Whether the task gets an update window.
+bool HasUpdateWindow(const update_interface_helper::UpdateTaskInfo& task);
 
 // Takes the answer's fields into the task ("verMd5", "verSha256",
 // "pkgSignature", "downloadUrl", "pdownUrl", "extParam", "version",

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "engine/core/engine_state.h"
 #include "engine/core/le.h"
@@ -56,11 +58,33 @@ bool append_sink(const uint8_t* data, uint32_t count, void* context, int, int* e
   return false;
 }
 
+uint64_t destination_reserve(uint64_t file_system_bytes) {
+  constexpr uint64_t kLeastReserve = uint64_t{256} << 20;
+  return std::max(file_system_bytes / 100, kLeastReserve);
+}
+
+namespace {
+
+// Whether `count` more bytes leave the reserve free; a file system that
+// does not say how full it is gets the bytes.
+bool leaves_reserve(int fd, uint64_t count) {
+  std::optional<vq::platform::FileSystemSpace> space = vq::platform::file_system_space(fd);
+  return !space || (space->available >= count && space->available - count >= destination_reserve(space->total));
+}
+
+}  // namespace
+
 bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int, int* error_slot) {
   if (!context)
     return false;
   const int fd = *static_cast<int*>(context);
-  int error = data ? vq::platform::write_all(fd, data, count) : vq::platform::skip_ahead(fd, count);
+  int error = 0;
+  if (!data)
+    error = vq::platform::skip_ahead(fd, count);
+  else if (!leaves_reserve(fd, count))
+    error = ENOSPC;
+  else
+    error = vq::platform::write_all(fd, data, count);
   if (error != 0 && error_slot)
     *error_slot = error;
   return error == 0;
@@ -99,20 +123,48 @@ uint64_t copy_range(int fd, uint8_t* buffer, uint64_t offset, uint64_t length, u
   return length - remaining;
 }
 
-vq::platform::UniqueFd create_destination(const char16_t* destination, int* error) {
-  if (error)
-    *error = 0;
+destination_file::destination_file(const char16_t* path, int* error) {
   int e = 0;
-  vq::platform::UniqueFd fd =
-      vq::platform::create_new_file(vq::text::to_utf8(vq::text::u16_from(destination)), 0600, &e);
-  if (!fd.valid()) {
-    if (error)
-      *error = e;
-    if (e == EEXIST)
-      report_host_error(host_error_destination_exists);
-    return vq::platform::UniqueFd();
+  made_ = vq::platform::create_new_file_in_folder(vq::text::to_utf8(vq::text::u16_from(path)), 0600, &e);
+  if (error)
+    *error = made_.file.valid() ? 0 : e;
+  if (!made_.file.valid() && e == EEXIST)
+    report_host_error(host_error_destination_exists);
+}
+
+destination_file::~destination_file() {
+  if (made_.folder.valid())
+    (void)made_.discard();  // nothing more can be done about a name that stays
+}
+
+bool destination_file::finish(bool complete, int* error) {
+  if (!made_.folder.valid())
+    return false;
+  const std::optional<uint64_t> length = vq::platform::file_length(made_.file.get());
+  const int close_error = made_.file.close();
+  if (close_error != 0 && complete && error)
+    *error = close_error;
+  if (complete && close_error == 0) {
+    made_.folder.reset();
+    return true;
   }
-  return fd;
+  // What was written may be all the medium still holds of the item: it
+  // stays, under a name that says it is not the whole item.
+  if (length.value_or(0) > 0) {
+    const std::string name = made_.name;
+    for (int n = 1; n <= 9; ++n) {
+      const int renamed = made_.rename_to(name + (n == 1 ? ".partial" : ".partial-" + std::to_string(n)));
+      if (renamed == 0) {
+        made_.folder.reset();
+        return false;
+      }
+      if (renamed != EEXIST)
+        break;
+    }
+  }
+  if (const int error = made_.discard(); error != 0)
+    log_msg(u"destination_file: a failed item's file could not be removed (%d)", error);
+  return false;
 }
 
 uint64_t deliver_hole(uint64_t count, data_sink sink, void* context, int* error_slot) {

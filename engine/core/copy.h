@@ -9,6 +9,7 @@
 
 #include "engine/kr_api.h"
 #include "platform/fd/unique_fd.h"
+#include "platform/folders/beneath.h"
 
 namespace kr {
 
@@ -38,8 +39,10 @@ struct write_buffer_info {
 bool append_sink(const uint8_t* data, uint32_t count, void* context, int reserved, int* error_slot);
 
 // Context: an int destination descriptor. Writes every byte or fails; a
-// write that makes no progress counts as a full disk. Holes are skipped over:
-// whoever made the file sets its length at the end (a file may end in one).
+// write that makes no progress, or one that would leave less than
+// destination_reserve free, fails with ENOSPC ("the destination is full").
+// Holes are skipped over: whoever made the file sets its length at the end
+// (a file may end in one).
 bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int reserved, int* error_slot);
 
 // Reads [offset, offset + length) in chunks of at most buffer_size bytes, each
@@ -51,12 +54,37 @@ bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int res
                                   data_sink sink, void* context, controllerimpl* controller, int* error_slot,
                                   uint16_t sector_size);
 
-// Creates the recovery destination exclusively: never replacing a file and
+// A recovery destination, created exclusively: never replacing a file and
 // never through a symbolic link in its last place (a link there counts as an
-// existing destination). Its folders are the host's. Returns the descriptor,
-// or an empty one with the error number in *error; an existing destination
-// also raises host_error 7.
-[[nodiscard]] vq::platform::UniqueFd create_destination(const char16_t* destination, int* error);
+// existing destination, and raises host_error 7). Its folders are the
+// host's. One that does not end up holding the whole item never keeps the
+// item's name, which a user would take for a recovered file: what was
+// written of it is renamed "NAME.partial" (or "NAME.partial-2" ... "-9"
+// when taken), and a file with nothing written, or without a free partial
+// name, is removed. One owner, any thread.
+class destination_file {
+ public:
+  // The error number of a failed creation goes to *error (0 otherwise).
+  destination_file(const char16_t* path, int* error);
+  ~destination_file();  // removes a destination never finished
+  destination_file(const destination_file&) = delete;
+  destination_file& operator=(const destination_file&) = delete;
+
+  bool valid() const { return made_.file.valid(); }
+  int fd() const { return made_.file.get(); }
+  // Closes the file. Unless `complete` holds and the close succeeds (a
+  // failed close's error number goes to *error), the file goes to its
+  // partial name or away. True when the file holds the item.
+  [[nodiscard]] bool finish(bool complete, int* error);
+
+ private:
+  vq::platform::NewFile made_;
+};
+
+// The free space a recovery leaves on its destination's file system: the
+// larger of 1% of its size and 256 MiB, so that recovering a damaged medium,
+// whose items may claim far more than it holds, never fills the user's disk.
+uint64_t destination_reserve(uint64_t file_system_bytes);
 
 // Delivers `count` zero bytes that are no data on the medium to a sink as a
 // hole (see data_sink), in pieces of at most 1 GiB. Returns the bytes taken.

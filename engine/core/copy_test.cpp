@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include "engine/testing/fake_host.h"
 #include "engine/testing/fixtures.h"
@@ -136,7 +139,7 @@ TEST(Destination, IsCreatedExclusivelyAndAnExistingFileIsLeftAlone) {
     host.clear();
     const std::string path = dir + "/" + name;
     std::u16string wpath(path.begin(), path.end());
-    EXPECT_FALSE(create_destination(wpath.c_str(), &error).valid());
+    EXPECT_FALSE(destination_file(wpath.c_str(), &error).valid());
     EXPECT_EQ(error, EEXIST);
     EXPECT_EQ(host.host_errors(), std::vector<int>{host_error_destination_exists});
   }
@@ -146,7 +149,7 @@ TEST(Destination, IsCreatedExclusivelyAndAnExistingFileIsLeftAlone) {
   struct stat st {};
   EXPECT_NE(lstat((dir + "/new.txt").c_str(), &st), 0);
   const std::string missing = dir + "/existing.txt.d/x";
-  EXPECT_FALSE(create_destination(std::u16string(missing.begin(), missing.end()).c_str(), &error).valid());
+  EXPECT_FALSE(destination_file(std::u16string(missing.begin(), missing.end()).c_str(), &error).valid());
   EXPECT_EQ(error, ENOENT);
 }
 
@@ -163,13 +166,61 @@ TEST(Destination, APathThroughTheHostsFolderDescriptorIsCreated) {
   std::u16string wthrough(through.begin(), through.end());
   int error = 0;
   {
-    vq::platform::UniqueFd file = create_destination(wthrough.c_str(), &error);
+    destination_file file(wthrough.c_str(), &error);
     EXPECT_TRUE(file.valid());
     EXPECT_EQ(error, 0);
+    EXPECT_TRUE(file.finish(true, &error));
   }
   close(folder);
   ASSERT_EQ(lstat((dir + "/fresh.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Only a destination that holds the whole item keeps its name: what a
+// failed one wrote goes to the first free partial name, and one that wrote
+// nothing, or was never finished, goes.
+TEST(Destination, OnlyAWholeItemKeepsItsName) {
+  const std::string dir = testing::temp_dir() + "/finished";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  { std::ofstream(dir + "/taken.partial") << "an earlier one"; }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int finish;           // -1: never finished, else whether the item is whole
+    const char* kept_as;  // "" when nothing stays
+  };
+  const Case cases[] = {
+      {"whole", "all", 1, "whole"},
+      {"failed", "part", 0, "failed.partial"},
+      {"taken", "part", 0, "taken.partial-2"},
+      {"failed before a byte", "", 0, ""},
+      {"never finished", "part", -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    int error = 0;
+    {
+      destination_file file(std::u16string(path.begin(), path.end()).c_str(), &error);
+      ASSERT_TRUE(file.valid());
+      ASSERT_EQ(write(file.fd(), c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+      if (c.finish >= 0) {
+        EXPECT_EQ(file.finish(c.finish == 1, &error), c.finish == 1);
+      }
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(c.name) && name != "taken.partial")
+        names.insert(name);
+    }
+    EXPECT_EQ(names, *c.kept_as ? std::set<std::string>{c.kept_as} : std::set<std::string>{});
+    if (*c.kept_as) {
+      std::stringstream kept;
+      kept << std::ifstream(dir + "/" + c.kept_as).rdbuf();
+      EXPECT_EQ(kept.str(), c.bytes);
+    }
+  }
 }
 
 // A 64 KiB volume of 4 KiB clusters starting 8 KiB into the image.
@@ -233,6 +284,10 @@ TEST(CopyRuns, RecoveryWritesTheWholeItemOrFails) {
   std::u16string bad = wdest + u"2";
   EXPECT_FALSE(recover_to_file(f.volume, *file, bad.c_str(), &error));
   EXPECT_NE(error, 0);
+  EXPECT_NE(access((dest + "2").c_str(), F_OK), 0) << "no file of the item's name";
+  std::stringstream partial;
+  partial << std::ifstream(dest + "2.partial", std::ios::binary).rdbuf();
+  EXPECT_EQ(partial.str(), f.cluster_bytes(1, 4096)) << "what was delivered, under the partial name";
 }
 
 TEST(CopyRuns, ItemsOfTheDeepScanGoToItsDriver) {

@@ -3,6 +3,7 @@
 // 0 or -1, a host_error code or an abort event.
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <string>
 
@@ -124,6 +125,8 @@ bool recover_item(volume_handle* h, void* context, const char16_t* destination) 
     std::shared_ptr<void> owner = h->volume->records_owner();
     int error = 0;
     bool ok = h->volume->recover_file(context_record(context), destination, &error);
+    if (!ok && error == ENOSPC)
+      log_msg(u"recover_item: the destination is full");
     host_notify(recovery_complete, ok ? 0.0f : static_cast<float>(error));
     return ok;
   } catch (...) {

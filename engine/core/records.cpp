@@ -7,6 +7,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/le.h"
+#include "engine/core/parent_walk.h"
 #include "platform/text/natural_compare.h"
 
 namespace kr {
@@ -217,17 +218,23 @@ std::optional<handover> parent_report(const handover& h) {
 
 // Hands a record over. When the host answers -1 (unknown parent), the
 // parent is reported first, the same way, and the record offered once more;
-// a loop, so a long chain of unknown ancestors cannot exhaust the stack.
-void hand_over(handover first) {
-  std::vector<handover> waiting;  // records offered again once their parents are in
-  std::optional<handover> current = std::move(first);
-  while (current) {
+// a bounded walk up the tree, so a long chain of unknown ancestors cannot
+// exhaust the stack, nor a cycle of them go on for ever.
+void hand_over(const handover& first) {
+  HostCallbacks* h = host();
+  if (!h || h->data(first.operation, first.status, first.record) != -1)
+    return;
+  const std::u16string_view name = first.record->name ? first.record->name : u"";
+  std::vector<handover> waiting{first};  // records offered again once their parents are in
+  auto offer_parent = [&waiting](const std::shared_ptr<tagFolderInfo>&) {
+    std::optional<handover> report = parent_report(waiting.back());
     HostCallbacks* h = host();
-    if (!h || h->data(current->operation, current->status, current->record) != -1)
-      break;
-    waiting.push_back(*current);
-    current = current->parent ? parent_report(*current) : std::nullopt;
-  }
+    if (!report || !h || h->data(report->operation, report->status, report->record) != -1)
+      return false;
+    waiting.push_back(*report);
+    return true;
+  };
+  log_cut_walk(u"report", walk_up(first.parent, folder_parent, offer_parent).end, name);
   for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
     if (HostCallbacks* h = host())
       h->data(it->operation, it->status, it->record);

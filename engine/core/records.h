@@ -93,6 +93,12 @@ class tagFolderInfo : public std::enable_shared_from_this<tagFolderInfo> {
   int32_t status = 0;  // directory_status given to records under this folder
 };
 
+// The folder above `folder`, null at the top or once it is gone: the step of
+// a walk up the tree (parent_walk.h).
+inline std::shared_ptr<tagFolderInfo> folder_parent(const std::shared_ptr<tagFolderInfo>& folder) {
+  return folder->parent.lock();
+}
+
 // which: 0 files, 1 folders, 2 files then folders.
 enum find_which : int { find_files = 0, find_folders = 1, find_any = 2 };
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/allocation.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/parent_walk.h"
 #include "engine/core/recycle_bin.h"
 #include "engine/core/sector_bitmap.h"
 #include "engine/core/volume_io.h"
@@ -343,12 +344,15 @@ int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
   size_t depth = 0;
   std::shared_ptr<std::u16string> prefix;
   uint64_t total = item->name->size();
-  for (auto folder = item->parent.lock(); folder; folder = folder->parent.lock()) {
-    if (!folder->name)
-      return 0;
+  bool unnamed = false;
+  auto gather = [&](const std::shared_ptr<tagFolderInfo>& folder) {
+    if (!folder->name) {
+      unnamed = true;
+      return false;
+    }
     if ((prefix = lookup_item_locked(folder->identity()))) {
       total += prefix->size() + 1;
-      break;
+      return false;
     }
     if (depth < kShallow)
       shallow[depth] = folder->name.get();
@@ -356,7 +360,14 @@ int recover_impl::full_path(tagFileInfo* item, char16_t* buffer, uint32_t count)
       deep.push_back(folder->name.get());
     ++depth;
     total += folder->name->size() + 1;
-  }
+    return true;
+  };
+  const walk_end end = walk_up(item->parent.lock(), folder_parent, gather).end;
+  if (unnamed)
+    return 0;
+  // A chain cut by a cycle or the depth limit gives the path of the folders
+  // gathered so far.
+  log_cut_walk(u"full_path", end, *item->name);
   uint64_t needed = total + 1;
   if (needed > INT32_MAX)
     return 0;
@@ -383,28 +394,25 @@ bool recover_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* de
   int* err = error ? error : &local_error;
   *err = 0;
   errno = 0;
-  UniqueFd file = create_destination(destination, err);
+  destination_file file(destination, err);
   if (create_log)
     log_msg(create_log, *err);
   controllerimpl* ctl = volume.recovery_controller();
   bool ok = file.valid();
   if (ok && item.size != 0) {
-    int fd = file.get();
+    int fd = file.fd();
     uint64_t done = volume.stream_item_data(volume.recovery_fd(), item, descriptor_sink, &fd, ctl, err);
     ok = done == item.size;
     if (!ok && *err == 0)
       *err = EIO;
     // Holes were skipped over: the length makes the ones at the end part of
-    // the file, and a partial file holds exactly what was delivered.
+    // the file.
     if (int length_error = vq::platform::set_file_length(fd, done); length_error != 0 && ok) {
       *err = length_error;
       ok = false;
     }
   }
-  if (int close_error = file.close(); close_error != 0 && ok) {
-    *err = close_error;
-    ok = false;
-  }
+  ok = file.valid() && file.finish(ok, err);
   if (ctl && ctl->is_cancelled())
     ctl->notify();
   return ok;

@@ -206,7 +206,7 @@ class recover_impl {
 // 7 when it exists), streams the item into it through the volume's
 // stream_item_data on the recovery descriptor, and succeeds only when exactly
 // the item's size was written and the file closed cleanly (the partial file
-// stays otherwise). A stopped recovery calls notify() on the recovery
+// is removed otherwise). A stopped recovery calls notify() on the recovery
 // controller. `create_log` is an optional log format taking the creation's
 // error number.
 bool recover_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* destination, int* error,

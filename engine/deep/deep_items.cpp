@@ -33,11 +33,8 @@ void scan_sector::refine_carved_types() {
     return;
   std::vector<uint8_t> accumulator;
   for (const auto& [kind, files] : refine_lists_) {
-    for (const carved_ptr& file : files) {
-      if (stop_requested())
-        break;
+    for (const carved_ptr& file : files)
       refine_carved_type(file, accumulator);
-    }
   }
   refine_lists_.clear();
 }
@@ -79,29 +76,26 @@ void scan_sector::refine_carved_type(const carved_ptr& file, std::vector<uint8_t
 bool scan_sector::recover_file(tagFileInfo& item, const char16_t* destination, int* error) {
   int local_error = 0;
   int* err = error ? error : &local_error;
-  vq::platform::UniqueFd file = create_destination(destination, err);
+  destination_file file(destination, err);
   if (!file.valid())
     return false;
   bool ok = true;
   if (item.size != 0) {
     deep_collector* c = collector(item.origin);
     if (item.origin == kOriginCarved)
-      ok = copy_carved(item, file.get(), err);
+      ok = copy_carved(item, file.fd(), err);
     else
-      ok = c && c->recover_file(item, file.get(), err);
+      ok = c && c->recover_file(item, file.fd(), err);
   }
   // Collectors skip holes without writing them: the length makes a hole at
   // the end part of the file.
   if (ok) {
-    if (int length_error = vq::platform::set_file_length(file.get(), item.size); length_error != 0) {
+    if (int length_error = vq::platform::set_file_length(file.fd(), item.size); length_error != 0) {
       *err = length_error;
       ok = false;
     }
   }
-  if (int close_error = file.close(); close_error != 0 && ok) {
-    *err = close_error;
-    ok = false;
-  }
+  ok = file.finish(ok, err);
   controllerimpl* ctl = volume_.recovery_controller();
   if (ctl && ctl->is_cancelled())
     ctl->notify();

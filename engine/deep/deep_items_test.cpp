@@ -80,6 +80,30 @@ TEST(Refinement, AStreamedZipGetsItsKindFromItsCentralDirectory) {
   EXPECT_EQ(std::u16string(g_found_names[0]), u"0.zip");
 }
 
+// A stop that comes once the archive is carved: the end pass still gives
+// it its kind.
+TestController* g_stop_on_found = nullptr;
+int stop_when_found(int operation, int status, void* record) {
+  if (operation == data_insert_found_file)
+    g_stop_on_found->cancel();
+  return g_forward_data(operation, status, record);
+}
+
+TEST(Refinement, AStoppedScanStillRefinesWhatItCarved) {
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  RawImage image(host, sector_of(streamed_docx(), '\0'));
+  g_stop_on_found = &image.controller;
+  g_forward_data = host.callbacks.data;
+  host.callbacks.data = stop_when_found;
+  image.scan();
+  host.callbacks.data = g_forward_data;
+  EXPECT_TRUE(image.controller.cancelled);
+  std::vector<Record> updated = host.records_with(data_update_file);
+  ASSERT_EQ(updated.size(), 1u);
+  EXPECT_EQ(updated[0].name, u"0.docx");
+}
+
 TEST(Refinement, LooksAtABoundedPrefix) {
   FakeHost host;
   ASSERT_EQ(host.initialize(), 1);

@@ -109,6 +109,15 @@ std::vector<uint8_t> adts(size_t size, uint16_t frame = 100) {
   return b;
 }
 
+// A true-colour TGA header of `depth` bits per pixel and `descriptor`, 2 × 2
+// pixels, in a sector.
+std::vector<uint8_t> tga(uint8_t depth, uint8_t descriptor) {
+  std::vector<uint8_t> b(512, 0x33);
+  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, depth, descriptor};
+  std::copy(std::begin(header), std::end(header), b.begin());
+  return b;
+}
+
 // A partition pack key of the given partition (2 header, 3 body), closed and
 // complete, with a BER length, then major version 1.
 std::vector<uint8_t> mxf_pack(uint8_t partition, const std::string& length) {
@@ -213,6 +222,12 @@ TEST(IdentifyContent, Boundaries) {
       {"ADTS in a sector", adts(512), kind_aac, "aac"},
       {"ADTS in less than a sector", adts(511), kind_none, ""},
       {"ADTS whose second header is past the end", adts(512, 508), kind_none, ""},
+      {"ADTS frame of 504 bytes in 512: L + 7 < 512", adts(512, 504), kind_aac, "aac"},
+      {"ADTS frame of 505 bytes in 512: L + 7 = 512", adts(512, 505), kind_none, ""},
+      {"TGA of 32 bits with 8 alpha bits", tga(32, 8), kind_tga, "tga"},
+      {"TGA of 32 bits without alpha bits", tga(32, 0), kind_none, ""},
+      {"TGA of 24 bits with 8 alpha bits", tga(24, 8), kind_none, ""},
+      {"TGA of 16 bits with 1 alpha bit", tga(16, 1), kind_tga, "tga"},
       {"empty ZIP archive", bytes_of("PK\x05\x06"), kind_zip, "zip"},
       {"tar header", bytes_of(std::string(257, 'a') + "ustar"), kind_none, ""},
       {"BIFF2 worksheet", bytes_of("\x09\x04\x06\0\0\0\x10\0\xF6\x05\x5C\0"), kind_xls, "xls"},

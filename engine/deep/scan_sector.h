@@ -48,7 +48,10 @@ class scan_sector {
   scan_sector& operator=(const scan_sector&) = delete;
 
   // The whole deep scan, then the end passes (kind refinement, the
-  // collectors' finish).
+  // collectors' finish). The end passes run after a stop too: the files
+  // carved so far keep honest kinds. Each refinement reads at most
+  // kRefineLimit bytes of its file, and no more than the file holds, so
+  // after a stop they read no more than the scan already did.
   [[nodiscard]] Status run();
   // Writes an item the deep scan reported to a new file `destination`; the
   // error number of a failure goes to *error.

@@ -173,7 +173,7 @@ TEST(DeepScan, APackageEndsWithItsEndRecord) {
 TEST(DeepScan, MoreThan100000ZeroSectorsEndAFile) {
   FakeHost host;
   ASSERT_EQ(host.initialize(), 1);
-  const uint64_t limit = scan_sector::kZeroSectorLimit;
+  constexpr uint64_t limit = 100000;  // zero-filled sectors a carved file keeps, at most
   {
     SCOPED_TRACE("exactly the limit: all kept, and the sector after them too");
     RawImage image(host, jpg_sector(), (limit + 2) * kSector);

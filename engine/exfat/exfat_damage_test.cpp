@@ -151,7 +151,8 @@ TEST(ExfatDamage, ClusterNumbersOutsideTheHeapReadNothingOutsideIt) {
 
 // A DataLength no cluster heap can hold (prealloc.bin has 5000 valid bytes
 // of 20000): the item is listed with it, its recovery writes the valid bytes
-// and fails instead of writing zeros until the disk is full.
+// and fails instead of writing zeros until the disk is full, keeping them
+// under the partial name.
 TEST(ExfatDamage, ALengthBeyondTheHeapKeepsOnlyTheValidBytes) {
   ExfatVolume sound(fixture_image("exfat/basic"));
   ASSERT_TRUE(sound.scan(u"C:\\"));
@@ -166,7 +167,8 @@ TEST(ExfatDamage, ALengthBeyondTheHeapKeepsOnlyTheValidBytes) {
   EXPECT_EQ(volume.host.api.item_size(context), uint64_t{INT64_MAX});
   const std::string out = temp_dir() + "/damaged.bin";
   EXPECT_FALSE(volume.host.api.recover_item(volume.handle, context, vq::text::from_utf8(out).c_str()));
-  std::ifstream written(out, std::ios::binary);
+  EXPECT_FALSE(std::ifstream(out).is_open()) << "a failed item keeps no file of its name";
+  std::ifstream written(out + ".partial", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), valid);
 }
 

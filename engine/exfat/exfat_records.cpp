@@ -2,6 +2,7 @@
 
 #include "engine/core/fat_helpers.h"
 #include "engine/core/fs_factory.h"
+#include "engine/core/parent_walk.h"
 
 namespace kr {
 
@@ -44,12 +45,12 @@ void tagExFatFolderInfoEx::copy_from_entry(const tagExFatFileInfoEx& entry) {
 bool tagExFatFolderInfoEx::has_ancestor_cluster(uint64_t cluster) const {
   if (cluster == 0)
     return false;
-  for (auto folder = parent.lock(); folder; folder = folder->parent.lock()) {
+  auto other_cluster = [cluster](const std::shared_ptr<tagFolderInfo>& folder) {
     auto* exfat_folder = dynamic_cast<const tagExFatFolderInfoEx*>(folder.get());
-    if (exfat_folder && exfat_folder->first_cluster == cluster)
-      return true;
-  }
-  return false;
+    return !exfat_folder || exfat_folder->first_cluster != cluster;
+  };
+  // A chain cut short counts as a repeat: the folder is not read.
+  return walk_up(parent.lock(), folder_parent, other_cluster).end != walk_end::top;
 }
 
 std::shared_ptr<tagFolderInfo> make_exfat_path_folder() {

@@ -2,7 +2,11 @@
 
 #include <deque>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
+#include "engine/core/parent_walk.h"
 #include "engine/core/recover_impl.h"
 #include "engine/deep/deep_item_data.h"
 #include "engine/deep/deep_recycle.h"
@@ -33,13 +37,11 @@ bool is_recycle_bin(const tagExFatFolderInfoEx& folder) {
          vq::text::equals_ignore_case(*folder.name, u"$RECYCLE.BIN");
 }
 
-// Whether `folder` is `ancestor` or lies below it.
+// Whether `folder` is `ancestor` or lies below it. A chain cut short counts
+// as lying below: moving `ancestor` there could close a cycle.
 bool lies_below(const std::shared_ptr<tagFolderInfo>& folder, const tagFolderInfo* ancestor) {
-  for (std::shared_ptr<tagFolderInfo> f = folder; f; f = f->parent.lock()) {
-    if (f.get() == ancestor)
-      return true;
-  }
-  return false;
+  auto other = [ancestor](const std::shared_ptr<tagFolderInfo>& f) { return f.get() != ancestor; };
+  return walk_up(folder, folder_parent, other).end != walk_end::top;
 }
 
 }  // namespace
@@ -107,23 +109,39 @@ void exfat_sector_records::finish() {
   publish();
 }
 
-// Each lost folder at a directory entry's cluster becomes that folder.
+// Each lost folder at a directory entry's cluster becomes that folder, below
+// the lost folder that holds the entry. Entries that lead round in a circle
+// would make each folder its own ancestor: of every such circle the link
+// made last (the highest cluster's) is left out.
 void exfat_sector_records::link_folders() {
+  struct link {
+    folder_ptr folder;
+    const tagExFatFileInfoEx* entry;
+  };
+  std::vector<link> links;
+  std::vector<tagFolderInfo*> order;
+  std::unordered_map<tagFolderInfo*, tagFolderInfo*> parents;
   for (auto& [cluster, entry] : folder_entries_) {
     std::optional<uint64_t> offset = cluster_offset(cluster);
-    auto found = offset ? lost_folders_.find(*offset) : lost_folders_.end();
-    if (found == lost_folders_.end())
+    auto lost = offset ? lost_folders_.find(*offset) : lost_folders_.end();
+    if (lost == lost_folders_.end())
       continue;
-    const folder_ptr& folder = found->second;
-    std::shared_ptr<tagFolderInfo> parent = entry->parent.lock();
-    const bool closes_cycle = parent && lies_below(parent, folder.get());
-    folder->copy_from_entry(*entry);
-    if (closes_cycle) {
-      folder->parent.reset();
+    links.push_back({lost->second, entry.get()});
+    order.push_back(lost->second.get());
+    parents[lost->second.get()] = entry->parent.lock().get();
+  }
+  auto parent_of = [&parents](tagFolderInfo* folder) { return parents.find(folder)->second; };
+  const std::unordered_set<tagFolderInfo*> cuts = links_closing_cycles(order, parent_of);
+  for (const link& l : links) {
+    std::shared_ptr<tagFolderInfo> parent = l.entry->parent.lock();
+    l.folder->copy_from_entry(*l.entry);
+    if (cuts.count(l.folder.get())) {
+      log_cut_walk(u"exfat_sector_records", walk_end::cycle, l.folder->name ? *l.folder->name : u"");
+      l.folder->parent.reset();
       continue;
     }
     if (parent)
-      parent->folders.emplace(folder->name, folder);
+      parent->folders.emplace(l.folder->name, l.folder);
   }
 }
 

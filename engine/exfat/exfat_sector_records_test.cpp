@@ -224,5 +224,46 @@ TEST(ExfatFinish, SectorsOfOneClusterMergeAndTheRecycleBinKeepsItsStatus) {
   }
 }
 
+// Clusters of 8 sectors from sector 2016: the lost folders at sectors 2080
+// and 2160 are clusters 10 and 20. Directory entries that lead round in a
+// circle: of each circle the link of the highest cluster is refused, that
+// folder heads a tree, and everything is reported once.
+TEST(ExfatFinish, AFolderNeverBecomesItsOwnAncestor) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> at_2080, at_2160;
+    std::map<std::u16string, std::u16string> parents;  // "" heads a tree
+  };
+  const std::vector<std::string> a = entry_set(u"a.txt", 30, 100), b = entry_set(u"b.txt", 31, 100);
+  const std::vector<std::string> ten = entry_set(u"ten", 10, 4096, 0x10), twenty = entry_set(u"twenty", 20, 4096, 0x10);
+  const Case cases[] = {
+      {"two pointing at each other", twenty + a, ten + b, {{u"ten", u"twenty"}, {u"twenty", u""}}},
+      {"its own parent", ten + a + twenty, b, {{u"ten", u""}, {u"twenty", u"ten"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    testing::FakeHost host;
+    ASSERT_EQ(host.initialize(), 1);
+    Volume v(uint64_t{8} << 20);
+    exfat_sector_records c(v.volume);
+    take(c, sector(k.at_2080), 2080 * 512);
+    take(c, sector(k.at_2160), 2160 * 512);
+    c.finish();
+    ASSERT_EQ(c.sectors_per_cluster(), 8u);
+    std::map<std::u16string, int> count;
+    for (const testing::Record& r : host.records)
+      ++count[r.name];
+    EXPECT_EQ(count, (std::map<std::u16string, int>{{u"a.txt", 1}, {u"b.txt", 1}, {u"ten", 1}, {u"twenty", 1}}));
+    std::map<std::u16string, std::u16string> parents;
+    for (auto& [offset, folder] : c.lost_folders()) {
+      EXPECT_TRUE(testing::reaches_top(folder, c.lost_folders().size())) << offset;
+      std::shared_ptr<tagFolderInfo> parent = folder->parent.lock();
+      parents[*folder->name] = parent ? *parent->name : u"";
+    }
+    EXPECT_EQ(parents, k.parents);
+    EXPECT_TRUE(host.logged(u"lead back to themselves"));
+  }
+}
+
 }  // namespace
 }  // namespace kr

@@ -13,16 +13,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/fat_table.h"
+#include "engine/core/parent_walk.h"
 #include "engine/core/recover_impl.h"
 #include "engine/core/sector_bitmap.h"
 #include "engine/fat/fat_geometry.h"
-#include "engine/core/fat_table.h"
 
 namespace kr {
 
 // Folders deeper than this below the walk's start are reported but not read:
 // no path of that depth can be named on the systems that write FAT media.
-constexpr uint32_t kFatMaxFolderDepth = 16384;
+constexpr uint32_t kFatMaxFolderDepth = kMaxFolderDepth;
 
 // What every folder of one scan shares.
 struct fat_walk_context {

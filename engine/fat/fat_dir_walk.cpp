@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/fat_helpers.h"
+#include "engine/core/parent_walk.h"
 #include "engine/core/recycle_bin.h"
 #include "engine/kr_api.h"
 #include "platform/text/utf.h"
@@ -208,12 +209,12 @@ bool is_fat_entry_candidate(const fat_dir_entry& e, bool check_case_flags) {
 bool has_ancestor_cluster(const tagFatFolderInfoEx& folder) {
   if (folder.first_cluster == 0)
     return false;
-  for (auto up = folder.parent.lock(); up; up = up->parent.lock()) {
+  auto other_cluster = [&folder](const std::shared_ptr<tagFolderInfo>& up) {
     auto* fat = dynamic_cast<tagFatFolderInfoEx*>(up.get());
-    if (fat && fat->first_cluster == folder.first_cluster)
-      return true;
-  }
-  return false;
+    return !fat || fat->first_cluster != folder.first_cluster;
+  };
+  // A chain cut short counts as a repeat: the folder is not read.
+  return walk_up(folder.parent.lock(), folder_parent, other_cluster).end != walk_end::top;
 }
 
 fat_dir_cursor fat_root_cursor(const fat_walk_context& context, const fat_dir_reader& reader) {

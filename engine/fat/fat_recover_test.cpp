@@ -272,15 +272,17 @@ TEST(FatRecover, DeletedFilesFollowAnIntactChainAndNeverTakeALiveFilesStart) {
     bool ok = host.api.recover_item(volume.handle(), found.at(c.path)->context, vq::text::from_utf8(out).c_str());
     EXPECT_EQ(ok ? testing::file_sha256(out) : "(failed)", c.expected);
     if (!ok) {
-      std::ifstream written(out, std::ios::binary | std::ios::ate);
-      EXPECT_EQ(written.tellg(), 0);
+      // Nothing was written: no file, under its name or a partial one.
+      EXPECT_FALSE(std::ifstream(out).is_open());
+      EXPECT_FALSE(std::ifstream(out + ".partial").is_open());
     }
   }
 }
 
 // A size no volume of this one's clusters can hold (readme.txt, 300 bytes in
 // one 512-byte cluster, claiming 4 GiB): listed with it, and its recovery
-// writes what its cluster holds and fails instead of reading on past it.
+// writes what its cluster holds and fails instead of reading on past it,
+// keeping that under the partial name.
 TEST(FatRecover, ASizeBeyondTheVolumeKeepsOnlyWhatItsClustersHold) {
   PatchedFat32 image;
   const size_t readme = image.entry("README  TXT");
@@ -293,7 +295,8 @@ TEST(FatRecover, ASizeBeyondTheVolumeKeepsOnlyWhatItsClustersHold) {
   EXPECT_EQ(host.api.item_size(context), 0xFFFFFFFFu);
   std::string out = testing::temp_dir() + "/readme.txt";
   EXPECT_FALSE(host.api.recover_item(volume.handle(), context, vq::text::from_utf8(out).c_str()));
-  std::ifstream written(out, std::ios::binary);
+  EXPECT_FALSE(std::ifstream(out).is_open()) << "a failed item keeps no file of its name";
+  std::ifstream written(out + ".partial", std::ios::binary);
   std::string bytes(std::istreambuf_iterator<char>(written), {});
   EXPECT_EQ(bytes.size(), 512u);
   EXPECT_EQ(bytes.substr(0, 300), image.cluster_bytes(image.first_cluster(readme), 300));

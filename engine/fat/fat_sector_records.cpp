@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <cstdlib>
-#include <set>
+#include <unordered_set>
+#include <vector>
 
+#include "engine/core/parent_walk.h"
 #include "engine/core/recover_impl.h"
 #include "engine/deep/deep_item_data.h"
 #include "engine/deep/deep_recycle.h"
@@ -28,15 +30,6 @@ uint64_t round_up_pow2_units(uint64_t bytes, uint64_t unit) {
   if (units > (uint64_t{1} << 32))
     return 0;
   return std::bit_ceil(units) * unit;
-}
-
-// Whether `folder` is `ancestor` or lies below it.
-bool lies_below(const std::shared_ptr<tagFolderInfo>& folder, const tagFolderInfo* ancestor) {
-  for (std::shared_ptr<tagFolderInfo> f = folder; f; f = f->parent.lock()) {
-    if (f.get() == ancestor)
-      return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -173,20 +166,29 @@ void fat_sector_records::link_folders() {
         volume_.register_item(x->identity(), path->second);
     }
   }
-  std::set<uint64_t> linked;
+  // Each folder's ".." names its parent. Folders whose ".." lead round in a
+  // circle would each become their own ancestor: of every such circle the
+  // link made last (the highest cluster's) is left out, and that folder
+  // heads a tree of its own.
+  std::vector<fat_folderinfo2*> order;
+  for (auto& [cluster, x] : folders_by_cluster_)
+    order.push_back(x.get());
+  auto parent_of = [this](fat_folderinfo2* x) {
+    auto parent = folders_by_cluster_.find(x->dotdot_cluster);
+    return parent == folders_by_cluster_.end() ? nullptr : parent->second.get();
+  };
+  const std::unordered_set<fat_folderinfo2*> cuts = links_closing_cycles(order, parent_of);
   for (auto& [cluster, x] : folders_by_cluster_) {
     auto parent = folders_by_cluster_.find(x->dotdot_cluster);
-    // A ".." that leads back to the folder itself or below it would make the
-    // folder its own ancestor: it stays unlinked.
-    if (parent == folders_by_cluster_.end() || lies_below(parent->second, x.get()))
+    const bool cut = cuts.count(x.get()) != 0;
+    if (cut)
+      log_cut_walk(u"fat_sector_records", walk_end::cycle, x->name ? *x->name : u"");
+    if (cut || parent == folders_by_cluster_.end()) {
+      roots_.emplace(cluster, x);
       continue;
+    }
     x->parent = parent->second;
     parent->second->folders.emplace(x->name, x);
-    linked.insert(cluster);
-  }
-  for (auto& [cluster, x] : folders_by_cluster_) {
-    if (!linked.count(cluster))
-      roots_.emplace(cluster, x);
   }
 }
 

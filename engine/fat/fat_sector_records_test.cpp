@@ -18,6 +18,7 @@
 #include "engine/testing/fixtures.h"
 #include "engine/testing/test_volume.h"
 #include "platform/text/utf.h"
+#include "platform/text/wformat.h"
 
 namespace kr {
 namespace {
@@ -285,28 +286,51 @@ TEST(FatSectorParse, ALongNameGoesOnInTheNextSector) {
   EXPECT_EQ(names_of(c.orphan_files()), name);
 }
 
-// Two folders whose ".." clusters point at each other: one link is refused,
-// so every folder and file is reported once, under an unlinked folder.
+// Folders whose ".." clusters lead round in a circle: of each circle the
+// link of the highest cluster is refused, so that folder heads a tree and
+// every folder and file is reported once.
 TEST(FatSectorFinish, AFolderNeverBecomesItsOwnAncestor) {
-  FakeHost host;
-  ASSERT_EQ(host.initialize(), 1);
-  Volume v(std::string(0x10000, '\0'));
-  fat_sector_records c(v.volume);
-  c.parse_sector(bytes(sector({dot(10), dotdot(11), file("A       TXT", 20, 1)})), 512, 0x1000);
-  c.parse_sector(bytes(sector({dot(11), dotdot(10), file("B       TXT", 21, 1)})), 512, 0x2000);
-  c.parse_sector(bytes(sector({dot(12), dotdot(12), file("C       TXT", 22, 1)})), 512, 0x3000);
-  c.finish();
-  std::map<std::u16string, int> reported;
-  for (const testing::Record& r : host.records)
-    ++reported[r.name];
-  EXPECT_EQ(reported, (std::map<std::u16string, int>{
-                          {u"Dir8", 1}, {u"Dir10", 1}, {u"Dir18", 1}, {u"A.TXT", 1}, {u"B.TXT", 1}, {u"C.TXT", 1}}));
-  for (auto& [cluster, root] : c.roots())
-    EXPECT_TRUE(root->parent.expired());
-  // Paths end: the parent links hold no cycle.
-  char16_t path[64];
-  for (auto& [cluster, f] : c.folders_by_cluster())
-    EXPECT_GT(v.volume.full_path(f->files.begin()->second.get(), path, 64), 0);
+  struct Case {
+    const char* label;
+    std::vector<std::pair<uint32_t, uint32_t>> dot_dotdot;  // one sector each
+    std::map<uint32_t, uint32_t> parents;                   // the links made; 0 heads a tree
+  };
+  const Case cases[] = {
+      {"its own parent", {{12, 12}}, {{12, 0}}},
+      {"two pointing at each other", {{10, 11}, {11, 10}}, {{10, 11}, {11, 0}}},
+      {"a ring with a tail", {{5, 8}, {6, 5}, {7, 6}, {8, 7}, {9, 7}}, {{5, 8}, {6, 5}, {7, 6}, {8, 0}, {9, 7}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    FakeHost host;
+    ASSERT_EQ(host.initialize(), 1);
+    Volume v(std::string(0x10000, '\0'));
+    fat_sector_records c(v.volume);
+    std::map<std::u16string, int> expected;
+    for (auto [dot_cluster, dotdot_cluster] : k.dot_dotdot) {
+      const std::string name = "F" + std::to_string(dot_cluster);
+      std::string short_name = name;
+      short_name.resize(8, ' ');
+      const uint64_t offset = uint64_t{0x1000} * dot_cluster;
+      c.parse_sector(bytes(sector({dot(dot_cluster), dotdot(dotdot_cluster), file(short_name + "TXT", 20, 1)})), 512,
+                     offset);
+      expected[vq::text::from_utf8(name + ".TXT")] = 1;
+      expected[vq::text::wformat(u"Dir%x", offset / 512)] = 1;
+    }
+    c.finish();
+    std::map<std::u16string, int> reported;
+    for (const testing::Record& r : host.records)
+      ++reported[r.name];
+    EXPECT_EQ(reported, expected);
+    std::map<uint32_t, uint32_t> parents;
+    for (auto& [cluster, f] : c.folders_by_cluster()) {
+      auto* parent = dynamic_cast<fat_folderinfo2*>(f->parent.lock().get());
+      parents[static_cast<uint32_t>(cluster)] = parent ? static_cast<uint32_t>(parent->dot_cluster) : 0;
+      EXPECT_TRUE(testing::reaches_top(f, c.folders_by_cluster().size())) << cluster;
+    }
+    EXPECT_EQ(parents, k.parents);
+    EXPECT_TRUE(host.logged(u"lead back to themselves"));
+  }
 }
 
 // Two folders place every cluster: clusters 10 and 12 eight sectors apart

@@ -187,8 +187,11 @@ TEST_F(Journal, WhereDataIsLookedForDependsOnSize) {
       deleted_entry(945, {.own = 70, .name = u"asked.bin", .size = 16000}),
       // A record that no longer holds it answers nothing: no data.
       deleted_entry(950, {.own = 71, .name = u"reused.bin", .size = 8000}),
+      // The cut lies at 950 bytes: one byte less is small.
+      deleted_entry(955, {.own = 72, .name = u"949 bytes.txt", .size = 949}),
+      deleted_entry(960, {.own = 73, .name = u"950 bytes.bin", .size = 950}),
   });
-  EXPECT_EQ(reader.asked, (std::vector<uint64_t>{70, 71}));
+  EXPECT_EQ(reader.asked, (std::vector<uint64_t>{70, 71, 73}));
   struct Case {
     std::u16string name;
     std::vector<std::pair<uint64_t, uint64_t>> runs;
@@ -198,6 +201,8 @@ TEST_F(Journal, WhereDataIsLookedForDependsOnSize) {
       {u"large.bin", {{700, 2}}},
       {u"asked.bin", {{900, 4}}},
       {u"reused.bin", {}},
+      {u"949 bytes.txt", {}},
+      {u"950 bytes.bin", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(vq::text::to_utf8(c.name));

@@ -8,6 +8,7 @@
 
 #include "engine/core/byte_reader.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/parent_walk.h"
 #include "engine/core/volume_io.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/ntfs_file_data.h"
@@ -76,11 +77,16 @@ std::u16string ntfs_recover::drive_prefix(tagFileInfo* item) {
   if (lookup_item(item->identity()))
     return {};
   std::shared_ptr<tagFolderInfo> top;
-  for (auto folder = item->parent.lock(); folder; folder = folder->parent.lock()) {
+  auto climb = [&top, this](const std::shared_ptr<tagFolderInfo>& folder) {
     if (lookup_item(folder->identity()))
-      return {};
+      return false;
     top = folder;
-  }
+    return true;
+  };
+  // A restored path has its own drive; a chain that never reaches its top is
+  // not known to start at the drive.
+  if (walk_up(item->parent.lock(), folder_parent, climb).end != walk_end::top)
+    return {};
   const tagNtfsBaseInfo* record = top ? ntfs_part(top.get()) : ntfs_part(item);
   if (!record || record->parent_record != kRootRecord)
     return {};

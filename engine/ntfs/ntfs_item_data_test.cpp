@@ -130,6 +130,28 @@ TEST(NtfsItemData, ItemPathCountProtocol) {
   EXPECT_EQ(std::u16string(buffer), expected);
 }
 
+// Folders whose parents lead back to themselves: the path ends with the
+// folders met before the repeat, and without the drive, which only a chain
+// that reaches its top may have.
+TEST(NtfsItemData, AnItemPathOverACycleEndsWithTheFoldersSoFar) {
+  OpenedImage v(fixture_image("ntfs/basic"));
+  ASSERT_TRUE(v.scan());
+  auto* item = static_cast<tagFileInfo*>(v.by_path(data_insert_file).at("deep\\level1\\level2\\f2_3.txt").context);
+  const std::shared_ptr<tagFolderInfo> level2 = item->parent.lock();
+  ASSERT_NE(level2, nullptr);
+  const std::shared_ptr<tagFolderInfo> level1 = level2->parent.lock();
+  ASSERT_NE(level1, nullptr);
+  const std::weak_ptr<tagFolderInfo> deep = level1->parent;
+  level1->parent = level2;
+  const std::u16string expected = u"level1\\level2\\f2_3.txt";
+  char16_t buffer[64] = {};
+  const int needed = v.host.api.item_path(v.handle, item, buffer, 64);
+  level1->parent = deep;
+  EXPECT_EQ(needed, static_cast<int>(expected.size() + 1));
+  EXPECT_EQ(std::u16string(buffer), expected);
+  EXPECT_TRUE(v.host.logged(u"lead back to themselves"));
+}
+
 TEST(NtfsItemData, RecycleBinItemsRegainTheirFormerNames) {
   OpenedImage v(fixture_image("ntfs/basic"));
   ASSERT_TRUE(v.scan());

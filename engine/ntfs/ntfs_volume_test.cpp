@@ -174,7 +174,7 @@ TEST(NtfsVolume, EncryptedDataIsNotWrittenAsTheFile) {
 
 // A size no NTFS file can have: listed, and its recovery writes what the
 // volume holds of it (the hole as a hole), nothing beyond the volume's size,
-// and fails.
+// and fails, keeping what it wrote under the partial name.
 TEST(NtfsVolume, AHoleLongerThanAnyNtfsFileIsDamaged) {
   OpenedImage v(build_volume());
   ASSERT_TRUE(v.scan());
@@ -185,6 +185,8 @@ TEST(NtfsVolume, AHoleLongerThanAnyNtfsFileIsDamaged) {
   std::string destination = kr::testing::temp_dir() + "/huge";
   EXPECT_FALSE(v.host.api.recover_item(v.handle, context, vq::text::from_utf8(destination).c_str()));
   struct stat st {};
+  EXPECT_NE(::stat(destination.c_str(), &st), 0);
+  destination += ".partial";
   ASSERT_EQ(::stat(destination.c_str(), &st), 0);
   EXPECT_EQ(static_cast<uint64_t>(st.st_size), 1024 * kCluster);  // the volume's size
   EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 64 * 1024u);

@@ -71,11 +71,23 @@ int FakeHost::on_data(int operation, int status, void* raw) {
     return 0;
   }
   FakeHost& h = *g_current;
-  if (h.refuse_unknown_parents && r->parent_context &&
-      std::find(h.seen_contexts_.begin(), h.seen_contexts_.end(), r->parent_context) == h.seen_contexts_.end()) {
+  const bool unknown_parent = r->parent_context && std::find(h.seen_contexts_.begin(), h.seen_contexts_.end(),
+                                                             r->parent_context) == h.seen_contexts_.end();
+  auto kept = std::find(h.refused_records_.begin(), h.refused_records_.end(), raw);
+  const bool refused_before = kept != h.refused_records_.end();
+  if (refused_before)
+    h.refused_records_.erase(kept);
+  if (unknown_parent && (h.refuse_unknown_parents || h.keep_refusing_unknown_parents)) {
     // The record stays the engine's until it is offered again.
     h.events.push_back({Event::data, operation, 0, status, SIZE_MAX});
+    h.refused.emplace_back(r->name ? r->name : u"");
     h.refuse_unknown_parents = false;  // the retry is accepted
+    if (refused_before) {
+      std::free(raw);  // refused again: the engine has let go of it
+      return -1;
+    }
+    if (h.keep_refusing_unknown_parents)
+      h.refused_records_.push_back(raw);
     return -1;
   }
   Record rec;

@@ -72,6 +72,11 @@ class FakeHost {
   int deep_scan_answer = 0;
   // data() answers -1 for a record whose parent context it has not seen yet.
   bool refuse_unknown_parents = false;
+  // The same for every such record, however often it comes, as a host that
+  // builds its tree from known parents does. A record offered again and
+  // refused again is the host's (freed with it); `refused` names them all.
+  bool keep_refusing_unknown_parents = false;
+  std::vector<std::u16string> refused;
 
   std::vector<int> notify_codes() const;
   // The notify events other than scan_progress: the stages of a scan.
@@ -94,6 +99,7 @@ class FakeHost {
   static void on_host_error(int code);
   static int on_waitfor_deep_scan();
   std::vector<void*> seen_contexts_;
+  std::vector<void*> refused_records_;  // refused under keep_refusing_unknown_parents
 };
 
 // An image file opened whole through a fresh host's table, as a host opens a

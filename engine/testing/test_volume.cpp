@@ -33,6 +33,15 @@ void link(const std::shared_ptr<tagFolderInfo>& parent, const std::shared_ptr<ta
   parent->folders.emplace(folder->name, folder);
 }
 
+bool reaches_top(std::shared_ptr<tagFolderInfo> folder, size_t limit) {
+  for (size_t step = 0; folder; ++step) {
+    if (step > limit)
+      return false;
+    folder = folder->parent.lock();
+  }
+  return true;
+}
+
 TestVolume::TestVolume(int fd, uint64_t start, uint32_t cluster_bytes, uint16_t sector_bytes, uint64_t volume_bytes,
                        int kind)
     : recover_impl(fd, nullptr, start, false),

@@ -34,6 +34,11 @@ std::shared_ptr<PlainFolder> plain_folder(const std::u16string& name, bool delet
 void link(const std::shared_ptr<tagFolderInfo>& parent, const std::shared_ptr<tagFileInfo>& file);
 void link(const std::shared_ptr<tagFolderInfo>& parent, const std::shared_ptr<tagFolderInfo>& folder);
 
+// Whether the parent links above `folder` reach the top within `limit`
+// steps. Tests check trees with it rather than with the engine's walks: a
+// cycle then fails the test instead of hanging it.
+bool reaches_top(std::shared_ptr<tagFolderInfo> folder, size_t limit);
+
 class TestVolume : public recover_impl {
  public:
   TestVolume(int fd, uint64_t start, uint32_t cluster_bytes, uint16_t sector_bytes, uint64_t volume_bytes,

@@ -11,7 +11,7 @@
 #include "platform/net/testing/test_http_server.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
-#include "platform/window/message_queue.h"
+#include "platform/window/pump_test_support.h"
 
 namespace vq::http_testing {
 
@@ -44,10 +44,8 @@ ScopedSteppingClock::ScopedSteppingClock(vq::platform::Nanos step) {
 
 ScopedSteppingClock::~ScopedSteppingClock() { vq::platform::set_clock(nullptr); }
 
-void PumpUntil(const std::function<bool()>& done) {
-  vq::win::Msg m;
-  while (!done() && vq::win::get_message(&m, vq::win::Hwnd{}, 0, 0) > 0)
-    vq::win::dispatch_message(&m);
+void PumpUntil(const std::function<bool()>& done, const std::source_location& where) {
+  vq::win::testing::PumpUntil(done, where);
 }
 
 }  // namespace vq::http_testing

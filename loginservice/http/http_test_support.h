@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <source_location>
 
 #include "platform/clock/clock.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
@@ -54,7 +55,8 @@ class ScopedSteppingClock {
   SteppingClock* clock_;
 };
 
-// Dispatches the test thread's messages until `done` holds.
-void PumpUntil(const std::function<bool()>& done);
+// Dispatches the test thread's messages until `done` holds; after a few
+// seconds the test fails naming the waiting line (pump_test_support.h).
+void PumpUntil(const std::function<bool()>& done, const std::source_location& where = std::source_location::current());
 
 }  // namespace vq::http_testing

@@ -15,6 +15,7 @@
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/scan_event_relay.h"
+#include "mainapp/windows/process_end.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_ids.h"
@@ -53,10 +54,12 @@ AppInfo MakeAppInfo() {
 // A main window still there when the loop ended (the display went away)
 // goes now, before the workers stop: a worker sending to it would otherwise
 // wait for ever. Sends already waiting are answered (with 0) on the way.
+// Its going no longer ends the process: the shutdown is under way.
 void CloseMainWindowForShutdown() {
   VaultiqMainApp& app = VaultiqMainApp::GetInstance();
   const vq::win::Hwnd main = app.GetMainHwnd();
   app.SetMainHwnd(vq::win::Hwnd{});
+  KeepProcessWhenMainWindowGoes();
   if (vq::win::is_window(main) && vq::win::get_window_thread_id(main) == vq::win::get_current_thread_id())
     vq::win::destroy_window(main);
   vq::win::Msg ignored;

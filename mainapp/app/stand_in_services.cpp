@@ -1,9 +1,9 @@
 #include "mainapp/app/stand_in_services.h"
 
-#include "mainapp/app/stand_in_main_window.h"
 #include "mainapp/scancore/merrow_manager.h"
 #include "mainapp/scancore/nuv_user_client.h"
 #include "mainapp/scancore/telemetry_helper.h"
+#include "mainapp/windows/create_main_window.h"
 
 bool StandInServices::InitMerrowManager() { return MerrowManager::GetInstance().InitMerrowManager(); }
 

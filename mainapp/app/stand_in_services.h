@@ -1,13 +1,13 @@
-// The start-up services: the main window is still the stand-in
-// (stand_in_main_window.h); the disk model, the account client and usage
-// events are the real ones (mainapp/scancore/merrow_manager.h,
-// nuv_user_client.h, telemetry_helper.h). Each part replaces its piece here
-// as it lands.
+// The start-up services of the program: the disk model, the account client,
+// usage events and the main window, all the real ones
+// (mainapp/scancore/merrow_manager.h, nuv_user_client.h, telemetry_helper.h,
+// mainapp/windows/create_main_window.h). Tools derive from it to swap a
+// companion for a recording one.
 #pragma once
 
 #include "mainapp/app/app_services.h"
 
-class StandInServices final : public AppServices {
+class StandInServices : public AppServices {
  public:
   bool InitMerrowManager() override;
   void ReleaseVdsService() override;

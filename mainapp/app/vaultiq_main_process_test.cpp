@@ -15,11 +15,14 @@
 
 #include "common/log_capture_test_support.h"
 #include "common/log_writer.h"
+#include "mainapp/scancore/main_window_messages.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/process/child_process_test_support.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
+#include "platform/window/remote_window.h"
+#include "platform/window/window_styles.h"
 
 namespace {
 
@@ -30,7 +33,16 @@ class VaultiqMainProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::u16string key = std::u16string(kLogGuidFolder) + u"\\" + kMainLogName;
-    ASSERT_EQ(vq::platform::SettingsStore(temp_ / "config/Vaultiq/CurrentUser").set_dword(key, u"type", 2),
+    vq::platform::SettingsStore user(temp_ / "config/Vaultiq/CurrentUser");
+    ASSERT_EQ(user.set_dword(key, u"type", 2), vq::platform::SettingsStatus::Ok);
+    // The start-up's update check goes nowhere: every update host is a
+    // closed port of this machine.
+    for (const char16_t* host :
+         {u"DomesticHost", u"DomesticPreHost", u"DomesticTestHost", u"InternationalHost", u"InternationalPreHost",
+          u"InternationalTestHost", u"StatisticsHost", u"StatisticsTestHost"})
+      ASSERT_EQ(user.set_string(u"Software\\Corvix\\Vaultiq\\UpdateAgent", host, u"localhost:1"),
+                vq::platform::SettingsStatus::Ok);
+    ASSERT_EQ(user.set_string(u"Software\\Corvix\\Vaultiq\\UpdateAgent", u"PinnedAddresses", u"127.0.0.1"),
               vq::platform::SettingsStatus::Ok);
     ASSERT_TRUE(vq::platform::ensure_private_folder(temp_ / "run/vaultiq/windows"));
   }
@@ -85,7 +97,10 @@ class VaultiqMainProcessTest : public ::testing::Test {
   std::string program_ = vq::platform::program_folder() + "/VaultiqMain";
 };
 
-TEST_F(VaultiqMainProcessTest, ASecondStartHandsOverAndTheFirstEndsInOrderWhenAsked) {
+// The second start hands its command line over and ends with 0; the first
+// is restored. A request to end closes the main window, which ends the
+// process at once (no shutdown step runs), its window socket gone with it.
+TEST_F(VaultiqMainProcessTest, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
   const int watch = ::inotify_init1(IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, (temp_ / "run/vaultiq/windows").c_str(), IN_MOVED_TO | IN_CREATE), 0);
@@ -93,18 +108,28 @@ TEST_F(VaultiqMainProcessTest, ASecondStartHandsOverAndTheFirstEndsInOrderWhenAs
   ASSERT_TRUE(first->started());
   ASSERT_TRUE(WaitForWindowsOf(watch, first->pid()));
   ::close(watch);
+  // The test looks at the first's window as another process of the user.
+  setenv("XDG_RUNTIME_DIR", (temp_ / "run").c_str(), 1);
+  const vq::win::RemoteWindow main = vq::win::find_remote_window(kMainWindowClass, nullptr);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(vq::win::remote_show_window(main, vq::win::SW_MINIMIZE));
 
   auto second = Start(program_, "cache-second", {"--from=lnk", "--logs=true"});
   EXPECT_EQ(second->wait(), 0);
+  const std::optional<vq::win::RemoteWindowState> state = vq::win::remote_window_state(main);
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(state->iconic) << "restored by the hand-over";
+  EXPECT_TRUE(state->visible);
+  unsetenv("XDG_RUNTIME_DIR");
   first->signal(SIGTERM);
   EXPECT_EQ(first->wait(), 0);
 
   const std::vector<std::u16string> first_log = Messages("cache-first");
   const std::u16string handed =
       u"command line of another start: " + vq::text::from_utf8(program_) + u" --from=lnk --logs=true";
-  EXPECT_TRUE(InOrder(first_log,
-                      {u"queues started", u"engine loaded", u"LoginServer init failed", u"message loop running", handed,
-                       u"signal 15: closing", u"message loop ended with 0", u"shutting down", u"queues stopped"}));
+  EXPECT_TRUE(InOrder(first_log, {u"queues started", u"engine loaded", u"LoginServer init failed",
+                                  u"message loop running", handed, u"signal 15: closing"}));
+  EXPECT_FALSE(InOrder(first_log, {u"shutting down"}));
   const std::vector<std::u16string> second_log = Messages("cache-second");
   EXPECT_TRUE(InOrder(second_log, {u"queues started", u"engine loaded", u"shutting down", u"queues stopped"}));
   EXPECT_FALSE(InOrder(second_log, {u"message loop running"}));

@@ -200,6 +200,29 @@ const Case kCases[] = {
        EXPECT_EQ(read_whole_file(p.hive + "/settings.json.backup"), "the user's");
        EXPECT_EQ(read_whole_file(p.hive + "/settings.json.tmp-short.part"), "not ours");
      }},
+    {"settings value of the wrong type",
+     [](Place& p) {
+       WriteFile(p.settings, p.planted = R"({"keys": [{"key": "Software\\Corvix\\Vaultiq\\Config", "values": [
+           {"name": "oemCodePage", "type": "dword", "data": "850"},
+           {"name": "deviceMap", "type": "string", "data": "C=/images/c.img"}]}]})");
+     },
+     [](Place& p) {
+       std::u16string text;
+       uint32_t value = 0;
+       EXPECT_EQ(p.store.get_string(kConfig, u"deviceMap", &text), SettingsStatus::Ok);
+       EXPECT_EQ(text, u"C=/images/c.img");
+       EXPECT_EQ(p.store.get_dword(kConfig, u"oemCodePage", &value), SettingsStatus::NotFound);
+       EXPECT_EQ(p.store.get_string(kConfig, u"oemCodePage", &text), SettingsStatus::NotFound);
+       // A change elsewhere keeps the bad value as it stood; setting it
+       // replaces it.
+       ASSERT_EQ(p.store.set_dword(kConfig, u"lang", 2), SettingsStatus::Ok);
+       EXPECT_FALSE(Exists(p.settings + ".corrupt"));
+       EXPECT_NE(read_whole_file(p.settings).find("\"850\""), std::string::npos) << read_whole_file(p.settings);
+       ASSERT_EQ(p.store.set_dword(kConfig, u"oemCodePage", 866), SettingsStatus::Ok);
+       EXPECT_EQ(read_whole_file(p.settings).find("850"), std::string::npos);
+       EXPECT_EQ(p.store.get_dword(kConfig, u"oemCodePage", &value), SettingsStatus::Ok);
+       EXPECT_EQ(value, 866u);
+     }},
     {"log FIFO", [](Place& p) { ASSERT_EQ(mkfifo(p.log.c_str(), 0600), 0); },
      [](Place& p) {
        EXPECT_FALSE(vq::platform::append_log_line(p.log, u"next\r\n"));

@@ -17,6 +17,7 @@
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/pump_test_support.h"
 #include "platform/window/window_timer.h"
 
 namespace roro_vov_ozo {
@@ -55,21 +56,7 @@ class Recorder final : public client {
   HRESULT reconnect_inside_disconnect = 0;
 };
 
-// Runs this thread's messages until `done` holds; false when a real-time
-// guard of a few seconds runs out first.
-bool PumpUntil(const std::function<bool()>& done) {
-  const uintptr_t guard = win::set_timer(win::Hwnd{}, 0, 5000, nullptr);
-  win::Msg m;
-  bool timed_out = false;
-  while (!done() && !timed_out && win::get_message(&m, win::Hwnd{}, 0, 0) > 0) {
-    if (m.message == win::WM_TIMER && m.hwnd == win::Hwnd{} && m.wparam == guard)
-      timed_out = true;
-    else
-      win::dispatch_message(&m);
-  }
-  win::kill_timer(win::Hwnd{}, guard);
-  return done();
-}
+using vq::win::testing::PumpUntil;
 
 std::string Frame(std::string_view payload) {
   const std::vector<char> frame = BuildPipeFrame(payload);

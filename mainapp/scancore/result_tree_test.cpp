@@ -81,6 +81,7 @@ class ResultTreeTest : public ::testing::Test {
     ThreadPool::StartAllHandPumpedForTesting();
     GlobalStateManager::GetInstance().SetGoHome(false);
     data_.InsertOpenCtxTreeInfos(kVolume, TreeSource::Volume(u'D'), 0, u"");
+    ASSERT_NE(data_.GetTree(kVolume), nullptr);
   }
   void TearDown() override {
     ThreadPool::StopAll();
@@ -116,14 +117,17 @@ TEST_F(ResultTreeTest, RecordTimesAreTheLocalTimesOfTheirTexts) {
     SCOPED_TRACE(vq::text::to_utf8(text));
     data_.InsertFile(0, make_.Make(++context, 0, u"f", false, text));
     data_.InsertFile(0, make_.Make(++context, 0, u"g", false, text));  // the remembered hour
-    EXPECT_EQ(data_.GetFile(context - 1)->time, ParseTimeText(text));
-    EXPECT_EQ(data_.GetFile(context)->time, ParseTimeText(text));
+    for (uintptr_t inserted : {context - 1, context}) {
+      ASSERT_NE(data_.GetFile(inserted), nullptr);
+      EXPECT_EQ(data_.GetFile(inserted)->time, ParseTimeText(text));
+    }
   }
   unsetenv("TZ");
   tzset();
 }
 
 TEST_F(ResultTreeTest, ARegisteredVolumeHasItsRootAndOneRootPerGroup) {
+  ASSERT_NE(Tree().Root(), nullptr);
   const Node& root = *Tree().Root();
   EXPECT_EQ(root.key, (ScanItemComKey{kVolume, 0, kVolume}));
   EXPECT_EQ(root.data->own_name, u"D:");
@@ -148,6 +152,7 @@ TEST_F(ResultTreeTest, ARegisteredVolumeHasItsRootAndOneRootPerGroup) {
   data_.InsertOpenCtxTreeInfos(kVolume, TreeSource::Volume(u'E'), 1, u"");
   EXPECT_TRUE(vq::testing::LogCapture::Has(mark, u"DataThreadManager::InsertOpenCtxTreeInfos", u"Scan_ASSERT"));
   EXPECT_EQ(data_.GetOpenContexts().size(), 1u);
+  ASSERT_NE(data_.GetTreeSource(kVolume), nullptr);
   EXPECT_EQ(data_.GetTreeSource(kVolume)->letter, u'D');
 }
 
@@ -184,9 +189,15 @@ TEST_F(ResultTreeTest, AnExistingFileBelowADeletedFolderGetsACopyOfTheChain) {
   Node* inner = At(kGroupExisting, 0xB0);
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(FilesIn(kGroupExisting, 0xB0), std::vector<uintptr_t>{0xF0});
+  const Node* old = At(kGroupExisting, 0xA0);
+  const Node* deleted_inner = At(kGroupDeleted, 0xB0);
+  ASSERT_NE(old, nullptr);
+  ASSERT_NE(deleted_inner, nullptr);
+  ASSERT_NE(inner->parent.lock(), nullptr);
+  ASSERT_NE(old->parent.lock(), nullptr);
   EXPECT_EQ(inner->parent.lock()->key, Key(kGroupExisting, 0xA0));
-  EXPECT_EQ(At(kGroupExisting, 0xA0)->parent.lock()->key, Key(kGroupExisting, kGroupExisting));
-  EXPECT_EQ(inner->data, At(kGroupDeleted, 0xB0)->data);  // one record, two places
+  EXPECT_EQ(old->parent.lock()->key, Key(kGroupExisting, kGroupExisting));
+  EXPECT_EQ(inner->data, deleted_inner->data);  // one record, two places
   struct Count {
     ScanItemComKey key;
     int files;
@@ -223,6 +234,8 @@ TEST_F(ResultTreeTest, RefusedRecordsChangeNothing) {
   data_.InsertFile(0, nullptr);
   EXPECT_TRUE(vq::testing::LogCapture::Has(mark, u"DataThreadManager::InsertFile", u"Scan_ASSERT"));
   EXPECT_EQ(data_.GetFilesCount(), 1u);
+  ASSERT_NE(data_.GetFile(0xF0), nullptr);
+  ASSERT_NE(At(kGroupExisting, 0xA0), nullptr);
   EXPECT_EQ(data_.GetFile(0xF0)->record->name, std::u16string(u"a.txt"));
   EXPECT_EQ(At(kGroupExisting, 0xA0)->data->record->name, std::u16string(u"Docs"));
   EXPECT_EQ(At(kGroupExisting, 0xA7), nullptr);
@@ -247,6 +260,8 @@ TEST_F(ResultTreeTest, AFolderUpdateRenamesItsFirstGroupOnly) {
   data_.InsertFolder(0, make_.Make(0xA0, 0, u"$RXY56ZW"));  // existing, a record of its own
   data_.TakeTreeNodeRebuilRecords();
   data_.UpdateFolder(4, make_.Make(0xA0, 0, u"alpha"));
+  ASSERT_NE(At(kGroupDeleted, 0xA0), nullptr);
+  ASSERT_NE(At(kGroupExisting, 0xA0), nullptr);
   EXPECT_EQ(At(kGroupDeleted, 0xA0)->data->record->name, std::u16string(u"alpha"));
   EXPECT_EQ(At(kGroupExisting, 0xA0)->data->record->name, std::u16string(u"$RXY56ZW"));
   const auto renamed = data_.TakeTreeNodeRebuilRecords();
@@ -279,6 +294,7 @@ TEST_F(ResultTreeTest, ARenameMovesTheFileToItsNewExtension) {
   EXPECT_TRUE(data_.SelectFilesWhereExtensionEqualAndSort(u".zip", kSortNone).empty());
   // Group, status and place stay.
   EXPECT_EQ(FilesIn(kGroupNameLost, kGroupNameLost), (std::vector<uintptr_t>{0xF1, 0xF2, 0xF3}));
+  ASSERT_NE(data_.GetFile(0xF1), nullptr);
   EXPECT_EQ(data_.GetFile(0xF1)->status, 3);
 }
 

@@ -17,6 +17,8 @@
 #include "mainapp/scancore/host_callbacks.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "platform/device/device_io.h"
+#include "platform/disks/volume_table.h"
+#include "platform/folders/folders.h"
 #include "platform/text/wformat.h"
 
 namespace {
@@ -45,24 +47,23 @@ void register_tree(volume_handle* volume, const TreeSource& source, int index, c
 
 bool is_drive_letter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
-// A drive path ("D:\\...") exists when its drive's device opens. Folders
-// inside an unmounted volume only the engine can see: a scan of a folder it
-// does not find fails with host error 2, which the drivers take as the same
-// answer.
+// Whether a drive path ("D:\\...") names something. On a mounted volume the
+// path is looked up below its mount point; a volume that is not mounted (an
+// image of the device map, a damaged volume) only the engine can look into:
+// its device must open, and a scan of a folder the engine does not find
+// fails with host error 2, which the drivers take as the same answer.
 bool DrivePathExists(const std::u16string& path) {
   if (path.size() < 2 || path[1] != u':' || !is_drive_letter(path[0]))
     return false;
+  const std::string mounted = vq::disks::VolumeTable::instance().to_linux_path(path);
+  if (!mounted.empty())
+    return vq::platform::path_exists(mounted);
   return vq::device::open_device(vq::text::wformat(u"\\\\.\\%c:", path[0]), false).valid();
 }
 
 // What a failed start_scan leaves for the raw pass: the whole device from
-// the volume's start, unless the scan path named nothing on the volume.
-void record_failed_volume(RegionList& regions, int scan_fd, uint64_t start, const char16_t* function) {
-  const int error = TakeLastHostError();
-  if (error == host_error_no_path_component || error == host_error_path_not_found) {
-    trace(function, u"scan path not found on the volume");
-    return;
-  }
+// the volume's start.
+void record_failed_volume(RegionList& regions, int scan_fd, uint64_t start) {
   const uint64_t device = vq::device::device_bytes(scan_fd);
   if (device > start)
     regions[start] = device - start;
@@ -140,8 +141,9 @@ class ScanDriver {
 };
 
 // One volume opened by its drive letter, scanned at `path`, and the regions
-// it leaves (the space before it, or all of it when its scan failed).
-void scan_lettered_volume(ScanDriver& driver, volume_handle* volume, int scan_fd, const std::u16string& path,
+// it leaves (the space before it, or all of it when its scan failed). False
+// when the engine found nothing at `path`.
+bool scan_lettered_volume(ScanDriver& driver, volume_handle* volume, int scan_fd, const std::u16string& path,
                           RegionList& regions, const char16_t* function) {
   register_tree(volume, TreeSource::Volume(path[0]), 0, u"");
   const uint64_t start = g_EngineApi.volume_start(volume);
@@ -149,9 +151,17 @@ void scan_lettered_volume(ScanDriver& driver, volume_handle* volume, int scan_fd
     regions[0] = start;
   trace(function, u"scan start excute");
   TakeLastHostError();
-  if (!driver.StartScan(volume, path.c_str()))
-    record_failed_volume(regions, scan_fd, start, function);
+  const bool scanned = driver.StartScan(volume, path.c_str());
+  // A scan path the volume does not hold ends the quick scan with host error
+  // 1 or 2, whatever start_scan answers; it leaves no region to scan raw.
+  const int error = TakeLastHostError();
+  const bool found = error != host_error_no_path_component && error != host_error_path_not_found;
+  if (!found)
+    trace(function, u"scan path not found on the volume");
+  else if (!scanned)
+    record_failed_volume(regions, scan_fd, start);
   trace(function, u"scan end excute");
+  return found;
 }
 
 }  // namespace
@@ -183,8 +193,10 @@ int scan_volume_path(KrLogicManager& bridge, const std::u16string& path, bool wh
   if (driver.Cancelled()) {
     trace(function, u"break scan");
     g_EngineApi.close_volume(volume);  // never registered: nobody else would close it
-  } else {
-    scan_lettered_volume(driver, volume, scan_fd, path, regions, function);
+  } else if (!scan_lettered_volume(driver, volume, scan_fd, path, regions, function)) {
+    // The folder is not there: the same answer as when it is known missing
+    // before the scan, so the user hears it instead of "nothing found".
+    return KrLogicManager::kPathMissing;
   }
   int index = 0;
   driver.ScanRegions(regions, scan_fd, TreeSource::Volume(path[0]), &index, false, u"");

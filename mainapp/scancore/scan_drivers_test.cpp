@@ -95,13 +95,20 @@ TEST_F(ScanDriversTest, AVolumeLeavesItsUnaccountedSpaceToTheRawPass) {
        {{0, kMiB}, {kMiB, device - kMiB}},
        {u"C:", u"C:(1)", u"C:(2)"}},
       {"a failed scan at the start: the whole device", u"C:\\", 0, false, 0, {{0, device}}, {u"C:", u"C:(1)"}},
-      {"a folder the volume does not hold: nothing", u"C:\\nowhere", 0, false, host_error_path_not_found, {}, {u"C:"}},
+      {"a folder the volume does not hold: nothing, and the path is missing",
+       u"C:\\nowhere",
+       0,
+       false,
+       host_error_path_not_found,
+       {},
+       {u"C:"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine_.raw_opens.clear();
     engine_.lettered = FakeVolume{c.start, 0, c.scan_succeeds, c.host_error, {}};
-    EXPECT_EQ(bridge_.ScanRecvWithPath(c.path), KrLogicManager::kPathScanDone);
+    EXPECT_EQ(bridge_.ScanRecvWithPath(c.path),
+              c.host_error == host_error_path_not_found ? KrLogicManager::kPathMissing : KrLogicManager::kPathScanDone);
     Pump();
     EXPECT_EQ(RawOpens(), c.raws);
     EXPECT_EQ(TreeNames(), c.trees);

@@ -188,6 +188,17 @@ TEST_F(ScanPipelineTest, AFolderScanHoldsThatFolderAndCompletes) {
   });
 }
 
+// The fixture is mapped, not mounted: only the engine can look for the
+// folder, and its "not found" is the driver's answer 2, not a finished scan
+// that found nothing.
+TEST_F(ScanPipelineTest, AFolderScanOfAMissingFolderAnswersThatItIsMissing) {
+  Map("C", "fat/fat16");
+  AnswerOnScanFinish(false);
+  EXPECT_EQ(Scan([this] { return bridge_.ScanRecvWithPath(u"C:\\No such folder"); }), KrLogicManager::kPathMissing);
+  EXPECT_FALSE(data_.HasFiles());
+  EXPECT_FALSE(GlobalStateManager::GetInstance().IsScanFinished());
+}
+
 TEST_F(ScanPipelineTest, TheRecycleBinScanRestoresFormerNames) {
   Map("C", "ntfs/basic");
   AnswerOnScanFinish(false);

@@ -1,10 +1,13 @@
 #include "mainapp/scancore/scan_window_test_support.h"
 
+#include <string>
+
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/pump_test_support.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 
@@ -69,12 +72,9 @@ std::vector<uintptr_t> ScanTestMainWindow::Values(uint32_t message) const {
 }
 
 void ScanTestMainWindow::PumpUntil(uint32_t message) {
-  Msg msg;
-  while (get_message(&msg, Hwnd{}, 0, 0) > 0) {
-    dispatch_message(&msg);
-    if (msg.message == message)
-      return;
-  }
+  const size_t before = Values(message).size();
+  vq::win::testing::PumpMessagesUntil([&] { return Values(message).size() > before; },
+                                      "scan message " + std::to_string(message));
 }
 
 void AnswerDeepScan(bool run) {

@@ -33,7 +33,8 @@ class ScanTestMainWindow {
   std::vector<uintptr_t> Values(uint32_t message) const;
   // Runs on the UI thread after a state message reached the hub.
   std::function<void(int state)> on_state;
-  // Pumps until a message with this id was handled.
+  // Pumps until one more scan message with this id was handled; after a few
+  // seconds the test fails naming it.
   void PumpUntil(uint32_t message);
 
  private:

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,12 +41,19 @@ std::string Field(const char* field, size_t size) { return std::string(field, st
 class StubEngine;
 StubEngine& Engine();
 
+// The engine's thread writes the log while the test's thread reads it.
+std::mutex& LogLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::string& LogText() {
   static std::string text;
   return text;
 }
 
 void Log(const std::string& line) {
+  std::lock_guard<std::mutex> hold(LogLock());
   LogText() += line + "\n";
   if (const char* path = std::getenv(kStubEngineLogVariable); path && *path)
     std::ofstream(path, std::ios::app) << line << "\n";
@@ -439,7 +447,17 @@ __attribute__((visibility("default"))) int32_t ChromeShell(void* /*instance*/, E
   return app ? Engine().Run(app, pump) : -1;
 }
 
-__attribute__((visibility("default"))) const char* StubEngineLogText() { return LogText().c_str(); }
+// A copy of the log as it stands, valid until the next call (one thread, the
+// test's, reads the log).
+__attribute__((visibility("default"))) const char* StubEngineLogText() {
+  static std::string copy;
+  std::lock_guard<std::mutex> hold(LogLock());
+  copy = LogText();
+  return copy.c_str();
+}
 
-__attribute__((visibility("default"))) void StubEngineClearLog() { LogText().clear(); }
+__attribute__((visibility("default"))) void StubEngineClearLog() {
+  std::lock_guard<std::mutex> hold(LogLock());
+  LogText().clear();
+}
 }

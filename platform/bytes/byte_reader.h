@@ -56,7 +56,11 @@ class ByteReader {
   template <typename String>
   bool utf16(uint64_t offset, uint64_t units, String* out) {
     uint64_t length = 0;
-    if (mul_overflows(units, 2, &length) || !check(offset, length))
+    if (mul_overflows(units, 2, &length)) {
+      ok_ = false;
+      return false;
+    }
+    if (!check(offset, length))
       return false;
     out->clear();
     out->reserve(static_cast<size_t>(units));

@@ -1,6 +1,8 @@
 #include "platform/fd/fd_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,6 +88,24 @@ int set_file_length(int fd, uint64_t length) {
       return errno;
   }
   return 0;
+}
+
+std::optional<uint64_t> file_length(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0)
+    return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+std::optional<FileSystemSpace> file_system_space(int fd) {
+  struct statvfs info {};
+  int r;
+  do {
+    r = ::fstatvfs(fd, &info);
+  } while (r < 0 && errno == EINTR);
+  if (r != 0 || info.f_frsize == 0)
+    return std::nullopt;
+  return FileSystemSpace{uint64_t{info.f_bavail} * info.f_frsize, uint64_t{info.f_blocks} * info.f_frsize};
 }
 
 }  // namespace vq::platform

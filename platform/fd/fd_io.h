@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/fd/unique_fd.h"
 #include "platform/result/result.h"
@@ -36,5 +37,17 @@ namespace vq::platform {
 // Sets the file's length (a hole when it grows). 0 or the error number
 // (EFBIG when the file system cannot hold that length).
 [[nodiscard]] int set_file_length(int fd, uint64_t length);
+
+// The length of the file `fd` refers to; empty when it cannot be had.
+[[nodiscard]] std::optional<uint64_t> file_length(int fd);
+
+// The file system that holds `fd`: the bytes a writer without privileges
+// may still use, and its whole size.
+struct FileSystemSpace {
+  uint64_t available = 0;
+  uint64_t total = 0;
+};
+// Empty when the file system does not say.
+[[nodiscard]] std::optional<FileSystemSpace> file_system_space(int fd);
 
 }  // namespace vq::platform

@@ -30,8 +30,13 @@ Result<UniqueFd> open_for_reading(const std::string& path, bool nonblocking) {
 
 Result<UniqueFd> open_for_appending(const std::string& path, unsigned mode) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode));
-  if (!fd.valid())
+  if (!fd.valid()) {
+    // A FIFO nobody reads (or a device file without its device) refuses a
+    // writer that will not wait: it is no regular file either.
+    if (errno == ENXIO)
+      return make_error(ErrorKind::invalid, path + " is no regular file");
     return system_error("cannot open " + path);
+  }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0)
     return system_error("cannot look at " + path);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -191,17 +192,45 @@ UniqueFd create_file_beneath(int folder_fd, std::string_view relative, unsigned 
 }
 
 UniqueFd create_new_file(const std::string& path, unsigned mode, int* error) {
+  return create_new_file_in_folder(path, mode, error).file;
+}
+
+NewFile create_new_file_in_folder(const std::string& path, unsigned mode, int* error) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".")
                              : slash == 0               ? std::string("/")
                                                         : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..")
-    return fail(error, path.empty() ? ENOENT : EISDIR);
-  UniqueFd folder_fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder_fd.valid())
-    return fail(error, errno);
-  return open_beneath(folder_fd.get(), name, O_WRONLY | O_CREAT | O_EXCL, mode, error);
+  NewFile made;
+  made.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (made.name.empty() || made.name == "." || made.name == "..") {
+    fail(error, path.empty() ? ENOENT : EISDIR);
+    return {};
+  }
+  made.folder = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!made.folder.valid()) {
+    fail(error, errno);
+    return {};
+  }
+  made.file = open_beneath(made.folder.get(), made.name, O_WRONLY | O_CREAT | O_EXCL, mode, error);
+  return made.file.valid() ? std::move(made) : NewFile{};
+}
+
+int NewFile::rename_to(const std::string& new_name) {
+  if (!folder.valid() || name.empty())
+    return EBADF;
+  if (::renameat2(folder.get(), name.c_str(), folder.get(), new_name.c_str(), RENAME_NOREPLACE) != 0)
+    return errno;
+  name = new_name;
+  return 0;
+}
+
+int NewFile::discard() {
+  file.reset();
+  if (!folder.valid() || name.empty())
+    return EBADF;
+  const int error = ::unlinkat(folder.get(), name.c_str(), 0) == 0 ? 0 : errno;
+  folder.reset();
+  return error;
 }
 
 std::string path_through_descriptor(int folder_fd, std::string_view name) {
@@ -239,8 +268,19 @@ bool remove_beneath(int folder_fd, std::string relative, bool folder) {
   return flags == AT_REMOVEDIR && (errno == ENOTEMPTY || errno == EEXIST);  // kept for what else is in it
 }
 
+bool exists_beneath(int folder_fd, std::string relative) {
+  if (!relative.empty() && relative.back() == '/')
+    relative.pop_back();
+  int error = 0;
+  return open_beneath(folder_fd, relative, O_PATH, 0, &error).valid();
+}
+
 UniqueFd open_folder_beneath(int folder_fd, std::string_view relative, int* error) {
   return open_beneath(folder_fd, relative, O_RDONLY | O_DIRECTORY, 0, error);
+}
+
+UniqueFd open_file_beneath(int folder_fd, std::string_view relative, int* error) {
+  return open_beneath(folder_fd, relative, O_RDONLY, 0, error);
 }
 
 Status rename_in_folder(int folder_fd, const std::string& from, const std::string& to) {
@@ -250,8 +290,10 @@ Status rename_in_folder(int folder_fd, const std::string& from, const std::strin
   return Error{ErrorKind::io, "cannot rename " + from + " to " + to + ": " + std::strerror(number), number};
 }
 
-Result<UniqueFd> open_folder(const std::string& path, bool follow_link) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW)));
+namespace {
+
+Result<UniqueFd> open_folder_with(const std::string& path, int flags) {
+  UniqueFd fd(::open(path.c_str(), flags | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) {
     const int number = errno;
     return Error{number == ENOENT ? ErrorKind::not_found : ErrorKind::io,
@@ -259,5 +301,13 @@ Result<UniqueFd> open_folder(const std::string& path, bool follow_link) {
   }
   return fd;
 }
+
+}  // namespace
+
+Result<UniqueFd> open_folder(const std::string& path, bool follow_link) {
+  return open_folder_with(path, O_RDONLY | (follow_link ? 0 : O_NOFOLLOW));
+}
+
+Result<UniqueFd> open_folder_to_resolve(const std::string& path) { return open_folder_with(path, O_PATH); }
 
 }  // namespace vq::platform

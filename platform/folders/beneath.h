@@ -66,9 +66,18 @@ bool kernel_has_openat2();
 // left, or when a folder stays because something else is still in it.
 [[nodiscard]] bool remove_beneath(int folder_fd, std::string relative, bool folder);
 
+// Whether anything has the name `relative` below `folder_fd`: a link in its
+// last place counts as itself, a path through a link names nothing. A
+// final '/' is ignored.
+[[nodiscard]] bool exists_beneath(int folder_fd, std::string relative);
+
 // The folder `relative` below `folder_fd`, opened for reading (for its mode
 // and times); like open_beneath.
 [[nodiscard]] UniqueFd open_folder_beneath(int folder_fd, std::string_view relative, int* error);
+
+// The regular file or anything else `relative` below `folder_fd`, opened
+// for reading; like open_beneath.
+[[nodiscard]] UniqueFd open_file_beneath(int folder_fd, std::string_view relative, int* error);
 
 // Renames `from` to `to`, both names inside the folder `folder_fd`.
 [[nodiscard]] Status rename_in_folder(int folder_fd, const std::string& from, const std::string& to);
@@ -76,6 +85,25 @@ bool kernel_has_openat2();
 // An O_RDONLY descriptor of the folder at `path`, which may not itself be a
 // symbolic link unless `follow_link`; an error naming why not.
 [[nodiscard]] Result<UniqueFd> open_folder(const std::string& path, bool follow_link = false);
+
+// A file made as create_new_file makes it, with the folder it lies in held
+// open: it can be taken back by its name in that very folder, whatever
+// becomes of the path meanwhile.
+struct NewFile {
+  UniqueFd file;
+  UniqueFd folder;
+  std::string name;
+  // Closes the file (when still open) and removes it. 0 or the error number.
+  [[nodiscard]] int discard();
+  // Gives the file the name `new_name` in its folder without replacing
+  // anything there (EEXIST when the name is taken). 0 or the error number.
+  [[nodiscard]] int rename_to(const std::string& new_name);
+};
+[[nodiscard]] NewFile create_new_file_in_folder(const std::string& path, unsigned mode, int* error);
+
+// The folder at `path`, following a link, held only to resolve names below
+// it (an O_PATH descriptor): it needs search permission, not read.
+[[nodiscard]] Result<UniqueFd> open_folder_to_resolve(const std::string& path);
 
 // "/proc/self/fd/N/name": a path that reaches `name` inside the folder held
 // by `folder_fd`, for code that accepts only paths. Nothing can redirect it

@@ -215,5 +215,32 @@ TEST(RemoveBeneath, FilesAndEmptyFoldersGoLinksAreNeverFollowed) {
   EXPECT_EQ(open_folder(temp / "missing").error().kind, ErrorKind::not_found);
 }
 
+TEST(OpenFolderToResolve, FollowsALinkAndOpensFilesBelowForReading) {
+  ScopedTempFolder temp;
+  namespace fs = std::filesystem;
+  fs::create_directories(temp / "web/pages");
+  std::ofstream(temp / "web/pages/index.html") << "page";
+  std::ofstream(temp / "secret") << "x";
+  ASSERT_EQ(symlink((temp / "web").c_str(), (temp / "web_link").c_str()), 0);
+  ASSERT_EQ(symlink((temp / "secret").c_str(), (temp / "web/pages/leak").c_str()), 0);
+  const Result<UniqueFd> folder = open_folder_to_resolve(temp / "web_link");
+  ASSERT_TRUE(folder.ok()) << folder.error().message;
+  int error = 0;
+  UniqueFd page = open_file_beneath(folder->get(), "pages/index.html", &error);
+  ASSERT_TRUE(page.valid()) << error;
+  char text[4] = {};
+  EXPECT_EQ(read(page.get(), text, sizeof text), 4);
+  EXPECT_EQ(std::string(text, 4), "page");
+  EXPECT_EQ(write(page.get(), "x", 1), -1) << "opened for reading only";
+  EXPECT_FALSE(open_file_beneath(folder->get(), "pages/leak", &error).valid());
+  EXPECT_EQ(error, ELOOP);
+  EXPECT_FALSE(open_file_beneath(folder->get(), "../secret", &error).valid());
+  EXPECT_EQ(error, EXDEV);
+  const Result<UniqueFd> missing = open_folder_to_resolve(temp / "missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind, ErrorKind::not_found);
+  EXPECT_FALSE(open_folder_to_resolve(temp / "secret").ok()) << "a file is no folder";
+}
+
 }  // namespace
 }  // namespace vq::platform

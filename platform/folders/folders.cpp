@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -172,6 +173,16 @@ bool create_folders(const std::string& path, unsigned mode) {
   }
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Result<std::string> create_unique_folder(std::string_view before) {
+  std::string path = std::string(before) + "XXXXXX";
+  if (::mkdtemp(path.data()) == nullptr) {
+    const int number = errno;
+    return Error{number == ENOENT ? ErrorKind::not_found : ErrorKind::io,
+                 "cannot create a folder named " + path + ": " + std::strerror(number), number};
+  }
+  return path;
 }
 
 bool is_regular_file(const std::string& path) {

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result/result.h"
+
 namespace vq::platform {
 
 // $HOME, else the password database's home folder.
@@ -60,6 +62,10 @@ std::string current_folder();
 // Creates the folder as above with mode 0700 and checks that it is a real
 // folder owned by this user; tightens its mode to 0700 when it is looser.
 [[nodiscard]] bool ensure_private_folder(const std::string& path);
+
+// A new folder of mode 0700 named `before` and six random characters
+// ("<temp>/office-XXXXXX"), made exclusively; its path.
+[[nodiscard]] Result<std::string> create_unique_folder(std::string_view before);
 
 // True when `path` names a regular file, a folder, or anything at all
 // (following symbolic links).

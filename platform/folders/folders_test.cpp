@@ -120,6 +120,23 @@ TEST_F(FoldersTest, KindsOfPaths) {
   }
 }
 
+TEST_F(FoldersTest, UniqueFoldersAreNewAndPrivate) {
+  const Result<std::string> first = create_unique_folder(temp_ / "job-");
+  const Result<std::string> second = create_unique_folder(temp_ / "job-");
+  ASSERT_TRUE(first.ok()) << first.error().message;
+  ASSERT_TRUE(second.ok()) << second.error().message;
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(first->rfind(temp_ / "job-", 0), 0u);
+  EXPECT_EQ(first->size(), (temp_ / "job-").size() + 6);
+  struct stat st {};
+  ASSERT_EQ(stat(first->c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const Result<std::string> missing = create_unique_folder(temp_ / "none/job-");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind, ErrorKind::not_found);
+}
+
 TEST_F(FoldersTest, ProbingANameLeavesNothingBehind) {
   std::string existing = temp_ / "existing.txt";
   std::ofstream(existing) << "keep";

@@ -51,6 +51,8 @@ std::string real_path(const std::string& path) {
 std::string module_file_name(std::string_view name) {
   if (ends_with_ignore_case(name, ".so"))
     return std::string(name);
+  if (ends_with_ignore_case(name, ".exe"))
+    return std::string(name.substr(0, name.size() - 4));
   if (ends_with_ignore_case(name, ".dll"))
     name.remove_suffix(4);
   static const char* const kKnown[] = {"Kr",          "Telemetry", "UpdateAgent", "OfficeViewer",

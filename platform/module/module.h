@@ -26,7 +26,8 @@ namespace vq::platform {
 
 // "Kr.dll" -> "libKr.so"; "Zelnetbase.dll" -> "libZelNetBase.so" (the
 // product's libraries keep their usual capitals whatever case the caller
-// used); a name already ending in ".so" is kept as it is.
+// used); a name already ending in ".so" is kept as it is. A program's name
+// loses its ".exe": "DumpSender.exe" -> "DumpSender".
 std::string module_file_name(std::string_view name);
 
 // The full path of a module file name in the program folder; empty when the

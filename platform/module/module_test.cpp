@@ -30,6 +30,8 @@ TEST(Module, WindowsNamesMapToLinuxFileNames) {
       {"OfficeViewer.dll", "libOfficeViewer.so"},
       {"Custom.dll", "libCustom.so"},
       {"libvq_module_fixture.so", "libvq_module_fixture.so"},
+      {"DumpSender.exe", "DumpSender"},
+      {"DumpSender.EXE", "DumpSender"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,7 +55,8 @@ TEST(Module, LoadsFromTheProgramFolderAndFindsExports) {
 TEST(Module, AnAddressNamesTheFileThatHoldsIt) {
   EXPECT_EQ(module_path_of(reinterpret_cast<const void*>(&module_path_of)), program_path())
       << "the test links the layer statically";
-  EXPECT_NE(module_path_of(reinterpret_cast<const void*>(&::free)).find("libc"), std::string::npos);
+  // getpid, not free: the address sanitizer puts its own free in front of the C library's.
+  EXPECT_NE(module_path_of(reinterpret_cast<const void*>(&::getpid)).find("libc"), std::string::npos);
   EXPECT_EQ(module_path_of(nullptr), "");
 }
 

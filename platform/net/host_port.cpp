@@ -76,7 +76,8 @@ Result<HostPort> parse_host_port(std::string_view text, uint16_t default_port) {
 }
 
 bool is_ipv4_address(std::string_view text) {
-  if (text.size() >= INET_ADDRSTRLEN)
+  // A NUL inside would end the text early for inet_pton and pass what follows.
+  if (text.size() >= INET_ADDRSTRLEN || text.find('\0') != std::string_view::npos)
     return false;
   const std::string terminated(text);
   in_addr address{};

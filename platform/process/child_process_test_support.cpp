@@ -1,21 +1,53 @@
 #include "platform/process/child_process_test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/clock/wait_deadline_test_support.h"
+#include "platform/fd/unique_fd.h"
 
 extern char** environ;
 
 namespace vq::platform::testing {
 
+namespace {
+
+using vq::platform::testing::kWaitDeadline;
+using Steady = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, for poll.
+int ms_left(Steady::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Whether `fd` becomes readable before `deadline`.
+bool readable_before(int fd, Steady::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, ms_left(deadline));
+    if (r < 0 && errno == EINTR)
+      continue;
+    return r > 0;
+  }
+}
+
+}  // namespace
+
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment) {
+                           const std::map<std::string, std::string>& environment)
+    : program_(program) {
   int to_child[2], from_child[2];
   if (::pipe2(to_child, O_CLOEXEC) != 0)
     return;
@@ -64,7 +96,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 ChildProcess::~ChildProcess() {
   if (pid_ > 0 && !exit_code_) {
     ::kill(pid_, SIGKILL);
-    wait();
+    reap();
   }
   if (in_ >= 0)
     ::close(in_);
@@ -73,12 +105,17 @@ ChildProcess::~ChildProcess() {
 }
 
 std::optional<std::string> ChildProcess::read_line() {
+  const Steady::time_point deadline = Steady::now() + kWaitDeadline;
   for (;;) {
     const size_t end = buffered_.find('\n');
     if (end != std::string::npos) {
       std::string line = buffered_.substr(0, end);
       buffered_.erase(0, end + 1);
       return line;
+    }
+    if (!readable_before(out_, deadline)) {
+      ADD_FAILURE() << program_ << " printed no line within " << kWaitDeadline.count() << " s";
+      return std::nullopt;
     }
     char chunk[4096];
     const ssize_t n = ::read(out_, chunk, sizeof chunk);
@@ -114,6 +151,16 @@ int ChildProcess::wait() {
     return *exit_code_;
   if (pid_ <= 0)
     return -1;
+  // The child's end makes its pidfd readable.
+  UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+  if (process.valid() && !readable_before(process.get(), Steady::now() + kWaitDeadline)) {
+    ADD_FAILURE() << program_ << " did not end within " << kWaitDeadline.count() << " s; killed";
+    ::kill(pid_, SIGKILL);
+  }
+  return reap();
+}
+
+int ChildProcess::reap() {
   int status = 0;
   pid_t r;
   do {
@@ -128,12 +175,17 @@ void ChildProcess::signal(int number) {
     ::kill(pid_, number);
 }
 
+// Long enough for any step that expects it to be running; short enough
+// that a test whose step never stops it ends within seconds rather than
+// blocking in Reap.
+constexpr char kSleeperSeconds[] = "30";
+
 Sleeper::Sleeper(const std::string& path) {
   namespace fs = std::filesystem;
   fs::create_directories(fs::path(path).parent_path());
   fs::copy_file("/bin/sleep", path, fs::copy_options::overwrite_existing);
   fs::permissions(path, fs::perms::owner_all);
-  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("600"), nullptr};
+  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(kSleeperSeconds), nullptr};
   // glibc's posix_spawn returns once the child runs the program.
   if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0)
     pid_ = -1;

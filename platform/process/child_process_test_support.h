@@ -1,6 +1,9 @@
 // Tests only: another program started with pipes to its standard input and
 // output, so a test can hand it lines and wait for the lines it prints
-// (blocking reads, no sleeping), then collect its exit code.
+// (blocking reads, no sleeping), then collect its exit code. Every wait has
+// a deadline of a few seconds (wait_deadline_test_support.h): past it the
+// test fails saying what it waited for, and a child that does not end is
+// killed.
 #pragma once
 
 #include <sys/types.h>
@@ -23,18 +26,23 @@ class ChildProcess {
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
-  // The next line the child prints (without its end); nothing at end of output.
+  // The next line the child prints (without its end); nothing at end of
+  // output, or (failing the test) when none comes before the deadline.
   std::optional<std::string> read_line();
   // Lines until one starts with `prefix` (that line included); nothing when
   // the output ends first.
   std::optional<std::string> read_until(const std::string& prefix);
   bool write_line(const std::string& line);
   void close_input();
-  // Waits for the end; the exit status, or 128 + the signal.
+  // Waits for the end; the exit status, or 128 + the signal. A child still
+  // running at the deadline fails the test and is killed.
   int wait();
   void signal(int number);
 
  private:
+  int reap();
+
+  std::string program_;
   pid_t pid_ = -1;
   int in_ = -1;   // the child's standard input
   int out_ = -1;  // the child's standard output
@@ -43,7 +51,8 @@ class ChildProcess {
 };
 
 // A copy of /bin/sleep started from `path` (its folders made), waiting until
-// it is killed; killed and reaped when the object goes. For tests that find
+// it is killed, or ending by itself after 30 seconds so that a test whose
+// step fails to stop it cannot hang; killed and reaped when the object goes. For tests that find
 // and stop programs by the file they run.
 class Sleeper {
  public:

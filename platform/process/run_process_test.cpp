@@ -137,7 +137,12 @@ struct ProcStat {
 };
 ProcStat proc_stat(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return {};  // it went between the open and the read (ESRCH)
+  }
   const size_t name_end = text.rfind(')');
   if (name_end == std::string::npos)
     return {};

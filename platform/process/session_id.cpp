@@ -25,6 +25,8 @@ uint32_t parse_session_id(const std::string& text) {
 
 int32_t current_process_id() { return static_cast<int32_t>(::getpid()); }
 
+int32_t parent_process_id() { return static_cast<int32_t>(::getppid()); }
+
 uint32_t current_session_id() {
   std::ifstream in("/proc/self/sessionid");
   std::string text;

@@ -1,6 +1,7 @@
 #include "platform/process/session_id.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace vq::platform {
 namespace {
@@ -23,6 +24,11 @@ TEST(SessionId, KernelTexts) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(parse_session_id(c.text), c.id);
   }
+}
+
+TEST(SessionId, ProcessIds) {
+  EXPECT_EQ(current_process_id(), getpid());
+  EXPECT_EQ(parent_process_id(), getppid());
 }
 
 }  // namespace

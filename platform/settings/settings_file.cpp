@@ -94,12 +94,19 @@ bool parse_hive_or_throw(const std::string& text, Hive* out) {
   for (const Json::Value& key : root["keys"]) {
     if (!key.isObject() || !key["key"].isString() || !key["values"].isArray())
       return false;
-    StoredKey stored{normalize_key(text::from_utf8(key["key"].asString())), {}};
+    StoredKey stored{normalize_key(text::from_utf8(key["key"].asString())), {}, {}};
     for (const Json::Value& value : key["values"]) {
       StoredValue parsed;
-      if (!parse_value(value, &parsed))
-        return false;
-      stored.values.push_back(std::move(parsed));
+      if (parse_value(value, &parsed)) {
+        stored.values.push_back(std::move(parsed));
+        continue;
+      }
+      // One bad value costs that value alone, not the whole file.
+      const bool named = value.isObject() && value["name"].isString();
+      Json::StreamWriterBuilder writer;
+      writer["indentation"] = "";
+      stored.unreadable.push_back(
+          {named ? text::from_utf8(value["name"].asString()) : std::u16string(), Json::writeString(writer, value)});
     }
     out->push_back(std::move(stored));
   }
@@ -130,6 +137,13 @@ std::string serialize(const Hive& hive) {
         case SettingType::Binary: value["data"] = to_hex(stored.value.bytes); break;
       }
       values.append(value);
+    }
+    for (const UnreadableValue& kept : key.unreadable) {
+      Json::Value value;
+      std::istringstream in(kept.json);
+      std::string errors;
+      if (Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors))
+        values.append(value);
     }
     Json::Value entry;
     entry["key"] = text::to_utf8(key.path);
@@ -259,6 +273,11 @@ StoredValue* find_value(StoredKey& key, std::u16string_view name) {
       return &value;
   }
   return nullptr;
+}
+
+bool drop_unreadable(StoredKey& key, std::u16string_view name) {
+  return std::erase_if(key.unreadable,
+                       [&](const UnreadableValue& v) { return text::equals_ignore_case(v.name, name); }) != 0;
 }
 
 bool is_same_or_below(std::u16string_view path, std::u16string_view key) {

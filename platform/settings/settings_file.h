@@ -16,9 +16,19 @@ struct StoredValue {
   SettingValue value;
 };
 
+// A value of the file that does not read as its type says (a "dword" whose
+// data is text, say): it reads as missing, so its user falls back to its
+// default alone, and it is written back as it stood until its name is set
+// or deleted.
+struct UnreadableValue {
+  std::u16string name;  // empty when even the name is not text
+  std::string json;
+};
+
 struct StoredKey {
   std::u16string path;
   std::vector<StoredValue> values;
+  std::vector<UnreadableValue> unreadable;
 };
 
 using Hive = std::vector<StoredKey>;
@@ -42,6 +52,9 @@ void remove_stale_temporaries(const std::string& file);
 std::u16string normalize_key(std::u16string_view key);
 StoredKey* find_key(Hive& hive, std::u16string_view normalized_key);
 StoredValue* find_value(StoredKey& key, std::u16string_view name);
+// Forgets the unreadable values named `name`, which was set or deleted;
+// true when there was one.
+bool drop_unreadable(StoredKey& key, std::u16string_view name);
 // True when `path` is `key` or lies below it.
 bool is_same_or_below(std::u16string_view path, std::u16string_view key);
 

@@ -135,7 +135,7 @@ SettingsStatus SettingsStore::set(std::u16string_view key, std::u16string_view n
   return change_hive(folder_, key, [&](Hive& hive, const std::u16string& path) {
     StoredKey* stored_key = settings_file::find_key(hive, path);
     if (!stored_key) {
-      hive.push_back(StoredKey{path, {}});
+      hive.push_back(StoredKey{path, {}, {}});
       stored_key = &hive.back();
     }
     StoredValue* stored = settings_file::find_value(*stored_key, name);
@@ -143,6 +143,7 @@ SettingsStatus SettingsStore::set(std::u16string_view key, std::u16string_view n
       stored->value = value;
     else
       stored_key->values.push_back(StoredValue{std::u16string(name), value});
+    settings_file::drop_unreadable(*stored_key, name);
     return SettingsStatus::Ok;
   });
 }
@@ -170,8 +171,9 @@ SettingsStatus SettingsStore::delete_value(std::u16string_view key, std::u16stri
   return change_hive(folder_, key, [&](Hive& hive, const std::u16string& path) {
     StoredKey* stored_key = settings_file::find_key(hive, path);
     StoredValue* stored = stored_key ? settings_file::find_value(*stored_key, name) : nullptr;
+    const bool dropped = stored_key && settings_file::drop_unreadable(*stored_key, name);
     if (!stored)
-      return SettingsStatus::NotFound;
+      return dropped ? SettingsStatus::Ok : SettingsStatus::NotFound;
     stored_key->values.erase(stored_key->values.begin() + (stored - stored_key->values.data()));
     return SettingsStatus::Ok;
   });

@@ -41,8 +41,10 @@ TEST(Split, EmptyPiecesAndSpacesAsAsked) {
     SCOPED_TRACE(std::string(c.text) + " at \"" + c.separator + "\"");
     EXPECT_EQ(split(c.text, c.separator, c.empty, c.spaces), c.pieces);
     // UTF-16 cuts the same places.
+    // The pieces are views of the text, so it must outlive them.
+    const std::u16string wide_text = from_utf8(c.text), wide_separator = from_utf8(c.separator);
     std::vector<std::u16string> wide_pieces;
-    for (std::u16string_view piece : split(from_utf8(c.text), from_utf8(c.separator), c.empty, c.spaces))
+    for (std::u16string_view piece : split(wide_text, wide_separator, c.empty, c.spaces))
       wide_pieces.emplace_back(piece);
     std::vector<std::u16string> expected;
     for (std::string_view piece : c.pieces)

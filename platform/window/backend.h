@@ -58,6 +58,12 @@ class Backend {
   virtual void show_cursor(Cursor cursor) = 0;
   virtual std::optional<std::u16string> clipboard_text() = 0;
   virtual bool set_clipboard_text(std::u16string_view text) = 0;
+  // The selection a middle click pastes (X's PRIMARY): the text selected
+  // last in any program. clear_primary_text gives it up while this
+  // program still holds it.
+  virtual std::optional<std::u16string> primary_text() = 0;
+  virtual bool set_primary_text(std::u16string_view text) = 0;
+  virtual void clear_primary_text() = 0;
   // Where the input method should show its candidate window.
   virtual void set_ime_spot(Hwnd hwnd, Point client) = 0;
 

@@ -48,6 +48,11 @@ void install_backend(Backend* backend) {
   sys().backend_thread = tid;
 }
 
+bool backend_installed() {
+  auto held = lock();
+  return sys().backend != nullptr;
+}
+
 void uninstall_backend() {
   std::vector<Hwnd> own;
   {

@@ -22,6 +22,9 @@ void install_backend(Backend* backend);
 // silently, classes, timers, queued messages, idle hooks, focus, capture and
 // key state are forgotten. Handles given out before stay stale for good.
 void uninstall_backend();
+// Whether a backend is installed (a library with a layer of its own opens
+// one when its host's is not its own).
+bool backend_installed();
 
 // One window as the screen shows it, for compositing.
 struct WindowView {

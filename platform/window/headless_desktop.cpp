@@ -163,6 +163,22 @@ bool HeadlessDesktop::set_clipboard_text(std::u16string_view text) {
   return true;
 }
 
+std::optional<std::u16string> HeadlessDesktop::primary_text() {
+  std::lock_guard lock(mu_);
+  return primary_;
+}
+
+bool HeadlessDesktop::set_primary_text(std::u16string_view text) {
+  std::lock_guard lock(mu_);
+  primary_ = std::u16string(text);
+  return true;
+}
+
+void HeadlessDesktop::clear_primary_text() {
+  std::lock_guard lock(mu_);
+  primary_.reset();
+}
+
 void HeadlessDesktop::set_ime_spot(Hwnd hwnd, Point client) {
   std::lock_guard lock(mu_);
   ime_spots_[hwnd.value] = client;

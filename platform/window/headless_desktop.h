@@ -71,6 +71,9 @@ class HeadlessDesktop final : public Backend {
   void show_cursor(Cursor cursor) override;
   std::optional<std::u16string> clipboard_text() override;
   bool set_clipboard_text(std::u16string_view text) override;
+  std::optional<std::u16string> primary_text() override;
+  bool set_primary_text(std::u16string_view text) override;
+  void clear_primary_text() override;
   void set_ime_spot(Hwnd hwnd, Point client) override;
 
  private:
@@ -88,6 +91,7 @@ class HeadlessDesktop final : public Backend {
   std::map<uint64_t, Surface> surfaces_;
   Cursor cursor_;
   std::optional<std::u16string> clipboard_;
+  std::optional<std::u16string> primary_;
   std::map<uint64_t, Point> ime_spots_;
 };
 

@@ -75,6 +75,8 @@ inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
 inline constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+// The delta of one notch of the wheel in WM_MOUSEWHEEL.
+inline constexpr int32_t WHEEL_DELTA = 120;
 inline constexpr uint32_t WM_MOUSELAST = 0x020E;
 inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 inline constexpr uint32_t WM_ENTERSIZEMOVE = 0x0231;

@@ -62,6 +62,23 @@ int32_t MessageLoop::run() {
   }
 }
 
+std::optional<int32_t> MessageLoop::run_until(const std::function<bool(const Msg*)>& done) {
+  Msg msg;
+  for (;;) {
+    idle_phase();
+    if (done(nullptr))
+      return std::nullopt;
+    const int32_t r = get_message(&msg, Hwnd{}, 0, 0);
+    if (r == 0)
+      return static_cast<int32_t>(msg.wparam);
+    if (r > 0) {
+      handle(msg);
+      if (done(&msg))
+        return std::nullopt;
+    }
+  }
+}
+
 std::optional<int32_t> MessageLoop::run_until_idle() {
   Msg msg;
   for (;;) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "platform/window/errors.h"
@@ -151,6 +154,89 @@ TEST_F(MessageQueueTest, MessageLoopReturnsTheQuitCode) {
   });
   post_message(w, WM_USER, 0, 0);
   EXPECT_EQ(MessageLoop{}.run(), 42);
+}
+
+// A nested loop ends when its condition holds after a message (or before
+// it would wait), or at a WM_QUIT, whose code it hands back.
+TEST_F(MessageQueueTest, NestedLoopEndsOnItsConditionOrAtQuit) {
+  const Hwnd w = popup({0, 0, 10, 10});
+  desk_.pump_until_idle();
+  int handled = 0;
+  script_.on(WM_USER, [&](Hwnd, WParam wparam, LParam) {
+    ++handled;
+    if (wparam == 1)
+      post_quit_message(5);
+    return 0;
+  });
+  post_message(w, WM_USER, 0, 0);
+  post_message(w, WM_USER, 2, 0);
+  post_message(w, WM_USER, 0, 0);
+  EXPECT_EQ(MessageLoop{}.run_until([](const Msg* m) { return m && m->message == WM_USER && m->wparam == 2; }),
+            std::nullopt);
+  EXPECT_EQ(handled, 2) << "the third message waits for the loop below";
+  EXPECT_EQ(MessageLoop{}.run_until([&](const Msg* m) { return !m && handled == 3; }), std::nullopt)
+      << "the queue is empty: the loop asks before it waits";
+  post_message(w, WM_USER, 1, 0);
+  EXPECT_EQ(MessageLoop{}.run_until([](const Msg*) { return false; }), 5);
+  EXPECT_EQ(handled, 4);
+}
+
+}  // namespace
+}  // namespace vq::win::testing
+
+namespace vq::win::testing {
+namespace {
+
+// Polls the descriptors of a prepared wait for at most `limit_ms`; true when
+// one was readable.
+bool outside_wait(const MessageLoop::Wait& wait, int limit_ms) {
+  std::vector<pollfd> fds;
+  for (int fd : wait.descriptors)
+    fds.push_back(pollfd{fd, POLLIN, 0});
+  const int timeout = wait.timeout_ms < 0 ? limit_ms : std::min(wait.timeout_ms, limit_ms);
+  return ::poll(fds.data(), fds.size(), timeout) > 0;
+}
+
+TEST_F(MessageQueueTest, AnOutsideLoopWaitsOnTheQueueAndDispatchesWhatWokeIt) {
+  const Hwnd w = popup({0, 0, 10, 10});
+  std::vector<uint32_t> seen;
+  script_.on(WM_USER + 1, [&](Hwnd, WParam wparam, LParam) {
+    seen.push_back(static_cast<uint32_t>(wparam));
+    return 0;
+  });
+  MessageLoop loop;
+  EXPECT_EQ(loop.dispatch_ready(), std::nullopt);
+
+  MessageLoop::Wait wait = MessageLoop::prepare_wait();
+  ASSERT_FALSE(wait.descriptors.empty());
+  EXPECT_EQ(wait.timeout_ms, -1) << "under the manual clock only an advance moves time";
+  EXPECT_FALSE(outside_wait(wait, 0)) << "nothing is due";
+
+  std::thread([w] { post_message(w, WM_USER + 1, 7, 0); }).join();
+  ASSERT_TRUE(outside_wait(MessageLoop::prepare_wait(), 5000)) << "the post from another thread wakes the wait";
+  EXPECT_EQ(loop.dispatch_ready(), std::nullopt);
+  EXPECT_EQ(seen, std::vector<uint32_t>{7});
+  EXPECT_FALSE(outside_wait(MessageLoop::prepare_wait(), 0)) << "dispatching cleared the wake-up";
+
+  set_timer(w, 1, 10, nullptr);
+  desk_.advance(std::chrono::milliseconds(10));
+  ASSERT_TRUE(outside_wait(MessageLoop::prepare_wait(), 5000)) << "an advance wakes the queue";
+  post_quit_message(9);
+  EXPECT_EQ(loop.dispatch_ready(), 9);
+}
+
+TEST(MessageLoopWaitTest, TheTimeOutIsTheNextTimerOnTheSystemClock) {
+  HeadlessConfig config;
+  config.manual_clock = false;
+  HeadlessDesktop desk(config);
+  EXPECT_EQ(MessageLoop::prepare_wait().timeout_ms, -1);
+  const uintptr_t timer = set_timer(Hwnd{}, 0, 60'000, nullptr);
+  ASSERT_NE(timer, 0u);
+  const int timeout = MessageLoop::prepare_wait().timeout_ms;
+  EXPECT_GT(timeout, 50'000);
+  EXPECT_LE(timeout, 60'000);
+  kill_timer(Hwnd{}, timer);
+  EXPECT_EQ(MessageLoop::prepare_wait().timeout_ms, -1);
 }
 
 }  // namespace

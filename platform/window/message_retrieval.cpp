@@ -8,6 +8,7 @@
 #include "platform/window/errors.h"
 #include "platform/window/input_router.h"
 #include "platform/window/message_ids.h"
+#include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window_styles.h"
 
@@ -138,30 +139,47 @@ int poll_timeout_locked(const ThreadQueue& q) {
   return static_cast<int>(std::min<int64_t>((ns + 999'999) / 1'000'000, INT_MAX));
 }
 
-// Sleeps until the queue is woken, a backend descriptor is readable or the
-// next timer falls due.
-void wait_for_input(const std::shared_ptr<ThreadQueue>& q) {
-  int timeout = -1;
-  Backend* backend = nullptr;
-  {
-    auto held = lock();
-    timeout = poll_timeout_locked(*q);
-    if (sys().backend_thread == q->thread_id)
-      backend = sys().backend;
-  }
-  if (backend)
-    backend->prepare_to_wait();
-  std::vector<pollfd> fds{{q->wake_fd, POLLIN, 0}};
+// The backend whose descriptors this queue's thread waits on, if any.
+Backend* backend_of(const ThreadQueue& q) {
+  auto held = lock();
+  return sys().backend_thread == q.thread_id ? sys().backend : nullptr;
+}
+
+// What the queue's thread waits on: its wake-up, then the backend's
+// descriptors.
+std::vector<pollfd> wait_fds(const ThreadQueue& q, Backend* backend) {
+  std::vector<pollfd> fds{{q.wake_fd, POLLIN, 0}};
   if (backend) {
     for (int fd : backend->event_fds())
       fds.push_back(pollfd{fd, POLLIN, 0});
   }
-  ::poll(fds.data(), fds.size(), timeout);
+  return fds;
+}
+
+// After a wait: the readable backend descriptors go to the backend, and the
+// wake-up is cleared (what woke it is found by the next retrieval).
+void finish_wait(const ThreadQueue& q, Backend* backend, const std::vector<pollfd>& fds) {
   for (size_t i = 1; i < fds.size(); ++i) {
     if (fds[i].revents != 0)
       backend->on_event_fd_ready(fds[i].fd);
   }
-  q->drain_wake();
+  q.drain_wake();
+}
+
+// Sleeps until the queue is woken, a backend descriptor is readable or the
+// next timer falls due.
+void wait_for_input(const std::shared_ptr<ThreadQueue>& q) {
+  int timeout = -1;
+  {
+    auto held = lock();
+    timeout = poll_timeout_locked(*q);
+  }
+  Backend* backend = backend_of(*q);
+  if (backend)
+    backend->prepare_to_wait();
+  std::vector<pollfd> fds = wait_fds(*q, backend);
+  ::poll(fds.data(), fds.size(), timeout);
+  finish_wait(*q, backend, fds);
 }
 
 bool stale_filter(Hwnd hwnd) {
@@ -175,6 +193,31 @@ bool stale_filter(Hwnd hwnd) {
 }
 
 }  // namespace
+
+MessageLoop::Wait MessageLoop::prepare_wait() {
+  const auto& q = detail::current_queue();
+  Backend* backend = backend_of(*q);
+  if (backend)
+    backend->prepare_to_wait();
+  Wait wait;
+  for (const pollfd& fd : wait_fds(*q, backend))
+    wait.descriptors.push_back(fd.fd);
+  auto held = lock();
+  wait.timeout_ms = poll_timeout_locked(*q);
+  return wait;
+}
+
+std::optional<int32_t> MessageLoop::dispatch_ready() {
+  const auto& q = detail::current_queue();
+  Backend* backend = backend_of(*q);
+  // The outside wait is over; which backend descriptors it saw ready is
+  // asked again without waiting.
+  std::vector<pollfd> fds = wait_fds(*q, backend);
+  if (fds.size() > 1)
+    ::poll(fds.data() + 1, fds.size() - 1, 0);
+  finish_wait(*q, backend, fds);
+  return run_until_idle();
+}
 
 int32_t get_message(Msg* msg, Hwnd hwnd, uint32_t min, uint32_t max) {
   if (msg == nullptr || stale_filter(hwnd))

@@ -14,7 +14,9 @@
 // messages carry pointers or change state only the system changes), with
 // plain wparam and lparam values; WM_COPYDATA with at most kMaxCopyDataBytes,
 // delivered on the window's thread with wparam null; show commands run on
-// the window's thread. A handle found this way is only meaningful to these
+// the window's thread. A window may narrow that to an allow-list
+// (set_remote_message_filter): its own process's messages may carry
+// pointers and promises another process cannot be held to. A handle found this way is only meaningful to these
 // functions. Every call waits at most its time-out (a hung process does not
 // hang the caller); while a copy is delivered the caller's own windows are
 // not served.
@@ -27,6 +29,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/window/win_types.h"
 
@@ -45,6 +48,19 @@ struct RemoteWindowState {
   bool iconic = false;
 };
 
+// What other processes may hand one window: posted messages with these
+// numbers, and WM_COPYDATA with these kinds (dw_data). Everything else from
+// outside is refused: the sender's call fails and the window sees nothing.
+struct RemoteMessageFilter {
+  std::vector<uint32_t> messages;
+  std::vector<uintptr_t> copy_kinds;
+};
+
+// Gives a window of this process its allow-list for the life of the window;
+// false for a stale handle. A window without one takes every message from
+// WM_USER up and every WM_COPYDATA. Any thread.
+bool set_remote_message_filter(Hwnd hwnd, RemoteMessageFilter filter);
+
 // Starts answering other processes; false with a reason when the socket
 // cannot be had. A second call while serving changes nothing and is true.
 bool serve_remote_windows(std::string* error);
@@ -60,7 +76,8 @@ RemoteWindow find_remote_window(const char16_t* class_name, const char16_t* titl
 std::optional<RemoteWindowState> remote_window_state(const RemoteWindow& window);
 // False when the window is gone or its process does not answer.
 bool remote_show_window(const RemoteWindow& window, int32_t command);
-// False for messages below WM_USER, a window that is gone, or no answer.
+// False for messages below WM_USER or outside the window's allow-list, a
+// window that is gone, or no answer.
 bool remote_post_message(const RemoteWindow& window, uint32_t message, WParam wparam, LParam lparam);
 // Sends WM_COPYDATA and waits up to `timeout_ms` for the window procedure;
 // its answer goes to `result`. False when not delivered and answered in time.

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -75,6 +76,24 @@ bool run_on_window_thread_until(Hwnd hwnd, std::function<void()> call, Deadline 
 
 Hwnd window_of(PayloadReader& in) { return Hwnd{in.u64()}; }
 
+// Whether another process may hand `hwnd` this message (a posted number, or
+// WM_COPYDATA of a kind).
+bool allowed_from_outside(Hwnd hwnd, uint32_t message, uintptr_t copy_kind) {
+  std::shared_ptr<const RemoteMessageFilter> filter;
+  {
+    auto held = detail::lock();
+    detail::WindowRecord* w = detail::find_locked(hwnd);
+    if (!w)
+      return false;
+    filter = w->remote_filter;
+  }
+  if (message == WM_COPYDATA)
+    return !filter || std::find(filter->copy_kinds.begin(), filter->copy_kinds.end(), copy_kind) !=
+                          filter->copy_kinds.end();
+  return message >= WM_USER &&
+         (!filter || std::find(filter->messages.begin(), filter->messages.end(), message) != filter->messages.end());
+}
+
 std::vector<uint8_t> answer_find(PayloadReader& in) {
   const std::optional<std::u16string> cls = in.text();
   const std::optional<std::u16string> title = in.text();
@@ -112,7 +131,7 @@ std::vector<uint8_t> answer_post(PayloadReader& in) {
   const uint32_t message = in.u32();
   const uint64_t wparam = in.u64();
   const int64_t lparam = in.i64();
-  const bool ok = in.ok() && message >= WM_USER &&
+  const bool ok = in.ok() && allowed_from_outside(h, message, 0) &&
                   post_message(h, message, static_cast<WParam>(wparam), static_cast<LParam>(lparam));
   return PayloadWriter().u32(ok ? 1 : 0).data();
 }
@@ -124,6 +143,8 @@ std::vector<uint8_t> answer_copy_data(PayloadReader& in, int abort_fd) {
   const std::span<const uint8_t> bytes = in.rest();
   if (!in.ok() || bytes.size() > kMaxCopyDataBytes || !is_window(h))
     return PayloadWriter().u32(static_cast<uint32_t>(CopyStatus::no_window)).i64(0).data();
+  if (!allowed_from_outside(h, WM_COPYDATA, static_cast<uintptr_t>(dw_data)))
+    return PayloadWriter().u32(static_cast<uint32_t>(CopyStatus::refused)).i64(0).data();
   struct Delivery {
     std::vector<uint8_t> bytes;
     LResult result = 0;
@@ -204,6 +225,16 @@ std::mutex g_server_lock;
 std::unique_ptr<Server> g_server;
 
 }  // namespace
+
+bool set_remote_message_filter(Hwnd hwnd, RemoteMessageFilter filter) {
+  auto shared = std::make_shared<const RemoteMessageFilter>(std::move(filter));
+  auto held = detail::lock();
+  detail::WindowRecord* w = detail::find_locked(hwnd);
+  if (!w)
+    return false;
+  w->remote_filter = std::move(shared);
+  return true;
+}
 
 bool serve_remote_windows(std::string* error) {
   std::lock_guard lock(g_server_lock);

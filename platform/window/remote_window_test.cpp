@@ -13,8 +13,10 @@
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/process/child_process_test_support.h"
+#include "platform/window/copy_data.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_ids.h"
+#include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_styles.h"
@@ -108,6 +110,50 @@ TEST_F(RemoteWindowTest, OnlyApplicationMessagesArePosted) {
   EXPECT_EQ(peer_->read_line(), "posted 1029 7 -3");
   EXPECT_FALSE(remote_post_message(window_, WM_CLOSE, 0, 0));
   EXPECT_FALSE(remote_post_message(RemoteWindow{window_.pid, window_.handle + 1}, WM_USER, 0, 0));
+}
+
+std::vector<std::string> g_filtered_log;
+
+LResult FilteredProc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
+  if (message == WM_COPYDATA) {
+    g_filtered_log.push_back("copy " + std::to_string(reinterpret_cast<const CopyDataStruct*>(lparam)->dw_data));
+    return 1;
+  }
+  if (message >= WM_USER)
+    g_filtered_log.push_back("posted " + std::to_string(message));
+  return def_window_proc(hwnd, message, wparam, lparam);
+}
+
+// A window with an allow-list takes from other processes only what it
+// lists; the same messages from its own process still arrive.
+TEST_F(RemoteWindowTest, AnAllowListNarrowsWhatOtherProcessesHandOver) {
+  HeadlessDesktop desktop;
+  register_class(WndClass{0, FilteredProc, {}, u"FilteredClass"});
+  const Hwnd local = create_window_ex(0, u"FilteredClass", u"", 0, 0, 0, 10, 10, Hwnd{}, 0, nullptr);
+  ASSERT_TRUE(set_remote_message_filter(local, RemoteMessageFilter{{WM_USER + 2}, {0x1400}}));
+  std::string error;
+  ASSERT_TRUE(serve_remote_windows(&error)) << error;
+  // Through the process's own window server, as another process reaches it.
+  const RemoteWindow outside{static_cast<int32_t>(::getpid()), local.value};
+  g_filtered_log.clear();
+  struct Case {
+    const char* name;
+    uint32_t message;
+    bool posted;
+  };
+  const Case posts[] = {{"listed", WM_USER + 2, true}, {"not listed", WM_USER + 1, false}, {"system", WM_CLOSE, false}};
+  for (const Case& c : posts) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(remote_post_message(outside, c.message, 0, 0), c.posted);
+  }
+  // This thread cannot serve a copy while it waits for one; a refused kind
+  // is answered before any delivery.
+  EXPECT_FALSE(remote_send_copy_data(outside, 0x1402, std::vector<uint8_t>{0}, 1000, nullptr));
+  post_message(local, WM_USER + 1, 0, 0);
+  desktop.pump_until_idle();
+  EXPECT_EQ(g_filtered_log, (std::vector<std::string>{"posted 1026", "posted 1025"}));
+  EXPECT_FALSE(set_remote_message_filter(Hwnd{local.value + 1}, {}));
+  destroy_window(local);
 }
 
 TEST_F(RemoteWindowTest, StateFollowsShowCommands) {

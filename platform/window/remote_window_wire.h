@@ -29,7 +29,7 @@ enum class Kind : uint32_t { find = 1, state = 2, show = 3, post = 4, copy_data 
 // State flags of a reply to `state`.
 inline constexpr uint32_t kStateExists = 1, kStateVisible = 2, kStateIconic = 4;
 // Status of a reply to `copy_data`.
-enum class CopyStatus : uint32_t { delivered = 0, no_window = 1, timed_out = 2 };
+enum class CopyStatus : uint32_t { delivered = 0, no_window = 1, timed_out = 2, refused = 3 };
 
 class PayloadWriter {
  public:

@@ -24,6 +24,8 @@
 
 namespace vq::win {
 class Backend;
+struct IconImage;
+struct RemoteMessageFilter;
 }  // namespace vq::win
 
 namespace vq::win::detail {
@@ -159,6 +161,10 @@ struct WindowRecord {
   Nanos hover_time{0};
   Nanos hover_due{0};
   Point hover_anchor;
+  // What other processes may hand the window (remote_window.h); null: the
+  // default rule.
+  std::shared_ptr<const RemoteMessageFilter> remote_filter;
+  std::shared_ptr<const std::vector<IconImage>> icon;  // window_icon.h
 };
 
 struct Slot {

@@ -18,7 +18,6 @@
 #include "setup/installer/payload_extractor.h"
 #include "setup/installer/registration.h"
 #include "setup/installer/setup_messages.h"
-#include "setup/installer/stand_in_setup_window.h"
 #include "setup/logger/cx_logger.h"
 #include "setup/stats/stat_event.h"
 
@@ -52,7 +51,6 @@ InstallerEnvironment ProcessInstallerEnvironment() {
   };
   env.pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   env.lang_string = LoadLangString;
-  env.create_window = CreateStandInSetupWindow;
   return env;
 }
 

@@ -40,6 +40,12 @@ class CxLogger;
 class Installer;
 
 inline constexpr char16_t kSetupWindowClass[] = u"NuvMerrowSetupWndClass";
+
+// The installer's exit codes (a window run ends its loop with them).
+inline constexpr int kExitInstalled = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitRefused = 2;  // a newer version is installed
+inline constexpr int kExitClosed = 3;   // the user closed the window without installing
 inline constexpr uint16_t kPayloadResource = 205;
 inline constexpr char16_t kPayloadResourceType[] = u"RCDATA";
 

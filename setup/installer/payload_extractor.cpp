@@ -133,28 +133,9 @@ int Extraction::WriteFolder(const PayloadItem& item) {
 }
 
 int Extraction::CopyData(int fd, const PayloadItem& item) {
-  std::vector<char> buffer(kChunk);
-  uint64_t written = 0;
-  for (;;) {
-    const la_ssize_t count = archive_read_data(reader_, buffer.data(), buffer.size());
-    if (count == 0)
-      break;
-    // Any warning here is a failed check of the item's data.
-    if (count < 0 || (written += static_cast<uint64_t>(count)) > item.size) {
-      LogUnzipError(logger_, count < 0 ? archive_errno(reader_) : EFBIG);
-      return kResultItemFailed;
-    }
-    if (const int error = vq::platform::write_all(fd, buffer.data(), static_cast<size_t>(count)); error != 0) {
-      LogWriteError(logger_, item.path, error);
-      return kResultWriteFailed;
-    }
-    Report(static_cast<uint64_t>(count));
-  }
-  if (written != item.size) {
-    LogUnzipError(logger_, EIO);
-    return kResultItemFailed;
-  }
-  return 0;
+  auto read = [this](char* buffer, size_t size) -> int64_t { return archive_read_data(reader_, buffer, size); };
+  auto report = [this](uint64_t count) { Report(count); };
+  return CopyItemData(read, fd, item, logger_, report, [this] { return archive_errno(reader_); });
 }
 
 int Extraction::WriteFile(const PayloadItem& item) {
@@ -238,6 +219,34 @@ int Extraction::Run() {
 }
 
 }  // namespace
+
+int CopyItemData(const ItemReader& read, int fd, const PayloadItem& item, CxLogger* logger,
+                 const std::function<void(uint64_t)>& written_bytes, const std::function<int()>& read_error) {
+  std::vector<char> buffer(kChunk);
+  uint64_t written = 0;
+  for (;;) {
+    const int64_t count = read(buffer.data(), buffer.size());
+    if (count == 0)
+      break;
+    // Any warning here is a failed check of the item's data; bytes beyond
+    // the size the header declares are damage too.
+    if (count < 0 || static_cast<uint64_t>(count) > item.size - written) {
+      LogUnzipError(logger, count < 0 ? read_error() : EFBIG);
+      return kResultItemFailed;
+    }
+    written += static_cast<uint64_t>(count);
+    if (const int error = vq::platform::write_all(fd, buffer.data(), static_cast<size_t>(count)); error != 0) {
+      LogWriteError(logger, item.path, error);
+      return kResultWriteFailed;
+    }
+    written_bytes(static_cast<uint64_t>(count));
+  }
+  if (written != item.size) {
+    LogUnzipError(logger, EIO);
+    return kResultItemFailed;
+  }
+  return 0;
+}
 
 PayloadListing ListPayload(std::span<const uint8_t> payload, CxLogger* logger) {
   PayloadListing listing;

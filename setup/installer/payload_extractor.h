@@ -55,3 +55,13 @@ using ExtractProgress = std::function<void(int percent)>;
 
 int ExtractPayload(std::span<const uint8_t> payload, const std::string& folder, uint64_t total_bytes, CxLogger* logger,
                    const ExtractProgress& progress);
+
+// One file item's bytes, from `read` into `fd`: `read` fills the buffer and
+// answers how many bytes it put there, 0 at the item's end, or a negative
+// number for damaged data (whose error number read_error gives). Every byte
+// is counted against the size the item's header declares: more bytes, or
+// fewer by the end, fail the item (3) as damaged data do; a failed write is
+// 5. `written_bytes` hears each piece written. 0 when the item is whole.
+using ItemReader = std::function<int64_t(char* buffer, size_t size)>;
+int CopyItemData(const ItemReader& read, int fd, const PayloadItem& item, CxLogger* logger,
+                 const std::function<void(uint64_t)>& written_bytes, const std::function<int()>& read_error);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -142,7 +144,9 @@ TEST_F(PayloadExtractorTest, UnsafeItemsRefuseThePayloadBeforeAnythingIsWritten)
 
 TEST_F(PayloadExtractorTest, AnItemWithoutANameIsWrittenAsContent) {
   // 7-Zip's archive of its standard input: one item without a name.
-  const std::string bytes = read_whole_file(std::string(getenv("VQ_SOURCE_DIR")) + "/setup/testdata/nameless_item.7z");
+  const std::string source = setup_testing::SourceDir();
+  ASSERT_FALSE(source.empty());
+  const std::string bytes = read_whole_file(source + "/setup/testdata/nameless_item.7z");
   ASSERT_EQ(Extract(std::vector<uint8_t>(bytes.begin(), bytes.end())), 0);
   EXPECT_EQ(read_whole_file(path("[Content]")), "anonymous");
 }
@@ -190,6 +194,51 @@ TEST_F(PayloadExtractorTest, AFileInUseIsReplacedWithoutDisturbingItsReader) {
   EXPECT_EQ(pread(reader, old, sizeof(old), 0), 11);
   EXPECT_STREQ(old, "old program");
   close(reader);
+}
+
+// An item's bytes are counted against the size its header declares: bytes
+// beyond it, or too few by the end, fail the item like damaged data.
+TEST_F(PayloadExtractorTest, AnItemDeliversExactlyItsDeclaredSize) {
+  struct Case {
+    const char* label;
+    uint64_t declared;
+    std::vector<std::string> pieces;  // what the archive hands over, in order; "!" a damaged read
+    int result;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"exactly the size", 10, {"0123", "456789"}, 0, "0123456789"},
+      {"nothing for an empty item", 0, {}, 0, ""},
+      {"one byte more", 10, {"0123", "4567890"}, kResultItemFailed, "0123"},
+      {"bytes for an empty item", 0, {"x"}, kResultItemFailed, ""},
+      {"one byte less", 10, {"0123", "45678"}, kResultItemFailed, "012345678"},
+      {"a damaged read", 10, {"0123", "!"}, kResultItemFailed, "0123"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    const std::string target = path(std::string("item-") + std::to_string(&k - cases));
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    size_t next = 0;
+    auto read = [&](char* buffer, size_t size) -> int64_t {
+      if (next == k.pieces.size())
+        return 0;
+      const std::string& piece = k.pieces[next++];
+      if (piece == "!")
+        return -1;
+      EXPECT_LE(piece.size(), size);
+      std::copy(piece.begin(), piece.end(), buffer);
+      return static_cast<int64_t>(piece.size());
+    };
+    PayloadItem item;
+    item.path = "item";
+    item.size = k.declared;
+    auto written = [](uint64_t) {};
+    auto read_error = [] { return EIO; };
+    EXPECT_EQ(CopyItemData(read, fd, item, nullptr, written, read_error), k.result);
+    close(fd);
+    EXPECT_EQ(read_whole_file(target), k.written);
+  }
 }
 
 }  // namespace

@@ -3,12 +3,22 @@
 // home folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// Xlib's Status macro would rename the OS layer's result type below.
+#undef Status
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "common/app_settings.h"
 #include "platform/base64/base64.h"
@@ -18,9 +28,11 @@
 #include "platform/net/testing/test_http_server.h"
 #include "platform/process/child_process_test_support.h"
 #include "platform/text/utf.h"
+#include "platform/window/x11/xtest_input.h"
+#include "platform/window/x11/xvfb_server.h"
 #include "setup/installer/install_paths.h"
+#include "setup/installer/installer.h"
 #include "setup/installer/setup_test_support.h"
-#include "setup/installer/stand_in_setup_window.h"
 #include "setup/stats/stat_sender.h"
 
 namespace {
@@ -29,6 +41,38 @@ using vq::platform::read_whole_file;
 using vq::platform::ScopedTempFolder;
 using vq::platform::SettingsStore;
 namespace fs = std::filesystem;
+
+// The top-left corner of a viewable top-level window of that title on the
+// display, once there is one (at most 60 s).
+std::optional<vq::win::Point> WaitForWindow(const std::string& display, const std::string& title) {
+  Display* peer = XOpenDisplay(display.c_str());
+  if (peer == nullptr)
+    return std::nullopt;
+  std::optional<vq::win::Point> found;
+  for (int i = 0; i < 600 && !found; ++i) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(peer, DefaultRootWindow(peer), &root, &parent, &children, &count);
+    for (unsigned int c = 0; c < count && !found; ++c) {
+      // The title is UTF8_STRING, which XFetchName does not read.
+      XWindowAttributes attributes{};
+      XTextProperty name{};
+      if (XGetWindowAttributes(peer, children[c], &attributes) && attributes.map_state == IsViewable &&
+          XGetWMName(peer, children[c], &name) && name.value != nullptr &&
+          title == std::string(reinterpret_cast<const char*>(name.value), name.nitems))
+        found = vq::win::Point{attributes.x, attributes.y};
+      if (name.value != nullptr)
+        XFree(name.value);
+    }
+    if (children != nullptr)
+      XFree(children);
+    if (!found)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  XCloseDisplay(peer);
+  return found;
+}
 
 class SetupProcessTest : public ::testing::Test {
  protected:
@@ -157,8 +201,48 @@ TEST_F(SetupProcessTest, ALowerVersionIsRefused) {
   EXPECT_FALSE(fs::exists(install()));
 }
 
+// The window run on a private X server, used as a user would: agree, then
+// install.
 TEST_F(SetupProcessTest, AWindowRunInstallsAndStartsTheMainProgram) {
-  EXPECT_EQ(RunSetup({}), kExitInstalled);
+  std::string why;
+  std::unique_ptr<vq::win::x11::XvfbServer> server = vq::win::x11::XvfbServer::start({}, &why);
+  if (!server)
+    GTEST_SKIP() << "no X server for this test: " << why;
+  std::map<std::string, std::string> environment =
+      setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine");
+  environment["VQ_STUB_MAIN_RECORD"] = record();
+  environment["VQ_WINDOW_BACKEND"] = "x11";
+  environment["DISPLAY"] = server->display();
+  // Fontconfig keeps its configuration until the process ends; under the
+  // sanitizers that would turn the exit code into a leak report.
+  std::ofstream(temp_ / "lsan.supp") << "leak:libfontconfig.so\n";
+  environment["LSAN_OPTIONS"] = "suppressions=" + (temp_ / "lsan.supp");
+  vq::platform::testing::ChildProcess child(setup(), {}, environment);
+  ASSERT_TRUE(child.started());
+  // Whatever happens, the run ends: a stuck window fails the test.
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1200 && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended)
+      child.signal(SIGKILL);
+  });
+  const std::optional<vq::win::Point> origin = WaitForWindow(server->display(), "Vaultiq");
+  std::unique_ptr<vq::win::x11::XTestInput> input = vq::win::x11::XTestInput::open(server->display(), &why);
+  if (origin && input) {
+    // Places in SetupWnd.xml: the agreement's box, then the install button.
+    for (const vq::win::Point at : {vq::win::Point{56, 384}, vq::win::Point{300, 302}}) {
+      input->move({origin->x + at.x, origin->y + at.y});
+      input->button(vq::win::MouseButton::left, true);
+      input->button(vq::win::MouseButton::left, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  const int code = child.wait();
+  ended = true;
+  watchdog.join();
+  ASSERT_TRUE(origin) << "the setup window never showed";
+  EXPECT_EQ(code, kExitInstalled);
   EXPECT_TRUE(fs::exists(install() + "/VaultiqMain"));
   EXPECT_EQ(MainProgramArguments(), std::vector<std::string>{"--from=setup"});
 }

@@ -2,16 +2,28 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 namespace setup_testing {
+
+std::string SourceDir() {
+  const char* dir = std::getenv("VQ_SOURCE_DIR");
+  if (!dir || !*dir) {
+    ADD_FAILURE() << "VQ_SOURCE_DIR is not set: ctest sets it to the source tree; set it when running the test "
+                     "by hand";
+    return {};
+  }
+  return dir;
+}
 
 std::vector<uint8_t> Make7z(const std::vector<FixtureItem>& items, const char* compression) {
   std::vector<uint8_t> buffer(4u << 20);

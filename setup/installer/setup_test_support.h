@@ -25,6 +25,10 @@ struct FixtureItem {
   Kind kind = Kind::kFile;
 };
 
+// The source tree, as the test runner gives it in VQ_SOURCE_DIR. Empty when
+// the variable is missing, and the test then fails saying what to set.
+std::string SourceDir();
+
 // "store" keeps the bytes as they are (so a test can find and damage them),
 // "lzma2" compresses them.
 std::vector<uint8_t> Make7z(const std::vector<FixtureItem>& items, const char* compression = "store");

@@ -8,7 +8,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_TSAN=ON -DVQ_WERROR=ON >/dev/null
 cmake --build build-tsan --target vq_threaded_tests
 # A thread joining itself is refused by the C library (the test checks the
-# error), but ThreadSanitizer's own pthread_join aborts on it first.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan -L threads -E '^WorkerQueue\.JoinFromTheWorkerItselfThrows$' \
+# error), but ThreadSanitizer's own pthread_join aborts on it first; and a
+# program's own crash handler never runs under it, which takes the fault
+# signals first.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tools/ci/tsan-suppressions.txt \
+  ctest --test-dir build-tsan -L threads -E '^(WorkerQueue\.JoinFromTheWorkerItselfThrows|PageHostCrash\..*)$' \
   --output-on-failure -j "$jobs" --timeout 300

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "engine/core/parent_walk.h"
 #include "platform/text/utf.h"
 #include "tools/krtool/json_out.h"
 
@@ -83,7 +85,7 @@ bool EngineHost::scan(volume_handle* volume, const std::u16string& path, bool an
   current_ = volume;
   deep_answer_ = answer_deep ? 1 : 0;
   root_name_ = path.substr(0, path.find(u'\\'));
-  folder_paths_.clear();
+  folders_.clear();
   bool ok = api_.start_scan(volume, path.c_str(), true, &process_controller(), &process_controller());
   current_ = nullptr;
   return ok;
@@ -91,18 +93,37 @@ bool EngineHost::scan(volume_handle* volume, const std::u16string& path, bool an
 
 std::u16string EngineHost::folder_path(const host_fileinfo& record) {
   std::u16string name = record.name ? std::u16string(record.name) : std::u16string();
+  folders_[record.context] = {record.parent_context, name};
   // The root is never reported: an unknown parent is the root, and a folder
   // without a parent stands alone, as the engine's paths of lost items do.
-  std::u16string path = name;
-  if (record.parent_context) {
-    auto parent = folder_paths_.find(record.parent_context);
-    path = (parent != folder_paths_.end() ? parent->second : root_name_) + u'\\' + name;
+  if (!record.parent_context)
+    return name;
+  std::vector<const std::u16string*> above;
+  bool below_root = false;
+  auto climb = [&](void* context) {
+    auto it = folders_.find(context);
+    below_root = it == folders_.end();
+    if (!below_root)
+      above.push_back(&it->second.name);
+    return !below_root;
+  };
+  auto parent_of = [this](void* context) { return folders_.find(context)->second.parent; };
+  // Parent contexts come from a damaged medium: a cycle or an endless chain
+  // ends the path where the walk stops.
+  kr::walk_up(record.parent_context, parent_of, climb);
+  std::u16string path = below_root ? root_name_ + u'\\' : std::u16string();
+  for (auto it = above.rbegin(); it != above.rend(); ++it) {
+    path += **it;
+    path += u'\\';
   }
-  folder_paths_[record.context] = path;
-  return path;
+  return path + name;
 }
 
-void EngineHost::on_notify(int event, float value) { print_line(JsonLine().num("event", event).real("value", value)); }
+void EngineHost::on_notify(int event, float value) {
+  if (event == recovery_complete && g_host)
+    g_host->last_recovery_error = static_cast<int>(value);
+  print_line(JsonLine().num("event", event).real("value", value));
+}
 
 int EngineHost::on_data(int operation, int status, void* raw) {
   auto* r = static_cast<host_fileinfo*>(raw);

@@ -48,6 +48,8 @@ class EngineHost {
   uint64_t file_count = 0, folder_count = 0, deleted_count = 0;
   bool print_records = true;
   bool print_logs = false;
+  // The error number the last recovery ended with (0 for success).
+  int last_recovery_error = 0;
 
  private:
   static void on_notify(int event, float value);
@@ -59,8 +61,16 @@ class EngineHost {
   static int on_waitfor_deep_scan();
 
   // A folder's path, as item_path would give it: the host builds it from the
-  // folder records (item_path answers files only).
+  // folder records (item_path answers files only), walking up the parents
+  // it keeps.
   std::u16string folder_path(const host_fileinfo& record);
+
+  // A folder reported so far: its parent's context and its name. Paths are
+  // built when asked, so a chain of N folders keeps N names, not N paths.
+  struct FolderRef {
+    void* parent = nullptr;
+    std::u16string name;
+  };
 
   void* library_ = nullptr;
   HostCallbacks callbacks_{};
@@ -68,7 +78,7 @@ class EngineHost {
   volume_handle* current_ = nullptr;
   int deep_answer_ = 0;
   std::u16string root_name_;  // first component of the scan path ("C:")
-  std::unordered_map<void*, std::u16string> folder_paths_;
+  std::unordered_map<void*, FolderRef> folders_;
   std::u16string path_buffer_ = std::u16string(1024, u'\0');  // item_path's answers
   JsonLine record_line_;                                        // one line per record, reused
 };

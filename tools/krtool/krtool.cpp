@@ -12,7 +12,11 @@
 //
 // recover writes every file inside DIR and nowhere else: an item at its path
 // below DIR (the volume left out), an item whose folder is lost under
-// "DIR/Lost files", keeping the lost folder's name (recover_paths.h).
+// "DIR/Lost files", keeping the lost folder's name (recover_paths.h). It
+// never fills DIR's disk: once a write would leave less free than the
+// larger of 1% of it and 256 MiB, that item and every one after it fail
+// with "the destination is full". A failed item never keeps its name: what
+// was written of it is NAME.partial.
 //
 // Common options: --lib PATH (default: libKr.so beside krtool), --sector-size
 // 4096 (the image reports 4096-byte sectors), --log (engine log lines too).
@@ -29,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +271,10 @@ std::u16string path_of(EngineApi& api, volume_handle* h, void* context) {
   return need > 0 ? std::u16string(buf.c_str()) : std::u16string();
 }
 
+// Why every item from the first that met the destination's reserve on
+// failed: recovery stops writing rather than fill the user's disk.
+constexpr char kDestinationFull[] = "the destination is full";
+
 // Where one item goes below the output folder, unique within this run: two
 // items of one run with the same path (a deleted and a live "a.txt") both
 // come back; an existing file from before is never touched.
@@ -316,6 +325,7 @@ int recover(EngineHost& host, const Options& o) {
   }
   std::vector<DiskVolume> volumes = open_volumes(host, o);
   uint64_t recovered = 0, failed = 0;
+  bool full = false;           // the destination reached its reserve: nothing more is written
   std::set<std::string> made;  // destinations created by this run
   int index = 0;
   for (const DiskVolume& v : volumes) {
@@ -329,21 +339,32 @@ int recover(EngineHost& host, const Options& o) {
         continue;
       std::u16string path = path_of(host.api(), h, f.context);
       std::string unique = place_of(f, path, prefix, made);
-      bool ok = recover_below(host.api(), h, f.context, out_fd.get(), unique);
+      host.last_recovery_error = 0;
+      bool ok = !full && recover_below(host.api(), h, f.context, out_fd.get(), unique);
+      full = full || host.last_recovery_error == ENOSPC;
       made.insert(unique);
       if (ok) {
         ++recovered;
-      } else {
-        ++failed;
-        print(JsonLine().str("failed_item", path).str("destination", o.out + "/" + unique));
+        continue;
       }
+      ++failed;
+      JsonLine line;
+      line.str("failed_item", path).str("destination", o.out + "/" + unique);
+      if (full)
+        line.str("error", kDestinationFull);
+      print(line);
     }
   }
-  print(JsonLine().unum("recovered", recovered).unum("failed", failed));
+  JsonLine summary;
+  summary.unum("recovered", recovered).unum("failed", failed);
+  if (full)
+    summary.str("error", kDestinationFull);
+  print(summary);
   close_volumes(host, volumes);
   if (failed) {
     std::fflush(stdout);
-    std::fprintf(stderr, "krtool: %llu of %llu items could not be recovered\n", static_cast<unsigned long long>(failed),
+    std::fprintf(stderr, "krtool: %s%llu of %llu items could not be recovered\n",
+                 full ? "the destination is full; " : "", static_cast<unsigned long long>(failed),
                  static_cast<unsigned long long>(failed) + recovered);
     return 1;
   }

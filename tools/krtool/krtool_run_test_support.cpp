@@ -22,7 +22,7 @@ std::string tool_path() {
 }  // namespace
 
 std::string run_with(const std::string& prefix, const std::string& arguments, int* exit_status) {
-  std::string command = prefix + tool_path() + " " + arguments + " 2>&1";
+  std::string command = prefix + "timeout -k 5 120 " + tool_path() + " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
     return {};

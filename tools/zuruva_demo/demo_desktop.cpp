@@ -10,11 +10,14 @@ namespace zuruva::demo {
 
 using namespace vq::win;
 
-std::unique_ptr<DemoDesktop> DemoDesktop::Open(const std::string& backend, std::string* error) {
+std::unique_ptr<DemoDesktop> DemoDesktop::Open(const std::string& backend, std::string* error, Point screen,
+                                               std::optional<int32_t> dpi) {
   std::unique_ptr<DemoDesktop> desk(new DemoDesktop);
   if (backend == "headless") {
     HeadlessConfig config;
-    config.monitors = {MonitorConfig{Rect{0, 0, 480, 320}, Rect{0, 0, 480, 320}}};
+    const Rect bounds{0, 0, screen.x, screen.y};
+    config.monitors = {MonitorConfig{bounds, bounds}};
+    config.dpi = dpi.value_or(96);
     desk->headless_ = std::make_unique<HeadlessDesktop>(config);
     return desk;
   }
@@ -22,7 +25,9 @@ std::unique_ptr<DemoDesktop> DemoDesktop::Open(const std::string& backend, std::
     *error = "unknown backend \"" + backend + "\" (headless or x11)";
     return nullptr;
   }
-  desk->x11_ = x11::X11Desktop::open(x11::X11Config{}, error);
+  x11::X11Config config;
+  config.dpi = dpi;
+  desk->x11_ = x11::X11Desktop::open(config, error);
   if (!desk->x11_)
     return nullptr;
   desk->xtest_ = x11::XTestInput::open(desk->x11_->display_name(), error);
@@ -38,17 +43,17 @@ void DemoDesktop::Pump() {
     x11_->pump_until_idle();
 }
 
-void DemoDesktop::Click(Point screen) {
+void DemoDesktop::Click(Point screen, MouseButton button) {
   if (headless_) {
     headless_->mouse_move(screen);
     headless_->pump_until_idle();
-    headless_->mouse_down(MouseButton::left, screen);
-    headless_->mouse_up(MouseButton::left, screen);
+    headless_->mouse_down(button, screen);
+    headless_->mouse_up(button, screen);
   } else {
     xtest_->move(screen);
     Pump();
-    xtest_->button(MouseButton::left, true);
-    xtest_->button(MouseButton::left, false);
+    xtest_->button(button, true);
+    xtest_->button(button, false);
   }
   Pump();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/window/headless_desktop.h"
@@ -14,12 +15,16 @@ namespace zuruva::demo {
 
 class DemoDesktop {
  public:
-  // Null with a reason when the desktop cannot be opened.
-  static std::unique_ptr<DemoDesktop> Open(const std::string& backend, std::string* error);
+  // Null with a reason when the desktop cannot be opened. `screen` sizes
+  // the headless desktop's one monitor (an X display has its own); `dpi`
+  // is the headless desktop's DPI (96 without one) or the X display's.
+  static std::unique_ptr<DemoDesktop> Open(const std::string& backend, std::string* error,
+                                           vq::win::Point screen = vq::win::Point{480, 320},
+                                           std::optional<int32_t> dpi = std::nullopt);
 
   // Handles everything that is due (the clock stands still).
   void Pump();
-  void Click(vq::win::Point screen);
+  void Click(vq::win::Point screen, vq::win::MouseButton button = vq::win::MouseButton::left);
   void Move(vq::win::Point screen);
   // Notches of 120 each; positive turns away from the user (up).
   void Wheel(vq::win::Point screen, int notches);

@@ -48,8 +48,13 @@ bool ParseLine(const std::string& line, std::vector<Step>* steps) {
   std::getline(in, rest);
   rest.erase(0, rest.find_first_not_of(' '));
   Step step;
-  if (verb == "click" || verb == "shot" || verb == "hover") {
-    step.kind = verb == "click" ? Step::Kind::click : verb == "shot" ? Step::Kind::shot : Step::Kind::hover;
+  static const std::map<std::string, Step::Kind> kNamed{{"click", Step::Kind::click},
+                                                        {"doubleclick", Step::Kind::doubleclick},
+                                                        {"middleclick", Step::Kind::middleclick},
+                                                        {"shot", Step::Kind::shot},
+                                                        {"hover", Step::Kind::hover}};
+  if (const auto named = kNamed.find(verb); named != kNamed.end()) {
+    step.kind = named->second;
     step.text = rest;
     if (rest.empty())
       return false;

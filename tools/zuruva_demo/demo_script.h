@@ -1,6 +1,11 @@
 // The demo's script: what a user does to the window, one step a line.
 //
 //   click NAME   press and release the left button over the named control
+//   doubleclick NAME
+//                two clicks there, quickly
+//   middleclick NAME
+//                press and release the middle button there (on X it pastes
+//                the text selected last)
 //   wheel NAME N turn the wheel N notches over the named control (negative
 //                towards the user, which scrolls down)
 //   drag X Y X2 Y2
@@ -22,7 +27,8 @@
 //                open then are closed
 //   endmenu      ends the steps of a menu
 //
-// NAME is a control of the window or of an open menu.
+// NAME is a control of the window, of an open menu or of a combo's open
+// drop-down.
 // Blank lines and lines starting with # are skipped.
 #pragma once
 
@@ -34,7 +40,20 @@
 namespace zuruva::demo {
 
 struct Step {
-  enum class Kind { click, wheel, drag, key, type, wait, shot, hover, menu, endmenu } kind = Kind::click;
+  enum class Kind {
+    click,
+    doubleclick,
+    middleclick,
+    wheel,
+    drag,
+    key,
+    type,
+    wait,
+    shot,
+    hover,
+    menu,
+    endmenu
+  } kind = Kind::click;
   std::string text;  // the control's name, the text typed or the PNG path
   uint32_t vk = 0;
   bool shift = false;

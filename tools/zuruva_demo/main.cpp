@@ -1,9 +1,11 @@
 // zuruva_demo --backend headless|x11 --skin DIR --layout FILE --script FILE
-//             [--fonts FONTS.conf] [--rows N]
+//             [--fonts FONTS.conf] [--rows N] [--screen WxH] [--dpi N]
+//             [--lang TAG]
 // Builds a framework window from a layout of the skin folder DIR (holding
 // "resources"; FILE is relative to its English theme folder, such as
-// "xml\Demo\Demo.xml"), plays the script's input on the chosen desktop and
-// prints what the window reports, one line each:
+// "xml\Demo\Demo.xml"), with the texts of the language TAG (en-US by
+// default; the skin's "lang\TAG" folder), plays the script's input on the
+// chosen desktop and prints what the window reports, one line each:
 //   39 btn_ok          a bound event (click, select, unselect, menu) and
 //                      the control that raised it
 //   focus NAME         the keyboard focus moved to a control
@@ -19,8 +21,10 @@
 // Every virtual list and tile box of the layout shows N rows (1 000 000 by
 // default), striped, each an item of the skin's "xml\Demo\Row.xml" whose
 // label "text" reads "Row I".
-// Text uses the pinned test fonts unless --fonts names another
-// configuration.
+// Every ring chart gets three items. Text uses the pinned test fonts unless
+// --fonts names another configuration. The headless desktop is one monitor
+// of --screen (480x320 by default); --dpi gives it, or the X display, a DPI
+// (192 is a scale of 200 %).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -37,10 +41,11 @@
 #include "demo_script.h"
 #include "platform/controls/tooltip.h"
 #include "platform/text/utf.h"
+#include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "zuruva.h"
-#include "platform/window/message_queue.h"
+#include "zuruva/controls/combo.h"
 #include "zuruva/controls/menu.h"
 #include "zuruva/core/box_base.h"
 #include "zuruva/core/control_base.h"
@@ -72,7 +77,24 @@ struct Options {
   std::string script;
   std::string fonts = testing::FontConfigPath();
   std::string rows = "1000000";
+  std::string screen = "480x320";
+  std::string dpi;
+  std::string lang = "en-US";
+  vq::win::Size screen_size;
+  std::optional<int32_t> dpi_value;
 };
+
+// "WxH" with both sides 100 to 10000.
+std::optional<vq::win::Size> ReadScreen(const std::string& text) {
+  char* end = nullptr;
+  const long w = std::strtol(text.c_str(), &end, 10);
+  if (*end != 'x')
+    return std::nullopt;
+  const long h = std::strtol(end + 1, &end, 10);
+  if (*end != '\0' || w < 100 || h < 100 || w > 10000 || h > 10000)
+    return std::nullopt;
+  return vq::win::Size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+}
 
 bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -83,6 +105,9 @@ bool Parse(int argc, char** argv, Options& o) {
                         : key == "--script" ? &o.script
                         : key == "--fonts"  ? &o.fonts
                         : key == "--rows"   ? &o.rows
+                        : key == "--screen" ? &o.screen
+                        : key == "--dpi"    ? &o.dpi
+                        : key == "--lang"   ? &o.lang
                                             : nullptr;
     if (slot == nullptr)
       return false;
@@ -90,8 +115,17 @@ bool Parse(int argc, char** argv, Options& o) {
   }
   char* end = nullptr;
   const long long rows = std::strtoll(o.rows.c_str(), &end, 10);
-  return argc % 2 == 1 && !o.backend.empty() && !o.skin.empty() && !o.layout.empty() && !o.script.empty() &&
-         *end == '\0' && rows >= 0 && rows <= INT32_MAX;
+  const bool rows_ok = *end == '\0' && rows >= 0 && rows <= INT32_MAX;
+  if (!o.dpi.empty()) {
+    const long dpi = std::strtol(o.dpi.c_str(), &end, 10);
+    if (*end != '\0' || dpi < 48 || dpi > 480)
+      return false;
+    o.dpi_value = static_cast<int32_t>(dpi);
+  }
+  const std::optional<vq::win::Size> screen = ReadScreen(o.screen);
+  o.screen_size = screen.value_or(vq::win::Size{});
+  return argc % 2 == 1 && !o.backend.empty() && !o.skin.empty() && !o.layout.empty() && !o.script.empty() && rows_ok &&
+         screen.has_value();
 }
 
 void Print(const std::string& line) {
@@ -123,6 +157,10 @@ class DemoSink : public tinywin {
       }
       if (dynamic_cast<IVirtualListBox*>(control) != nullptr || dynamic_cast<IVirtualTileBox*>(control) != nullptr)
         AddRows(control, rows);
+      if (auto* ring = dynamic_cast<IRingChart*>(control); ring != nullptr)
+        GiveRingItems(*ring);
+      else if (auto* ring_box = dynamic_cast<IRingChartBox*>(control); ring_box != nullptr)
+        GiveRingItems(*ring_box);
     }
   }
 
@@ -170,6 +208,13 @@ class DemoSink : public tinywin {
       v->Refresh(-1);
     else if (auto* t = dynamic_cast<IVirtualTileBox*>(list))
       t->Refresh(-1);
+  }
+
+  template <typename Ring>
+  static void GiveRingItems(Ring& ring) {
+    const int64_t values[] = {50, 30, 20};
+    for (int id = 0; id < 3; ++id)
+      ring.SetItem(id, values[id]);
   }
 
   static std::string ShownRange(const Rows& r) {
@@ -281,6 +326,9 @@ class Demo {
   std::optional<Point> CenterOf(const std::string& name) const {
     const std::u16string wide = vq::text::from_utf8(name);
     std::vector<zuruva::Window*> windows(MenuWnd::OpenMenus().rbegin(), MenuWnd::OpenMenus().rend());
+    // A combo's open drop-down holds its items.
+    if (const Hwnd drop = vq::win::find_window(kComboWindowClass, nullptr); drop && vq::win::is_window_visible(drop))
+      windows.push_back(reinterpret_cast<zuruva::Window*>(vq::win::get_window_long_ptr(drop, vq::win::GWL_USERDATA)));
     windows.push_back(Window());
     for (zuruva::Window* window : windows) {
       ControlBase* control = window->FindControl(wide);
@@ -300,20 +348,28 @@ class Demo {
     return client;
   }
 
+  // The steps that name a control, at its centre.
+  void PointAt(const demo::Step& step, Point at) {
+    switch (step.kind) {
+      case demo::Step::Kind::doubleclick: desk_.Click(at); [[fallthrough]];
+      case demo::Step::Kind::click: desk_.Click(at); return;
+      case demo::Step::Kind::middleclick: desk_.Click(at, vq::win::MouseButton::middle); return;
+      case demo::Step::Kind::hover: desk_.Move(at); return;
+      default: desk_.Wheel(at, step.notches); return;
+    }
+  }
+
   bool Perform(const demo::Step& step) {
     switch (step.kind) {
       case demo::Step::Kind::click:
+      case demo::Step::Kind::doubleclick:
+      case demo::Step::Kind::middleclick:
       case demo::Step::Kind::hover:
       case demo::Step::Kind::wheel: {
         const std::optional<Point> at = CenterOf(step.text);
         if (!at)
           return false;
-        if (step.kind == demo::Step::Kind::click)
-          desk_.Click(*at);
-        else if (step.kind == demo::Step::Kind::hover)
-          desk_.Move(*at);
-        else
-          desk_.Wheel(*at, step.notches);
+        PointAt(step, *at);
         return true;
       }
       case demo::Step::Kind::menu:
@@ -368,7 +424,13 @@ int RunDemo(const Options& o, demo::DemoDesktop& desk) {
   if (!steps)
     return 2;
   const std::u16string root = vq::text::from_utf8(o.skin) + u"/resources/";
-  if (Init(root.c_str(), u"themes/en-US/default", u"lang/en-US", 0) != 0) {
+  const std::string texts = o.skin + "/resources/lang/" + o.lang + "/gdstrings.ini";
+  if (!std::ifstream(texts)) {
+    std::fprintf(stderr, "zuruva_demo: no texts for the language %s (%s)\n", o.lang.c_str(), texts.c_str());
+    return 2;
+  }
+  const std::u16string lang = u"lang/" + vq::text::from_utf8(o.lang);
+  if (Init(root.c_str(), u"themes/en-US/default", lang.c_str(), 0) != 0) {
     std::fprintf(stderr, "zuruva_demo: the framework does not start\n");
     return 1;
   }
@@ -406,7 +468,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: zuruva_demo --backend headless|x11 --skin DIR --layout FILE --script FILE "
-                 "[--fonts FONTS.conf] [--rows N]\n");
+                 "[--fonts FONTS.conf] [--rows N] [--screen WxH] [--dpi N] [--lang TAG]\n");
     return 2;
   }
   if (!UseFontConfigFile(o.fonts)) {
@@ -415,7 +477,8 @@ int main(int argc, char** argv) {
   }
   std::string error;
   int result = 1;
-  if (auto desk = demo::DemoDesktop::Open(o.backend, &error)) {
+  const vq::win::Point screen{o.screen_size.cx, o.screen_size.cy};
+  if (auto desk = demo::DemoDesktop::Open(o.backend, &error, screen, o.dpi_value)) {
     result = RunDemo(o, *desk);
   } else {
     std::fprintf(stderr, "zuruva_demo: %s\n", error.c_str());

@@ -69,8 +69,10 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& d
 }
 
 // The window opens at (20, 20) of the screen.
-constexpr const char* kScript = R"(# hover a button until its tooltip shows
+constexpr const char* kScript = R"(# a click puts tooltips away: hover the button again until its tip shows
 click btn_ok
+hover btn_cancel
+hover btn_ok
 wait 600
 shot {dir}/first.png
 click chk_deep
@@ -397,6 +399,122 @@ TEST_F(SearchDemoTest, TypesRussianAndChineseThroughTheInputMethodUnderX) {
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, kSearchExpected);
   ExpectTextAndCaretShown();
+}
+
+// The gallery: every kind of control on one window. A pick in the combo's
+// drop-down, a tree node three levels deep clicked, a word selected by a
+// double click and pasted into the other edit with the middle button (the
+// desktop's selection: X's PRIMARY under X, the process's own headless).
+constexpr const char* kGalleryScript = R"(shot {dir}/gallery.png
+click combo
+click combo_fat
+click node_photos
+doubleclick edit_a
+middleclick edit_b
+shot {dir}/pasted.png
+click __close
+)";
+
+constexpr const char* kGalleryExpected =
+    "rows rows 0-3\n"
+    "rows tile_rows 0-7\n"
+    "focus combo\n"
+    "39 combo\n"
+    "40 combo\n"
+    "40 combo\n"
+    "focus node_photos\n"
+    "39 node_photos\n"
+    "40 node_photos\n"
+    "40 tree\n"
+    "focus edit_a\n"
+    "focus edit_b\n"
+    "focus __close\n"
+    "39 __close\n"
+    "closed\n";
+
+struct Area {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+// The dark grey pixels of text in an area of a screenshot.
+int Ink(cairo_surface_t* s, Area a) {
+  int ink = 0;
+  for (int y = a.top; y < a.bottom; ++y) {
+    for (int x = a.left; x < a.right; ++x) {
+      const uint32_t p = Pixel(s, x, y);
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      ink += r < 0x90 && r == g && g == b;
+    }
+  }
+  return ink;
+}
+
+class GalleryDemoTest : public ZuruvaDemoTest {
+ protected:
+  ProgramRun Gallery(const std::string& backend, const std::string& display = {}, const std::string& lang = "en-US") {
+    return RunProgram({ZURUVA_DEMO_PATH, "--backend", backend, "--skin", zuruva::testing::TestSkinDir(), "--layout",
+                       "xml\\Demo\\Gallery.xml", "--script", WriteScript("gallery.script", kGalleryScript), "--screen",
+                       "800x600", "--lang", lang},
+                      display);
+  }
+  // Screen points: the window is at (20, 20).
+  void ExpectGalleryShown() {
+    const Surface gallery = LoadPng(Shot("gallery.png"));
+    const Surface pasted = LoadPng(Shot("pasted.png"));
+    ASSERT_EQ(cairo_surface_status(gallery.get()), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_status(pasted.get()), CAIRO_STATUS_SUCCESS);
+    const struct {
+      const char* what;
+      int x;
+      int y;
+      uint32_t color;
+    } probes[] = {
+        {"the caption band", 300, 36, 0x2a6fdb},          {"the OK button", 50, 70, 0x2a6fdb},
+        {"the progress bar's value", 560, 157, 0x2a6fdb}, {"a tile", 300, 395, 0x333333},
+        {"an odd virtual row", 445, 395, 0xf2f5fa},       {"an odd virtual tile", 695, 338, 0xf2f5fa},
+    };
+    for (const auto& p : probes) {
+      SCOPED_TRACE(p.what);
+      EXPECT_EQ(Pixel(gallery.get(), p.x, p.y), p.color);
+    }
+    EXPECT_GT(Ink(gallery.get(), {70, 200, 150, 216}), 20) << "the third level of the tree";
+    EXPECT_EQ(Ink(gallery.get(), {222, 110, 380, 130}), 0) << "the second edit is empty";
+    EXPECT_GT(Ink(pasted.get(), {222, 110, 380, 130}), 20) << "the word pasted into it";
+    EXPECT_GT(Ink(pasted.get(), {536, 110, 676, 130}), 20) << "the item picked in the combo";
+    EXPECT_EQ(Pixel(pasted.get(), 190, 232), 0xd0d4dcu) << "the selected tree node";
+  }
+};
+
+TEST_F(GalleryDemoTest, EveryControlShowsAndAnswersOnTheHeadlessDesktop) {
+  const ProgramRun run = Gallery("headless");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, kGalleryExpected);
+  ExpectGalleryShown();
+}
+
+// The texts of another language change no place a user points at.
+TEST_F(GalleryDemoTest, EveryControlAnswersTheSameInChineseAndRussian) {
+  for (const char* lang : {"zh-CN", "ru-RU"}) {
+    SCOPED_TRACE(lang);
+    const ProgramRun run = Gallery("headless", {}, lang);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, kGalleryExpected);
+    ExpectGalleryShown();
+  }
+}
+
+TEST_F(GalleryDemoTest, EveryControlShowsAndAnswersTheSameUnderX) {
+  std::string why;
+  auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{800, 600, {}}, &why);
+  if (!server)
+    GTEST_SKIP() << "no X server: " << why;
+  const ProgramRun run = Gallery("x11", server->display());
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, kGalleryExpected);
+  ExpectGalleryShown();
 }
 
 }  // namespace

@@ -11,8 +11,9 @@ namespace YY::Base::IO {
 
 class PipeConnectOperation final : public Threading::IoAsyncOperation<long> {
  public:
-  explicit PipeConnectOperation(std::shared_ptr<vq::platform::PipeListener> listener)
-      : listener_(std::move(listener)) {}
+  PipeConnectOperation(std::shared_ptr<vq::platform::PipeListener> listener,
+                       std::shared_ptr<const std::function<void()>> refused_peer)
+      : listener_(std::move(listener)), refused_peer_(std::move(refused_peer)) {}
 
   void Start() {
     if (!listener_) {
@@ -39,16 +40,20 @@ class PipeConnectOperation final : public Threading::IoAsyncOperation<long> {
     client_ = listener_->accept(&error);
     // A client of another user was turned away; others may still wait, and
     // the listener stays ready while they do.
+    if (error == EPERM && refused_peer_ && *refused_peer_)
+      (*refused_peer_)();
     if (error == EAGAIN || error == EPERM)
       return Progress::Again;
     // A client that was waiting before the call is "already connected".
-    result_ = error != 0 ? static_cast<long>(Win32ErrorFromErrno(error, false))
-                         : revents == 0 ? static_cast<long>(ERROR_PIPE_CONNECTED) : 0L;
+    result_ = error != 0     ? static_cast<long>(Win32ErrorFromErrno(error, false))
+              : revents == 0 ? static_cast<long>(ERROR_PIPE_CONNECTED)
+                             : 0L;
     return Progress::Done;
   }
   void TransferFinished() override { CompleteTransfer(result_); }
 
   std::shared_ptr<vq::platform::PipeListener> listener_;
+  std::shared_ptr<const std::function<void()>> refused_peer_;
   vq::platform::UniqueFd client_;
   long result_ = ERROR_IO_PENDING;
 };
@@ -67,6 +72,7 @@ AsyncPipe& AsyncPipe::operator=(AsyncPipe&& other) noexcept {
     if (connect_)
       connect_->Cancel();
     listener_ = std::move(other.listener_);
+    refused_peer_ = std::move(other.refused_peer_);
     connect_ = std::move(other.connect_);
   }
   return *this;
@@ -83,13 +89,18 @@ AsyncPipe AsyncPipe::Create(std::u16string_view name, uint32_t* win32_error) {
 AsyncPipe AsyncPipe::NextInstance() const {
   AsyncPipe next;
   next.listener_ = listener_;
+  next.refused_peer_ = refused_peer_;
   return next;
+}
+
+void AsyncPipe::SetRefusedPeerHandler(std::function<void()> handler) {
+  refused_peer_ = std::make_shared<const std::function<void()>>(std::move(handler));
 }
 
 Memory::RefPtr<Threading::IoAsyncOperation<long>> AsyncPipe::ConnectAsync() {
   if (connect_)
     connect_->Cancel();
-  connect_ = Memory::MakeRefPtr<PipeConnectOperation>(listener_);
+  connect_ = Memory::MakeRefPtr<PipeConnectOperation>(listener_, refused_peer_);
   connect_->Start();
   return Memory::RefPtr<Threading::IoAsyncOperation<long>>(connect_);
 }

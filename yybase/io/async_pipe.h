@@ -14,6 +14,7 @@
 // says. Destroying an instance cancels a pending connect.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -43,6 +44,12 @@ class AsyncPipe {
 
   bool IsValid() const { return static_cast<bool>(listener_); }
 
+  // Called each time a connect turns a client of another user away (the
+  // connect goes on waiting), on whichever thread made the attempt, the
+  // waiter thread included: it may only post. Instances made by NextInstance
+  // afterwards share it.
+  void SetRefusedPeerHandler(std::function<void()> handler);
+
   Memory::RefPtr<Threading::IoAsyncOperation<long>> ConnectAsync();
   // The connected client, once a connect succeeded; empty before (or when
   // taken already).
@@ -50,6 +57,7 @@ class AsyncPipe {
 
  private:
   std::shared_ptr<vq::platform::PipeListener> listener_;
+  std::shared_ptr<const std::function<void()>> refused_peer_;
   Memory::RefPtr<PipeConnectOperation> connect_;
 };
 

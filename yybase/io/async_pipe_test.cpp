@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <future>
+
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/ipc/other_user_client_test_support.h"
 #include "platform/ipc/pipe_listener.h"
 #include "platform/ipc/user_socket.h"
 #include "yybase/base/hresult.h"
@@ -78,6 +82,30 @@ TEST_F(AsyncPipeTest, ANameServedAlreadyIsRefusedAndAGoneInstanceStopsWaiting) {
   pipe_ = AsyncPipe();
   EXPECT_EQ(op->GetStatus(), AsyncStatus::Canceled);
   EXPECT_EQ(AsyncPipe().ConnectAsync()->GetResults(), static_cast<long>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(AsyncPipeTest, AClientOfAnotherUserIsTurnedAwayAndReportedWhileTheConnectGoesOn) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can connect as another user";
+  std::promise<void> refused;
+  std::atomic<int> calls{0};
+  pipe_.SetRefusedPeerHandler([&] {
+    if (calls.fetch_add(1) == 0)
+      refused.set_value();
+  });
+  AsyncPipe next = pipe_.NextInstance();
+  auto op = next.ConnectAsync();
+  vq::platform::testing::OtherUserClient stranger(vq::platform::pipe_socket_path(u"7.WebarborClient.test"));
+  ASSERT_TRUE(stranger.started());
+  ASSERT_EQ(refused.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the refusal of the other user's client was reported";
+  EXPECT_EQ(stranger.wait_for(std::chrono::seconds(10)), 0) << "its connection was closed at once";
+  EXPECT_EQ(op->GetStatus(), AsyncStatus::Started) << "the connect still waits";
+
+  UniqueFd client = ConnectClient();
+  EXPECT_EQ(op->GetResults(), 0);
+  ExpectConnected(next.TakeConnection(), client);
+  EXPECT_EQ(calls.load(), 1);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <source_location>
 
 #include "platform/clock/scoped_manual_clock.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/pump_test_support.h"
 #include "yybase/threading/thread_task_runner.h"
 
 namespace YY::Base::Threading::testing {
@@ -26,12 +28,12 @@ class ThreadRunnerFixture : public ::testing::Test {
 
   // Runs what is due now, without waiting.
   static void Pump() { vq::win::MessageLoop().run_until_idle(); }
-  // Also waits for work that other threads post, until `done` holds.
-  static void PumpUntil(const std::function<bool()>& done) {
+  // Also waits for work that other threads post, until `done` holds; after
+  // a few seconds the test fails naming the waiting line.
+  static void PumpUntil(const std::function<bool()>& done,
+                        const std::source_location& where = std::source_location::current()) {
     Pump();
-    vq::win::Msg m;
-    while (!done() && vq::win::get_message(&m, vq::win::Hwnd{}, 0, 0) > 0)
-      vq::win::dispatch_message(&m);
+    vq::win::testing::PumpUntil(done, where);
   }
   int64_t NowMs() const { return clock_.now().count() / 1'000'000; }
   void Advance(int64_t ms) {

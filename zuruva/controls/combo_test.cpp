@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "zuruva/controls/list_item.h"
@@ -128,16 +129,27 @@ TEST_F(ComboTest, PickingANewItemSelectsItAndReportsItTwice) {
   EXPECT_EQ(Selects(), (std::vector<Select>{{1, 1}})) << "the selected item once, both indexes equal";
 }
 
-TEST_F(ComboTest, ClickingOutsideClosesTheDropDownAndKeepsTheSelection) {
-  Combo* combo = Open(u"", 3);
-  combo->SelectItem(2, false);
-  ClickControl(hwnd_, u"combo");
-  ASSERT_TRUE(combo->IsDroppedDown());
-  Click(Point{ComboOnScreen().left + 200, ComboOnScreen().top + 120});
-  Pump();
-  EXPECT_FALSE(combo->GetDropWindow());
-  EXPECT_EQ(combo->GetCurSel(), 2);
-  EXPECT_TRUE(Selects().empty());
+TEST_F(ComboTest, ClickingOutsideOrEscapeClosesTheDropDownAndKeepsTheSelection) {
+  struct Case {
+    const char* name;
+    bool escape;
+  } cases[] = {{"a click outside", false}, {"Escape", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Combo* combo = Open(u"", 3);
+    combo->SelectItem(2, false);
+    ClickControl(hwnd_, u"combo");
+    ASSERT_TRUE(combo->IsDroppedDown());
+    if (c.escape)
+      PressKey(VK_ESCAPE);
+    else
+      Click(Point{ComboOnScreen().left + 200, ComboOnScreen().top + 120});
+    Pump();
+    EXPECT_FALSE(combo->GetDropWindow());
+    EXPECT_EQ(combo->GetCurSel(), 2);
+    EXPECT_TRUE(Selects().empty());
+    CloseAll();
+  }
 }
 
 TEST_F(ComboTest, SelectItemRefusesTheSameIndexAndNotifiesOnlyWhenAsked) {

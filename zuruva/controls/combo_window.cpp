@@ -3,6 +3,7 @@
 
 #include "platform/window/message_queue.h"
 #include "platform/window/screen.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "zuruva/controls/combo.h"
 #include "zuruva/core/layout.h"
@@ -17,6 +18,14 @@ LResult ComboWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, 
       handled = true;
       return OnCreate();
     case WM_KILLFOCUS: PostMessage(WM_CLOSE, 0, 0); break;
+    case WM_KEYDOWN:
+      // Escape closes the drop-down; the selection stays what it was.
+      if (wparam == VK_ESCAPE) {
+        PostMessage(WM_CLOSE, 0, 0);
+        handled = true;
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       // The list is only taken out; the combo keeps it.
       if (auto* box = dynamic_cast<BoxBase*>(GetRoot()))

@@ -18,9 +18,9 @@ bool TakesClicksInCaption(const ControlBase* control) {
          dynamic_cast<const ListContainerElement*>(control) != nullptr;
 }
 
-bool KeepsTabKey(const ControlBase* control) {
+bool KeepsTabKey(const ControlBase* control, bool backward) {
   const auto* edit = dynamic_cast<const RichEdit*>(control);
-  return edit != nullptr && edit->WantsTab();
+  return edit != nullptr && edit->WantsTab() && (!backward || (edit->style() & ES_MULTILINE) != 0);
 }
 
 }  // namespace zuruva

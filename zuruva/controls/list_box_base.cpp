@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/window/message_ids.h"
 #include "platform/window/virtual_keys.h"
 #include "zuruva/controls/list_item.h"
 #include "zuruva/controls/scroll_bar.h"
@@ -141,10 +142,13 @@ void ListBoxBase::DoEvent(_Msg2* msg) {
   } else if (type == EVENT_BUTTONDOWN || type == EVENT_BUTTONUP) {
     return;  // items take their own clicks
   } else if (type == EVENT_SCROLLWHEEL && scroll_select_) {
-    if (static_cast<intptr_t>(msg->wparam) > 0)
-      SelectFound(current_ - 1, false);
+    // Notches that came together move as many items.
+    const auto delta = static_cast<intptr_t>(msg->wparam);
+    const int notches = static_cast<int>(std::clamp<intptr_t>(std::abs(delta) / vq::win::WHEEL_DELTA, 1, 1000));
+    if (delta > 0)
+      SelectFound(current_ - notches, false);
     else
-      SelectFound(current_ + 1, true);
+      SelectFound(current_ + notches, true);
     return;
   }
   ScrollableBoxBase::DoEvent(msg);

@@ -12,6 +12,15 @@
 // window that is not a menu (every menu). The name of the item clicked last
 // is the menu result that TrackMenu returns.
 //
+// The keyboard: whichever menu window has the focus, keys work in the
+// newest menu of the cascade that has a lit item (the item the mouse or the
+// keyboard lit last), else in the newest menu. Down and Up light the next
+// or previous enabled item, round the ends; Right, Return and Space on an
+// item with sub-items open its sub-menu and light the sub-menu's first
+// item; Return and Space on another item choose it as a click does (menu
+// result, click and selection, every menu closed unless "autoclose" is
+// off); Left and Escape close the newest menu.
+//
 // UI thread only: the list of open menus and the menu result are plain
 // process-wide state. Menu windows delete themselves after WM_NCDESTROY.
 #pragma once
@@ -66,14 +75,18 @@ class MenuItem final : public ListContainerElement {
   // Shows the sub-items; true when there is a sub-menu to open.
   bool PrepareSubMenu();
   void OpenSubMenu();
+  // Hovering or Right arrow on an item that opens nothing closes the
+  // sub-menus of its menu.
+  void OpenOrCloseSubMenus();
+  // What a click on the item does, from the keyboard.
+  void Choose();
   MenuWnd* GetSubMenu() const { return sub_menu_; }
   void SetSubMenu(MenuWnd* menu) { sub_menu_ = menu; }
   std::vector<MenuItem*> SubItems() const;
 
  private:
-  // Hovering or Right arrow on an item that opens nothing closes the
-  // sub-menus of its menu.
-  void OpenOrCloseSubMenus();
+  // The menu result and the closing of the menus after a click.
+  void Chosen();
 
   MenuWnd* sub_menu_ = nullptr;
   bool auto_close_ = true;
@@ -96,6 +109,15 @@ class MenuWnd final : public Window {
   void PlaceAtPoint();
   MenuBox* GetMenuBox() const { return menu_box_; }
 
+  // The item lit last in this menu, by the mouse or the keyboard; null
+  // when none is.
+  MenuItem* GetLitItem() const;
+  // Lights `item` (an item of this menu, or null) and puts out the one lit
+  // before; moving away from an item closes the sub-menus it opened.
+  void LightItem(MenuItem* item);
+  // Lights the first enabled item.
+  void LightFirstItem();
+
   // Every existing menu window, oldest first.
   static const std::vector<MenuWnd*>& OpenMenus();
   static void Register(MenuWnd* menu);
@@ -109,10 +131,16 @@ class MenuWnd final : public Window {
   ControlBase* BuildSubMenuRoot();
   Size MeasuredSize(Size available) const;
   void PlaceSubMenu();
+  // menu_keys.cpp: true when the key was a menu key.
+  bool OnMenuKey(uint32_t vk);
+  // The enabled, visible item after (or before) `from`, round the ends.
+  MenuItem* NextItem(MenuItem* from, bool forward) const;
 
   Point anchor_;
   MenuItem* owner_item_ = nullptr;
   MenuBox* menu_box_ = nullptr;
+  MenuItem* lit_item_ = nullptr;
+  WeakRef lit_alive_;
 };
 
 }  // namespace zuruva

@@ -152,6 +152,9 @@ bool MenuItem::OnMouseEnter(_Msg2* msg) {
   ControlBase::OnMouseEnter(msg);
   if (GetOwner() == nullptr)
     return true;
+  // The keyboard goes on from the item the mouse lit.
+  if (auto* menu = dynamic_cast<MenuWnd*>(GetWindow()); menu != nullptr && IsEnabled())
+    menu->LightItem(this);
   if (IsEnabled() && sub_menu_ == nullptr)
     OpenOrCloseSubMenus();
   return false;
@@ -191,10 +194,23 @@ bool MenuItem::OnButtonUp(_Msg2* msg) {
     return false;
   if (sub_menu_ != nullptr)
     return false;
+  Chosen();
+  return result;
+}
+
+void MenuItem::Choose() {
+  if (!IsEnabled())
+    return;
+  const WeakRef alive = GetWeakRef();
+  Activate();  // the click and the selection in its list
+  if (!alive.expired())
+    Chosen();
+}
+
+void MenuItem::Chosen() {
   MenuWnd::Result() = GetName();
   if (auto_close_)
     MenuWnd::CloseMenus(Hwnd{});
-  return result;
 }
 
 }  // namespace zuruva

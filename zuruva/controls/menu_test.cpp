@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/utf.h"
 #include "platform/window/input.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
@@ -18,6 +19,8 @@ using namespace vq::win;
 
 // Items 120 x 30 in a list padded 4 above and below; the window has no
 // shadow margin, so its rect is the visible menu.
+constexpr ARGB kWhite = 0xFFFFFFFF;
+
 constexpr const char16_t* kMenu =
     u"<Window shadowattached='0'><Menu name='menu' bkcolor='tc_white' padding='0,4,0,4'>"
     u"<MenuItem name='open' text='Open' width='120' normaltextcolor='tc_black'/>"
@@ -231,6 +234,103 @@ TEST_F(MenuTest, RightArrowOpensAndEscapeInTheSubMenuClosesOnlyIt) {
   EXPECT_TRUE(SubMenu(u"export")) << "Right arrow opens it again";
 }
 
+// The item lit in the newest menu that has one.
+std::u16string LitItem() {
+  for (auto it = MenuWnd::OpenMenus().rbegin(); it != MenuWnd::OpenMenus().rend(); ++it) {
+    if (is_window_visible((*it)->GetHwnd()) && (*it)->GetLitItem() != nullptr)
+      return (*it)->GetLitItem()->name();
+  }
+  return u"";
+}
+
+TEST_F(MenuTest, KeysLightItemsOpenSubMenusAndClose) {
+  IMenuBox* menu = Open(100, 100);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(get_focus(), menu->GetHWND()) << "the menu has the keyboard";
+  struct Step {
+    uint32_t vk;
+    const char16_t* lit;
+    size_t menus;
+  };
+  const Step steps[] = {
+      {VK_DOWN, u"open", 1},     {VK_DOWN, u"export", 1},   {VK_RIGHT, u"csv", 2},     {VK_DOWN, u"json", 2},
+      {VK_RETURN, u"pretty", 3}, {VK_LEFT, u"json", 2},     {VK_ESCAPE, u"export", 1}, {VK_SPACE, u"csv", 2},
+      {VK_UP, u"yaml", 2},       {VK_ESCAPE, u"export", 1}, {VK_DOWN, u"keep", 1},     {VK_DOWN, u"more", 1},
+      {VK_DOWN, u"open", 1},     {VK_UP, u"more", 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.vk) + " to " + vq::text::to_utf8(s.lit));
+    PressKey(s.vk);
+    EXPECT_EQ(LitItem(), s.lit);
+    EXPECT_EQ(OpenCount(), s.menus);
+    for (MenuWnd* m : MenuWnd::OpenMenus()) {
+      if (MenuItem* lit = m->GetLitItem(); lit != nullptr) {
+        EXPECT_EQ(lit->GetState(), kStateHot) << "a lit item shows hot";
+      }
+    }
+  }
+  PressKey(VK_DOWN);
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(OpenCount(), 1u) << "Right on an item without sub-items opens nothing";
+  MoveTo(ItemCenter(u"export"));
+  EXPECT_EQ(LitItem(), u"export") << "the mouse lights items too";
+  PressKey(VK_DOWN);
+  EXPECT_EQ(LitItem(), u"keep");
+  EXPECT_EQ(OpenCount(), 1u) << "leaving an item closes its sub-menu";
+}
+
+TEST_F(MenuTest, ReturnAndSpaceChooseAnItemAsAClickDoes) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> keys;
+    std::u16string result;
+    size_t menus_left;
+  };
+  const Case cases[] = {
+      {"Return on a plain item", {VK_DOWN, VK_RETURN}, u"open", 0},
+      {"Space in a sub-menu", {VK_DOWN, VK_DOWN, VK_RIGHT, VK_SPACE}, u"csv", 0},
+      {"an item that keeps the menus open", {VK_UP, VK_UP, VK_RETURN}, u"keep", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuWnd::Result().clear();
+    sink_.Clear();
+    IMenuBox* menu = Open(100, 100);
+    ASSERT_NE(menu, nullptr);
+    for (uint32_t vk : c.keys)
+      PressKey(vk);
+    EXPECT_EQ(MenuWnd::Result(), c.result);
+    EXPECT_EQ(OpenCount(), c.menus_left);
+    EXPECT_EQ(sink_.Lines({EVENT_CLICK}), (std::vector<std::string>{"39 " + vq::text::to_utf8(c.result)}));
+    MenuWnd::CloseMenus(Hwnd{});
+    Pump();
+  }
+  // Through TrackMenu, whose loop takes the keys waiting in the queue.
+  IMenuBox* menu = Open(100, 100);
+  ASSERT_NE(menu, nullptr);
+  for (uint32_t vk : {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}) {
+    TestDesktop().key_down(vk);
+    TestDesktop().key_up(vk);
+  }
+  EXPECT_EQ(std::u16string(TrackMenu(menu, 0, 100, 100, owner_, 0)), u"csv");
+  Pump();
+  EXPECT_EQ(OpenCount(), 0u);
+}
+
+TEST_F(MenuTest, EveryLevelOfTheCascadePaintsTheListsBackground) {
+  IMenuBox* menu = Open(100, 100);
+  ASSERT_NE(menu, nullptr);
+  MoveTo(ItemCenter(u"export"));
+  MoveTo(ItemCenter(u"json"));
+  const Hwnd third = SubMenu(u"json");
+  ASSERT_TRUE(third);
+  Pump();
+  for (const Hwnd level : {menu->GetHWND(), SubMenu(u"export"), third}) {
+    SCOPED_TRACE(level.value);
+    EXPECT_EQ(TestDesktop().capture_window(level).at(60, 2), kWhite) << "the list's padding shows its colour";
+  }
+}
+
 TEST_F(MenuTest, TrackMenuReturnsTheItemClicked) {
   struct Case {
     const char* name;
@@ -331,6 +431,37 @@ TEST_F(MenuTest, ASelectedItemPaintsWithItsNormalColours) {
   Pump();
   EXPECT_TRUE(item->IsSelected());
   EXPECT_EQ(TestDesktop().capture_window(menu->GetHWND()).at(30, 15), kRed);
+}
+
+// A second monitor right of the first, as tall.
+class TwoMonitorMenuTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    StopTestSkin();
+    HeadlessConfig config;
+    config.monitors.push_back(MonitorConfig{Rect{1280, 0, 2560, 800}, Rect{1280, 0, 2560, 800}});
+    StartTestSkin(config);
+    MenuTest::SetUp();
+  }
+  void TearDown() override {
+    MenuTest::TearDown();
+    StopTestSkin();
+    StartTestSkin();
+  }
+};
+
+TEST_F(TwoMonitorMenuTest, AtTheFirstMonitorsRightEdgeTheCascadeTurnsLeft) {
+  IMenuBox* menu = Open(1160, 100);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(WindowRect(menu->GetHWND()).right, 1280);
+  MoveTo(ItemCenter(u"export"));
+  const Hwnd sub = SubMenu(u"export");
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(WindowRect(sub).right, 1160) << "not onto the second monitor";
+  MoveTo(ItemCenter(u"json"));
+  const Hwnd deeper = SubMenu(u"json");
+  ASSERT_TRUE(deeper);
+  EXPECT_EQ(WindowRect(deeper).right, WindowRect(sub).left);
 }
 
 }  // namespace

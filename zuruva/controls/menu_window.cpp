@@ -93,8 +93,10 @@ LResult MenuWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, b
       handled = true;
       return OnCreate();
     case WM_KEYDOWN:
-      if (wparam == VK_ESCAPE || wparam == VK_LEFT)
-        Close(kCloseCode);
+      if (OnMenuKey(static_cast<uint32_t>(wparam))) {
+        handled = true;
+        return 0;
+      }
       break;
     case WM_KILLFOCUS: {
       handled = true;
@@ -125,10 +127,16 @@ void MenuWnd::OnFinalMessage(Hwnd hwnd) {
       item->SetOwner(list);
       item->SetFadeVisible(false);
       item->SetInternVisible(false);
+      if (item->GetState() == kStateHot)
+        item->SetState(kStateNormal);  // lit here, not when it shows again
     }
     owner_item_->SetSubMenu(nullptr);
     _Msg2 leave{};
     owner_item_->OnMouseLeave(&leave);
+    // Closed from the keyboard: the item stays the lit one of its menu.
+    if (auto* parent = dynamic_cast<MenuWnd*>(owner_item_->GetWindow());
+        parent != nullptr && parent->GetLitItem() == owner_item_)
+      parent->LightItem(owner_item_);
   }
   Window::OnFinalMessage(hwnd);
 }
@@ -142,6 +150,8 @@ ControlBase* MenuWnd::BuildSubMenuRoot() {
   if (const ControlBase* parent_list = owner_item_->ControlBase::GetParent()) {
     for (const auto& [name, value] : parent_list->GetAttributeList())
       box->SetAttribute(name, value.c_str());
+    // Kept, so a sub-menu of this one looks the same at any depth.
+    box->SetAttributeList(parent_list->GetAttributeList());
   }
   menu_box_ = box;
   Window* parent = owner_item_->GetWindow();
@@ -199,7 +209,15 @@ void MenuWnd::PlaceAtPoint() {
 
 void MenuWnd::PlaceSubMenu() {
   Window* parent = owner_item_->GetWindow();
-  const MonitorInfo monitor = MonitorOf(monitor_from_window(parent->GetHwnd(), MONITOR_DEFAULTTOPRIMARY));
+  const Rect item_pos = owner_item_->GetScrolledPos();
+  Point item[2] = {{item_pos.left, item_pos.top}, {item_pos.right, item_pos.bottom}};
+  map_window_points(parent->GetHwnd(), Hwnd{}, item, 2);
+  const int item_top = item[0].y;
+  const int item_bottom = item[1].y;
+  // The monitor of the item, so the cascade turns at the edge the user
+  // sees instead of running on to a neighbouring monitor.
+  const MonitorInfo monitor =
+      MonitorOf(monitor_from_rect(Rect{item[0].x, item[0].y, item[1].x, item[1].y}, MONITOR_DEFAULTTONEAREST));
   const Size size = MeasuredSize(Size{monitor.work.width(), monitor.work.height()});
   const Rect s = GetScaledShadowBox();
   const int w = size.cx - s.left - s.right;
@@ -207,10 +225,6 @@ void MenuWnd::PlaceSubMenu() {
   Rect p;
   get_window_rect(parent->GetHwnd(), &p);
   p = Shrunk(p, parent->GetScaledShadowBox());
-  Point item[2] = {{0, owner_item_->GetScrolledPos().top}, {0, owner_item_->GetScrolledPos().bottom}};
-  map_window_points(parent->GetHwnd(), Hwnd{}, item, 2);
-  const int item_top = item[0].y;
-  const int item_bottom = item[1].y;
   // How far the first sub-item lies below the list's top, and the last one
   // above its bottom.
   const int count = menu_box_->GetCount();

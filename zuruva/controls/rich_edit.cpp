@@ -22,6 +22,8 @@ uint32_t SetBits(uint32_t word, uint32_t bits, bool on) { return on ? word | bit
 
 RichEdit::RichEdit() { layout_.Update(store_, LayoutStyle(), 0); }
 
+RichEdit::~RichEdit() { WithdrawSelection(); }
+
 bool RichEdit::SetAttribute(std::u16string_view name, const char16_t* value) {
   if (value == nullptr)
     return false;
@@ -131,7 +133,7 @@ TextLayoutStyle RichEdit::LayoutStyle() const {
   style.font = zuruva::GetFont(font_.c_str(), GetDpiScale());
   // Text colours carry no alpha: the text is opaque.
   style.color = ColorOf(text_color_) | 0xFF000000;
-  style.wrap = (style_ & ES_MULTILINE) != 0 && (style_ & (ES_AUTOHSCROLL | WS_HSCROLL_STYLE)) == 0;
+  style.wrap = Wraps();
   style.password = (style_ & ES_PASSWORD) != 0;
   for (const CharRange& link : Links())
     style.links.emplace_back(link.cp_min, link.cp_max);
@@ -143,6 +145,7 @@ TextLayoutStyle RichEdit::LayoutStyle() const {
 void RichEdit::Relayout() {
   layout_.Update(store_, LayoutStyle(), ClientRect().width());
   Redraw(false);
+  OfferSelection();
 }
 
 Rect RichEdit::ClientRect() {

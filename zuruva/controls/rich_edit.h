@@ -53,6 +53,8 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   using ControlBase::Redraw;
 
   RichEdit();
+  // Gives up the desktop's selection while it offers its own.
+  ~RichEdit() override;
 
   bool SetAttribute(std::u16string_view name, const char16_t* value) override;
   bool CanFocus() const override { return IsEnabled(); }
@@ -94,6 +96,9 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
 
   bool WantsTab() const { return want_tab_; }
   bool IsReadOnly() const { return (style_ & ES_READONLY) != 0; }
+  // Multi-line without a sideways bar or "autohscroll": lines wrap at the
+  // width and the text never scrolls sideways.
+  bool Wraps() const { return (style_ & ES_MULTILINE) != 0 && (style_ & (ES_AUTOHSCROLL | WS_HSCROLL_STYLE)) == 0; }
   std::u16string GetTextString() const { return store_.text(); }
   const TextStore& store() const { return store_; }
   uint32_t style() const { return style_; }
@@ -119,6 +124,12 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   bool MoveCaretByKey(uint16_t key, bool extend, bool ctrl);
   void Copy();
   void Paste();
+  // The selected text goes to the desktop's selection (X's PRIMARY) while
+  // there is one, and is withdrawn when it goes.
+  void OfferSelection();
+  void WithdrawSelection();
+  // A middle click: the desktop's selected text goes in at the point.
+  void PasteSelectionAt(_Msg2* msg);
   // Replaces the selection as the user's edit (undoable).
   void Insert(std::u16string_view text, bool typing);
   void Edited(bool changed);
@@ -156,6 +167,8 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   bool composing_ = false;
   char16_t pending_high_ = 0;  // a typed high surrogate waiting for its pair
   bool detect_links_ = false;
+  // The range whose text this edit offers as the desktop's selection.
+  std::optional<std::pair<int32_t, int32_t>> offered_;
   uint32_t event_mask_ = ENM_CHANGE;
   // Set by a resize request; the next placement drops it.
   std::optional<Rect> requested_rect_;

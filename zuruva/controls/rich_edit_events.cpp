@@ -20,6 +20,15 @@ bool IsWordChar(char16_t c) {
   return c >= 0x80 || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
 }
 
+// The edit whose selection the desktop's selection holds, if any.
+const void* g_selection_owner = nullptr;
+
+// The desktop's line ends: the store's CR breaks become line feeds.
+std::u16string WithLineFeeds(std::u16string text) {
+  std::replace(text.begin(), text.end(), u'\r', u'\n');
+  return text;
+}
+
 std::u16string DigitsOf(std::u16string_view text) {
   std::u16string digits;
   std::copy_if(text.begin(), text.end(), std::back_inserter(digits), [](char16_t c) { return c >= u'0' && c <= u'9'; });
@@ -73,6 +82,7 @@ void RichEdit::DoEvent(_Msg2* msg) {
       Redraw(false);
       return;
     case EVENT_SETCURSOR: OnSetCursor(msg); return;
+    case EVENT_INTERNAL_MIDDLECLICK: PasteSelectionAt(msg); return;
     case EVENT_INTERNAL_FOCUSGAINED:
       ControlBase::DoEvent(msg);  // marks it focused
       ShowCaret(true);
@@ -205,6 +215,8 @@ void RichEdit::OnChar(char16_t c) {
     if (c == u'\r' || c == u'\n')
       return;
   }
+  if (c == u'\t' && KeyDown(VK_CONTROL))
+    return;  // Ctrl+Tab moves the focus; it is never text
   if (c == u'\t' && !want_tab_) {
     if (GetWindow() != nullptr)
       GetWindow()->SendNotify(this, EVENT_TAB, 0, 0);
@@ -240,7 +252,42 @@ void RichEdit::OnChar(char16_t c) {
 
 void RichEdit::Copy() {
   if (store_.has_selection() && !IsPassword())
-    set_clipboard_text(store_.SelectedText());
+    set_clipboard_text(WithLineFeeds(store_.SelectedText()));
+}
+
+void RichEdit::OfferSelection() {
+  if (!store_.has_selection() || IsPassword() || GetWindow() == nullptr) {
+    WithdrawSelection();
+    return;
+  }
+  const std::pair<int32_t, int32_t> range{store_.sel_min(), store_.sel_max()};
+  if (g_selection_owner == this && offered_ == range)
+    return;
+  if (set_primary_selection_text(WithLineFeeds(store_.SelectedText()))) {
+    g_selection_owner = this;
+    offered_ = range;
+  }
+}
+
+void RichEdit::WithdrawSelection() {
+  offered_.reset();
+  if (g_selection_owner != this)
+    return;
+  g_selection_owner = nullptr;
+  clear_primary_selection();
+}
+
+void RichEdit::PasteSelectionAt(_Msg2* msg) {
+  if (IsReadOnly())
+    return;
+  // Read first: moving the caret ends this edit's own selection, which may
+  // be the one offered.
+  const std::optional<std::u16string> text = get_primary_selection_text();
+  SetFocus();
+  OnButtonDown(msg, false);
+  const std::u16string pasted = text && number_ ? DigitsOf(*text) : text.value_or(u"");
+  if (!pasted.empty())
+    Insert(pasted, false);
 }
 
 void RichEdit::Paste() {

@@ -154,7 +154,7 @@ std::optional<LResult> RichEdit::HandleTextMessage(uint32_t message, WParam wpar
 void RichEdit::RequestResize() {
   const Rect client = ClientRect();
   const Size natural = layout_.NaturalSize();
-  const bool wraps = (style_ & ES_MULTILINE) != 0 && (style_ & (ES_AUTOHSCROLL | WS_HSCROLL_STYLE)) == 0;
+  const bool wraps = Wraps();
   ReqResize request;
   request.rc = Rect{0, 0, wraps ? client.width() : natural.cx, natural.cy};
   OnTxNotify(EN_REQUESTRESIZE, &request);

@@ -83,6 +83,54 @@ TEST_F(RichEditTest, ClipboardKeysCopyCutPasteAndSelectAll) {
   EXPECT_EQ(std::u16string(edit->GetText()), u"cabxy");
 }
 
+TEST_F(RichEditTest, CopiedLinesEndInALineFeedAndEveryLineEndPastes) {
+  const struct {
+    const char* name;
+    std::u16string clipboard;
+  } cases[] = {{"CR LF", u"one\r\ntwo"}, {"LF", u"one\ntwo"}, {"CR", u"one\rtwo"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RichEdit* edit = Open(u"");
+    set_clipboard_text(c.clipboard);
+    Chord(VK_CONTROL, 'V');
+    EXPECT_EQ(std::u16string(edit->GetText()), u"one\rtwo") << "one line break";
+    Chord(VK_CONTROL, 'A');
+    Chord(VK_CONTROL, 'C');
+    EXPECT_EQ(get_clipboard_text(), u"one\ntwo");
+    CloseAll();
+  }
+}
+
+// What the desktop's selection (X's PRIMARY) holds follows the selection of
+// an edit; a middle click pastes it where it points.
+TEST_F(RichEditTest, TheSelectionIsOfferedAndAMiddleClickPastesIt) {
+  RichEdit* edit = Open(u"text='one two'");
+  clear_primary_selection();
+  Chord(VK_CONTROL, 'A');
+  EXPECT_EQ(get_primary_selection_text(), u"one two");
+  PressKey(VK_END);
+  EXPECT_EQ(get_primary_selection_text(), std::nullopt) << "withdrawn with the selection";
+  PressKey(VK_LEFT, true);
+  PressKey(VK_LEFT, true);
+  PressKey(VK_LEFT, true);
+  EXPECT_EQ(get_primary_selection_text(), u"two");
+  ClickControl(hwnd_, u"b");
+  EXPECT_EQ(get_primary_selection_text(), u"two") << "the focus moving away keeps it";
+  const Point at = CenterOf(hwnd_, u"e");
+  TestDesktop().mouse_move(at);
+  TestDesktop().mouse_down(MouseButton::middle, at);
+  TestDesktop().mouse_up(MouseButton::middle, at);
+  Pump();
+  EXPECT_EQ(std::u16string(edit->GetText()), u"one twotwo") << "at the point, past the end of the text";
+  EXPECT_EQ(WindowOf(hwnd_)->GetFocusControl(), edit);
+  CloseAll();
+  EXPECT_EQ(get_primary_selection_text(), std::nullopt) << "an edit that goes withdraws its offer";
+
+  edit = Open(u"password='1' text='secret'");
+  Chord(VK_CONTROL, 'A');
+  EXPECT_EQ(get_primary_selection_text(), std::nullopt) << "a password is never offered";
+}
+
 TEST_F(RichEditTest, NumberEditTakesDigitsOnlyAndRestoresTheClipboard) {
   const struct {
     const char* name;
@@ -91,6 +139,7 @@ TEST_F(RichEditTest, NumberEditTakesDigitsOnlyAndRestoresTheClipboard) {
   } cases[] = {
       {"mixed text pastes its digits", u"a1b2c3", u"7123"},
       {"text without digits pastes nothing", u"abc", u"7"},
+      {"0 and 9 are digits, '/' and ':' beside them are not", u"/0 9:", u"709"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,6 +196,42 @@ TEST_F(RichEditTest, TabStaysInAWantTabEditOrIsReported) {
   Type(u"\t");
   EXPECT_EQ(std::u16string(edit->GetText()), u"");
   EXPECT_EQ(sink_.Lines({EVENT_TAB}), (Lines{"44 e"}));
+}
+
+// Shift+Tab leaves a one-line edit; Ctrl+Tab leaves any edit; the Tab
+// that moved the focus is typed nowhere.
+TEST_F(RichEditTest, TabKeysThatMoveTheFocusAreNeverTyped) {
+  const struct {
+    const char* name;
+    std::u16string attributes;
+    std::vector<uint32_t> modifiers;
+    std::u16string text;
+    const char16_t* focus;
+  } cases[] = {
+      {"Tab in a multi-line edit", u"", {}, u"\t", u"e"},
+      {"Shift+Tab in a multi-line edit", u"", {VK_SHIFT}, u"\t", u"e"},
+      {"Shift+Tab in a one-line edit", u"multiline='0'", {VK_SHIFT}, u"", u"b"},
+      {"Ctrl+Tab in a multi-line edit", u"", {VK_CONTROL}, u"", u"b"},
+      {"Ctrl+Shift+Tab in a multi-line edit", u"", {VK_CONTROL, VK_SHIFT}, u"", u"b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RichEdit* edit = Open(c.attributes);
+    for (uint32_t vk : c.modifiers)
+      TestDesktop().key_down(vk);
+    PressKey(VK_TAB);
+    for (uint32_t vk : c.modifiers)
+      TestDesktop().key_up(vk);
+    Pump();
+    EXPECT_EQ(std::u16string(edit->GetText()), c.text);
+    EXPECT_EQ(WindowOf(hwnd_)->GetFocusControl(), WindowOf(hwnd_)->FindControl(c.focus));
+    if (WindowOf(hwnd_)->GetFocusControl() != edit) {
+      PressKey(VK_TAB);
+      EXPECT_EQ(WindowOf(hwnd_)->GetFocusControl(), edit) << "Tab from the button comes back";
+      EXPECT_EQ(std::u16string(edit->GetText()), u"") << "and types nothing there";
+    }
+    CloseAll();
+  }
 }
 
 // Typing is one step until the caret moves away; a paste, a cut or a

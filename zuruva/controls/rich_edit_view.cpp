@@ -31,8 +31,12 @@ Point RichEdit::TextScroll() {
   const Rect client = ClientRect();
   const Size natural = layout_.NaturalSize();
   const Point bars = GetScrollPos();
-  return Point{IsHScrollActive() ? bars.x : std::clamp(own_scroll_.x, 0, MaxScrollX(natural.cx, client.width())),
-               IsVScrollActive() ? bars.y : std::clamp(own_scroll_.y, 0, MaxScroll(natural.cy, client.height()))};
+  // Wrapped lines fit the width; a line pango cannot break (a run of tabs)
+  // is cut at the right rather than scrolling the others out at the left.
+  const int x = Wraps()             ? 0
+                : IsHScrollActive() ? bars.x
+                                    : std::clamp(own_scroll_.x, 0, MaxScrollX(natural.cx, client.width()));
+  return Point{x, IsVScrollActive() ? bars.y : std::clamp(own_scroll_.y, 0, MaxScroll(natural.cy, client.height()))};
 }
 
 Rect RichEdit::CaretRect() {
@@ -50,8 +54,9 @@ void RichEdit::ScrollCaretIntoView() {
   const Rect caret = layout_.CaretRect(store_.caret());
   const Size natural = layout_.NaturalSize();
   const Point now = TextScroll();
-  const int x =
-      std::clamp(Follow(now.x, caret.left, caret.right, client.width()), 0, MaxScrollX(natural.cx, client.width()));
+  const int x = Wraps() ? 0
+                        : std::clamp(Follow(now.x, caret.left, caret.right, client.width()), 0,
+                                     MaxScrollX(natural.cx, client.width()));
   const int y =
       std::clamp(Follow(now.y, caret.top, caret.bottom, client.height()), 0, MaxScroll(natural.cy, client.height()));
   own_scroll_ = Point{x, y};

@@ -91,6 +91,21 @@ TEST_F(RichEditViewTest, TheCaretStaysInViewWhateverWayTheTextGrows) {
   }
 }
 
+// Tabs do not break: a wrapping edit cuts such a line at the right
+// instead of scrolling every line out at the left.
+TEST_F(RichEditViewTest, AWrappingEditNeverScrollsSideways) {
+  RichEdit* edit = Open(u"wantreturnmsg='0'");
+  ASSERT_NE(edit, nullptr);
+  Type(u"words\t\t\t\t\t\t\t\t\t\t\t\t\t\tafter\rnext");
+  EXPECT_EQ(edit->TextScroll().x, 0);
+  PressKey(VK_UP);
+  PressKey(VK_END);
+  EXPECT_EQ(edit->TextScroll().x, 0) << "not even for the caret at the end of the long line";
+  const Rect caret = edit->CaretRect();
+  EXPECT_TRUE(caret.top >= edit->ClientRect().top && caret.bottom <= edit->ClientRect().bottom)
+      << "the caret's line is in view";
+}
+
 TEST_F(RichEditViewTest, TheVerticalBarFollowsTheTextsHeight) {
   RichEdit* edit = Open(u"vscrollbar='1' wantreturnmsg='0'");
   ScrollBar* bar = edit->GetVerticalScrollBar();

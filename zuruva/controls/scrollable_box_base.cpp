@@ -115,6 +115,15 @@ void ScrollableBoxBase::LineDown(int step) {
   SetScrollPos(p.x, ClampToInt(std::max<int64_t>(0, int64_t{p.y} + LineOf(v_line_unit_, step))));
 }
 
+void ScrollableBoxBase::ScrollLines(bool vertical, int64_t lines) {
+  const Point p = GetScrollPos();
+  const int64_t by = lines * LineOf(vertical ? v_line_unit_ : h_line_unit_, -1);
+  if (vertical)
+    SetScrollPos(p.x, ClampToInt(std::max<int64_t>(0, int64_t{p.y} + by)));
+  else
+    SetScrollPos(ClampToInt(std::max<int64_t>(0, int64_t{p.x} + by)), p.y);
+}
+
 void ScrollableBoxBase::LineLeft(int step) {
   const Point p = GetScrollPos();
   if (p.x < 1)

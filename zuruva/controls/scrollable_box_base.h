@@ -93,6 +93,8 @@ class ScrollableBoxBase : public BoxBase {
  private:
   void OnKeyScroll(_Msg2* msg, bool vertical);
   void OnTouchScroll(_Msg2* msg);
+  // Whole lines on one axis, up or left when negative, in one move.
+  void ScrollLines(bool vertical, int64_t lines);
   // The bar to show or hide with the mouse: it exists, has a range, is
   // enabled and hides itself.
   bool FollowsHover(const ScrollBar* bar) const;

@@ -2,6 +2,7 @@
 // that show with the mouse; the scrolled painting and hit tests.
 #include <cstdlib>
 
+#include "platform/window/message_ids.h"
 #include "platform/window/virtual_keys.h"
 #include "zuruva/controls/scroll_bar.h"
 #include "zuruva/controls/scrollable_box_base.h"
@@ -45,6 +46,12 @@ void ScrollableBoxBase::DoEvent(_Msg2* msg) {
 void ScrollableBoxBase::OnKeyScroll(_Msg2* msg, bool vertical) {
   if (msg->type == EVENT_SCROLLWHEEL) {
     const auto delta = static_cast<int64_t>(static_cast<intptr_t>(msg->wparam));
+    // Notches of a fast wheel that came before a frame come as one delta:
+    // a line each, in one move.
+    if (const int64_t notches = std::llabs(delta) / WHEEL_DELTA; notches > 1) {
+      ScrollLines(vertical, delta > 0 ? -notches : notches);
+      return;
+    }
     // One notch moves a line, or the delta when that is smaller; the
     // horizontal axis always moves a whole line.
     const int step = static_cast<int>(std::min<int64_t>(std::llabs(delta), INT_MAX));

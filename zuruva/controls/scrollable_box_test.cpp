@@ -127,14 +127,20 @@ TEST(ScrollableBoxTest, TheWheelMovesALineOrTheDeltaWhenThatIsSmaller) {
       {"unit 0 means 20", u"0", -120, 100, 120},
       {"clamped at the bottom", u"30", -120, 290, 300},
       {"clamped at the top", u"30", 120, 10, 0},
+      // Notches a fast wheel brought within one frame come as one delta.
+      {"three notches together scroll three lines", u"30", -360, 100, 190},
+      {"four up together", u"30", 480, 200, 80},
+      {"many together stop at the bottom", u"30", -2400, 100, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HostedWindow host;
     ScrollableBoxBase* box = MakeBox(host, 5, {{u"vscrollunit", c.unit}});
     box->SetScrollPos(0, c.from);
+    host.sink().Clear();
     host.Find(u"c0")->SendEvent(EVENT_SCROLLWHEEL, static_cast<WParam>(c.delta), 0, 0, 10, 10, 0);
     EXPECT_EQ(box->GetScrollPos().y, c.to);
+    EXPECT_EQ(host.Lines({EVENT_SCROLLCHANGE}).size(), 1u) << "one move";
   }
 }
 

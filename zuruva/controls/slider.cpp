@@ -1,6 +1,10 @@
 #include "zuruva/controls/slider.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#include "platform/window/message_ids.h"
 
 namespace zuruva {
 
@@ -161,8 +165,10 @@ void Slider::DoEvent(_Msg2* msg) {
       SetThumbState(kStateNormal);
       break;
     case EVENT_SCROLLWHEEL: {
-      const double delta = static_cast<intptr_t>(msg->wparam) > 0 ? step_ : -step_;
-      Change(GetValue() + delta, type);
+      // A step a notch; notches that came together take as many.
+      const auto wheel = static_cast<intptr_t>(msg->wparam);
+      const double notches = static_cast<double>(std::max<intptr_t>(1, std::abs(wheel) / vq::win::WHEEL_DELTA));
+      Change(GetValue() + (wheel > 0 ? step_ : -step_) * notches, type);
       return;
     }
     case EVENT_INTERNAL_CONTEXTMENU: return;

@@ -79,6 +79,10 @@ bool TreeNode::AddAt(ControlBase* child, int index) {
   return BoxBase::Add(child);
 }
 
+bool TreeNode::Keeps(const ControlBase* child) const {
+  return std::find(child_nodes_.begin(), child_nodes_.end(), child) != child_nodes_.end() || BoxBase::Keeps(child);
+}
+
 bool TreeNode::AddChildNode(TreeNode* child, int index) {
   if (index < 0 || index > GetChildCount() || child == this)
     return false;
@@ -192,15 +196,13 @@ bool TreeView::SetAttribute(std::u16string_view name, const char16_t* value) {
   return true;
 }
 
-bool TreeView::Add(ControlBase* child) {
-  root_->Add(child);
-  return true;
-}
+// A node the root refuses stays the caller's: saying true would leave it
+// owned by nobody.
+bool TreeView::Add(ControlBase* child) { return root_->Add(child); }
 
-bool TreeView::AddAt(ControlBase* child, int index) {
-  root_->AddAt(child, index);
-  return true;
-}
+bool TreeView::AddAt(ControlBase* child, int index) { return root_->AddAt(child, index); }
+
+bool TreeView::Keeps(const ControlBase* child) const { return BoxBase::Keeps(child) || root_->Keeps(child); }
 
 bool TreeView::Remove(ControlBase* child) {
   root_->Remove(child);

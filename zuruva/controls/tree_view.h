@@ -48,6 +48,8 @@ class TreeNode : public ListContainerElement {
   bool RemoveAt(int index) override;
   // Every child node (the content stays).
   void RemoveAll() override;
+  // A child node waiting in this node counts as kept.
+  bool Keeps(const ControlBase* child) const override;
 
   bool IsExpanded() override { return expanded_; }
   // A node outside a tree only stores the flag.
@@ -91,9 +93,11 @@ class TreeView final : public ListBoxT<TreeView, ITreeBox, ListBoxBase> {
 
   void SetManager(Window* window, BoxBase* parent, bool init) override;
   bool SetAttribute(std::u16string_view name, const char16_t* value) override;
-  // Top-level nodes; true whatever the root reports.
+  // Top-level nodes, with the root's answer.
   bool Add(ControlBase* child) override;
   bool AddAt(ControlBase* child, int index) override;
+  // A listed node, or anything the hidden root keeps.
+  bool Keeps(const ControlBase* child) const override;
   bool Remove(ControlBase* child) override;
   void RemoveAll() override;
   // At a list position; a node there goes with its subtree, so no parent

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/text/utf.h"
 #include "zuruva/testing/hosted_window.h"
 #include "zuruva/testing/skin_session.h"
 
@@ -61,6 +62,35 @@ TEST_F(TreeViewTest, NodesAreListedAfterTheirParentAndIndentedByDepth) {
   EXPECT_FALSE(Tree()->SelectItem(1, false, false, false)) << "a collapsed-away node cannot be selected";
   AsItem(a)->SetExpanded(true);
   EXPECT_EQ(Listed(), u"ABCD");
+}
+
+TEST_F(TreeViewTest, ALayoutsNestedNodesAreTheTreeItDraws) {
+  host_.Build(
+      u"<VBox><TreeView name='tree' height='200'>"
+      u"<TreeNode name='A' height='20'><TreeNode name='B' height='20'><TreeNode name='C' height='20'/></TreeNode>"
+      u"<TreeNode name='D' height='20'/></TreeNode>"
+      u"<TreeNode name='E' height='20'/>"
+      u"</TreeView></VBox>");
+  EXPECT_EQ(Listed(), u"ABCDE");
+  struct Case {
+    const char16_t* name;
+    int left;
+    const char16_t* parent;
+  } cases[] = {{u"A", 0, nullptr}, {u"B", 10, u"A"}, {u"C", 20, u"B"}, {u"D", 10, u"A"}, {u"E", 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vq::text::to_utf8(c.name));
+    auto* node = host_.FindAs<TreeNode>(c.name);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->ControlBase::GetPos().left, c.left);
+    EXPECT_EQ(node->GetDepth(), c.left / 10);
+    if (c.parent != nullptr) {
+      EXPECT_EQ(node->GetParentNode(), host_.FindAs<IItem>(c.parent));
+    }
+  }
+  host_.FindAs<IItem>(u"B")->SetExpanded(false);
+  EXPECT_EQ(Listed(), u"AB(C)DE");
+  host_.FindAs<IItem>(u"A")->SetExpanded(false);
+  EXPECT_EQ(Listed(), u"A(B)(C)(D)E");
 }
 
 TEST_F(TreeViewTest, ASubtreeBuiltBeforehandIsListedInOneCall) {

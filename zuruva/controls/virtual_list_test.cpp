@@ -53,6 +53,7 @@ class VirtualListTest : public ::testing::Test {
 
 TEST_F(VirtualListTest, TwelveControlsServeTenThousandRowsAndBindTheRowsInView) {
   VirtualList* list = Build(10000);
+  ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetCapacity(), 12) << "440 / 44 + 2";
   EXPECT_EQ(list->BoxBase::GetCount(), 12);
   EXPECT_EQ(list->GetScrollRange().cy, 10000 * 44 - 440);
@@ -60,6 +61,8 @@ TEST_F(VirtualListTest, TwelveControlsServeTenThousandRowsAndBindTheRowsInView) 
   EXPECT_EQ(TextAt(list, 11), u"Row 11");
   list->SetScrollPos(0, 4400);
   EXPECT_EQ(rows_->BoundIndexes(), Range(100, 111));
+  ASSERT_NE(list->GetItemFor(100), nullptr);
+  ASSERT_NE(list->GetItemFor(111), nullptr);
   EXPECT_EQ(list->GetItemFor(100)->GetPos(), (Rect{0, 4400, 300, 4444}));
   EXPECT_EQ(list->GetItemFor(111)->GetPos(), (Rect{0, 4884, 300, 4928}));
   EXPECT_EQ(list->GetItemFor(99), nullptr);
@@ -100,6 +103,7 @@ TEST_F(VirtualListTest, FewRowsAreLaidOutAsAPlainList) {
   VirtualList* list = Build(5);
   for (int k = 0; k < 5; ++k) {
     SCOPED_TRACE(k);
+    ASSERT_NE(list->GetItemFor(k), nullptr);
     EXPECT_EQ(list->GetItemFor(k), list->BoxBase::GetItemAt(k)) << "control k shows row k";
     EXPECT_EQ(list->GetItemFor(k)->GetPos(), (Rect{0, 44 * k, 300, 44 * k + 44}));
   }
@@ -195,6 +199,7 @@ TEST_F(VirtualListTest, AHorizontalListScrollsSideways) {
   EXPECT_EQ(list->GetScrollRange().cx, 1000 * 100 - 300);
   list->SetScrollPos(1000, 0);
   EXPECT_EQ(rows_->BoundIndexes(), Range(10, 14));
+  ASSERT_NE(list->GetItemFor(10), nullptr);
   EXPECT_EQ(list->GetItemFor(10)->GetPos(), (Rect{1000, 0, 1100, 60}));
   Key(VK_END);
   EXPECT_EQ(list->GetScrollPos().x, 1000 * 100 - 300);
@@ -230,6 +235,8 @@ TEST_F(VirtualTileBoxTest, FourColumnsAndSixRowsOfControls) {
   EXPECT_EQ(tiles->GetScrollRange().cy, 25 * 126 + 24 * 15 - 600);
   tiles->SetScrollPos(0, 1410);
   EXPECT_EQ(rows_->BoundIndexes(), Range(40, 63)) << "from row 10";
+  ASSERT_NE(tiles->GetItemFor(41), nullptr);
+  ASSERT_NE(tiles->GetItemFor(44), nullptr);
   EXPECT_EQ(tiles->GetItemFor(41)->GetPos(), (Rect{179, 1410, 343, 1536}));
   EXPECT_EQ(tiles->GetItemFor(44)->GetPos(), (Rect{0, 1551, 164, 1677})) << "the next row";
 }

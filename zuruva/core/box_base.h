@@ -66,6 +66,10 @@ class BoxBase : public ControlBase {
     Point pos;
   };
   virtual ScrollState GetScrollState() const { return {}; }
+  // Whether the box has taken `child` into its keeping, whatever Add
+  // answered: a tree node keeps a child node that waits in it although its
+  // Add says false. The layout builder frees only what no box keeps.
+  virtual bool Keeps(const ControlBase* child) const { return GetItemIndex(child) >= 0; }
 
   // The child at an index, or null outside 0..count-1.
   ControlBase* GetItemAt(int index) const;

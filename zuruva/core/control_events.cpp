@@ -109,6 +109,7 @@ void ControlBase::DoEvent(_Msg2* msg) {
       focused_ = type == EVENT_INTERNAL_FOCUSGAINED;
       Redraw(false);
       return;
+    case EVENT_INTERNAL_MIDDLECLICK: return;  // only edits paste
     case EVENT_INTERNAL_CONTEXTMENU:
       if (!IsEnabled())
         break;

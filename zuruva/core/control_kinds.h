@@ -12,7 +12,8 @@ bool IsButtonControl(const ControlBase* control);
 // Controls that take clicks where they lie in the caption band; any other
 // control there drags the window.
 bool TakesClicksInCaption(const ControlBase* control);
-// A focused control that takes the Tab key as a character itself.
-bool KeepsTabKey(const ControlBase* control);
+// A focused control that takes the Tab key (with Shift held when
+// `backward`) as a character itself; a one-line edit lets Shift+Tab leave.
+bool KeepsTabKey(const ControlBase* control, bool backward);
 
 }  // namespace zuruva

@@ -71,7 +71,10 @@ inline constexpr int EVENT_INTERNAL_PRESS = -1000;
 inline constexpr int EVENT_INTERNAL_CONTEXTMENU = -999;
 inline constexpr int EVENT_INTERNAL_FOCUSGAINED = -998;
 inline constexpr int EVENT_INTERNAL_FOCUSLOST = -997;
-inline bool IsInternalEvent(int code) { return code >= EVENT_INTERNAL_PRESS && code <= EVENT_INTERNAL_FOCUSLOST; }
+// The middle button pressed over a control: the desktop's paste of the
+// selected text (X's PRIMARY) into an edit there.
+inline constexpr int EVENT_INTERNAL_MIDDLECLICK = -996;
+inline bool IsInternalEvent(int code) { return code >= EVENT_INTERNAL_PRESS && code <= EVENT_INTERNAL_MIDDLECLICK; }
 // The mouse codes (11 to 21) that a control not taking the mouse passes on.
 inline bool IsMouseEvent(int code) { return code >= EVENT_MOUSEMOVE && code <= EVENT_SCROLLWHEEL; }
 

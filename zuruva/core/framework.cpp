@@ -1,5 +1,6 @@
 #include "zuruva/core/framework.h"
 
+#include <fstream>
 #include <memory>
 
 #include "zuruva/core/dpi.h"
@@ -14,6 +15,7 @@ namespace zuruva {
 namespace {
 
 struct SkinState {
+  std::vector<uint8_t> file_bytes;  // an archive read from a file; before the archive that reads it
   std::unique_ptr<SkinArchive> archive;
   std::u16string theme_dir;
   std::u16string lang_dir;
@@ -37,9 +39,33 @@ int SetResourceZip(const vq::res::ResourceName& name, const char16_t* type, cons
   return Skin().archive ? 0 : 4;
 }
 
+int SetResourceZipFile(const std::string& path, const char* password) {
+  CloseResourceZip();
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    return 4;
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  if (size <= 0 || static_cast<uint64_t>(size) > kMaxSkinFileBytes)
+    return 4;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+    return 4;
+  Skin().file_bytes = std::move(bytes);
+  Skin().archive = SkinArchive::Open(Skin().file_bytes, password != nullptr ? password : "");
+  if (!Skin().archive)
+    Skin().file_bytes.clear();
+  return Skin().archive ? 0 : 4;
+}
+
 bool HasResourceZip() { return Skin().archive != nullptr; }
 
-void CloseResourceZip() { Skin().archive.reset(); }
+void CloseResourceZip() {
+  Skin().archive.reset();
+  Skin().file_bytes.clear();
+  Skin().file_bytes.shrink_to_fit();
+}
 
 int Init(const char16_t* resource_root, const char16_t* theme_folder, const char16_t* lang_folder, int dpi_awareness) {
   if (resource_root == nullptr || theme_folder == nullptr || lang_folder == nullptr)

@@ -21,6 +21,10 @@ namespace zuruva {
 // resource is missing or is not a readable archive, and then no archive is
 // open.
 int SetResourceZip(const vq::res::ResourceName& name, const char16_t* type, const char* password);
+// The same with an archive file of at most kMaxSkinFileBytes, read whole
+// (4 when it cannot be read or opened).
+inline constexpr uint64_t kMaxSkinFileBytes = 256ull << 20;
+int SetResourceZipFile(const std::string& path, const char* password);
 bool HasResourceZip();
 // Closes the archive (Shutdown does this too).
 void CloseResourceZip();

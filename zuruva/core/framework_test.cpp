@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/resource/resource.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
 #include "zuruva/core/dpi.h"
@@ -71,6 +74,33 @@ TEST_F(FrameworkTest, AMissingResourceLeavesNoArchiveOpen) {
   EXPECT_FALSE(HasResourceZip()) << "the archive open before is closed too";
   EXPECT_EQ(SetResourceZip(uint16_t{111}, u"DATA", ""), 4);
   EXPECT_EQ(SetResourceZip(uint16_t{111}, nullptr, ""), 4);
+}
+
+TEST_F(FrameworkTest, AnArchiveFileOpensLikeTheLinkedOne) {
+  vq::platform::ScopedTempFolder temp;
+  const auto linked = vq::res::find_resource(uint16_t{111}, u"SKIN");
+  ASSERT_TRUE(linked.has_value());
+  std::ofstream(temp / "skin.zip", std::ios::binary)
+      .write(reinterpret_cast<const char*>(linked->data()), static_cast<std::streamsize>(linked->size()));
+  std::ofstream(temp / "not-a-zip") << "plain text";
+  struct Case {
+    const char* name;
+    std::string path;
+    int result;
+  };
+  const Case cases[] = {
+      {"the skin's archive", temp / "skin.zip", 0},
+      {"a file that is no archive", temp / "not-a-zip", 4},
+      {"a missing file", temp / "missing.zip", 4},
+      {"a folder", temp.path(), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetResourceZip(uint16_t{111}, u"SKIN", ""), 0);
+    EXPECT_EQ(SetResourceZipFile(c.path, ""), c.result);
+    EXPECT_EQ(HasResourceZip(), c.result == 0) << "the archive open before is closed either way";
+    EXPECT_EQ(HasZipItem(u"resources\\lang\\en-US\\gdstrings.ini"), c.result == 0);
+  }
 }
 
 TEST_F(FrameworkTest, ArchiveLookupsNeverReadTheDisk) {

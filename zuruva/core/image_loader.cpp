@@ -83,6 +83,9 @@ std::shared_ptr<ImageInfo> LoadImage(const char16_t* path, int dpi_scale, const 
                                      const std::u16string& scale) {
   if (path == nullptr)
     return nullptr;
+  // The disk keeps its own form of the path: the archive's drops a leading
+  // separator, which would make an absolute file relative.
+  const std::u16string disk = PickDpiVariant(NormalizeFilePath(path), dpi_scale);
   std::u16string p = NormalizeFilePath(path);
   if (HasResourceZip())
     p = NormalizeZipPath(p.c_str());
@@ -100,7 +103,7 @@ std::shared_ptr<ImageInfo> LoadImage(const char16_t* path, int dpi_scale, const 
       image = DecodeSkinBytes(*bytes, p, dpi_scale, color, scale);
   }
   if (!image)
-    image = LoadImageFromFile(p, dpi_scale, color, scale);
+    image = LoadImageFromFile(disk, dpi_scale, color, scale);
   if (image)
     cache[key] = image;
   return image;

@@ -207,6 +207,15 @@ TEST_F(ImageTest, MissingFilesAreNotCachedAndLoadOnceTheyExist) {
   EXPECT_EQ(LoadImage(nullptr, 100, u"", u""), nullptr);
 }
 
+TEST_F(ImageTest, AnAbsoluteFileLoadsFromTheDiskWhileTheArchiveIsOpen) {
+  ASSERT_TRUE(HasResourceZip());
+  const std::u16string absolute =
+      vq::text::from_utf8(testing::TestSkinDir() + "/resources/themes/image/default/marker.png");
+  const auto image = LoadImage(absolute.c_str(), 100, u"", u"");
+  ASSERT_NE(image, nullptr) << "the path stays absolute for the disk";
+  EXPECT_EQ(image->width(), 8);
+}
+
 TEST(ImageAttributeTest, ValuesParseIntoKeysAndKeepFadeAngleColourAndScale) {
   ImageAttribute a;
   a.Set(u"../../image/default/public/icon/a.svg");

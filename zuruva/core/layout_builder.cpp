@@ -92,7 +92,8 @@ ControlBase* BuildLevel(Build& build, const XmlElement& element, ControlBase* pa
     if (last == nullptr)
       continue;
     if (box != nullptr) {
-      if (!box->Add(last)) {
+      if (!box->Add(last) && !box->Keeps(last)) {
+        build.Report(u"<" + parent->GetTagName() + u"> does not take <" + tag + u">; it is left out");
         delete last;
         last = nullptr;
       }

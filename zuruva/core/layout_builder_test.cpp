@@ -131,8 +131,8 @@ TEST(LayoutBuilderTest, DamagedLayoutsGiveAUsableTreeAndAReport) {
   struct Case {
     const char* name;
     const char16_t* xml;
-    const char16_t* report;
-    int children;  // of the root box
+    const char16_t* report;  // null: nothing is reported
+    int children;            // of the root box
   } cases[] = {
       {"unknown attribute", u"<VBox><Control colour='red'/></VBox>", u"no attribute \"colour\"", 1},
       {"bad number", u"<VBox><Control height='ten'/><Control height='12px'/></VBox>", u"expects a number", 2},
@@ -143,6 +143,13 @@ TEST(LayoutBuilderTest, DamagedLayoutsGiveAUsableTreeAndAReport) {
       {"event at the top", u"<Event type='all' receiver='x'/><VBox/>", u"outside any control", 0},
       {"two top-level controls", u"<VBox><Control/></VBox><HBox/>", u"more than one top-level", 0},
       {"huge numbers", u"<VBox childmargin='9999999999'><Control height='99999999999'/></VBox>", u"1000000", 1},
+      // A child node waits in its parent node until the tree takes them.
+      {"nested nodes three deep",
+       u"<VBox><TreeView><TreeNode name='a'><TreeNode name='b'><TreeNode name='c'/></TreeNode></TreeNode>"
+       u"</TreeView></VBox>",
+       nullptr, 1},
+      {"a node in a plain box", u"<VBox><TreeNode name='a'><TreeNode name='b'/></TreeNode><Control/></VBox>", nullptr,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,8 +157,43 @@ TEST(LayoutBuilderTest, DamagedLayoutsGiveAUsableTreeAndAReport) {
     Built b(c.xml);
     ASSERT_NE(b.box(), nullptr);
     EXPECT_EQ(b.box()->GetCount(), c.children);
-    EXPECT_TRUE(errors.Mentions(c.report)) << (errors.lines().empty() ? "" : Utf8(errors.lines().front()));
+    if (c.report == nullptr) {
+      EXPECT_TRUE(errors.lines().empty()) << Utf8(errors.lines().front());
+    } else {
+      EXPECT_TRUE(errors.Mentions(c.report)) << (errors.lines().empty() ? "" : Utf8(errors.lines().front()));
+    }
     EXPECT_FALSE(b.window->NeedLayout()) << "laid out";
+  }
+}
+
+// A box that takes nothing, as a container refusing a child does.
+class RefusingBox : public BoxBase {
+ public:
+  bool Add(ControlBase*) override { return false; }
+};
+
+TEST(LayoutBuilderTest, AChildNoBoxKeepsIsReportedAndFreedOnce) {
+  struct Case {
+    const char* name;
+    const char16_t* xml;
+    const char16_t* report;
+  } cases[] = {
+      {"a plain control", u"<Label name='x'/>", u"does not take <Label>"},
+      // The refused node frees the nodes that waited in it, each once.
+      {"a node whose add fails", u"<TreeNode name='a'><TreeNode name='b'><TreeNode/></TreeNode></TreeNode>",
+       u"does not take <TreeNode>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SkinErrors errors;
+    auto window = NewWindow();
+    RefusingBox parent;
+    parent.SetTagName(u"Refusing");
+    XmlDocument doc;
+    ASSERT_EQ(LoadXmlDocument(c.xml, doc), 0);
+    EXPECT_EQ(BuildChildren(doc.Top(), window.get(), &parent, u"(test)"), nullptr);
+    EXPECT_TRUE(errors.Mentions(c.report)) << (errors.lines().empty() ? "" : Utf8(errors.lines().front()));
+    EXPECT_EQ(parent.GetCount(), 0);
   }
 }
 

@@ -73,6 +73,10 @@ TEST(VLayoutTest, StretchAndLimits) {
        {{{u"width", u"20"}, {u"height", u"10"}, {u"halign", u"center"}},
         {{u"width", u"20"}, {u"height", u"10"}, {u"halign", u"right"}}},
        {Rect{40, 0, 60, 10}, Rect{80, 10, 100, 20}}},
+      {"centring an odd leftover rounds down: (100 - 21) / 2 = 39",
+       40,
+       {{{u"width", u"21"}, {u"height", u"10"}, {u"halign", u"center"}}},
+       {Rect{39, 0, 60, 10}}},
       {"a maximum of auto does not limit", 40, {{{u"height", u"50"}, {u"maxheight", u"auto"}}}, {Rect{0, 0, 100, 50}}},
       {"a maximum limits a stretch child", 40, {{{u"maxheight", u"15"}}}, {Rect{0, 0, 100, 15}}},
   };

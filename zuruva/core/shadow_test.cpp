@@ -6,6 +6,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
+#include "zuruva/core/box_base.h"
 #include "zuruva/core/shadow_wnd.h"
 #include "zuruva/core/window_messages.h"
 #include "zuruva/testing/skin_session.h"
@@ -130,6 +131,32 @@ TEST_F(ShadowTest, TheShadowImageIsHandedToTheCompanion) {
   send_message(owner, UIM_SHADOWIMAGE, 0, reinterpret_cast<LParam>(buffer));
   EXPECT_EQ(std::u16string(buffer), u"file='shadow.png'");
   EXPECT_EQ(WindowOf(shadow)->GetShadowImage(), u"file='shadow.png'");
+}
+
+TEST_F(ShadowTest, AShadowThemeColoursTheRingOfEitherKindOfShadow) {
+  struct Case {
+    const char* name;
+    uint32_t ex_style;
+  };
+  const Case cases[] = {{"companion window", 0}, {"layered window", WS_EX_LAYERED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Hwnd owner = OpenWindow(
+        u"<Window size='200,100' shadowcorner='10,10,10,10' shadowcolor='tc_red'><Box bkcolor='tc_white'/>"
+        u"</Window>",
+        &sink_, c.ex_style);
+    ASSERT_TRUE(owner);
+    send_message(owner, UIM_SHADOWTHEME, 1, reinterpret_cast<LParam>(u"tc_blue_bk"));
+    Pump();
+    Window* painted = c.ex_style != 0 ? WindowOf(owner) : WindowOf(Companion());
+    ASSERT_NE(painted, nullptr);
+    ASSERT_NE(painted->GetShadowBox(), nullptr);
+    EXPECT_EQ(std::u16string(painted->GetShadowBox()->GetBkColor()), u"tc_blue");
+    const ARGB ring = ColorAt(*painted->GetRender(), 5, 50);
+    EXPECT_GT(ring >> 24, 0u) << "the margin shows the ring";
+    EXPECT_EQ(ring & 0x00FFFF00, 0u) << "in blue, not in the layout's red";
+    CloseAll();
+  }
 }
 
 }  // namespace

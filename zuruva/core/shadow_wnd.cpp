@@ -48,9 +48,7 @@ LResult ShadowWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam,
       if (is_window(owner_))
         send_message(owner_, UIM_SETMESSAGEFILTER, 0, 0);
       return 0;
-    case WM_GETMINMAXINFO:
-      handled = true;
-      return send_message(owner_, message, wparam, lparam);
+    case WM_GETMINMAXINFO: handled = true; return send_message(owner_, message, wparam, lparam);
     case WM_SYSCOMMAND:
       // A drag on a sizing border sizes the owner.
       if ((wparam & 0xF000) != 0) {
@@ -101,6 +99,7 @@ LResult ShadowWnd::FilterMessage(Hwnd, uint32_t message, WParam wparam, LParam l
       if (wparam != 0)
         FollowOwner();
       return 0;
+    case UIM_SHADOWTHEME: send_message(self, message, wparam, lparam); return 0;
     case UIM_SHADOWIMAGE:
       if (lparam == 0)
         return 0;

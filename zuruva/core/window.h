@@ -207,6 +207,7 @@ class Window : public WeakBase {
   LResult OnCreate();
   void AttachShadow(ControlBase*& root, uint32_t style);
   void SizeToLayout();
+  void FitToWorkArea();
   void BindSysButtons();
   int OnSysButton(_Msg2* msg);
   bool SetShadowAttribute(std::u16string_view name, const char16_t* value);
@@ -228,6 +229,7 @@ class Window : public WeakBase {
   std::optional<LResult> OnDpiChanged(uint32_t, WParam, LParam);
   std::optional<LResult> OnInternal(uint32_t, WParam, LParam);
   std::optional<LResult> OnShadowImage(uint32_t, WParam, LParam);
+  std::optional<LResult> OnShadowTheme(uint32_t, WParam, LParam);
   std::optional<LResult> OnGetObject(uint32_t, WParam, LParam);
   int HitTestCode(Point client) const;
   void SyncMaxRestore();
@@ -238,6 +240,7 @@ class Window : public WeakBase {
   std::optional<LResult> OnButtonDown(uint32_t, WParam, LParam);
   std::optional<LResult> OnButtonUp(uint32_t, WParam, LParam);
   std::optional<LResult> OnContextMenu(uint32_t, WParam, LParam);
+  std::optional<LResult> OnMiddleButtonDown(uint32_t, WParam, LParam);
   std::optional<LResult> OnMouseWheel(uint32_t, WParam, LParam);
   std::optional<LResult> OnMouseHover(uint32_t, WParam, LParam);
   std::optional<LResult> OnMouseLeave(uint32_t, WParam, LParam);
@@ -248,6 +251,8 @@ class Window : public WeakBase {
   bool UpdateHover(Point point, WParam wparam, LParam lparam);
   void SendTo(ControlBase* control, int type, WParam wparam, LParam lparam, uint16_t key, Point point);
   void OnTab();
+  // A key press or a click puts the tooltip away until the mouse moves on.
+  void HideToolTipForInput();
 
   // window_tooltip.cpp
   bool UpdateToolTip(Point client);
@@ -281,6 +286,11 @@ class Window : public WeakBase {
   Point last_mouse_;
   bool need_layout_ = false;
   bool tracking_ = false;
+  // Where a key press or click hid the tooltip; none shows before the mouse
+  // leaves that point.
+  std::optional<Point> tip_held_at_;
+  // The character of a Tab that moved the focus is not typed.
+  bool swallow_tab_char_ = false;
   bool captured_ = false;
   Rect invalid_;
   std::map<std::u16string, std::vector<ControlBase*>> option_groups_;

@@ -1,10 +1,12 @@
 // Window: the native window's creation from a layout, its window procedure,
 // the layout's window attributes, the system buttons and the end of the
 // window.
+#include <algorithm>
 #include <utility>
 
 #include "platform/window/errors.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/screen.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_styles.h"
@@ -150,6 +152,7 @@ void Window::SizeToLayout() {
   if (root_->GetScaledWidth() == kSizeAuto || root_->GetScaledHeight() == kSizeAuto) {
     const Size size = ClampSizeToLimits(*root_, root_->EstimateSize(Size{kUnbounded, kUnbounded}));
     move_window(hwnd_, 0, 0, size.cx, size.cy, false);
+    FitToWorkArea();
     return;
   }
   Size size = init_size_;
@@ -162,6 +165,28 @@ void Window::SizeToLayout() {
   const Rect m = GetScaledShadowBox();
   set_window_pos(hwnd_, Hwnd{}, 0, 0, size.cx + m.left + m.right, size.cy + m.top + m.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  FitToWorkArea();
+}
+
+// A layout larger than the screen (a high DPI scale on a small monitor)
+// would leave part of the window out of reach: it gets the work area's size
+// at most and moves inside it. A window that fits stays where it is.
+void Window::FitToWorkArea() {
+  if ((static_cast<uint32_t>(get_window_long_ptr(hwnd_, GWL_STYLE)) & WS_CHILD) != 0)
+    return;
+  Rect now;
+  MonitorInfo monitor;
+  if (!get_window_rect(hwnd_, &now) ||
+      !get_monitor_info(monitor_from_window(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor))
+    return;
+  const Rect& work = monitor.work;
+  if (now.width() <= work.width() && now.height() <= work.height())
+    return;
+  const int width = std::min(now.width(), work.width());
+  const int height = std::min(now.height(), work.height());
+  const int x = std::clamp(now.left, work.left, work.right - width);
+  const int y = std::clamp(now.top, work.top, work.bottom - height);
+  set_window_pos(hwnd_, Hwnd{}, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Window::BindSysButtons() {

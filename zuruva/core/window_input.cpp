@@ -2,6 +2,7 @@
 // control under the mouse, the pressed control or the focus control, and
 // the keyboard focus with its Tab order.
 #include <cstdlib>
+#include <utility>
 
 #include "platform/window/hit_test_codes.h"
 #include "platform/window/input.h"
@@ -64,6 +65,8 @@ bool Window::UpdateHover(Point point, WParam wparam, LParam lparam) {
 
 std::optional<LResult> Window::OnMouseMove(uint32_t, WParam wparam, LParam lparam) {
   last_mouse_ = ClientPoint(lparam);
+  if (tip_held_at_ && *tip_held_at_ != last_mouse_)
+    tip_held_at_.reset();
   if (!tracking_) {
     TrackMouseEvent request{TME_HOVER | TME_LEAVE, hwnd_, HoverTime()};
     track_mouse_event(request);
@@ -77,6 +80,7 @@ std::optional<LResult> Window::OnMouseMove(uint32_t, WParam wparam, LParam lpara
 
 std::optional<LResult> Window::OnButtonDown(uint32_t message, WParam wparam, LParam lparam) {
   last_mouse_ = ClientPoint(lparam);
+  HideToolTipForInput();
   set_focus(hwnd_);
   pressed_ = OwnControlAt(last_mouse_);
   if (pressed_ != nullptr && message != WM_LBUTTONDBLCLK)
@@ -123,6 +127,13 @@ std::optional<LResult> Window::OnContextMenu(uint32_t, WParam wparam, LParam lpa
   return std::nullopt;
 }
 
+std::optional<LResult> Window::OnMiddleButtonDown(uint32_t, WParam wparam, LParam lparam) {
+  last_mouse_ = ClientPoint(lparam);
+  HideToolTipForInput();
+  SendTo(OwnControlAt(last_mouse_), EVENT_INTERNAL_MIDDLECLICK, wparam, lparam, 0, last_mouse_);
+  return std::nullopt;
+}
+
 std::optional<LResult> Window::OnMouseWheel(uint32_t, WParam wparam, LParam lparam) {
   Point point = ClientPoint(lparam);
   screen_to_client(hwnd_, &point);
@@ -165,10 +176,16 @@ std::optional<LResult> Window::OnSetCursor(uint32_t, WParam wparam, LParam lpara
 }
 
 std::optional<LResult> Window::OnKey(uint32_t message, WParam wparam, LParam lparam) {
+  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+    HideToolTipForInput();
+  if (message == WM_CHAR && std::exchange(swallow_tab_char_, false) && wparam == u'\t')
+    return std::nullopt;
   if (message == WM_KEYDOWN && wparam == VK_TAB) {
     OnTab();
     return std::nullopt;
   }
+  if (message == WM_KEYDOWN)
+    swallow_tab_char_ = false;
   if (focus_ == nullptr)
     return std::nullopt;
   int type = 0;
@@ -225,9 +242,20 @@ void Window::SetFocusControl(ControlBase* control) {
 }
 
 void Window::OnTab() {
-  if (focus_ != nullptr && focus_->IsVisible() && focus_->IsEnabled() && KeepsTabKey(focus_))
+  const bool backward = get_key_state(VK_SHIFT) < 0;
+  // Ctrl+Tab moves the focus out of any edit, so it is never typed.
+  const bool ctrl = get_key_state(VK_CONTROL) < 0;
+  if (!ctrl && focus_ != nullptr && focus_->IsVisible() && focus_->IsEnabled() && KeepsTabKey(focus_, backward))
     return;
-  MoveFocus(get_key_state(VK_SHIFT) >= 0);
+  const ControlBase* before = focus_;
+  MoveFocus(!backward);
+  swallow_tab_char_ = focus_ != before;
+}
+
+void Window::HideToolTipForInput() {
+  tip_held_at_ = last_mouse_;
+  if (tooltip_ && is_window_visible(tooltip_))
+    send_message(tooltip_, TTM_TRACKACTIVATE, 0, reinterpret_cast<LParam>(&tool_info_));
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "platform/window/cursors.h"
 #include "platform/window/input.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "zuruva/core/control_base.h"
@@ -107,6 +109,33 @@ TEST_F(WindowInputTest, TheTooltipShowsAfterTheHoverDelayAndHidesElsewhere) {
   EXPECT_FALSE(is_window_visible(tip)) << "a control without a tooltip shows none";
 }
 
+TEST_F(WindowInputTest, AKeyPressOrAClickHidesTheTooltipUntilTheNextHover) {
+  const struct {
+    const char* name;
+    bool click;
+  } cases[] = {{"a key press", false}, {"a click", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Hwnd hwnd = Open(kTwoButtons);
+    const Point b1 = CenterOf(hwnd, u"b1");
+    MoveTo(b1);
+    RunFor(400);
+    const Hwnd tip = WindowOf(hwnd)->GetToolTipWindow();
+    ASSERT_TRUE(tip && is_window_visible(tip));
+    if (c.click)
+      Click(b1);
+    else
+      PressKey('A');
+    EXPECT_FALSE(is_window_visible(tip));
+    RunFor(1000);
+    EXPECT_FALSE(is_window_visible(tip)) << "the mouse has not moved: no new hover";
+    MoveTo(Point{b1.x + 3, b1.y});
+    RunFor(1000);  // the tip's own initial delay, now that it exists
+    EXPECT_TRUE(is_window_visible(tip)) << "the next hover shows it again";
+    CloseAll();
+  }
+}
+
 TEST_F(WindowInputTest, TheCursorFollowsTheControlsCursorType) {
   const Hwnd hwnd = Open(
       u"<Window size='200,60'><HBox><Control name='link' cursortype='hand' width='100'/>"
@@ -181,6 +210,20 @@ TEST_F(WindowInputTest, LosingTheNativeFocusEndsTheFocusAndACancellablePress) {
   TestDesktop().mouse_up(MouseButton::left, away);
   Pump();
   EXPECT_EQ(sink_.Lines({EVENT_BUTTONUP, EVENT_CLICK}), (Lines{"16 b1"})) << "the press ended with the focus";
+}
+
+// Closing the window ends the hover first, then the press, then the focus.
+TEST_F(WindowInputTest, ClosingEndsTheHoverThenThePressThenTheFocus) {
+  const Hwnd hwnd = Open(kTwoButtons);
+  const Point b1 = CenterOf(hwnd, u"b1");
+  MoveTo(b1);
+  TestDesktop().mouse_down(MouseButton::left, b1);
+  Pump();
+  sink_.Clear();
+  send_message(hwnd, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(is_window(hwnd));
+  EXPECT_EQ(sink_.Lines({EVENT_MOUSELEAVE, EVENT_BUTTONUP, EVENT_KILLFOCUS}), (Lines{"13 b1", "16 b1", "34 b1"}));
 }
 
 }  // namespace

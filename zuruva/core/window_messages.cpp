@@ -14,6 +14,7 @@
 #include "platform/window/screen.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
+#include "zuruva/core/box_base.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva/core/control_kinds.h"
 #include "zuruva/core/window.h"
@@ -55,6 +56,8 @@ const std::vector<Window::MessageEntry>& Window::MessageTable() {
         {WM_LBUTTONDBLCLK, &Window::OnButtonDown},
         {WM_LBUTTONUP, &Window::OnButtonUp},
         {WM_RBUTTONUP, &Window::OnButtonUp},
+        {WM_MBUTTONDOWN, &Window::OnMiddleButtonDown},
+        {WM_MBUTTONDBLCLK, &Window::OnMiddleButtonDown},
         {WM_CONTEXTMENU, &Window::OnContextMenu},
         {WM_MOUSEWHEEL, &Window::OnMouseWheel},
         {WM_MOUSEHOVER, &Window::OnMouseHover},
@@ -74,6 +77,7 @@ const std::vector<Window::MessageEntry>& Window::MessageTable() {
         {WM_SYSCOMMAND, &Window::OnSysCommand},
         {WM_DPICHANGED, &Window::OnDpiChanged},
         {UIM_SHADOWIMAGE, &Window::OnShadowImage},
+        {UIM_SHADOWTHEME, &Window::OnShadowTheme},
         {WM_GETOBJECT, &Window::OnGetObject},
     };
     for (uint32_t m : {UIM_DISPEVENT, UIM_FINDCONTROL, UIM_FINDCONTROLATPOINT, UIM_CAPTIONRECT, UIM_GETDPISCALE,
@@ -216,6 +220,12 @@ std::optional<LResult> Window::OnGetMinMaxInfo(uint32_t, WParam, LParam lparam) 
   };
   apply(max_info_, info->max_track_size);
   apply(min_info_, info->min_track_size);
+  // A minimum larger than the screen would keep part of the window out of
+  // reach for good.
+  if (info->max_size.x > 0 && info->max_size.y > 0) {
+    info->min_track_size.x = std::min(info->min_track_size.x, info->max_size.x);
+    info->min_track_size.y = std::min(info->min_track_size.y, info->max_size.y);
+  }
   return std::nullopt;
 }
 
@@ -269,6 +279,12 @@ std::optional<LResult> Window::OnShadowImage(uint32_t, WParam wparam, LParam lpa
   const size_t n = std::min<size_t>(image.size(), kShadowImageChars - 1);
   std::copy_n(image.begin(), n, buffer);
   buffer[n] = u'\0';
+  return 0;
+}
+
+std::optional<LResult> Window::OnShadowTheme(uint32_t, WParam wparam, LParam lparam) {
+  if (wparam != 0 && lparam != 0 && shadow_.GetBox() != nullptr)
+    shadow_.GetBox()->ApplyTheme(reinterpret_cast<const char16_t*>(lparam));
   return 0;
 }
 

@@ -36,6 +36,10 @@ inline constexpr uint32_t UIM_RESERVED = 0x87D4;  // no effect
 inline constexpr uint32_t UIM_REDRAWROOT = 0x87D5;
 // Drops the tree's loaded images; they load again at the next paint.
 inline constexpr uint32_t UIM_RELOADIMAGES = 0x87D6;
+// wparam not 0, lparam: a theme name of "global.xml" (const char16_t*)
+// applied to the window's shadow box (its "bkcolor" is the shadow colour),
+// the companion shadow window's included.
+inline constexpr uint32_t UIM_SHADOWTHEME = 0x87D7;
 
 inline constexpr int kShadowImageChars = 260;
 

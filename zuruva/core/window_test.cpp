@@ -117,6 +117,8 @@ TEST_F(WindowTest, HitTestsTellTheCaptionBandBordersAndClientApart) {
       {"an option in the band drags the window", {148, 16}, HTCAPTION},
       {"the band's box drags the window", {250, 16}, HTCAPTION},
       {"below the band", {150, 100}, HTCLIENT},
+      {"the band's last row", {50, 31}, HTCAPTION},
+      {"the row below the band: y = top + bottom", {50, 32}, HTCLIENT},
       {"left border", {1, 100}, HTLEFT},
       {"top-left corner", {1, 1}, HTTOPLEFT},
       {"right border", {298, 100}, HTRIGHT},

@@ -34,6 +34,8 @@ bool Window::UpdateToolTip(Point client) {
     if (alive.expired())
       return true;
   }
+  if (tip_held_at_)
+    return true;  // a key or a click put it away; it waits for the next hover
   tool_text_ = control->GetToolTip();
   tool_info_ = ToolInfo{};
   tool_info_.flags = TTF_IDISHWND;

@@ -25,6 +25,7 @@ constexpr const char16_t* kTestStyles =
     u"<Color name='tc_black' value='#ff000000'/><Color name='tc_half_red' value='#80ff0000'/>"
     u"<Theme name='tc_wide' width='120' height='10'/>"
     u"<Theme name='tc_tall' height='30' bkcolor='tc_blue'/>"
+    u"<Theme name='tc_blue_bk' bkcolor='tc_blue'/>"
     u"<Theme name='tc_chain' theme='tc_wide' bkcolor='tc_red'/>"
     u"<Theme name='tc_loop' theme='tc_loop' width='7'/>"
     u"</Global>";
@@ -43,9 +44,23 @@ void AddStyles(const char16_t* xml) {
 
 }  // namespace
 
-void StartTestSkin(const vq::win::HeadlessConfig& config) {
+void StartTestDesktop(const vq::win::HeadlessConfig& config) {
   PinTestFonts();
   Desktop() = std::make_unique<vq::win::HeadlessDesktop>(config);
+}
+
+void StartTestSkin(const vq::win::HeadlessConfig& config) {
+  Desktop() = std::make_unique<vq::win::HeadlessDesktop>(config);
+  StartTestSkinOnInstalledDesktop();
+}
+
+void StopTestSkin() {
+  StopTestSkinOnInstalledDesktop();
+  Desktop().reset();
+}
+
+void StartTestSkinOnInstalledDesktop() {
+  PinTestFonts();
   if (SetResourceZip(uint16_t{111}, u"SKIN", "") != 0 ||
       Init(u"resources\\", u"themes\\en-US\\default", u"lang\\en-US", 0) != 0) {
     std::fprintf(stderr, "the test skin is not linked in\n");
@@ -54,10 +69,7 @@ void StartTestSkin(const vq::win::HeadlessConfig& config) {
   AddStyles(kTestStyles);
 }
 
-void StopTestSkin() {
-  Shutdown();
-  Desktop().reset();
-}
+void StopTestSkinOnInstalledDesktop() { Shutdown(); }
 
 vq::win::HeadlessDesktop& TestDesktop() { return *Desktop(); }
 

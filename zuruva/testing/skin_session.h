@@ -23,7 +23,13 @@ inline constexpr ARGB kBlue = 0xFF0000FF;
 
 // `config` gives the desktop's monitors (one 1280 x 800 by default).
 void StartTestSkin(const vq::win::HeadlessConfig& config = {});
+// Only the desktop and the pinned fonts, for tests that open a skin of
+// their own; StopTestSkin ends it too.
+void StartTestDesktop(const vq::win::HeadlessConfig& config = {});
 void StopTestSkin();
+// The same session on the desktop the caller has installed (an X display).
+void StartTestSkinOnInstalledDesktop();
+void StopTestSkinOnInstalledDesktop();
 // The session's desktop, to move its manual clock and pump the UI thread.
 vq::win::HeadlessDesktop& TestDesktop();
 // Runs the UI thread for `ms` milliseconds of the manual clock, one at a

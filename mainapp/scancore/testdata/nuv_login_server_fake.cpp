@@ -78,6 +78,8 @@ void Serve(const vq::platform::PipeListener& listener) {
 
 int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // A stand-in ends by itself: a test that never stops it cannot keep it.
+  ::alarm(30);
   const char* dir = std::getenv("VQ_FAKE_LOGIN_SERVER_DIR");
   const std::string prefix = "--user_server=";
   if (!dir || argc < 2 || std::string(argv[1]).rfind(prefix, 0) != 0)

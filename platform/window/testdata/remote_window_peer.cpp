@@ -9,6 +9,8 @@
 //   posted MESSAGE WPARAM LPARAM a message from WM_USER up arrived
 //   bye EXITCODE                 the loop ended (a posted WM_USER + 100
 //                                closes the window, which ends it with 0)
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -68,6 +70,8 @@ LResult peer_proc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
 int main(int argc, char** argv) {
   if (argc != 3)
     return 2;
+  // A stand-in ends by itself: a test that never closes it cannot keep it.
+  ::alarm(30);
   HeadlessConfig config;
   config.manual_clock = false;
   HeadlessDesktop desktop(config);

@@ -49,7 +49,7 @@ Bool matches(Display*, XEvent* event, XPointer arg) {
 
 }  // namespace
 
-Clipboard::Clipboard(Connection& connection) : connection_(connection) {
+Clipboard::Clipboard(Connection& connection, Atom selection) : connection_(connection), selection_(selection) {
   Display* d = connection_.display();
   XSetWindowAttributes attributes{};
   attributes.event_mask = PropertyChangeMask;
@@ -66,15 +66,27 @@ Clipboard::~Clipboard() {
 bool Clipboard::set_text(std::u16string text, Time time) {
   Display* d = connection_.display();
   text_ = std::move(text);
-  XSetSelectionOwner(d, connection_.atoms().clipboard, window_, time);
-  owned_ = XGetSelectionOwner(d, connection_.atoms().clipboard) == window_;
+  // Still ours (no SelectionClear came): the new text is served from now
+  // on without asking the server again, as a selection dragged wider
+  // changes often.
+  if (owned_)
+    return true;
+  XSetSelectionOwner(d, selection_, window_, time);
+  owned_ = XGetSelectionOwner(d, selection_) == window_;
   return owned_;
 }
 
+void Clipboard::clear(Time time) {
+  if (!owned_)
+    return;
+  owned_ = false;
+  text_.clear();
+  XSetSelectionOwner(connection_.display(), selection_, None, time);
+}
+
 bool Clipboard::handle(const XEvent& event) {
-  const Atoms& a = connection_.atoms();
   if (event.type == SelectionClear && event.xselectionclear.window == window_ &&
-      event.xselectionclear.selection == a.clipboard) {
+      event.xselectionclear.selection == selection_) {
     owned_ = false;
     text_.clear();
     return true;
@@ -100,7 +112,7 @@ void Clipboard::serve(const XSelectionRequestEvent& request) {
   // Clients of the old convention name no property: the target serves.
   const Atom property = request.property != None ? request.property : request.target;
   const long max_bytes = (XExtendedMaxRequestSize(d) > 0 ? XExtendedMaxRequestSize(d) : XMaxRequestSize(d)) * 4 - 64;
-  if (owned_ && request.selection == a.clipboard) {
+  if (owned_ && request.selection == selection_) {
     if (request.target == a.targets) {
       const Atom targets[] = {a.targets, a.utf8_string, a.text_plain_utf8, a.text, XA_STRING};
       XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -210,7 +222,7 @@ std::optional<std::string> Clipboard::convert(Atom target, Time time, std::chron
   Display* d = connection_.display();
   const Atoms& a = connection_.atoms();
   XDeleteProperty(d, window_, a.transfer);
-  XConvertSelection(d, a.clipboard, target, a.transfer, window_, time);
+  XConvertSelection(d, selection_, target, a.transfer, window_, time);
   XEvent event;
   if (!wait_for(SelectionNotify, None, &event, patience) || event.xselection.property == None)
     return std::nullopt;
@@ -234,10 +246,10 @@ std::optional<std::string> Clipboard::convert(Atom target, Time time, std::chron
 std::optional<std::u16string> Clipboard::text(Time time, std::chrono::milliseconds patience) {
   Display* d = connection_.display();
   const Atoms& a = connection_.atoms();
-  if (owned_ && XGetSelectionOwner(d, a.clipboard) == window_)
+  if (owned_ && XGetSelectionOwner(d, selection_) == window_)
     return text_;
   owned_ = false;
-  if (XGetSelectionOwner(d, a.clipboard) == None)
+  if (XGetSelectionOwner(d, selection_) == None)
     return std::nullopt;
   Atom type = 0;
   if (std::optional<std::string> utf8 = convert(a.utf8_string, time, patience, &type))

@@ -1,4 +1,5 @@
-// The CLIPBOARD selection as UTF-16 text. Served to other clients as
+// One selection (CLIPBOARD, or PRIMARY: the text selected last, which a middle
+// click pastes) as UTF-16 text. Served to other clients as
 // UTF8_STRING (also TEXT, text/plain;charset=utf-8 and Latin-1 STRING), read
 // from them as UTF8_STRING (STRING when that is all the owner has), large
 // transfers in INCR pieces. Everything the other client sends is bounded.
@@ -18,12 +19,15 @@ namespace vq::win::x11 {
 
 class Clipboard {
  public:
-  explicit Clipboard(Connection& connection);
+  // `selection` is the selection's atom.
+  Clipboard(Connection& connection, Atom selection);
   ~Clipboard();
   Clipboard(const Clipboard&) = delete;
   Clipboard& operator=(const Clipboard&) = delete;
 
   bool set_text(std::u16string text, Time time);
+  // Gives the selection up while we still own it.
+  void clear(Time time);
   // Our own text while we own the selection; otherwise the owner's, waiting
   // for it at most `patience` between its replies. Other events stay queued.
   std::optional<std::u16string> text(Time time, std::chrono::milliseconds patience);
@@ -38,6 +42,7 @@ class Clipboard {
   std::optional<std::string> convert(Atom target, Time time, std::chrono::milliseconds patience, Atom* got_type);
 
   Connection& connection_;
+  const Atom selection_;
   Window window_ = 0;
   bool owned_ = false;
   std::u16string text_;

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,7 +55,8 @@ std::unique_ptr<X11Desktop> X11Desktop::open(X11Config config, std::string* erro
   Connection& c = *desk->connection_;
   Display* d = c.display();
   desk->ime_ = std::make_unique<InputMethod>(d);
-  desk->clipboard_ = std::make_unique<Clipboard>(c);
+  desk->clipboard_ = std::make_unique<Clipboard>(c, c.atoms().clipboard);
+  desk->primary_ = std::make_unique<Clipboard>(c, XA_PRIMARY);
   XSelectInput(d, c.root(), PropertyChangeMask);
   if (c.has_randr())
     XRRSelectInput(d, c.root(), RRScreenChangeNotifyMask);
@@ -63,6 +65,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open(X11Config config, std::string* erro
   desk->wm_present_ = c.window_manager_supports(c.atoms().net_active_window);
   desk->screen_ = read_screen_config(c, desk->config_.dpi ? desk->config_.dpi : dpi_from_environment());
   desk->wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  desk->wheel_timer_fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   XFlush(d);
   install_backend(desk.get());
   desk->installed_ = true;
@@ -90,10 +93,13 @@ X11Desktop::~X11Desktop() {
       XFreeCursor(d, blank_cursor_);
   }
   clipboard_.reset();
+  primary_.reset();
   ime_.reset();
   connection_.reset();
   if (wake_fd_ >= 0)
     ::close(wake_fd_);
+  if (wheel_timer_fd_ >= 0)
+    ::close(wheel_timer_fd_);
 }
 
 const std::string& X11Desktop::display_name() const { return connection_->name(); }
@@ -209,6 +215,10 @@ void X11Desktop::apply_state(XWin& w, const LayerState& state) {
     w.rect = state.rect;
   }
   apply_region(w, state);
+  if (w.kind == Kind::managed && state.icon != w.icon) {
+    w.icon = state.icon;
+    set_icon_property(d, w.id, w.icon.get());
+  }
   if (w.kind == Kind::managed && state.title != w.title) {
     w.title = state.title;
     const Atoms& a = connection_->atoms();
@@ -454,10 +464,22 @@ bool X11Desktop::is_transparent_at(Hwnd hwnd, Point client) const {
 std::vector<int> X11Desktop::event_fds() const {
   if (lost_)
     return {};
-  return {ConnectionNumber(connection_->display()), wake_fd_};
+  return {ConnectionNumber(connection_->display()), wake_fd_, wheel_timer_fd_};
 }
 
 void X11Desktop::on_event_fd_ready(int fd) {
+  if (fd == wheel_timer_fd_) {
+    uint64_t expired = 0;
+    [[maybe_unused]] ssize_t n = ::read(wheel_timer_fd_, &expired, sizeof expired);
+    Actions actions;
+    {
+      std::lock_guard lock(mu_);
+      flush_wheel(&actions);
+    }
+    for (const auto& action : actions)
+      action();
+    return;
+  }
   if (fd == wake_fd_) {
     uint64_t count = 0;
     [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof count);
@@ -514,6 +536,16 @@ std::optional<int32_t> X11Desktop::pump_until_idle() {
     handle_events(false);
     if (lost_)
       report_loss();
+    // What waits for the frame's end is due now for a caller that pumps.
+    Actions actions;
+    {
+      std::lock_guard lock(mu_);
+      if (wheel_)
+        quiet = false;
+      flush_wheel(&actions);
+    }
+    for (const auto& action : actions)
+      action();
     if (std::optional<int32_t> code = MessageLoop{}.run_until_idle())
       return code;
     if (quiet)

@@ -20,6 +20,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,9 @@ class X11Desktop final : public Backend {
   void show_cursor(Cursor cursor) override;
   std::optional<std::u16string> clipboard_text() override;
   bool set_clipboard_text(std::u16string_view text) override;
+  std::optional<std::u16string> primary_text() override;
+  bool set_primary_text(std::u16string_view text) override;
+  void clear_primary_text() override;
   void set_ime_spot(Hwnd hwnd, Point client) override;
   std::vector<int> event_fds() const override;
   void on_event_fd_ready(int fd) override;
@@ -89,6 +93,9 @@ class X11Desktop final : public Backend {
 
   explicit X11Desktop(X11Config config);
 
+  // x11_desktop_services.cpp: CLIPBOARD or PRIMARY.
+  std::optional<std::u16string> selection_text(Clipboard& selection);
+  bool set_selection_text(Clipboard& selection, std::u16string_view text);
   // x11_desktop.cpp
   XWin* find(Hwnd hwnd);
   XWin* find_x(Window id);
@@ -118,12 +125,19 @@ class X11Desktop final : public Backend {
   void translate_property(const XPropertyEvent& property, Actions* actions);
   void follow_x_focus(Actions* actions);
   void note_time(Time time);
+  // A notch that comes less than a frame after the last one the layer got
+  // waits for the frame's end with those that follow it, so a fast wheel
+  // scrolls and paints once a frame.
+  void merge_wheel(Point at, int32_t delta, Actions* actions);
+  // The notches waiting go to the layer now.
+  void flush_wheel(Actions* actions);
 
   const X11Config config_;
   mutable std::mutex mu_;  // every Xlib call and the state below
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<InputMethod> ime_;
   std::unique_ptr<Clipboard> clipboard_;
+  std::unique_ptr<Clipboard> primary_;
   std::map<uint64_t, std::unique_ptr<XWin>> windows_;
   std::map<Window, uint64_t> by_x_;
   std::vector<Hwnd> stacked_;  // top-level windows as last stacked, bottom first
@@ -138,6 +152,13 @@ class X11Desktop final : public Backend {
   bool supports_moveresize_ = false;
   bool wm_present_ = false;
   int wake_fd_ = -1;
+  struct PendingWheel {
+    Point at;
+    int32_t delta = 0;
+  };
+  std::optional<PendingWheel> wheel_;
+  std::chrono::steady_clock::time_point wheel_sent_;
+  int wheel_timer_fd_ = -1;  // the end of the frame the waiting notches go at
   bool installed_ = false;
 
   mutable std::mutex screen_mu_;

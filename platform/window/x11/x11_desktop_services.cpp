@@ -80,22 +80,38 @@ void X11Desktop::show_cursor(Cursor cursor) {
   XFlush(d);
 }
 
-std::optional<std::u16string> X11Desktop::clipboard_text() {
+std::optional<std::u16string> X11Desktop::selection_text(Clipboard& selection) {
   std::lock_guard lock(mu_);
   if (lost_)
     return std::nullopt;
-  std::optional<std::u16string> text = clipboard_->text(last_time_, std::chrono::seconds(2));
+  std::optional<std::u16string> text = selection.text(last_time_, std::chrono::seconds(2));
   kick_if_queued();
   return text;
 }
 
-bool X11Desktop::set_clipboard_text(std::u16string_view text) {
+bool X11Desktop::set_selection_text(Clipboard& selection, std::u16string_view text) {
   std::lock_guard lock(mu_);
   if (lost_)
     return false;
-  const bool ok = clipboard_->set_text(std::u16string(text), last_time_);
+  const bool ok = selection.set_text(std::u16string(text), last_time_);
   kick_if_queued();
   return ok;
+}
+
+std::optional<std::u16string> X11Desktop::clipboard_text() { return selection_text(*clipboard_); }
+
+bool X11Desktop::set_clipboard_text(std::u16string_view text) { return set_selection_text(*clipboard_, text); }
+
+std::optional<std::u16string> X11Desktop::primary_text() { return selection_text(*primary_); }
+
+bool X11Desktop::set_primary_text(std::u16string_view text) { return set_selection_text(*primary_, text); }
+
+void X11Desktop::clear_primary_text() {
+  std::lock_guard lock(mu_);
+  if (lost_)
+    return;
+  primary_->clear(last_time_);
+  XFlush(connection_->display());
 }
 
 void X11Desktop::set_ime_spot(Hwnd hwnd, Point client) {

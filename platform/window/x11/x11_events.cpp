@@ -5,6 +5,10 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
+#include <sys/timerfd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "platform/text/utf.h"
 #include "platform/window/input.h"
@@ -24,6 +28,10 @@ using text::to_utf8;
 namespace {
 
 constexpr int32_t kWheelNotch = 120;
+// The notches of one wheel message at most (its delta is 16 bits).
+constexpr int32_t kMaxWheelDelta = 32767 / kWheelNotch * kWheelNotch;
+// A screen's frame: notches closer together than this scroll together.
+constexpr std::chrono::milliseconds kFrame{16};
 
 long read_wm_state(Display* d, Window w, Atom wm_state) {
   Atom type = 0;
@@ -102,7 +110,7 @@ void X11Desktop::translate(XEvent& event, Actions* actions, bool* focus_changed)
     screen_ = std::move(config);
     return;
   }
-  if (clipboard_->handle(event))
+  if (clipboard_->handle(event) || primary_->handle(event))
     return;
   switch (event.type) {
     case Expose:
@@ -132,7 +140,10 @@ void X11Desktop::translate(XEvent& event, Actions* actions, bool* focus_changed)
     case EnterNotify:
     case LeaveNotify: translate_crossing(event, actions); return;
     case KeyPress:
-    case KeyRelease: translate_key(event, actions); return;
+    case KeyRelease:
+      flush_wheel(actions);  // the notches before the key scroll first
+      translate_key(event, actions);
+      return;
     case FocusIn:
     case FocusOut: {
       const XFocusChangeEvent& f = event.xfocus;
@@ -219,19 +230,49 @@ void X11Desktop::translate_button(const XButtonEvent& b, Actions* actions) {
     }
   }
   const bool down = b.type == ButtonPress;
+  if (b.button != Button4 && b.button != Button5)
+    flush_wheel(actions);
   switch (b.button) {
     case Button1: actions->push_back([p, down] { inject_mouse_button(MouseButton::left, down, p); }); return;
     case Button2: actions->push_back([p, down] { inject_mouse_button(MouseButton::middle, down, p); }); return;
     case Button3: actions->push_back([p, down] { inject_mouse_button(MouseButton::right, down, p); }); return;
     case Button4:
     case Button5:
-      if (down) {
-        const int32_t delta = b.button == Button4 ? kWheelNotch : -kWheelNotch;
-        actions->push_back([p, delta] { inject_mouse_wheel(p, delta); });
-      }
+      if (down)
+        merge_wheel(p, b.button == Button4 ? kWheelNotch : -kWheelNotch, actions);
       return;
     default: return;
   }
+}
+
+void X11Desktop::merge_wheel(Point at, int32_t delta, Actions* actions) {
+  if (wheel_ && (wheel_->at != at || (wheel_->delta > 0) != (delta > 0)))
+    flush_wheel(actions);
+  const auto now = std::chrono::steady_clock::now();
+  if (!wheel_ && now - wheel_sent_ >= kFrame) {
+    wheel_sent_ = now;
+    actions->push_back([at, delta] { inject_mouse_wheel(at, delta); });
+    return;
+  }
+  if (!wheel_) {
+    wheel_ = PendingWheel{at, 0};
+    const auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(wheel_sent_ + kFrame - now);
+    itimerspec when{};
+    when.it_value.tv_nsec = std::max<long>(1, static_cast<long>(due.count()));
+    timerfd_settime(wheel_timer_fd_, 0, &when, nullptr);
+  }
+  wheel_->delta = std::clamp(wheel_->delta + delta, -kMaxWheelDelta, kMaxWheelDelta);
+}
+
+void X11Desktop::flush_wheel(Actions* actions) {
+  if (!wheel_)
+    return;
+  const PendingWheel wheel = *wheel_;
+  wheel_.reset();
+  wheel_sent_ = std::chrono::steady_clock::now();
+  const itimerspec off{};
+  timerfd_settime(wheel_timer_fd_, 0, &off, nullptr);
+  actions->push_back([wheel] { inject_mouse_wheel(wheel.at, wheel.delta); });
 }
 
 // A window manager moved or sized a top-level window: the layer follows.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/window/paint.h"
 #include "platform/window/x11/x11_test_fixture.h"
 
@@ -29,6 +32,33 @@ TEST_F(X11InputTest, MouseFromXTestArrivesAsClientMessages) {
   EXPECT_EQ(point_from_lparam(log[0].lparam), (Point{50, 30})) << "client coordinates";
   EXPECT_EQ(get_wheel_delta_wparam(log[3].wparam), 120);
   EXPECT_EQ(point_from_lparam(log[6].lparam), (Point{150, 130})) << "the context menu at the screen point";
+}
+
+// A fast wheel: the notches that come within a frame of the one before
+// reach the window as one message, before the click that follows them.
+TEST_F(X11InputTest, NotchesWithinAFrameComeAsOneMessageInTheirPlace) {
+  const Hwnd w = make(WS_POPUP | WS_VISIBLE, 0, {100, 100, 400, 300});
+  pump();
+  script_->clear();
+  input_->move({150, 130});
+  input_->wheel(-5);
+  input_->button(MouseButton::left, true);
+  input_->button(MouseButton::left, false);
+  pump();
+  std::vector<std::pair<uint32_t, int>> got;
+  for (const Recorded& r : script_->only({WM_MOUSEWHEEL, WM_LBUTTONDOWN}, w))
+    got.emplace_back(r.message, r.message == WM_MOUSEWHEEL ? get_wheel_delta_wparam(r.wparam) : 0);
+  const std::vector<std::pair<uint32_t, int>> expected{
+      {WM_MOUSEWHEEL, -120}, {WM_MOUSEWHEEL, -480}, {WM_LBUTTONDOWN, 0}};
+  EXPECT_EQ(got, expected) << "the first notch at once, the four after it together";
+  // A notch a frame or more after the last goes at once, alone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  script_->clear();
+  input_->wheel(1);
+  pump();
+  const auto alone = script_->only({WM_MOUSEWHEEL}, w);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(get_wheel_delta_wparam(alone[0].wparam), 120);
 }
 
 TEST_F(X11InputTest, KeysGiveVirtualKeysAndTheLayoutsCharacters) {

@@ -197,6 +197,21 @@ void Surface::write(const FrameView& frame, const Rect& area, PixelMode mode, ui
     return;
   const Rect r = intersect(intersect(area, Rect{0, 0, width_, height_}), Rect{0, 0, frame.width, frame.height});
   const bool fast = fast_format();
+  // The common case, the frame's own pixel format: rows are copied whole
+  // (a frame is written every time a window paints).
+  const bool as_is = mode == PixelMode::premultiplied && constant_alpha == 255;
+  if (fast && (as_is || mode == PixelMode::opaque)) {
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(image_->data + static_cast<ptrdiff_t>(y) * image_->bytes_per_line);
+      const uint8_t* from = frame.data + static_cast<ptrdiff_t>(y) * frame.stride + static_cast<ptrdiff_t>(r.left) * 4;
+      std::memcpy(row + r.left, from, static_cast<size_t>(r.width()) * 4);
+      if (!as_is) {
+        for (int32_t x = r.left; x < r.right; ++x)
+          row[x] |= 0xFF000000u;
+      }
+    }
+    return;
+  }
   for (int32_t y = r.top; y < r.bottom; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(image_->data + static_cast<ptrdiff_t>(y) * image_->bytes_per_line);
     for (int32_t x = r.left; x < r.right; ++x) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/window/region.h"
+#include "platform/window/window_icon.h"
 #include "platform/window/x11/x11_desktop.h"
 
 namespace vq::win::x11 {
@@ -33,6 +34,7 @@ struct X11Desktop::XWin {
   bool iconic = false;
   bool above = false;
   std::string title;
+  std::shared_ptr<const std::vector<IconImage>> icon;  // as last set
   std::optional<std::vector<Rect>> region;  // window coordinates, as last shaped
   std::vector<XRectangle> bounding;         // a layered window's shape, as last set
   std::vector<XRectangle> input;
@@ -58,9 +60,12 @@ struct X11Desktop::LayerState {
   std::optional<std::vector<Rect>> region;  // window coordinates
   std::optional<Point> min_track;
   std::optional<Point> max_track;
+  std::shared_ptr<const std::vector<IconImage>> icon;
 };
 
 X11Desktop::LayerState read_layer_state(Hwnd hwnd);
 X11Desktop::Kind kind_of(const X11Desktop::LayerState& state);
+// _NET_WM_ICON from the window's images (x11_window_icon.cpp); removed for null.
+void set_icon_property(Display* display, Window window, const std::vector<IconImage>* images);
 
 }  // namespace vq::win::x11

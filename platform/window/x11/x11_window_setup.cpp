@@ -96,6 +96,7 @@ X11Desktop::LayerState read_layer_state(Hwnd hwnd) {
   s.title = to_utf8(std::u16string_view(buffer, static_cast<size_t>(n)));
   const int32_t c = get_class_name(hwnd, buffer, 512);
   s.class_name.assign(buffer, static_cast<size_t>(c));
+  s.icon = get_window_icon(hwnd);
   return s;
 }
 
@@ -170,6 +171,8 @@ void X11Desktop::set_managed_properties(XWin& w, const LayerState& state) {
   w.title = state.title;
   set_utf8(d, w.id, XA_WM_NAME, at.utf8_string, state.title);
   set_utf8(d, w.id, at.net_wm_name, at.utf8_string, state.title);
+  w.icon = state.icon;
+  set_icon_property(d, w.id, w.icon.get());
   const std::string name = program_invocation_short_name;
   std::string class_hint = name + '\0' + "Vaultiq" + '\0';
   XChangeProperty(d, w.id, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,

@@ -1,0 +1,217 @@
+// MainWnd: what it does once its layout is built, the disk list with its
+// loading overlay, and the one-time TRIM warning.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/app_settings.h"
+#include "common/log_writer.h"
+#include "mainapp/foundation/thread_pool.h"
+#include "mainapp/foundation/vaultiq_main_app.h"
+#include "mainapp/scancore/global_state_manager.h"
+#include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/scancore/merrow_manager.h"
+#include "mainapp/scancore/recovery_item_info.h"
+#include "mainapp/scancore/telemetry_helper.h"
+#include "mainapp/windows/function_tab.h"
+#include "mainapp/windows/main_wnd.h"
+#include "mainapp/windows/message_tips.h"
+#include "mainapp/windows/notify_tips.h"
+#include "mainapp/windows/process_end.h"
+#include "mainapp/windows/system_probes.h"
+#include "mainapp/windows/window_placement.h"
+#include "platform/text/utf.h"
+#include "platform/window/remote_window.h"
+#include "platform/window/window.h"
+#include "platform/window/window_icon.h"
+#include "platform/window/window_styles.h"
+#include "zuruva/core/image_loader.h"
+#include "zuruva/core/window_icon_image.h"
+
+using namespace vq::win;
+
+namespace {
+
+// Once per process: the first disk list looks for a drive that takes TRIM.
+bool g_trim_check_done = false;
+bool g_ssd_trim_warning_on = false;
+
+// The sizes desktops draw window icons at; the icon's drawing is 16 units.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128};
+constexpr char16_t kIconPath[] = u"../../image/default/app_icon.svg";
+
+// The XP refusal names the system in the language setting's language.
+const char16_t* RefusalText(int language) {
+  switch (language) {
+    case kLanguageChinese: return u"此文件不支持Windows XP系统";
+    case kLanguageRussian: return u"Данный файл несовместим с Windows XP";
+    default: return u"This file is not compatible with Windows XP";
+  }
+}
+
+}  // namespace
+
+bool IsSsdTrimWarningOn() { return g_ssd_trim_warning_on; }
+
+void ResetTrimCheckForTesting() {
+  g_trim_check_done = false;
+  g_ssd_trim_warning_on = false;
+}
+
+void MainWnd::OnStartMessage(Hwnd hwnd) {
+  tinywin::OnStartMessage(hwnd);
+  // What other processes may hand this window; everything else of the
+  // protocol is the program's own.
+  set_remote_message_filter(hwnd, RemoteMessageFilter{{WM_RECV_PATH_TYPE, WM_THUMB_RENDER_FINISH, WM_TELEMETRY_EVENT},
+                                                      {COPYDATA_COMMAND_LINE, COPYDATA_FILE_LIST}});
+  SetWindowIcons();
+  if (RefuseOldSystem())
+    return;
+  TelemetryHelper::GetInstance().EvPrintSpecialLog(u"app_launch", u"");
+  InitFastItems();
+  // The account bar ("user_bar_container") and the navigation bar
+  // ("navigation_bar_container") join here once they are built; until then
+  // the home page opens on the deleted-files mode.
+  function_tab_ = std::make_shared<MainWndFunctionTab>(this);
+  if (function_tab_->Init(dynamic_cast<zuruva::IBox*>(FindControl(u"function_container")))) {
+    BindRunCommand(function_tab_->Root());
+    function_tab_->SwitchTab(u"delete_recovery_item");
+  }
+  content_ = dynamic_cast<zuruva::ITabBox*>(FindControl(u"content"));
+  main_loading_box_ = dynamic_cast<zuruva::IBox*>(FindControl(u"main_loading_box"));
+  result_search_tab_ = dynamic_cast<zuruva::ITabBox*>(FindControl(u"result_search_tab"));
+  refreshDisksDataInfo();
+  VaultiqMainApp::GetInstance().SetMainHwnd(hwnd);
+  CenterWindow(hwnd);
+  show_window(hwnd, SW_SHOW);
+  CheckUpdate(true);
+  Bind(u"btn_close_main", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { btnCloseClick(); });
+  Bind(u"btn_setting_main", zuruva::EVENT_CLICK, [this](zuruva::_Msg* msg) { ShowMainMenu(msg->sender); });
+}
+
+void MainWnd::SetWindowIcons() {
+  std::vector<IconImage> images;
+  const std::u16string path = zuruva::GetThemeDir() + kIconPath;
+  for (const int size : kIconSizes) {
+    const std::u16string scale = vq::text::from_utf8(std::to_string(size / 16.0));
+    const std::shared_ptr<zuruva::ImageInfo> icon = zuruva::LoadImage(path.c_str(), 100, u"", scale);
+    if (icon && icon->bitmap())
+      images.push_back(zuruva::ToIconImage(*icon->bitmap()));
+  }
+  set_window_icon(hwnd_, std::move(images));
+}
+
+bool MainWnd::RefuseOldSystem() {
+  if (!IsRefusedWindowsVersion(GetSystemProbes().windows_version()))
+    return false;
+  MessageTipsParam param(u"", zuruva::GetLangText(u"STRID_OK"), RefusalText(ReadLanguageSetting()));
+  param.title = u"Vaultiq";
+  param.icon = kTipsIconRedError;
+  ShowMessageTips(hwnd_, param);
+  EndProcessNow(0);
+  return true;
+}
+
+void MainWnd::InitFastItems() {
+  struct Fast {
+    int kind;
+    const char16_t* key;
+    const char16_t* name;
+  };
+  const Fast items[] = {
+      {kRecoveryItemRecycleBin, u"recycle_bin", u"STRID_LOCAL_RECOVERY_RECYCLE_BIN"},
+      {kRecoveryItemDesktop, u"desktop", u"STRID_LOCAL_RECOVERY_DESKTOP"},
+      {kRecoveryItemFolder, u"folder", u"STRID_LOCAL_RECOVERY_FOLDER"},
+  };
+  for (const Fast& fast : items) {
+    auto item = std::make_shared<RecoveryItemInfo>();
+    item->SetKind(fast.kind);
+    item->SetKey(fast.key);
+    item->SetName(zuruva::GetLangText(fast.name));
+    MerrowManager::GetInstance().AddFastItem(std::move(item));
+  }
+}
+
+bool MainWnd::ShowsPage(int page) const { return content_ != nullptr && content_->GetCurSel() == page; }
+
+void MainWnd::refreshDisksDataInfo() {
+  WriteLog(kLogTrace, u"MainWnd::refreshDisksDataInfo", __LINE__, u"reload the disk list");
+  if (main_loading_box_ != nullptr) {
+    m_loadDiskInfoFinish = false;
+    main_loading_box_->SetVisible(true);
+  }
+  // The disk model walks the disks on DISK and sends the document back
+  // (COPYDATA_DISK_INFO).
+  ThreadPool::PostTask(ThreadSlot::Disk, [] { MerrowManager::GetInstance().EnumVdsToJson(); });
+}
+
+void MainWnd::OnDiskInfoUIUpdate(WParam, LParam) {
+  WriteLog(kLogTrace, u"MainWnd::OnDiskInfoUIUpdate", __LINE__, u"set m_loadDiskInfoFinish value to true");
+  m_loadDiskInfoFinish = true;
+  // The overlay goes once the list is in and no clearing is outstanding;
+  // the function tab rebuilds its drive pages here once it is built.
+  if (main_loading_box_ != nullptr && m_clearDataInfoFinish) {
+    WriteLog(kLogTrace, u"MainWnd::OnDiskInfoUIUpdate", __LINE__,
+             u"m_clearDataInfoFinish is true, set loading visible false");
+    main_loading_box_->SetVisible(false);
+  }
+  if (function_tab_)
+    function_tab_->ReloadPages();
+  CheckSsdTrim();
+}
+
+void MainWnd::CheckSsdTrim() {
+  if (g_trim_check_done)
+    return;
+  g_trim_check_done = true;
+  WriteLog(kLogTrace, u"MainWnd::OnDiskInfoUIUpdate", __LINE__, u"begin check ssd trim");
+  const SystemProbes& probes = GetSystemProbes();
+  for (const std::u16string& drive : probes.physical_drives()) {
+    if (!probes.device_trim_enabled(drive)) {
+      WriteLog(kLogTrace, u"MainWnd::OnDiskInfoUIUpdate", __LINE__, u"disk %s not support ssd trim", drive);
+      continue;
+    }
+    WriteLog(kLogTrace, u"MainWnd::OnDiskInfoUIUpdate", __LINE__, u"disk %s support ssd trim", drive);
+    if (!probes.system_trim_enabled())
+      return;
+    uint32_t shown = 0;
+    ReadRegistryDword(kConfigKey, kSsdTrimWarningValue, shown, CurrentUserRoot());
+    WriteLog(kLogTrace, u"MainWnd::OnDiskInfoUIUpdate", __LINE__, u"ssd trim open with pop %d", shown);
+    if (shown != 0) {
+      MarkTrimWarningOn();
+      return;
+    }
+    WriteRegistryDword(kConfigKey, kSsdTrimWarningValue, 1, CurrentUserRoot());
+    const MessageTipsParam param(u"", zuruva::GetLangText(u"STRID_MAINWND_CLOSE_TRIM"),
+                                 zuruva::GetLangText(u"STRID_MAINWND_SSD_TRIM"));
+    if (ShowMessageTips(hwnd_, param) != kTipsResultOk) {
+      MarkTrimWarningOn();
+    } else if (probes.disable_system_trim()) {
+      ShowNotifyTips(hwnd_, kNotifySuccess, zuruva::GetLangText(u"STRID_MAINWND_TRIM_SUCCESS"));
+    } else {
+      ShowNotifyTips(hwnd_, kNotifyFailed, zuruva::GetLangText(u"STRID_MAINWND_TRIM_FAILED"));
+    }
+    return;
+  }
+}
+
+// The drive pages read the warning when they are made; the function tab
+// refreshes the ones already made once it is built.
+void MainWnd::MarkTrimWarningOn() {
+  g_ssd_trim_warning_on = true;
+  GlobalStateManager::GetInstance().SetSsdTrimOn(true);
+  if (function_tab_)
+    function_tab_->RefreshTrimTips();
+}
+
+void MainWnd::DisableTrim() {
+  if (!GetSystemProbes().disable_system_trim()) {
+    ShowNotifyTips(hwnd_, kNotifyFailed, zuruva::GetLangText(u"STRID_MAINWND_TRIM_FAILED"));
+    return;
+  }
+  ShowNotifyTips(hwnd_, kNotifySuccess, zuruva::GetLangText(u"STRID_MAINWND_TRIM_SUCCESS"));
+  g_ssd_trim_warning_on = false;
+  GlobalStateManager::GetInstance().SetSsdTrimOn(false);
+  if (function_tab_)
+    function_tab_->RefreshTrimTips();
+}

@@ -1,0 +1,49 @@
+#include "pagehost/host_entry.h"
+
+#include "common/command_line.h"
+#include "common/log_writer.h"
+#include "pagehost/crash_dump_handler.h"
+#include "pagehost/host_switches.h"
+#include "pagehost/page_server.h"
+#include "pagehost/render_process.h"
+#include "yybase/base/hresult.h"
+#include "yybase/threading/thread_task_runner.h"
+
+namespace {
+
+constexpr int32_t kShowNormal = 1;
+
+[[gnu::noinline]] void FaultForTesting() {
+  // Not null, so the sanitizers let the store through to the fault itself.
+  *reinterpret_cast<volatile int*>(16) = 1;
+}
+
+int32_t RunPageServer(const std::u16string& shared_name) {
+  const auto runner = YY::Base::Threading::ThreadTaskRunnerProxyImpl::CreateForCurrentThread();
+  if (!runner)
+    return YY::Base::E_UNEXPECTED;
+  Webarbor::SetMainTaskRunner(runner);
+  const auto manager = YY::Base::Memory::MakeRefPtr<Webarbor::WebViewServerInstanceManger>(shared_name);
+  return manager->Run();
+}
+
+}  // namespace
+
+int32_t RunHost(const std::vector<std::u16string>& arguments) {
+  HostSwitches& switches = HostSwitches::Get();
+  switches.Parse(arguments);
+  if (const uint32_t error = InstallCrashDumpHandler(); error != 0)
+    VQ_LOG(kLogTrace, u"no crash report: error %u", error);
+  if (PrepareEngineEnvironment())
+    return 0;
+  if (switches.Has(u"fault_for_testing"))
+    FaultForTesting();
+  if (switches.Has(u"WebViewMangerSharedName"))
+    return RunPageServer(switches.GetValue(u"WebViewMangerSharedName"));
+  if (switches.Has(u"type") || switches.Has(u"biw")) {
+    CRenderProcess process(nullptr, JoinCommandLine(arguments), kShowNormal);
+    process.Run();
+    return process.EndedByPeer() ? 0 : kRenderProcessExitCode;
+  }
+  return YY::Base::E_INVALIDARG;
+}

@@ -1,0 +1,25 @@
+// What a folder's file system allows: its free space for this user and
+// whether it is mounted read-only or without running programs, and whether
+// this user may list, enter and create files in the folder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vq::platform {
+
+struct FileSystemFacts {
+  uint64_t free_bytes = 0;  // available to this user, not only to root
+  bool read_only = false;
+  bool no_exec = false;
+};
+
+// Null when the file system of `path` cannot be asked.
+std::optional<FileSystemFacts> file_system_facts(const std::string& path);
+
+// True when this user may read, write and enter the folder (by its mode
+// and the mount; a probe file tells more).
+bool folder_allows_files(const std::string& path);
+
+}  // namespace vq::platform

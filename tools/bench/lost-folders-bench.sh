@@ -1,0 +1,54 @@
+#!/bin/sh
+# Lost-folder benchmark: rebuilding folders from stray FAT directory sectors
+# must stay linear in their number however deep they nest. Builds two raw
+# images of N folder sectors (default 65536, 32 MiB): a ring, where each
+# folder's "." is itself, its ".." the folder before it and its one
+# subfolder entry the folder after it (one chain N deep once the ring is
+# cut), and a balanced binary tree of the same count. Runs the engine
+# (`krtool scan --raw`, its lines to /dev/null) on each and prints wall
+# time and peak memory, the ring beside the tree, with the bytes printed:
+# krtool prints every folder's full path, so the ring's output, unlike its
+# linking, grows with the square of N.
+# Goal: the ring within twice the tree's time and memory.
+#   tools/bench/lost-folders-bench.sh [BUILD_DIR] [N]
+set -eu
+build=${1:-build}
+count=${2:-65536}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$work" "$count" <<'PY'
+import struct, sys
+work, n = sys.argv[1], int(sys.argv[2])
+
+def entry(name, cluster):
+    # An 8.3 folder entry: name and extension, attribute 0x10, the cluster's
+    # high and low halves, size 0.
+    return name.ljust(11).encode() + b"\x10" + bytes(8) + struct.pack("<H", cluster >> 16) + bytes(4) \
+        + struct.pack("<HI", cluster & 0xFFFF, 0)
+
+def cluster(i):
+    return i + 2
+
+def write(path, parent_of, children_of):
+    with open(path, "wb") as out:
+        for i in range(n):
+            parent = parent_of(i)
+            sector = entry(".", cluster(i)) + entry("..", cluster(parent) if parent is not None else 0)
+            for child in children_of(i):
+                sector += entry("D%07X" % child, cluster(child))
+            out.write(sector.ljust(512, b"\0"))
+
+write(work + "/ring.img", lambda i: (i - 1) % n, lambda i: [(i + 1) % n])
+write(work + "/tree.img", lambda i: (i - 1) // 2 if i else None,
+      lambda i: [c for c in (2 * i + 1, 2 * i + 2) if c < n])
+PY
+
+echo "$count folder sectors, $((count / 2048)) MiB each image"
+printf '%-28s %10s %12s %14s\n' "run" "seconds" "peak KiB" "bytes printed"
+for shape in tree ring; do
+  /usr/bin/time -f "%e %M" -o "$work/$shape.time" "$build/bin/krtool" scan "$work/$shape.img" --raw \
+    2>/dev/null | wc -c >"$work/$shape.bytes" || true
+  read -r s kib <"$work/$shape.time"
+  printf '%-28s %10s %12s %14s\n' "krtool scan --raw, $shape" "$s" "$kib" "$(cat "$work/$shape.bytes")"
+done

@@ -1,0 +1,350 @@
+#include "ui_driver.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "mainapp/foundation/thread_pool.h"
+#include "mainapp/foundation/vaultiq_main_app.h"
+#include "mainapp/scancore/global_state_manager.h"
+#include "mainapp/scancore/scan_state.h"
+#include "mainapp/windows/main_wnd.h"
+#include "mainapp/windows/message_tips.h"
+#include "mainapp/windows/notify_tips.h"
+#include "mainapp/windows/window_fit.h"
+#include "platform/module/module.h"
+#include "platform/text/utf.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
+#include "zuruva/controls/menu.h"
+#include "zuruva/core/control_base.h"
+
+// Last: X11's headers define macros (Status) the headers above must not meet.
+#include "demo_desktop.h"
+
+namespace vq::uidriver {
+
+using namespace vq::win;
+using vq::text::from_utf8;
+using vq::text::to_utf8;
+
+namespace {
+
+constexpr auto kStateWait = std::chrono::seconds(30);
+
+void Print(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// Line feeds shown as "\n", so each report stays one line.
+std::string OneLine(const std::u16string& text) {
+  std::string line = to_utf8(text);
+  for (size_t lf; (lf = line.find('\n')) != std::string::npos;)
+    line.replace(lf, 1, "\\n");
+  return line;
+}
+
+// The program's windows a name is looked for in, most recent first.
+std::vector<Hwnd> SearchWindows() {
+  std::vector<Hwnd> windows;
+  const auto& menus = zuruva::MenuWnd::OpenMenus();
+  for (auto it = menus.rbegin(); it != menus.rend(); ++it)
+    windows.push_back((*it)->GetHwnd());
+  windows.push_back(vq::testing::TopMessageBox());
+  windows.push_back(find_window(kNotifyTipsWindowClass, nullptr));
+  windows.push_back(VaultiqMainApp::GetInstance().GetMainHwnd());
+  return windows;
+}
+
+zuruva::ControlBase* FindShown(const std::u16string& name) {
+  for (const Hwnd hwnd : SearchWindows()) {
+    zuruva::Window* window = FrameworkWindow(hwnd);
+    zuruva::ControlBase* control = window != nullptr ? window->FindControl(name) : nullptr;
+    if (control != nullptr && control->IsVisible())
+      return control;
+  }
+  return nullptr;
+}
+
+// The recording update library's calls since the last look.
+std::vector<std::vector<std::u16string>> TakeUpdateCalls() {
+  using TakeFn = void (*)(std::vector<std::vector<std::u16string>>*);
+  static vq::platform::Module recorder =
+      vq::platform::Module::load_path(vq::platform::program_module_path("libUpdateAgentRecorder.so"));
+  std::vector<std::vector<std::u16string>> calls;
+  if (auto take = reinterpret_cast<TakeFn>(recorder.symbol("UpdateRecorderTake")))
+    take(&calls);
+  return calls;
+}
+
+}  // namespace
+
+Driver::Driver(zuruva::demo::DemoDesktop& desk, UiSide& ui, bool headless)
+    : desk_(desk), ui_(ui), headless_(headless), telemetry_(false) {}
+
+bool Driver::WaitForMainWindow() {
+  const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd();
+    if (main && is_window_visible(main))
+      return ui_.Settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::fprintf(stderr, "vq_uidriver: no main window within 30 s\n");
+  return false;
+}
+
+bool Driver::Run(const std::vector<Step>& steps) {
+  if (!WaitForMainWindow())
+    return false;
+  ReportNews();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (!Perform(steps[i]) || !ui_.Settle()) {
+      std::fprintf(stderr, "vq_uidriver: step %zu cannot be done\n", i + 1);
+      return false;
+    }
+    ReportNews();
+  }
+  return true;
+}
+
+bool Driver::Perform(const Step& step) {
+  switch (step.kind) {
+    case Step::Kind::demo: return PerformDemo(step.demo);
+    case Step::Kind::notify: {
+      bool found = false;
+      ui_.Query([&] { found = FindShown(from_utf8(step.name)) != nullptr; });
+      const std::u16string name = from_utf8(step.name);
+      ui_.Post([name, step] {
+        if (zuruva::ControlBase* control = FindShown(name))
+          dynamic_cast<zuruva::IControl*>(control)->SendNotify(static_cast<int>(step.code), step.wparam, 0);
+      });
+      return found;
+    }
+    case Step::Kind::post:
+      return post_message(VaultiqMainApp::GetInstance().GetMainHwnd(), step.code, step.wparam, step.lparam);
+    case Step::Kind::answer: {
+      Hwnd box;
+      ui_.Query([&] { box = vq::testing::TopMessageBox(); });
+      std::optional<Point> at;
+      const std::u16string button = u"btn_" + from_utf8(step.name);
+      ui_.Query([&] { at = vq::testing::ControlCenter(box, button.c_str()); });
+      if (at)
+        desk_.Click(*at);
+      return at.has_value();
+    }
+    case Step::Kind::wait_state: return WaitState(step.name);
+    case Step::Kind::expect_text: return ExpectText(step.name, step.text);
+    case Step::Kind::box: ShowBox(step.name); return true;
+    case Step::Kind::toast: ShowToast(step.name); return true;
+    case Step::Kind::disks: HoldDisks(step.name == "hold"); return true;
+  }
+  return false;
+}
+
+bool Driver::PerformDemo(const zuruva::demo::Step& step) {
+  using Kind = zuruva::demo::Step::Kind;
+  switch (step.kind) {
+    case Kind::click:
+    case Kind::doubleclick:
+    case Kind::middleclick:
+    case Kind::hover:
+    case Kind::wheel: {
+      const std::optional<Point> at = CenterOf(step.text);
+      if (!at)
+        return false;
+      switch (step.kind) {
+        case Kind::doubleclick: desk_.Click(*at); [[fallthrough]];
+        case Kind::click: desk_.Click(*at); break;
+        case Kind::middleclick: desk_.Click(*at, MouseButton::middle); break;
+        case Kind::hover: desk_.Move(*at); break;
+        default: desk_.Wheel(*at, step.notches); break;
+      }
+      return true;
+    }
+    case Kind::drag: {
+      Point from{step.from_x, step.from_y};
+      Point to{step.to_x, step.to_y};
+      ui_.Query([&] {
+        client_to_screen(VaultiqMainApp::GetInstance().GetMainHwnd(), &from);
+        client_to_screen(VaultiqMainApp::GetInstance().GetMainHwnd(), &to);
+      });
+      desk_.Drag(from, to);
+      return true;
+    }
+    case Kind::key: desk_.Key(step.vk, step.shift); return true;
+    case Kind::type: desk_.Type(from_utf8(step.text)); return true;
+    case Kind::wait: Pass(step.ms); return true;
+    case Kind::shot:
+      if (!ui_.Settle() || !desk_.SaveScreen(step.text)) {
+        std::fprintf(stderr, "vq_uidriver: cannot write %s\n", step.text.c_str());
+        return false;
+      }
+      return true;
+    case Kind::menu: {
+      const std::u16string layout = from_utf8(step.text);
+      const size_t cut = layout.find_last_of(u"\\/");
+      const std::u16string folder = layout.substr(0, cut);
+      const std::u16string file = layout.substr(cut + 1);
+      ui_.Post([folder, file, x = step.from_x, y = step.from_y] {
+        const Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd();
+        if (zuruva::IMenuBox* menu = zuruva::CreateMenu(folder.c_str(), file.c_str(), nullptr, main))
+          Print("menu " + to_utf8(zuruva::TrackMenu(menu, 0, x, y, main, 0)));
+      });
+      return true;
+    }
+    case Kind::endmenu: ui_.Query([] { zuruva::MenuWnd::CloseMenus(Hwnd{}); }); return true;
+  }
+  return false;
+}
+
+void Driver::Pass(int ms) {
+  constexpr int kSlice = 10;
+  for (int done = 0; done < ms; done += kSlice) {
+    const int slice = std::min(kSlice, ms - done);
+    if (headless_)
+      desk_.Wait(slice);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    ui_.Settle();
+  }
+}
+
+std::optional<Point> Driver::CenterOf(const std::string& name) {
+  std::optional<Point> at;
+  ui_.Query([&] {
+    zuruva::ControlBase* control = FindShown(from_utf8(name));
+    if (control == nullptr || control->GetWindow() == nullptr)
+      return;
+    const zuruva::Rect r = control->GetScrolledPos();
+    Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    client_to_screen(control->GetWindow()->GetHwnd(), &p);
+    at = p;
+  });
+  if (!at)
+    std::fprintf(stderr, "vq_uidriver: no visible control \"%s\"\n", name.c_str());
+  return at;
+}
+
+bool Driver::StateHolds(const std::string& state) {
+  bool holds = false;
+  ui_.Query([&] {
+    const Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd();
+    const auto shown = [main](const char16_t* name) {
+      zuruva::IControl* control = vq::testing::FindWindowControl(main, name);
+      return control != nullptr && control->IsVisible();
+    };
+    const auto page = [main](int index) {
+      auto* content = dynamic_cast<zuruva::ITabBox*>(vq::testing::FindWindowControl(main, u"content"));
+      return content != nullptr && content->GetCurSel() == index;
+    };
+    const bool box = static_cast<bool>(vq::testing::TopMessageBox());
+    const bool toast = static_cast<bool>(find_window(kNotifyTipsWindowClass, nullptr));
+    const bool menu = !zuruva::MenuWnd::OpenMenus().empty();
+    holds = (state == "loaded" && main && !shown(u"main_loading_box")) || (state == "box" && box) ||
+            (state == "no-box" && !box) || (state == "toast" && toast) || (state == "no-toast" && !toast) ||
+            (state == "menu" && menu) || (state == "no-menu" && !menu) || (state == "home" && page(0)) ||
+            (state == "scan" && page(1)) ||
+            to_utf8(ScanStateName(GlobalStateManager::GetInstance().GetScanState())) == state;
+  });
+  return holds;
+}
+
+bool Driver::WaitState(const std::string& state) {
+  const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+  while (!StateHolds(state)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "vq_uidriver: waited 30 s for %s\n", state.c_str());
+      return false;
+    }
+    Pass(10);
+  }
+  return true;
+}
+
+bool Driver::ExpectText(const std::string& name, const std::string& text) {
+  std::optional<std::u16string> shown;
+  ui_.Query([&] {
+    zuruva::IControl* control = dynamic_cast<zuruva::IControl*>(FindShown(from_utf8(name)));
+    if (auto* edit = dynamic_cast<zuruva::IRichEdit*>(control))
+      shown = edit->GetText();
+    else if (auto* label = dynamic_cast<zuruva::ILabel*>(control))
+      shown = label->GetText();
+  });
+  if (shown && *shown == from_utf8(text))
+    return true;
+  std::fprintf(stderr, "vq_uidriver: %s shows \"%s\", not \"%s\"\n", name.c_str(),
+               shown ? OneLine(*shown).c_str() : "(no such control)", text.c_str());
+  return false;
+}
+
+void Driver::ShowBox(const std::string& layout) {
+  ui_.Post([layout] {
+    const std::u16string ok = zuruva::GetLangText(u"STRID_OK");
+    if (layout == "rich") {
+      ShowMessageTips(VaultiqMainApp::GetInstance().GetMainHwnd(), MakeCloseConfirmation());
+      return;
+    }
+    MessageTipsParam param(u"", layout == "loading" ? u"" : ok, zuruva::GetLangText(u"STRID_MAINWND_SSD_TRIM"));
+    if (layout == "loading") {
+      param.layout = kTipsLayoutLoading;
+      param.loading_title = zuruva::GetLangText(u"STRID_LOADING_DRIVE_INFO");
+      param.loading_sub_title = zuruva::GetLangText(u"STRID_LOADING_WAIT_MINITE");
+    }
+    ShowMessageTips(VaultiqMainApp::GetInstance().GetMainHwnd(), param);
+  });
+}
+
+void Driver::ShowToast(const std::string& kind) {
+  const int value = kind == "failed" ? kNotifyFailed : kind == "warning" ? kNotifyWarning : kNotifySuccess;
+  const char16_t* text = value == kNotifyFailed ? u"STRID_MAINWND_TRIM_FAILED" : u"STRID_MAINWND_TRIM_SUCCESS";
+  ui_.Post(
+      [value, text] { ShowNotifyTips(VaultiqMainApp::GetInstance().GetMainHwnd(), value, zuruva::GetLangText(text)); });
+}
+
+void Driver::HoldDisks(bool hold) {
+  if (disk_hold_) {
+    disk_hold_->set_value();
+    disk_hold_.reset();
+  }
+  if (!hold)
+    return;
+  disk_hold_ = std::make_shared<std::promise<void>>();
+  ThreadPool::PostTask(ThreadSlot::Disk,
+                       [released = disk_hold_->get_future().share()] { released.wait_for(std::chrono::seconds(30)); });
+}
+
+void Driver::ReportNews() {
+  std::optional<vq::testing::SeenBox> box;
+  Hwnd top;
+  Hwnd toast;
+  std::u16string toast_text;
+  ui_.Query([&] {
+    top = vq::testing::TopMessageBox();
+    if (top && top != reported_box_)
+      box = vq::testing::DescribeBox(top);
+    toast = find_window(kNotifyTipsWindowClass, nullptr);
+    if (auto* label = dynamic_cast<zuruva::ILabel*>(vq::testing::FindWindowControl(toast, u"notify_tips_label")))
+      toast_text = label->GetText();
+  });
+  if (box) {
+    std::string buttons;
+    for (const std::u16string& b : box->buttons)
+      buttons += (buttons.empty() ? "" : ", ") + to_utf8(b);
+    Print("box: " + OneLine(box->title) + " | " + OneLine(box->text) + " | " + buttons);
+  }
+  reported_box_ = top;
+  if (toast && toast != reported_toast_)
+    Print("toast: " + OneLine(toast_text));
+  reported_toast_ = toast;
+  for (const std::u16string& type : telemetry_.TakeTypes())
+    Print("event: " + to_utf8(type));
+  for (const std::vector<std::u16string>& call : TakeUpdateCalls()) {
+    if (call.size() == 26)
+      Print("update: " + to_utf8(call[0]) + " silent=" + to_utf8(call[9]) + " position=" + to_utf8(call[13]) +
+            " language=" + to_utf8(call[25]));
+  }
+}
+
+}  // namespace vq::uidriver

@@ -1,0 +1,59 @@
+// The driver thread's half of vq_uidriver: plays the script against the
+// running main program as a user would, through the desktop (mouse and
+// keys) and, for the steps a user has no hands for, through the UI thread
+// (UiSide). After each step it prints what newly appeared: message boxes,
+// toasts, usage events and update checks.
+#pragma once
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mainapp/windows/window_test_support.h"
+#include "ui_side.h"
+#include "uidriver_script.h"
+
+// Its header brings X11's macros (Status), which later headers must not meet.
+namespace zuruva::demo {
+class DemoDesktop;
+}  // namespace zuruva::demo
+
+namespace vq::uidriver {
+
+class Driver {
+ public:
+  Driver(zuruva::demo::DemoDesktop& desk, UiSide& ui, bool headless);
+  // Waits for the main window, then plays the steps; false (with the reason
+  // on stderr) at the first step that cannot be done.
+  bool Run(const std::vector<Step>& steps);
+
+ private:
+  bool WaitForMainWindow();
+  bool Perform(const Step& step);
+  bool PerformDemo(const zuruva::demo::Step& step);
+  bool WaitState(const std::string& state);
+  bool ExpectText(const std::string& name, const std::string& text);
+  void ShowBox(const std::string& layout);
+  void ShowToast(const std::string& kind);
+  void HoldDisks(bool hold);
+  // Lets `ms` milliseconds pass (the manual clock of the headless desktop).
+  void Pass(int ms);
+  // The screen point at the middle of a visible control of the program's
+  // windows (open menus first, then the box on top, toasts, the main window).
+  std::optional<vq::win::Point> CenterOf(const std::string& name);
+  bool StateHolds(const std::string& state);
+  void ReportNews();
+
+  zuruva::demo::DemoDesktop& desk_;
+  UiSide& ui_;
+  bool headless_;
+  vq::testing::RecordedTelemetry telemetry_;
+  vq::win::Hwnd reported_box_;
+  vq::win::Hwnd reported_toast_;
+  // Opened by "disks release"; the held task waits for it.
+  std::shared_ptr<std::promise<void>> disk_hold_;
+};
+
+}  // namespace vq::uidriver

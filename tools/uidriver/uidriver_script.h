@@ -1,0 +1,50 @@
+// vq_uidriver's script: zuruva_demo's steps (tools/zuruva_demo/demo_script.h:
+// click, doubleclick, middleclick, wheel, drag, key, type, wait, shot, hover, menu, endmenu) and the
+// main program's own:
+//
+//   notify NAME CODE WPARAM   raise event CODE with WPARAM from the named
+//                             control (a view's notification to the main
+//                             window)
+//   post MSG WPARAM LPARAM    post a message to the main window (numbers in
+//                             decimal or 0x hexadecimal)
+//   answer ok|cancel|close    press that button of the message box on top
+//   wait-state STATE          wait (30 s at most) until STATE holds: loaded
+//                             (the disk list is in), box, no-box, toast,
+//                             no-toast, menu, no-menu, home, scan, or a scan
+//                             state's name ("ScanState_Finish")
+//   expect-text NAME TEXT     the named control shows exactly TEXT (the
+//                             rest of the line; "\n" stands for a line feed)
+//   box plain|rich|loading    show a message box of that layout with sample
+//                             texts, to look at it
+//   toast success|failed|warning
+//                             show a toast of that kind over the main window
+//   disks hold|release        keep the disk model's thread busy (30 s at
+//                             most) until released, so a disk-list reload
+//                             stays under way meanwhile
+//
+// NAME is a control of the main window, an open menu, the message box on top
+// or a toast. Blank lines and lines starting with # are skipped.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "demo_script.h"
+
+namespace vq::uidriver {
+
+struct Step {
+  enum class Kind { demo, notify, post, answer, wait_state, expect_text, box, toast, disks } kind = Kind::demo;
+  zuruva::demo::Step demo;  // kind demo
+  std::string name;         // control, answer, state, box layout, toast kind, hold or release
+  std::string text;         // expect-text
+  uint32_t code = 0;        // notify code, posted message
+  uint64_t wparam = 0;
+  int64_t lparam = 0;
+};
+
+// Null with the number of the first line it cannot read.
+std::optional<std::vector<Step>> ParseScript(const std::string& script, int* bad_line);
+
+}  // namespace vq::uidriver

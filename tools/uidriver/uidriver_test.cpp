@@ -1,0 +1,117 @@
+// vq_uidriver as later windows' tests and screenshots use it: its script,
+// and a run against the main program on the headless desktop that reports
+// what appeared and fails at a step that does not hold.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/folders/folders.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/process/child_process_test_support.h"
+#include "uidriver_script.h"
+
+namespace {
+
+using vq::uidriver::ParseScript;
+using vq::uidriver::Step;
+
+TEST(UiDriverScript, OwnStepsAndTheDemosStepsAreRead) {
+  struct Case {
+    const char* line;
+    bool read;
+    Step::Kind kind;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"notify function_container 57 4", true, Step::Kind::notify, "function_container"},
+      {"post 0x2401 0 0", true, Step::Kind::post, ""},
+      {"answer cancel", true, Step::Kind::answer, "cancel"},
+      {"answer maybe", false, Step::Kind::demo, ""},
+      {"wait-state loaded", true, Step::Kind::wait_state, "loaded"},
+      {"expect-text lb_caption Two\\nlines", true, Step::Kind::expect_text, "lb_caption"},
+      {"box loading", true, Step::Kind::box, "loading"},
+      {"toast warning", true, Step::Kind::toast, "warning"},
+      {"disks hold", true, Step::Kind::disks, "hold"},
+      {"post 0x2401 0", false, Step::Kind::demo, ""},
+      {"click btn_close_main", true, Step::Kind::demo, ""},
+      {"wait x", false, Step::Kind::demo, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    int bad = 0;
+    const auto steps = ParseScript(std::string("# a comment\n\n") + c.line + "\n", &bad);
+    ASSERT_EQ(steps.has_value(), c.read);
+    if (!c.read) {
+      EXPECT_EQ(bad, 3);
+      continue;
+    }
+    ASSERT_EQ(steps->size(), 1u);
+    EXPECT_EQ(steps->front().kind, c.kind);
+    EXPECT_EQ(steps->front().name, c.name);
+  }
+  int bad = 0;
+  const auto post = ParseScript("post 0x2401 7 -3\nexpect-text lb_caption Two\\nlines", &bad);
+  ASSERT_TRUE(post);
+  EXPECT_EQ((*post)[0].code, 0x2401u);
+  EXPECT_EQ((*post)[0].wparam, 7u);
+  EXPECT_EQ((*post)[0].lparam, -3);
+  EXPECT_EQ((*post)[1].text, "Two\nlines");
+}
+
+class UiDriverRun : public ::testing::Test {
+ protected:
+  // The lines the driver prints for `script`, and its exit status.
+  std::vector<std::string> Run(const std::string& script, int* status) {
+    const std::string path = temp_ / "script.txt";
+    std::ofstream(path) << script;
+    vq::platform::testing::ChildProcess driver(vq::platform::program_folder() + "/vq_uidriver",
+                                               {"--backend", "headless", "--script", path, "--trim-box-seen", "yes"},
+                                               {{"TMPDIR", temp_.path()}});
+    std::vector<std::string> lines;
+    while (const std::optional<std::string> line = driver.read_line())
+      lines.push_back(*line);
+    *status = driver.wait();
+    return lines;
+  }
+  vq::platform::ScopedTempFolder temp_;
+};
+
+TEST_F(UiDriverRun, AScriptDrivesTheProgramAndReportsWhatAppears) {
+  int status = -1;
+  const std::vector<std::string> lines =
+      Run("wait-state loaded\n"
+          "expect-text product_name Vaultiq\n"
+          "box rich\n"
+          "wait-state box\n"
+          "answer ok\n"
+          "wait-state no-box\n"
+          "post 0x2407 1 0\n",
+          &status);
+  EXPECT_EQ(status, 0);
+  const std::vector<std::string> expected = {
+      "event: app_launch",
+      "event: modeDeletedFile_view",
+      "update: CheckUpdateWithAgentV2 silent=1 position=9 language=en",
+      "box: Vaultiq | Are you sure you want to Exit?\\nCurrent scan results may be lost, recover immediately. | "
+      "close, Exit, Continue",
+      "event: modeDeletedFile_fullPreview_click",
+  };
+  std::vector<std::string> reported;
+  for (const std::string& line : lines) {
+    if (line.rfind("event: ", 0) == 0 || line.rfind("update: ", 0) == 0 || line.rfind("box: ", 0) == 0)
+      reported.push_back(line);
+  }
+  EXPECT_EQ(reported, expected);
+}
+
+TEST_F(UiDriverRun, AStepThatDoesNotHoldFailsTheRun) {
+  int status = -1;
+  Run("expect-text product_name Something else\n", &status);
+  EXPECT_EQ(status, 1);
+  Run("click no_such_control\n", &status);
+  EXPECT_EQ(status, 1);
+}
+
+}  // namespace
