@@ -23,22 +23,6 @@ import sys
 import compile_db
 
 
-def included_by(build, root):
-    """For each project header, the sources whose objects depend on it, from
-    ninja's dependency records."""
-    out = subprocess.run(["ninja", "-C", build, "-t", "deps"], cwd=root, capture_output=True, text=True).stdout
-    header_users = {}
-    current = None
-    for line in out.splitlines():
-        if line and not line.startswith(" "):
-            current = line.split(":", 1)[0]
-        elif current and line.strip().endswith(".h"):
-            path = os.path.relpath(os.path.realpath(os.path.join(root, build, line.strip())), root)
-            if not path.startswith(".."):
-                header_users.setdefault(path, []).append(current)
-    return header_users
-
-
 def command_for(header, commands, objects, header_users):
     stem = os.path.splitext(header)[0]
     if stem + ".cpp" in commands:
@@ -63,7 +47,7 @@ def main():
     objects = {}
     for c in commands.values():
         objects.setdefault(c.output, c)
-    header_users = included_by(build, root)
+    header_users = compile_db.included_by(build)
     launcher = [shutil.which("ccache")] if shutil.which("ccache") else []
     env = dict(os.environ, CCACHE_BASEDIR=root, CCACHE_NOHASHDIR="1")
     units = os.path.join(root, build, "header-check")

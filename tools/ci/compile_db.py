@@ -65,3 +65,21 @@ def load(build):
         if not path.startswith(".."):
             commands.setdefault(path, Command(e["directory"], arguments, e["file"]))
     return commands
+
+
+def included_by(build):
+    """For each project header, the objects (as ninja names them, relative to
+    the build folder) whose compiles read it, from ninja's dependency
+    records."""
+    root = source_root()
+    out = subprocess.run(["ninja", "-C", build, "-t", "deps"], cwd=root, capture_output=True, text=True).stdout
+    header_users = {}
+    current = None
+    for line in out.splitlines():
+        if line and not line.startswith(" "):
+            current = line.split(":", 1)[0]
+        elif current and line.strip().endswith(".h"):
+            path = os.path.relpath(os.path.realpath(os.path.join(root, build, line.strip())), root)
+            if not path.startswith(".."):
+                header_users.setdefault(path, []).append(current)
+    return header_users

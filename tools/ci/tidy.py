@@ -11,7 +11,17 @@ macro checks), its path and flags (the source root replaced by a mark),
 the clang-tidy version and the .clang-tidy files. Entries unused for 30
 days are dropped.
 
-Usage: tools/ci/tidy.py [build folder, default build-test] [source ...]"""
+With --changed, only what changed since the commit recorded in
+tools/ci/tidy-base (the last one whose whole tree was found clean): each
+changed production source, and for each changed project header one
+production source that reads it (the header's own source when it has one),
+so the header's own findings show. A change to a .clang-tidy file, or a
+base this clone's history lacks, means every source. The full run stays the
+tool a developer runs before moving the base; --record-base runs it and, when
+it finds nothing on a worktree without changes, writes the head commit into
+tools/ci/tidy-base (commit that file).
+
+Usage: tools/ci/tidy.py [--changed | --record-base] [build folder, default build-test] [source ...]"""
 
 import concurrent.futures
 import hashlib
@@ -24,6 +34,8 @@ import time
 import compile_db
 
 ROOT_MARK = "@VQ_SOURCE_ROOT@"
+# The last commit whose every production source clang-tidy found clean.
+BASE_FILE = "tools/ci/tidy-base"
 KEEP_DAYS = 30
 # A diagnostic's first line: "path:line:column: severity: text [check]".
 DIAGNOSTIC = re.compile(r"^\S+:\d+:\d+: (error|warning):")
@@ -105,12 +117,68 @@ def diagnostics(output):
     return ["\n".join(b) for b in blocks]
 
 
+def git(*args):
+    return subprocess.run(["git", *args], cwd=compile_db.source_root(), capture_output=True, text=True)
+
+
+def changed_sources(build, everything):
+    """The production sources --changed checks: those changed since the
+    recorded base and one reader of each changed header; every source when
+    the checks' configuration changed or the base is not in the history."""
+    base = open(os.path.join(compile_db.source_root(), BASE_FILE)).read().strip()
+    diff = git("diff", "--name-only", "--no-renames", base, "--")
+    if diff.returncode != 0:
+        print("tidy: the recorded base %s is not in this clone's history: checking every source" % base)
+        return everything
+    changed = set(diff.stdout.split())
+    if any(os.path.basename(f) == ".clang-tidy" for f in changed):
+        print("tidy: .clang-tidy changed since the recorded base: checking every source")
+        return everything
+    production = set(everything)
+    chosen = changed & production
+    headers = sorted(f for f in changed if f.endswith(".h"))
+    if headers:
+        commands = compile_db.load(build)
+        source_of = {c.output: path for path, c in commands.items() if path in production}
+        readers = compile_db.included_by(build)
+        for header in headers:
+            own = os.path.splitext(header)[0] + ".cpp"
+            users = sorted(source_of[o] for o in readers.get(header, []) if o in source_of)
+            if chosen.intersection(users):
+                continue
+            if own in production:
+                chosen.add(own)
+            elif users:
+                chosen.add(users[0])
+    print("tidy: %d of %d sources changed since %s, or read a changed header" % (len(chosen), len(everything),
+                                                                                  base[:12]))
+    return [f for f in everything if f in chosen]
+
+
+def record_base():
+    """Writes the head commit as the base when the worktree holds it unchanged."""
+    if git("status", "--porcelain", "--untracked-files=no").stdout.strip():
+        print("tidy: the worktree has changes: the base stays where it is", file=sys.stderr)
+        return 1
+    head = git("rev-parse", "HEAD").stdout.strip()
+    with open(os.path.join(compile_db.source_root(), BASE_FILE), "w") as f:
+        f.write(head + "\n")
+    print("tidy: base recorded as %s in %s: commit it" % (head, BASE_FILE))
+    return 0
+
+
 def main():
     args = sys.argv[1:]
+    mode = args.pop(0) if args and args[0] in ("--changed", "--record-base") else None
     build = args.pop(0) if args else "build-test"
     root = compile_db.source_root()
     commands = compile_db.load(build)
     sources = args or compile_db.production_sources()
+    if mode == "--changed" and not args:
+        sources = changed_sources(build, sources)
+    if mode == "--record-base" and args:
+        print("tidy: --record-base checks every source; it takes no list", file=sys.stderr)
+        return 2
     missing = [s for s in sources if s not in commands]
     if missing:
         print("no compile command in %s for:\n  %s" % (build, "\n  ".join(missing)), file=sys.stderr)
@@ -134,7 +202,9 @@ def main():
     tidy.prune()
     print("clang-tidy: %d sources (%d results from %s), %d with findings" %
           (len(sources), cached, tidy.cache, len(failed_files)))
-    return 1 if failed_files else 0
+    if failed_files:
+        return 1
+    return record_base() if mode == "--record-base" else 0
 
 
 if __name__ == "__main__":
