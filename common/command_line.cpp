@@ -124,14 +124,17 @@ bool ParseArguments(const std::vector<std::u16string>& arguments, const LongOpti
   for (const LongOption* entry = table; entry->name; ++entry)
     names.push_back(vq::text::to_utf8(entry->name));
   std::vector<option> options;
+  options.reserve(names.size() + 1);
   for (size_t i = 0; i < names.size(); ++i)
     options.push_back({names[i].c_str(), table[i].has_arg, nullptr, table[i].val});
   options.push_back({nullptr, 0, nullptr, 0});
 
   std::vector<std::string> storage;
+  storage.reserve(arguments.size());
   for (const std::u16string& arg : arguments)
     storage.push_back(vq::text::to_utf8(arg));
   std::vector<char*> argv;
+  argv.reserve(storage.size() + 1);
   for (std::string& arg : storage)
     argv.push_back(arg.data());
   argv.push_back(nullptr);

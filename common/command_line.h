@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+// Fields in getopt_long's order, which every table's initialisers follow;
+// the padding that order costs is a few bytes a table.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct LongOption {
   const char16_t* name;  // null in the terminating entry
   int has_arg;           // 0 none, 1 required, 2 optional

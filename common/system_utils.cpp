@@ -46,6 +46,7 @@ std::unique_ptr<char[]> CopyStringToBuffer(std::string_view text, uint32_t* leng
 int RunProcessAndWait(std::u16string_view file, const std::vector<std::u16string>& parameters, int /*show_command*/,
                       uint32_t timeout_ms, uint32_t* exit_code) {
   std::vector<std::string> arguments;
+  arguments.reserve(parameters.size());
   for (const std::u16string& parameter : parameters)
     arguments.push_back(vq::text::to_utf8(parameter));
   std::optional<std::chrono::milliseconds> wait;

@@ -169,5 +169,5 @@ std::u16string FormatFileSize(uint64_t bytes) {
   const uint64_t thousandths = ((value - whole * 1024) * 1000) >> 10;
   if (whole > 0 && thousandths == 0)
     return wformat(u"%I64u.00 %s", whole, kUnits[unit]);
-  return wformat(u"%3.2f %s", static_cast<double>(whole) + thousandths / 1000.0, kUnits[unit]);
+  return wformat(u"%3.2f %s", static_cast<double>(whole) + static_cast<double>(thousandths) / 1000.0, kUnits[unit]);
 }

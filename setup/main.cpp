@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   CxLogger* logger = CxLogger::Instance();
   CSetupApp app;
   std::vector<std::u16string> arguments;
+  arguments.reserve(argc);
   for (int i = 0; i < argc; ++i)
     arguments.push_back(vq::text::from_utf8(argv[i]));
   app.ParseArguments(arguments);

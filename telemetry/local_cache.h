@@ -28,7 +28,7 @@ inline constexpr char16_t kLocalCacheKey[] = u"SOFTWARE\\ZelWardex\\Telemetry\\L
 class LocalCache {
  public:
   static constexpr size_t kMaxEvents = 100;
-  static constexpr int64_t kMaxAgeSeconds = 31 * 86400;
+  static constexpr int64_t kMaxAgeSeconds = int64_t{31} * 86400;
 
   explicit LocalCache(platform::SettingsStore store) : store_(std::move(store)) {}
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t kReadPiece = 64 * 1024;
+constexpr size_t kReadPiece = size_t{64} * 1024;
 // A cabinet name in the header is at most 255 bytes and its zero.
 constexpr size_t kMaxNameBytes = 256;
 

@@ -208,14 +208,18 @@ void DiscardOutput(UnpackContext* context) {
   (void)vq::platform::remove_beneath(context->output_folder.get(), context->output_leaf, false);
 }
 
+// The library keeps the date and time fields in plain chars; their values
+// are small bit fields, read as the unsigned numbers they are.
+int DateField(char value) { return static_cast<unsigned char>(value); }
+
 void FinishOutput(UnpackContext* context, const mscabd_file* file) {
   std::tm local{};
   local.tm_year = file->date_y - 1900;
-  local.tm_mon = file->date_m - 1;
-  local.tm_mday = file->date_d;
-  local.tm_hour = file->time_h;
-  local.tm_min = file->time_m;
-  local.tm_sec = file->time_s;
+  local.tm_mon = DateField(file->date_m) - 1;
+  local.tm_mday = DateField(file->date_d);
+  local.tm_hour = DateField(file->time_h);
+  local.tm_min = DateField(file->time_m);
+  local.tm_sec = DateField(file->time_s);
   local.tm_isdst = -1;
   const time_t when = std::mktime(&local);
   unsigned mode = (file->attribs & MSCAB_ATTRIB_EXEC) ? 0755 : 0644;

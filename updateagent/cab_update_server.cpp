@@ -234,7 +234,7 @@ void CabUpdateServer::StartUnpack(const UpdateTaskInfo& task) {
     VQ_LOG(kLogError, u"No thread for the unpack of task %u", task.task_id);
 }
 
-bool CabUpdateServer::UnpackTask(UpdateTaskInfo task, win::Hwnd window) {
+bool CabUpdateServer::UnpackTask(const UpdateTaskInfo& task, win::Hwnd window) {
   const std::u16string destination = update_helpers::JoinFolder(task.unpack_folder, task.answer_version);
   UnpackProgressCallable progress = [this, window](int cancel_id, unsigned int task_id, int percent) {
     {

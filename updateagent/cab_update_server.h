@@ -72,7 +72,7 @@ class CabUpdateServer final : public UpdateTaskReceiver {
 
  private:
   void StartUnpack(const update_interface_helper::UpdateTaskInfo& task);
-  bool UnpackTask(update_interface_helper::UpdateTaskInfo task, vq::win::Hwnd window);
+  bool UnpackTask(const update_interface_helper::UpdateTaskInfo& task, vq::win::Hwnd window);
   bool JoinRunningTask(const update_interface_helper::UpdateTaskInfo& task, const std::u16string& name);
   OrvCabMsgWnd* WindowOf(unsigned int task_id);
 

@@ -50,8 +50,8 @@ class NetworkModule final : public UpdateNetwork {
   // The statistics report of a task (statistics_report.h): sent on a new
   // thread (the result is dropped), or on the calling thread within the
   // task's time-out (true when the transfer reported no error).
-  static void ReportInstFinish(update_interface_helper::UpdateTaskInfo task);
-  static bool ReportInstFinishSync(update_interface_helper::UpdateTaskInfo task);
+  static void ReportInstFinish(const update_interface_helper::UpdateTaskInfo& task);
+  static bool ReportInstFinishSync(const update_interface_helper::UpdateTaskInfo& task);
 
   // Tasks the downloader still holds.
   size_t PendingTransfers() const { return downloader_->TaskCount(); }

@@ -83,11 +83,11 @@ std::string StatisticsReportUrl(const UpdateTaskInfo& task, const StatisticsIden
   return url;
 }
 
-bool NetworkModule::ReportInstFinishSync(UpdateTaskInfo task) {
+bool NetworkModule::ReportInstFinishSync(const UpdateTaskInfo& task) {
   return PerformReport(StatisticsReportUrl(task, CurrentIdentity(), NewGuidDigits()), ReportTimeoutMs(task)) == 0;
 }
 
-void NetworkModule::ReportInstFinish(UpdateTaskInfo task) {
+void NetworkModule::ReportInstFinish(const UpdateTaskInfo& task) {
   static ExitWait exit_wait;
   std::string url = StatisticsReportUrl(task, CurrentIdentity(), NewGuidDigits());
   // Without a thread the report is lost, as a failed transfer loses it.

@@ -26,7 +26,7 @@ constexpr char16_t kSuiteFolderName[] = u"Wardline";
 constexpr char16_t kSuiteManagerFolder[] = u"SoftMgr";
 constexpr char16_t kSuiteToolFolder[] = u"Tools";
 
-constexpr size_t kReadPiece = 64 * 1024;
+constexpr size_t kReadPiece = size_t{64} * 1024;
 
 std::u16string Parent(const std::u16string& folder) {
   const size_t slash = folder.find_last_of(u'/');
@@ -166,10 +166,10 @@ std::u16string GetSuiteFolder(std::u16string_view name) {
 }
 
 std::u16string LocateMakerDll(std::u16string_view name) {
-  const std::u16string beside_host = GetHostProgramFolderPath(name);
+  std::u16string beside_host = GetHostProgramFolderPath(name);
   if (FileExists(beside_host))
     return beside_host;
-  const std::u16string beside_module = GetModuleFolderPath(name);
+  std::u16string beside_module = GetModuleFolderPath(name);
   if (FileExists(beside_module))
     return beside_module;
   return GetSuiteFolder(name);

@@ -74,8 +74,8 @@ namespace {
 
 // Hands the request to the mailbox once the transfer has finished, on
 // whichever thread finishes it. A canceled transfer drops its request.
-HRESULT Track(YY::Base::Memory::RefPtr<FileIoAsyncOperation> op, std::unique_ptr<PipeIoRequest> request,
-              std::shared_ptr<Mailbox> mailbox) {
+HRESULT Track(const YY::Base::Memory::RefPtr<FileIoAsyncOperation>& op, std::unique_ptr<PipeIoRequest> request,
+              const std::shared_ptr<Mailbox>& mailbox) {
   auto finish = [mailbox](FileIoAsyncOperation* done, std::unique_ptr<PipeIoRequest> request) {
     request->bytes = done->GetBytesTransferred();
     // A read hands on what arrived; a write counts only when all of it left.
@@ -158,7 +158,7 @@ HRESULT pipe::ParseFrames(uint32_t bytes) {
     return YY::Base::E_INVALIDARG;
   bytes = std::min(bytes, kReceiveBufferSize);
   const auto status = reader_.Append(std::span<const char>(receive_.data(), bytes),
-                                     [this](std::string payload) { owner_->OnMessage(id_, payload); });
+                                     [this](const std::string& payload) { owner_->OnMessage(id_, payload); });
   return status == PipeFrameReader::Status::ok ? YY::Base::S_OK : kBadFrame;
 }
 

@@ -156,14 +156,14 @@ bool IpcMessageDispatcher::OnReadDone(const RefPtr<IpcLoopContext>& context, Fil
       if (RefPtr<IpcMessageDispatcher> self = weak.Lock())
         self->ReadNext(context);
     });
-    Dispatch(std::move(message));
+    Dispatch(message);
     return false;
   }
-  Dispatch(std::move(message));  // no runner to post to: read on once it is handled
+  Dispatch(message);  // no runner to post to: read on once it is handled
   return true;
 }
 
-void IpcMessageDispatcher::Dispatch(IpcMessage message) {
+void IpcMessageDispatcher::Dispatch(const IpcMessage& message) {
   RefPtr<IpcMessageDispatcher> keep(this);
   const IpcParsedMessage parsed = ParseIpcMessage(message);
   current_request_id_ = parsed.request_id;

@@ -90,7 +90,7 @@ class IpcMessageDispatcher : public YY::Base::Memory::RefValue {
   void ReadNext(const YY::Base::Memory::RefPtr<IpcLoopContext>& context);
   bool OnReadDone(const YY::Base::Memory::RefPtr<IpcLoopContext>& context, YY::Base::IO::FileIoAsyncOperation* read);
   void PostNextRead(const YY::Base::Memory::RefPtr<IpcLoopContext>& context);
-  void Dispatch(IpcMessage message);
+  void Dispatch(const IpcMessage& message);
   void HandleReply(IpcItemCursor cursor);
   HRESULT WriteQueued();
   void OnWritten(uint64_t connection);

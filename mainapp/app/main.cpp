@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   crash_reporter.Initialize();
 
   std::vector<std::u16string> arguments;
+  arguments.reserve(argc);
   for (int i = 0; i < argc; ++i)
     arguments.push_back(vq::text::from_utf8(argv[i]));
   StandInServices services;

@@ -309,7 +309,7 @@ int DatabaseAdpter::EnsureTable(const TableDef& def, bool use_rowid) {
   return result;
 }
 
-bool DatabaseAdpter::RegisterTable(std::shared_ptr<DBTableBase> table) {
+bool DatabaseAdpter::RegisterTable(const std::shared_ptr<DBTableBase>& table) {
   if (!table)
     return false;
   int result;

@@ -92,7 +92,7 @@ class DatabaseAdpter {
   bool IsOpen() const { return db_ != nullptr; }
 
   int EnsureTable(const TableDef& def, bool use_rowid);
-  bool RegisterTable(std::shared_ptr<DBTableBase> table);
+  bool RegisterTable(const std::shared_ptr<DBTableBase>& table);
   // Visits the registered tables in order until the visitor says false.
   void ForEachTable(const std::function<bool(DBTableBase*)>& visitor);
 

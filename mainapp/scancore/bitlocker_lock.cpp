@@ -128,7 +128,9 @@ void BitLockerUnLockOnWorker(std::u16string volume_path, std::u16string passphra
                              std::function<void(int32_t result)> done) {
   // The unlock waits for cryptsetup's key derivation: never on the UI thread.
   auto secret = std::make_shared<PendingPassphrase>();
-  secret->text = std::move(passphrase);
+  // A copy, not a move: a moved-from string is empty but may still hold a
+  // short passphrase in its own buffer, which the wipe would then miss.
+  secret->text = passphrase;
   explicit_bzero(passphrase.data(), passphrase.size() * sizeof(char16_t));
   ThreadPool::PostTask(ThreadSlot::Disk, [path = std::move(volume_path), secret, done = std::move(done)] {
     const int32_t result = BitLockerUnLock(path, secret->text);

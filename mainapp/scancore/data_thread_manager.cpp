@@ -325,7 +325,7 @@ int64_t DataThreadManager::RecordTime(const host_fileinfo& record) {
       hour_times_.clear();
     it = hour_times_.emplace(hour, ParseTimeText((hour + u":00:00").c_str())).first;
   }
-  return it->second == 0 ? 0 : it->second + minutes * 60 + seconds;
+  return it->second == 0 ? 0 : it->second + int64_t{minutes} * 60 + seconds;
 }
 
 void DataThreadManager::IndexFile(const std::shared_ptr<FilesInfo>& file) {

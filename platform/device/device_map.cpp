@@ -38,7 +38,8 @@ bool valid_key(const std::string& key) {
   const std::string prefix = "PHYSICALDRIVE";
   if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0)
     return false;
-  return std::all_of(key.begin() + prefix.size(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::string_view number = std::string_view(key).substr(prefix.size());
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -120,7 +121,7 @@ std::vector<std::string> whole_disks() {
   for (auto& loop : loops)
     names.push_back(std::move(loop.second));
   for (std::string& n : names)
-    n = "/dev/" + n;
+    n.insert(0, "/dev/");
   return names;
 }
 

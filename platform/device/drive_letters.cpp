@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kFileName[] = "drive-letters";
 // 26 letters of device paths: far below this.
-constexpr size_t kMaxFileBytes = 64 * 1024;
+constexpr size_t kMaxFileBytes = size_t{64} * 1024;
 
 std::string letters_file() {
   const std::string folder = platform::user_runtime_subfolder("devices");

@@ -60,7 +60,7 @@ std::string resolved(const std::string& path) {
 // device's.
 std::string scsi_address(const std::string& folder) {
   const std::string target = resolved(folder + "/device");
-  const std::string last = target.substr(target.rfind('/') + 1);
+  std::string last = target.substr(target.rfind('/') + 1);
   if (std::count(last.begin(), last.end(), ':') != 3 ||
       !std::all_of(last.begin(), last.end(), [](char c) { return c == ':' || (c >= '0' && c <= '9'); }))
     return {};
@@ -70,7 +70,8 @@ std::string scsi_address(const std::string& folder) {
 std::vector<BlockPartition> partitions_of(const std::string& folder, const std::string& disk) {
   std::vector<BlockPartition> partitions;
   for (const std::string& name : entries_of(folder)) {
-    const std::string sub = folder + "/" + name;
+    std::string sub = folder + "/";
+    sub += name;
     if (name.rfind(disk, 0) != 0 || !exists(sub + "/partition"))
       continue;
     BlockPartition p;

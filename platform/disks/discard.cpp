@@ -45,7 +45,10 @@ std::string describe_trim_switch(const TrimSwitch& trim) {
   for (const std::string& target : trim.online_mounts) {
     if (!text.empty())
       text += "; ";
-    text += "online TRIM on " + target + ": as root, mount -o remount,nodiscard " + target;
+    text += "online TRIM on ";
+    text += target;
+    text += ": as root, mount -o remount,nodiscard ";
+    text += target;
   }
   return text;
 }

@@ -102,7 +102,7 @@ Json::Value disk_object(const Disk& disk, const Machine& machine) {
   for (const DiskExtent& x : disk.extents) {
     Json::Value e = extent_core(disk, x, machine);
     e["isInExtendContainer"] = x.in_extended_container ? 1 : 0;
-    e["driveLetter"] = letter_text(x.volume >= 0 ? machine.volumes[x.volume].letter : 0);
+    e["driveLetter"] = letter_text(x.volume >= 0 ? machine.volumes[x.volume].letter : '\0');
     if (x.partition)
       add_partition_keys(e, *x.partition, disk);
     extents.append(e);

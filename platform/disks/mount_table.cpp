@@ -36,7 +36,10 @@ std::vector<MountEntry> read_mount_table(const std::string& mountinfo_path) {
     // The per-mount and the file system's own options: "discard" is among
     // the latter.
     const std::string vfs = text(mnt_fs_get_vfs_options(fs)), own = text(mnt_fs_get_fs_options(fs));
-    entry.options = vfs.empty() || own.empty() ? vfs + own : vfs + "," + own;
+    entry.options = vfs;
+    if (!vfs.empty() && !own.empty())
+      entry.options += ',';
+    entry.options += own;
     if (entry.root.empty())
       entry.root.push_back('/');
     mounts.push_back(std::move(entry));

@@ -200,7 +200,7 @@ std::string VolumeTable::to_linux_path(const Machine& machine, const std::vector
   const std::optional<std::vector<std::string>> inside = components(text::to_utf8(drive_path.substr(2)), "\\/");
   const Volume* volume = nullptr;
   for (const Volume& v : machine.volumes) {
-    if (v.letter && v.letter == letter && v.device_number != 0)
+    if (v.letter && static_cast<unsigned char>(v.letter) == letter && v.device_number != 0)
       volume = &v;
   }
   if (!volume || !inside)

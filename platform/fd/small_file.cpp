@@ -59,7 +59,7 @@ Status copy_file_whole(const std::string& from, const std::string& to, unsigned 
   UniqueFd target(open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!target.valid())
     return make_error(ErrorKind::io, "cannot create " + part + ": " + std::strerror(errno));
-  std::vector<char> buffer(64 * 1024);
+  std::vector<char> buffer(size_t{64} * 1024);
   int error = 0;
   for (;;) {
     const ssize_t count = read(source.get(), buffer.data(), buffer.size());

@@ -92,7 +92,7 @@ Connection connect_user_socket(const std::string& path, Deadline deadline) {
   // bounds that wait.
   const int ms = poll_timeout(deadline);
   if (ms >= 0) {
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    timeval tv{ms / 1000, static_cast<suseconds_t>(ms % 1000) * 1000};
     if (ms == 0)
       tv.tv_usec = 1000;
     ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
@@ -213,15 +213,13 @@ bool receive_exact(int fd, void* data, size_t size, Deadline deadline) {
     if (n > 0) {
       bytes += n;
       size -= static_cast<size_t>(n);
-    } else if (n == 0) {
-      return false;
-    } else if (errno == EINTR) {
+    } else if (n < 0 && errno == EINTR) {
       continue;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!wait_for(fd, POLLIN, deadline))
         return false;
     } else {
-      return false;
+      return false;  // the peer closed, or the read failed
     }
   }
   return true;

@@ -174,7 +174,7 @@ CpuIdentity LinuxHardwareSource::Cpu() {
     for (unsigned leaf = 0; leaf < 3; ++leaf) {
       __get_cpuid(0x80000002 + leaf, &eax, &ebx, &ecx, &edx);
       const unsigned words[4] = {eax, ebx, ecx, edx};
-      std::memcpy(brand + leaf * 16, words, 16);
+      std::memcpy(brand + size_t{leaf} * 16, words, 16);
     }
     cpu.brand.assign(brand, strnlen(brand, sizeof(brand)));
   }

@@ -86,6 +86,7 @@ bool terminate_processes(const std::map<int, std::string>& processes, std::chron
   }
   const auto deadline = std::chrono::steady_clock::now() + wait;
   std::vector<pollfd> waiting;
+  waiting.reserve(stopping.size());
   for (const UniqueFd& fd : stopping)
     waiting.push_back({fd.get(), POLLIN, 0});
   while (!waiting.empty()) {

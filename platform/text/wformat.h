@@ -30,7 +30,8 @@ class FormatArg {
   requires std::is_integral_v<T> FormatArg(T v) {  // NOLINT: implicit by design
     if constexpr (std::is_signed_v<T>) {
       kind_ = Kind::Signed;
-      i_ = v;
+      // A char widens as printf's promotion widens it: with its sign.
+      i_ = v;  // NOLINT(bugprone-signed-char-misuse)
     } else {
       kind_ = Kind::Unsigned;
       u_ = v;

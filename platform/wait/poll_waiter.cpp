@@ -259,7 +259,7 @@ class PollWaiter final : public ClockListener {
     for (const auto& [id, outcome] : immediate_) {
       auto it = entries_.find(id);
       if (it != entries_.end()) {
-        const short revents = outcome == WaitOutcome::Failed ? POLLNVAL : it->second.request.events;
+        const short revents = outcome == WaitOutcome::Failed ? short{POLLNVAL} : it->second.request.events;
         fired.push_back(Fired{std::move(it->second.callback), outcome, revents});
         entries_.erase(it);
       }

@@ -55,6 +55,7 @@ Result<std::vector<bool>> wait_for_readable(std::span<const int> fds) {
       return make_error(ErrorKind::io, std::string("poll: ") + std::strerror(errno));
   }
   std::vector<bool> ready;
+  ready.reserve(polled.size());
   for (const pollfd& p : polled)
     ready.push_back(p.revents != 0);
   return ready;

@@ -67,7 +67,7 @@ Hwnd descend_locked(const WindowRecord& w, Point screen) {
 // Hands a record to another thread's inbox and waits for it, serving sends
 // addressed to this thread meanwhile so two threads sending to each other
 // never deadlock.
-LResult send_and_wait(std::unique_lock<std::mutex>& held, ThreadQueue& target, std::shared_ptr<SendRecord> rec) {
+LResult send_and_wait(std::unique_lock<std::mutex>& held, ThreadQueue& target, const std::shared_ptr<SendRecord>& rec) {
   const std::shared_ptr<ThreadQueue>& self = current_queue();
   if (!target.alive)
     return 0;

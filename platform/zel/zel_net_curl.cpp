@@ -61,13 +61,12 @@ CURLcode easy_setopt(CURL* handle, CURLoption option, ...) {
     result = type == kZelNetNoProxyType ? connect_directly(handle) : curl_easy_setopt(handle, option, type);
   } else if (number < CURLOPTTYPE_OBJECTPOINT) {
     result = curl_easy_setopt(handle, option, va_arg(args, long));
-  } else if (number < CURLOPTTYPE_FUNCTIONPOINT) {
-    result = curl_easy_setopt(handle, option, va_arg(args, void*));
-  } else if (number < CURLOPTTYPE_OFF_T) {
+  } else if (number >= CURLOPTTYPE_FUNCTIONPOINT && number < CURLOPTTYPE_OFF_T) {
     result = curl_easy_setopt(handle, option, va_arg(args, void (*)()));
-  } else if (number < CURLOPTTYPE_BLOB) {
+  } else if (number >= CURLOPTTYPE_OFF_T && number < CURLOPTTYPE_BLOB) {
     result = curl_easy_setopt(handle, option, va_arg(args, curl_off_t));
   } else {
+    // Objects, strings and blobs all come as pointers.
     result = curl_easy_setopt(handle, option, va_arg(args, void*));
   }
   va_end(args);

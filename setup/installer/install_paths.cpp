@@ -6,7 +6,7 @@
 std::string GetDefaultInstallDir(const vq::platform::SettingsStore& user_settings, const std::string& data_folder) {
   std::u16string registered;
   if (user_settings.get_string(kAppPathsKey, u"Path", &registered) == vq::platform::SettingsStatus::Ok) {
-    const std::string path = vq::text::to_utf8(registered);
+    std::string path = vq::text::to_utf8(registered);
     if (!path.empty() && path[0] == '/' && vq::platform::is_folder(path))
       return path;
   }

@@ -134,7 +134,7 @@ int CSetupApp::getInsLanguageType(CxLogger* logger) {
 }
 
 std::u16string CSetupApp::GetInstallChannel() const {
-  const std::u16string from = option(kOptFrom);
+  std::u16string from = option(kOptFrom);
   if (!from.empty())
     return from;
   const std::u16string path = vq::text::from_utf8(program_path_);

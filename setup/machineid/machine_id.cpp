@@ -97,7 +97,7 @@ std::string MachineIdentifier::Mid() {
   source += MidAdapterText(hardware_->Adapters());
   if (source.empty())
     return MidDigest(kMidFailedText);
-  const std::string id = MidDigest(source);
+  std::string id = MidDigest(source);
   StoreMid(id);
   return id;
 }

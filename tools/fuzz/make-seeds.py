@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed corpus (tools/fuzz/corpus) from the committed
 fixture images: boot sectors, a FAT16 root directory with its FAT and first
-clusters, an exFAT root directory with its FAT, NTFS FILE records, and the
-first bytes of content-identification samples.
+clusters, an exFAT root directory with its FAT, NTFS FILE records, the LZNT1
+units of compressed NTFS files, the first bytes of content-identification
+samples and raster images; and from hand-built structures: NTFS journals,
+partition tables and a signed cabinet (made with gcab, osslsigncode and
+openssl, whatever key they are given).
 Run from the source tree's root: tools/fuzz/make-seeds.py"""
 
 import lzma
 import os
 import struct
+import subprocess
 import tarfile
+import tempfile
+import zlib
 
 FIXTURES = "tools/fixtures"
 CORPUS = "tools/fuzz/corpus"
@@ -80,9 +86,274 @@ def identify_content():
             write("identify_content", name, data[:4096])
 
 
+def ntfs_volume(name):
+    """The image, its cluster size, the MFT's offset and the record size."""
+    img = image(name)
+    bps, spc = struct.unpack_from("<HB", img, 11)
+    cluster = bps * spc
+    mft = struct.unpack_from("<Q", img, 0x30)[0] * cluster
+    code = struct.unpack_from("<b", img, 0x40)[0]
+    size = 1 << -code if code < 0 else code * cluster
+    return img, cluster, mft, size
+
+
+def repaired(record):
+    """A FILE record with its update sequence applied."""
+    record = bytearray(record)
+    usa_offset, usa_count = struct.unpack_from("<HH", record, 4)
+    for i in range(1, usa_count):
+        if i * 512 <= len(record):
+            record[i * 512 - 2:i * 512] = record[usa_offset + 2 * i:usa_offset + 2 * i + 2]
+    return bytes(record)
+
+
+def attributes(record):
+    at = struct.unpack_from("<H", record, 0x14)[0]
+    while at + 8 <= len(record):
+        kind, length = struct.unpack_from("<II", record, at)
+        if kind == 0xFFFFFFFF or length == 0:
+            return
+        yield kind, record[at:at + length]
+        at += length
+
+
+def file_name(record):
+    for kind, attr in attributes(record):
+        if kind == 0x30 and attr[8] == 0:
+            value = attr[struct.unpack_from("<H", attr, 0x14)[0]:]
+            return value[0x42:0x42 + 2 * value[0x40]].decode("utf-16-le")
+    return None
+
+
+def data_runs(attr):
+    """(first cluster or None for a hole, cluster count) of a non-resident attribute."""
+    at = struct.unpack_from("<H", attr, 0x20)[0]
+    lcn = 0
+    while attr[at] != 0:
+        length_bytes, offset_bytes = attr[at] & 15, attr[at] >> 4
+        count = int.from_bytes(attr[at + 1:at + 1 + length_bytes], "little")
+        if offset_bytes:
+            lcn += int.from_bytes(attr[at + 1 + length_bytes:at + 1 + length_bytes + offset_bytes], "little",
+                                  signed=True)
+            yield lcn, count
+        else:
+            yield None, count
+        at += 1 + length_bytes + offset_bytes
+
+
+def lznt1():
+    # The first compressed units (16 clusters holding fewer on disk) of the
+    # fixture's compressed files, after two bytes of the unit's size less one.
+    img, cluster, mft, size = ntfs_volume("ntfs/basic")
+    wanted = {"compressed.txt", "mixed.bin"}
+    for n in range(64, 4096):
+        record = img[mft + n * size:mft + (n + 1) * size]
+        if record[:4] != b"FILE":
+            continue
+        record = repaired(record)
+        name = file_name(record)
+        if name not in wanted:
+            continue
+        for kind, attr in attributes(record):
+            if kind != 0x80 or attr[8] == 0 or attr[9] != 0 or attr[0x22] != 4:
+                continue
+            clusters = []
+            for lcn, count in data_runs(attr):
+                clusters += [None if lcn is None else lcn + i for i in range(count)]
+            units = 0
+            for first in range(0, len(clusters), 16):
+                held = [c for c in clusters[first:first + 16] if c is not None]
+                if 0 < len(held) < 16 and units < 2:
+                    data = b"".join(img[c * cluster:(c + 1) * cluster] for c in held)
+                    write("lznt1", "%s-%d" % (name, units), struct.pack("<H", 16 * cluster - 1) + data)
+                    units += 1
+
+
+def journal_pages():
+    # Journals as NTFS lays them out: two restart pages, two buffer pages,
+    # then log pages whose records delete index entries (a file, a folder),
+    # release a FILE record, free clusters, end a transaction, and one that
+    # spans pages.
+    img, cluster, mft, size = ntfs_volume("ntfs/basic")
+    released = repaired(img[mft + 64 * size:mft + 65 * size])
+    img4k, _, mft4k, size4k = ntfs_volume("ntfs/rec4k")
+    long_image = repaired(img4k[mft4k + 64 * size4k:mft4k + 65 * size4k])
+
+    def align8(n):
+        return (n + 7) // 8 * 8
+
+    def record(lsn, previous, redo_op, undo_op, redo=b"", undo=b"", flags=0):
+        redo_offset = 0x0C
+        undo_offset = align8(redo_offset + len(redo))
+        client = align8(undo_offset + len(undo))
+        out = bytearray(0x30 + client)
+        struct.pack_into("<QQQI", out, 0, lsn, previous, 0, client)
+        struct.pack_into("<IIH", out, 0x20, 1, 0, flags)
+        struct.pack_into("<HHHHHH", out, 0x30, redo_op, undo_op, redo_offset, len(redo), undo_offset, len(undo))
+        out[0x30 + redo_offset:0x30 + redo_offset + len(redo)] = redo
+        out[0x30 + undo_offset:0x30 + undo_offset + len(undo)] = undo
+        return bytes(out)
+
+    def index_entry(own, parent, name, size, flags):
+        out = bytearray(align8(0x52 + 2 * len(name)))
+        struct.pack_into("<IHHHH", out, 0, own, 0, 1, len(out), 0x42 + 2 * len(name))
+        struct.pack_into("<IH", out, 0x10, parent, 0)
+        t = 132223104000000000
+        struct.pack_into("<QQQQQQI", out, 0x18, t, t + 1, t + 2, t + 3, align8(size), size, flags)
+        out[0x50] = len(name)
+        out[0x51] = 1
+        out[0x52:] = name.encode("utf-16-le").ljust(len(out) - 0x52, b"\0")
+        return bytes(out)
+
+    def page(page_size, records, next_record, last_lsn, sequence=7):
+        out = bytearray(page_size)
+        out[0:4] = b"RCRD"
+        for at, r in records:
+            out[at:at + len(r)] = r[:page_size - at]
+        count = page_size // 512 + 1
+        struct.pack_into("<HHQ", out, 4, 0x28, count, last_lsn)
+        struct.pack_into("<H", out, 0x18, next_record)
+        struct.pack_into("<Q", out, 0x20, last_lsn)
+        struct.pack_into("<H", out, 0x28, sequence)
+        for i in range(1, count):
+            out[0x28 + 2 * i:0x2A + 2 * i] = out[i * 512 - 2:i * 512]
+            struct.pack_into("<H", out, i * 512 - 2, sequence)
+        return bytes(out)
+
+    def journal(page_size, pages, current_lsn):
+        first = max(2 * 4096, 4 * page_size)
+        out = bytearray(first)
+        for which in (0, 1):
+            at = which * 4096
+            out[at:at + 4] = b"RSTR"
+            struct.pack_into("<IH", out, at + 0x14, page_size, 0x30)
+            struct.pack_into("<Q", out, at + 0x30, current_lsn)
+        return bytes(out) + b"".join(pages)
+
+    def laid_out(records, start=0x40):
+        placed, at = [], start
+        for r in records:
+            placed.append((at, r))
+            at = align8(at + len(r))
+        return placed, placed[-1][0] if placed else start
+
+    ops = dict(noop=0, compensation=1, deallocate=3, add_root=0x0C, delete_root=0x0D, add_alloc=0x0E,
+               delete_alloc=0x0F, set_bits=0x15, clear_bits=0x16, forget=0x1B, init=2)
+    chain = [
+        record(1000, 0, ops["delete_alloc"], ops["add_alloc"], undo=index_entry(64, 5, "report.txt", 5000, 0x20)),
+        record(1001, 1000, ops["clear_bits"], ops["set_bits"], redo=struct.pack("<II", 300, 4)),
+        record(1002, 1001, ops["forget"], ops["compensation"]),
+        record(1003, 0, ops["delete_root"], ops["add_root"], undo=index_entry(70, 5, "old", 0, 0x10000000)),
+        record(1004, 1003, ops["forget"], ops["compensation"]),
+        record(1005, 0, ops["noop"], ops["deallocate"], undo=released),
+        record(1006, 0, ops["add_alloc"], ops["delete_alloc"], redo=index_entry(71, 70, "new.txt", 10, 0x20)),
+    ]
+    placed, last = laid_out(chain)
+    write("journal_pages", "records-4k", journal(4096, [page(4096, placed, last, 1006)], 1006))
+
+    spanning = record(1010, 0, ops["noop"], ops["deallocate"], undo=long_image, flags=1)
+    before, _ = laid_out(chain[:2])
+    at = align8(before[-1][0] + len(chain[1]))
+    held = 4096 - at
+    pages = [page(4096, before + [(at, spanning)], at, 1010)]
+    done = held
+    while done < len(spanning):
+        piece = spanning[done:done + 4096 - 0x40]
+        pages.append(page(4096, [(0x40, piece)], 0x40, 1010))
+        done += len(piece)
+    write("journal_pages", "spanning-4k", journal(4096, pages, 1010))
+
+    small, last = laid_out(chain[:3])
+    write("journal_pages", "records-512", journal(512, [page(512, small, last, 1002)], 1002))
+
+
+def partition_table():
+    # Small disks: an MBR with two primaries and an extended partition of two
+    # logical ones, and a GPT with two partitions.
+    def mbr_entry(kind, first, count, boot=0):
+        return struct.pack("<B3sB3sII", boot, b"\xfe\xff\xff", kind, b"\xfe\xff\xff", first, count)
+
+    def boot_record(entries):
+        out = bytearray(512)
+        for i, e in enumerate(entries):
+            out[446 + 16 * i:462 + 16 * i] = e
+        out[510:512] = b"\x55\xaa"
+        return out
+
+    sectors = 256
+    disk = bytearray(512 * sectors)
+    disk[0:512] = boot_record([mbr_entry(0x07, 8, 32, 0x80), mbr_entry(0x0C, 40, 40), mbr_entry(0x0F, 96, 128)])
+    # The chain: each record in the sector before its logical partition,
+    # pointing at the next relative to the extended partition's start.
+    disk[96 * 512:97 * 512] = boot_record([mbr_entry(0x07, 1, 40), mbr_entry(0x05, 48, 60)])
+    disk[144 * 512:145 * 512] = boot_record([mbr_entry(0x83, 1, 59)])
+    struct.pack_into("<I", disk, 440, 0x1234ABCD)
+    write("partition_table", "mbr-logical", bytes(disk))
+
+    sectors = 128
+    disk = bytearray(512 * sectors)
+    disk[0:512] = boot_record([mbr_entry(0xEE, 1, sectors - 1)])
+    entries = bytearray(128 * 128)
+    basic = bytes.fromhex("a2a0d0ebe5b9334487c068b6b72699c7")
+    linux = bytes.fromhex("af3dc60f838472478e793d69d8477de4")
+    for i, (kind, first, last, name) in enumerate([(basic, 34, 63, "data"), (linux, 64, 94, "home")]):
+        e = bytearray(128)
+        e[0:16] = kind
+        e[16:32] = bytes(range(i * 16, i * 16 + 16))
+        struct.pack_into("<QQQ", e, 32, first, last, 0)
+        e[56:56 + 2 * len(name)] = name.encode("utf-16-le")
+        entries[128 * i:128 * (i + 1)] = e
+
+    def header(mine, other, entries_lba):
+        h = bytearray(92)
+        h[0:8] = b"EFI PART"
+        struct.pack_into("<IIII", h, 8, 0x10000, 92, 0, 0)
+        struct.pack_into("<QQQQ", h, 24, mine, other, 34, sectors - 34)
+        h[56:72] = bytes(range(0x40, 0x50))
+        struct.pack_into("<QIII", h, 72, entries_lba, 128, 128, zlib.crc32(entries))
+        struct.pack_into("<I", h, 16, zlib.crc32(h))
+        return bytes(h).ljust(512, b"\0")
+
+    disk[512:1024] = header(1, sectors - 1, 2)
+    disk[1024:1024 + len(entries)] = entries
+    disk[(sectors - 33) * 512:(sectors - 1) * 512] = entries
+    disk[(sectors - 1) * 512:] = header(sectors - 1, 1, sectors - 33)
+    write("partition_table", "gpt", bytes(disk))
+
+
+def cab_signature():
+    # A cabinet of one file signed with a throwaway key: the parser reads
+    # only where the signature lies, not whose it is.
+    with tempfile.TemporaryDirectory() as tmp:
+        def run(*args):
+            subprocess.run(args, cwd=tmp, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(tmp, "readme.txt"), "w") as f:
+            f.write("Vaultiq update\n" * 40)
+        run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "cert.pem",
+            "-days", "3650", "-subj", "/CN=Vaultiq fuzz seed")
+        run("gcab", "-c", "-z", "plain.cab", "readme.txt")
+        run("osslsigncode", "sign", "-certs", "cert.pem", "-key", "key.pem", "-h", "sha256", "-in", "plain.cab",
+            "-out", "signed.cab")
+        with open(os.path.join(tmp, "signed.cab"), "rb") as f:
+            write("cab_signature", "signed", f.read())
+
+
+def raster_decoder():
+    # The fixture samples the decoder reads, whole.
+    wanted = ["image.png", "image.jpg", "image.bmp", "image.gif"]
+    with tarfile.open(os.path.join(FIXTURES, "deep", "samples.tar.xz")) as tar:
+        for name in wanted:
+            write("raster_decoder", name, tar.extractfile("samples/" + name).read())
+
+
 if __name__ == "__main__":
     boot_sectors()
     fat_directory()
     exfat_entry_set()
     ntfs_file_records()
     identify_content()
+    lznt1()
+    journal_pages()
+    partition_table()
+    cab_signature()
+    raster_decoder()

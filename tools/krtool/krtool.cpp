@@ -267,9 +267,8 @@ int scan(EngineHost& host, const Options& o) {
 }
 
 std::u16string path_of(EngineApi& api, volume_handle* h, void* context) {
-  int need = api.item_path(h, context, nullptr, 0);
   std::u16string buf(1024, u'\0');
-  need = api.item_path(h, context, buf.data(), static_cast<int>(buf.size()));
+  int need = api.item_path(h, context, buf.data(), static_cast<int>(buf.size()));
   if (need > static_cast<int>(buf.size())) {
     buf.assign(need, u'\0');
     need = api.item_path(h, context, buf.data(), need);

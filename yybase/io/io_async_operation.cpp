@@ -33,7 +33,7 @@ void IoTransfer::OnReady(const Memory::RefPtr<Memory::RefValue>& keep, vq::platf
     registration_ = 0;
     if (aborted_ || finished_)
       return;
-    if (Attempt(outcome == vq::platform::WaitOutcome::Failed ? POLLNVAL : revents) == Progress::Again) {
+    if (Attempt(outcome == vq::platform::WaitOutcome::Failed ? short{POLLNVAL} : revents) == Progress::Again) {
       ArmLocked(keep);
       return;
     }

@@ -205,7 +205,7 @@ class Task {
 // Runs f() on `runner` (on the thread pool when null) and returns its task.
 // A task whose runner refuses it fails with the runner's code.
 template <class F>
-auto RunAsync(Memory::RefPtr<TaskRunner> runner, F f, Memory::RefPtr<CancellationToken> token = {}) {
+auto RunAsync(const Memory::RefPtr<TaskRunner>& runner, F f, Memory::RefPtr<CancellationToken> token = {}) {
   using T = std::invoke_result_t<F>;
   auto op = Memory::MakeRefPtr<AsyncOperationImpl<T>>(std::move(token));
   auto work = [op, f = std::move(f)]() mutable {

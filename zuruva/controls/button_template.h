@@ -9,7 +9,9 @@
 
 #include "platform/window/virtual_keys.h"
 #include "zuruva/controls/label_template.h"
+#include "zuruva/core/box_base.h"
 #include "zuruva/core/text_format.h"
+#include "zuruva/core/window.h"
 
 namespace zuruva {
 

@@ -185,8 +185,10 @@ void CircleProgress::PaintRing(IRender* render) {
   cairo_translate(cr.get(), cx, cy);
   cairo_rotate(cr.get(), sweep * std::numbers::pi / 180);
   cairo_translate(cr.get(), -cx, -cy);
-  cairo_set_source_surface(cr.get(), indicator_->surface(), cx - indicator_->width() / 2,
-                           g.arc_y - indicator_->height() / 2);
+  // Half the picture in whole pixels, as the centre above is.
+  const int half_width = indicator_->width() / 2;
+  const int half_height = indicator_->height() / 2;
+  cairo_set_source_surface(cr.get(), indicator_->surface(), cx - half_width, g.arc_y - half_height);
   cairo_paint(cr.get());
 }
 

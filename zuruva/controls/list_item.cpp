@@ -32,7 +32,7 @@ void ListContainerElement::DoEvent(_Msg2* msg) {
     if (owner_ != nullptr)
       owner_->HandleEvent(msg);
     else
-      ControlBase::DoEvent(msg);
+      ControlBase::DoEvent(msg);  // NOLINT(bugprone-parent-virtual-call): no button press on an item
     return;
   }
   if (type == EVENT_INTERNAL_PRESS)
@@ -64,7 +64,7 @@ void ListContainerElement::DoEvent(_Msg2* msg) {
       window->SendNotify(this, EVENT_MENU, msg->wparam, msg->lparam);
     return;
   }
-  ControlBase::DoEvent(msg);
+  ControlBase::DoEvent(msg);  // NOLINT(bugprone-parent-virtual-call): no button press on an item
 }
 
 }  // namespace zuruva

@@ -26,8 +26,10 @@ void HideSubItems(ControlBase* child) {
 // The item's own content (not its sub-items) shows as the item does.
 void MatchContentVisibility(MenuItem& item) {
   for (ControlBase* child : item.children()) {
+    // A box holds no null child (Attach refuses one): a null cast only says
+    // the child is no menu item, which the analyser takes for a null child.
     if (AsMenuItem(child) == nullptr)
-      child->SetInternVisible(item.IsVisible());
+      child->SetInternVisible(item.IsVisible());  // NOLINT(clang-analyzer-core.CallAndMessage)
   }
 }
 
@@ -94,12 +96,13 @@ bool MenuItem::AddAt(ControlBase* child, int index) {
 }
 
 void MenuItem::SetVisible(bool visible) {
-  ControlBase::SetVisible(visible);
+  // Not the box's walk: the item's own content follows it, its sub-items not.
+  ControlBase::SetVisible(visible);  // NOLINT(bugprone-parent-virtual-call)
   MatchContentVisibility(*this);
 }
 
 void MenuItem::SetInternVisible(bool visible) {
-  ControlBase::SetInternVisible(visible);
+  ControlBase::SetInternVisible(visible);  // NOLINT(bugprone-parent-virtual-call): as above
   MatchContentVisibility(*this);
 }
 
@@ -112,8 +115,13 @@ void MenuItem::PaintChildren(IRender* render, const Rect& rect) {
   }
 }
 
-void MenuItem::PaintStateColors(IRender* render) { ControlBase::PaintStateColors(render); }
-void MenuItem::PaintStateImages(IRender* render) { ControlBase::PaintStateImages(render); }
+// A menu item paints its states as a plain control, without a check box's.
+void MenuItem::PaintStateColors(IRender* render) {
+  ControlBase::PaintStateColors(render);  // NOLINT(bugprone-parent-virtual-call)
+}
+void MenuItem::PaintStateImages(IRender* render) {
+  ControlBase::PaintStateImages(render);  // NOLINT(bugprone-parent-virtual-call)
+}
 void MenuItem::PaintText(IRender* render) { label().PaintText(*this, render); }
 
 bool MenuItem::PrepareSubMenu() {
@@ -172,7 +180,7 @@ void MenuItem::DoEvent(_Msg2* msg) {
     if (BoxBase* parent = ControlBase::GetParent(); parent != nullptr)
       parent->HandleEvent(msg);
     else
-      ControlBase::DoEvent(msg);
+      ControlBase::DoEvent(msg);  // NOLINT(bugprone-parent-virtual-call): handed on as a plain control
     return;
   }
   if (IsEnabled() && IsKeyboardEnabled() && type == EVENT_KEYDOWN && msg->key == vq::win::VK_RIGHT) {

@@ -43,7 +43,7 @@ void RichEdit::DoEvent(_Msg2* msg) {
     if (GetParent() != nullptr)
       GetParent()->HandleEvent(msg);
     else
-      ControlBase::DoEvent(msg);
+      ControlBase::DoEvent(msg);  // NOLINT(bugprone-parent-virtual-call): handed on as a plain control
     return;
   }
   switch (msg->type) {
@@ -84,7 +84,8 @@ void RichEdit::DoEvent(_Msg2* msg) {
     case EVENT_SETCURSOR: OnSetCursor(msg); return;
     case EVENT_INTERNAL_MIDDLECLICK: PasteSelectionAt(msg); return;
     case EVENT_INTERNAL_FOCUSGAINED:
-      ControlBase::DoEvent(msg);  // marks it focused
+      // Marks it focused; the scrolling box's handling is not the edit's.
+      ControlBase::DoEvent(msg);  // NOLINT(bugprone-parent-virtual-call)
       ShowCaret(true);
       Relayout();
       ReportImeSpot();
@@ -92,6 +93,7 @@ void RichEdit::DoEvent(_Msg2* msg) {
     case EVENT_INTERNAL_FOCUSLOST:
       if (const char16_t high = std::exchange(pending_high_, 0); high != 0)
         Insert(std::u16string_view(&high, 1), true);  // its pair never came
+      // NOLINTNEXTLINE(bugprone-parent-virtual-call): as above
       ControlBase::DoEvent(msg);
       ShowCaret(false);
       dragging_ = false;

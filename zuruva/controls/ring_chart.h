@@ -12,10 +12,13 @@
 #include <string>
 #include <type_traits>
 
+#include "zuruva/controls/control_templates.h"
 #include "zuruva/controls/label_template.h"
 #include "zuruva/controls/ring_chart_model.h"
+#include "zuruva/core/box_base.h"
 #include "zuruva/core/lang_table.h"
 #include "zuruva/core/skin_errors.h"
+#include "zuruva/core/window.h"
 
 namespace zuruva {
 
@@ -46,10 +49,11 @@ class RingChartTemplate : public X {
       m.hot_tooltip_text = value;
     else if (name == u"hottooltiptextid")
       m.hot_tooltip_text_id = value;
+    // Past the label: none of its attributes are the chart's.
     else if constexpr (std::is_base_of_v<BoxBase, X>)
-      return BoxBase::SetAttribute(name, value);
+      return BoxBase::SetAttribute(name, value);  // NOLINT(bugprone-parent-virtual-call)
     else
-      return ControlBase::SetAttribute(name, value);
+      return ControlBase::SetAttribute(name, value);  // NOLINT(bugprone-parent-virtual-call)
     return true;
   }
 

@@ -17,11 +17,12 @@ struct Center {
   float y;
 };
 
+// Pixel coordinates, well within a float's exact integers.
 Center CenterOf(const Rect& pos) {
-  return Center{(pos.left + pos.right) * 0.5f, (pos.top + pos.bottom) * 0.5f};
+  return Center{static_cast<float>(pos.left + pos.right) * 0.5f, static_cast<float>(pos.top + pos.bottom) * 0.5f};
 }
 
-float OuterRadius(const Rect& pos) { return std::min(pos.width(), pos.height()) * 0.5f; }
+float OuterRadius(const Rect& pos) { return static_cast<float>(std::min(pos.width(), pos.height())) * 0.5f; }
 
 }  // namespace
 

@@ -88,7 +88,7 @@ void ScrollBar::SetVisible(bool visible) {
 }
 
 void ScrollBar::SetEnabled(bool enabled) {
-  ControlBase::SetEnabled(enabled);
+  ControlT::SetEnabled(enabled);
   thumb_state_ = enabled ? kStateNormal : kStateDisabled;
 }
 
@@ -96,7 +96,7 @@ void ScrollBar::SetFocus() {
   if (owner_ != nullptr)
     owner_->SetFocus();
   else
-    ControlBase::SetFocus();
+    ControlT::SetFocus();
 }
 
 void ScrollBar::SetPos(const Rect& rect) {

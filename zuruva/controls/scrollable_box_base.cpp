@@ -210,7 +210,8 @@ void ScrollableBoxBase::SetPos(const Rect& rect) {
 
 void ScrollableBoxBase::Relayout(const Rect& rect) {
   const WeakRef alive = GetWeakRef();
-  ControlBase::SetPos(rect);
+  // The content is arranged below within the bars' room, not the box's way.
+  ControlBase::SetPos(rect);  // NOLINT(bugprone-parent-virtual-call)
   if (alive.expired())
     return;  // a position handler ended the box
   const Size content = ArrangeContent(GetContentRect());

@@ -169,8 +169,9 @@ ControlBase* ScrollableBoxBase::FindControl(FindProc proc, void* data, uint32_t 
     if (ControlBase* found = bar->FindControl(proc, data, flags, Point{}))
       return found;
   }
+  // Children closed to the mouse: the box answers for itself alone.
   if (hit_test && !IsMouseChildEnabled())
-    return ControlBase::FindControl(proc, data, flags, Point{});
+    return ControlBase::FindControl(proc, data, flags, Point{});  // NOLINT(bugprone-parent-virtual-call)
   return BoxBase::FindControl(proc, data, flags, GetScrollPos());
 }
 

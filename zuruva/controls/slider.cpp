@@ -82,11 +82,14 @@ void Slider::GetProgressRect(Rect* out) {
   const auto [low, high] = GetRange();
   const Rect r = GetBarRect();
   const Size t = ScaledThumb();
+  // The bar fills to the thumb's centre, a whole pixel in as ValueAt takes it.
   if (IsHorizontal()) {
-    const double right = (r.right - r.left - t.cx) * (GetValue() - low) / (high - low) + t.cx / 2 + 0.5;
+    const int half = t.cx / 2;
+    const double right = (r.right - r.left - t.cx) * (GetValue() - low) / (high - low) + half + 0.5;
     *out = Rect{0, 0, static_cast<int>(right), r.height()};
   } else {
-    const double top = (r.bottom - r.top - t.cy) * (high - GetValue()) / (high - low) + t.cy / 2 + 0.5;
+    const int half = t.cy / 2;
+    const double top = (r.bottom - r.top - t.cy) * (high - GetValue()) / (high - low) + half + 0.5;
     *out = Rect{0, static_cast<int>(top), r.width(), r.height()};
   }
 }

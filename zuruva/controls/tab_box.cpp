@@ -101,7 +101,7 @@ bool TabBox::RemoveAt(int index) {
 
 void TabBox::RemoveAll() {
   current_ = -1;
-  BoxBase::RemoveAll();
+  BoxT::RemoveAll();
   NeedParentUpdate();
 }
 
@@ -122,7 +122,7 @@ void ChildBox::Init() {
       delete root;
     return;
   }
-  BoxBase::RemoveAll();
+  BoxT::RemoveAll();
 }
 
 }  // namespace zuruva

@@ -37,16 +37,18 @@ void TreeNode::SetManager(Window* window, BoxBase* parent, bool init) {
   ListContainerElement::SetManager(window, parent, init);
 }
 
+// ControlBase's answer is the node's own flag, before the parent nodes'.
 bool TreeNode::IsVisible() const {
-  if (!ControlBase::IsVisible())
+  if (!ControlBase::IsVisible())  // NOLINT(bugprone-parent-virtual-call)
     return false;
   return parent_node_ == nullptr || (parent_node_->expanded_ && parent_node_->IsVisible());
 }
 
 void TreeNode::SetInternVisible(bool visible) {
-  ControlBase::SetInternVisible(visible);
+  // Not the box's walk: the children follow the node's own flag.
+  ControlBase::SetInternVisible(visible);  // NOLINT(bugprone-parent-virtual-call)
   for (ControlBase* child : children())
-    child->SetInternVisible(ControlBase::IsVisible());
+    child->SetInternVisible(ControlBase::IsVisible());  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void TreeNode::SetExpanded(bool expanded) {

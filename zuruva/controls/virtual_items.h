@@ -71,7 +71,7 @@ class VirtualListT : public ListBoxT<T, I, ListBoxBase> {
   void RemoveAll() override {
     items_.ReleaseAll();
     items_.Forget();
-    ListBoxBase::RemoveAll();
+    ListBoxBase::RemoveAll();  // NOLINT(bugprone-parent-virtual-call): the layers between only forward to it
     // Tiles scroll only vertically.
     constexpr bool kTiles = std::is_same_v<I, IVirtualTileBox>;
     for (ScrollBar* bar : {this->GetVerticalScrollBar(), kTiles ? nullptr : this->GetHorizontalScrollBar()}) {
@@ -90,7 +90,7 @@ class VirtualListT : public ListBoxT<T, I, ListBoxBase> {
       if (BoxBase* parent = ControlBase::GetParent(); parent != nullptr)
         parent->HandleEvent(msg);
       else
-        ScrollableBoxBase::DoEvent(msg);
+        ScrollableBoxBase::DoEvent(msg);  // NOLINT(bugprone-parent-virtual-call): handed on without selecting
       return;
     }
     const bool arrow = msg->key == vq::win::VK_UP || msg->key == vq::win::VK_DOWN;

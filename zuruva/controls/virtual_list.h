@@ -37,8 +37,9 @@ class VirtualList final : public VirtualListT<VirtualList, IVirtualListBox> {
   void FullRefresh();
 
  protected:
-  // The deferred scroll of the selected item works on child indexes.
-  void EnsurePendingVisible(int index) override { ListBoxBase::EnsureVisible(index); }
+  // The deferred scroll of the selected item works on child indexes: the
+  // list box's own EnsureVisible, not this class's over data indexes.
+  void EnsurePendingVisible(int index) override { VirtualListT::EnsureVisible(index); }
 
  private:
   int64_t ContentExtent(int n) const;

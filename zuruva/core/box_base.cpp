@@ -13,8 +13,9 @@ BoxBase::BoxBase() : layout_(std::make_unique<Layout>(this)) {}
 
 BoxBase::~BoxBase() {
   // Children go at once, never through a cleanup queue that may outlive us.
+  // A derived box is gone by now: only this class's own removal can run.
   delayed_destroy_ = false;
-  RemoveAll();
+  BoxBase::RemoveAll();
 }
 
 void BoxBase::SetLayout(std::unique_ptr<Layout> layout) {

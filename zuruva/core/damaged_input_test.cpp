@@ -30,6 +30,14 @@ std::vector<uint8_t> SkinFile(const std::string& relative) {
   return bytes.value_or(std::vector<uint8_t>{});
 }
 
+// An input the raster decoder's fuzzer kept (tools/fuzz/corpus).
+std::vector<uint8_t> KeptFuzzInput(const std::string& name) {
+  const auto bytes =
+      testing::ReadFileBytes(testing::TestSkinDir() + "/../../../tools/fuzz/corpus/raster_decoder/" + name);
+  EXPECT_TRUE(bytes.has_value()) << name;
+  return bytes.value_or(std::vector<uint8_t>{});
+}
+
 // A copy with a few random bytes, bits or 32-bit fields changed, or cut short.
 std::vector<uint8_t> Mutate(std::vector<uint8_t> bytes, std::mt19937& rng) {
   if (bytes.empty())
@@ -177,6 +185,44 @@ TEST(DamagedInputTest, ImageSizesFromHeadersAreBoundedBeforeDecoding) {
   const auto no_rate = LoadLottieFromMemory(std::vector<uint8_t>(still.begin(), still.end()), u"still.json", 100, u"");
   ASSERT_NE(no_rate, nullptr);
   EXPECT_EQ(no_rate->frame_interval(), 30) << "no frame rate gives the default interval";
+}
+
+TEST(DamagedInputTest, PngChunksMustLieInsideTheFile) {
+  const std::vector<uint8_t> good = SkinFile("button.png");
+  ASSERT_GT(good.size(), 33u);
+  ASSERT_TRUE(PngChunksInside(good));
+  // The chunk after IHDR (whose 13 bytes of data end at 33): IDAT or an
+  // ancillary one.
+  constexpr size_t kSecondChunk = 33;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool inside;
+  };
+  std::vector<uint8_t> long_chunk = good;
+  long_chunk[kSecondChunk] = 0x40;  // a length of about 1 GiB
+  std::vector<uint8_t> no_end = good;
+  no_end.resize(good.size() - 12);  // IEND cut off
+  std::vector<uint8_t> trailing = good;
+  trailing.insert(trailing.end(), {0xFF, 0xFF, 0xFF, 0xFF, 'j', 'u', 'n', 'k'});
+  std::vector<uint8_t> cut_length = good;
+  cut_length.resize(kSecondChunk + 2);
+  const Case cases[] = {
+      {"a chunk longer than what follows it", long_chunk, false},
+      {"no IEND", no_end, false},
+      {"a chunk header cut short", cut_length, false},
+      {"bytes after IEND are not looked at", trailing, true},
+      {"the fuzzer's IDAT of 1.4 GiB in a file of 345 bytes", KeptFuzzInput("png-idat-longer-than-file"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PngChunksInside(c.bytes), c.inside);
+    if (!c.inside) {
+      EXPECT_FALSE(DecodeRaster(c.bytes).has_value());
+    }
+  }
+  EXPECT_TRUE(DecodeRaster(trailing).has_value());
+  EXPECT_FALSE(PngChunksInside(SkinFile("spinner.gif"))) << "a GIF is no PNG";
 }
 
 }  // namespace

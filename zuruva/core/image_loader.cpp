@@ -32,11 +32,11 @@ bool SkinFileExists(const std::u16string& path) {
 std::u16string PickDpiVariant(const std::u16string& path, int dpi_scale) {
   if (dpi_scale <= 100)
     return path;
-  const std::u16string candidate = GetDpiImagePath(path, dpi_scale);
+  std::u16string candidate = GetDpiImagePath(path, dpi_scale);
   if (SkinFileExists(candidate))
     return candidate;
   if (dpi_scale != 200) {
-    const std::u16string at_200 = GetDpiImagePath(path, 200);
+    std::u16string at_200 = GetDpiImagePath(path, 200);
     if (SkinFileExists(at_200))
       return at_200;
   }

@@ -1,6 +1,8 @@
 #include "zuruva/core/layout_builder.h"
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/split.h"
@@ -18,6 +20,13 @@ struct Build {
   bool reported_depth = false;
 
   void Report(const std::u16string& what) const { ReportSkinError(u"layout \"" + source + u"\": " + what); }
+  // The same from pieces, joined in one string (reports made in loops).
+  void Report(std::initializer_list<std::u16string_view> pieces) const {
+    std::u16string what;
+    for (const std::u16string_view piece : pieces)
+      what += piece;
+    Report(what);
+  }
 };
 
 ControlBase* BuildLevel(Build& build, const XmlElement& element, ControlBase* parent, int depth);
@@ -37,7 +46,7 @@ void BindEvents(const Build& build, const XmlElement& e, const std::u16string& t
   for (const std::u16string_view type_piece : vq::text::split(*types, u" ", vq::text::EmptyPieces::drop)) {
     const std::u16string type(type_piece);
     if (GetEventCode(type.c_str()) == 0)
-      build.Report(u"<" + tag + u"> names the unknown event \"" + type + u"\"");
+      build.Report({u"<", tag, u"> names the unknown event \"", type, u"\""});
     for (const std::u16string_view receiver_piece : vq::text::split(*receivers, u" ", vq::text::EmptyPieces::drop)) {
       const std::u16string receiver(receiver_piece);
       if (!parent->AddEvent(tag.c_str(), type.c_str(), receiver.c_str(), attributes.c_str())) {
@@ -60,7 +69,7 @@ ControlBase* BuildControl(Build& build, const XmlElement& e, const std::u16strin
   AttributeList list = e.Attributes();
   for (const auto& [name, value] : list) {
     if (!control->SetAttribute(name, value.c_str()))
-      build.Report(u"<" + tag + u"> has no attribute \"" + name + u"\"");
+      build.Report({u"<", tag, u"> has no attribute \"", name, u"\""});
   }
   control->SetAttributeList(std::move(list));
   BuildLevel(build, e, control, depth + 1);

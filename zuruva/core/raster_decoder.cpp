@@ -51,6 +51,12 @@ bool SkipSubBlocks(vq::platform::ByteReader& r, uint64_t& at) {
 
 bool IsGif(std::span<const uint8_t> bytes) { return bytes.size() >= 6 && std::memcmp(bytes.data(), "GIF8", 4) == 0; }
 
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool IsPng(std::span<const uint8_t> bytes) {
+  return bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0;
+}
+
 std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes) {
   const std::optional<GifLayout> layout = ScanGif(bytes);
   if (!layout || layout->frames == 0 || layout->frames > kMaxGifFrames ||
@@ -114,11 +120,33 @@ std::optional<GifLayout> ScanGif(std::span<const uint8_t> bytes) {
   }
 }
 
+bool PngChunksInside(std::span<const uint8_t> bytes) {
+  if (!IsPng(bytes))
+    return false;
+  constexpr size_t kChunkFrame = 12;  // length, type and CRC around the data
+  size_t at = sizeof kPngSignature;
+  while (true) {
+    if (bytes.size() - at < kChunkFrame)
+      return false;
+    const uint8_t* chunk = bytes.data() + at;
+    const size_t length = size_t{chunk[0]} << 24 | size_t{chunk[1]} << 16 | size_t{chunk[2]} << 8 | chunk[3];
+    if (length > bytes.size() - at - kChunkFrame)
+      return false;
+    at += kChunkFrame + length;
+    if (std::memcmp(chunk + 4, "IEND", 4) == 0)
+      return true;
+  }
+}
+
 std::optional<DecodedImage> DecodeRaster(std::span<const uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX))
     return std::nullopt;
   if (IsGif(bytes))
     return DecodeGif(bytes);
+  // The decoder sizes its buffer from each chunk's length before reading
+  // the chunk: one length past the end would have it ask for up to 2 GiB.
+  if (IsPng(bytes) && !PngChunksInside(bytes))
+    return std::nullopt;
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp) || !Bitmap::SizeAllowed(w, h))
     return std::nullopt;

@@ -32,4 +32,8 @@ struct GifLayout {
 };
 std::optional<GifLayout> ScanGif(std::span<const uint8_t> bytes);
 
+// Whether `bytes` is a PNG whose chunks, up to IEND, all lie inside it. A
+// PNG that fails is refused before decoding.
+bool PngChunksInside(std::span<const uint8_t> bytes);
+
 }  // namespace zuruva

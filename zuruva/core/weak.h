@@ -25,7 +25,9 @@ class WeakBase {
  public:
   WeakBase() = default;
   WeakBase(const WeakBase&) {}  // a copy is a new object with no block yet
-  WeakBase& operator=(const WeakBase&) { return *this; }
+  // Assignment keeps this object's own block: nothing is copied, so
+  // assigning an object to itself is harmless too.
+  WeakBase& operator=(const WeakBase&) { return *this; }  // NOLINT(bugprone-unhandled-self-assignment)
   virtual ~WeakBase() = default;
 
   // A weak reference to this object's block, making a fresh block first when

@@ -41,6 +41,7 @@ bool in_task_bar(const X11Desktop::LayerState& s) {
 
 std::vector<XRectangle> to_x(const std::vector<Rect>& rects) {
   std::vector<XRectangle> out;
+  out.reserve(rects.size());
   for (const Rect& r : rects) {
     out.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
                              static_cast<unsigned short>(r.width()), static_cast<unsigned short>(r.height())});

@@ -22,7 +22,11 @@ bool program_exists(const std::string& name) {
   std::stringstream dirs(path ? path : "/usr/bin:/bin");
   std::string dir;
   while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0)
+    if (dir.empty())
+      continue;
+    dir += '/';
+    dir += name;  // the program's path in this folder
+    if (::access(dir.c_str(), X_OK) == 0)
       return true;
   }
   return false;
@@ -42,6 +46,7 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const Options& options, std::strin
   std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", geometry, "-nolisten", "tcp", "-noreset"};
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -1,0 +1,85 @@
+"""The build's compile commands (compile_commands.json) for the checks of
+tools/ci: which sources are production code, and the flags the build gives
+each one."""
+
+import json
+import os
+import re
+import shlex
+import subprocess
+
+# Sources that are not production code: tests and their support, the fuzz
+# targets (test harnesses built only in the fuzz tree) and test data.
+NOT_PRODUCTION = re.compile(r"(_test\.cpp|_test_support\.cpp)$|(^|/)(testing|testdata)/|^tools/fuzz/")
+
+# Arguments of a compile command that name its input, output or dependency
+# file, each with the value that follows it; and those that stand alone.
+_DROPPED_WITH_VALUE = {"-o", "-c", "-MT", "-MF", "-MQ"}
+_DROPPED = {"-MD", "-MMD"}
+
+
+def source_root():
+    return os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def tracked(*patterns):
+    return subprocess.run(["git", "ls-files", "--", *patterns], cwd=source_root(), capture_output=True, text=True,
+                          check=True).stdout.split()
+
+
+def production_sources():
+    return [f for f in tracked("*.cpp") if not NOT_PRODUCTION.search(f)]
+
+
+class Command:
+    """One source's compile: the folder it runs in, the compiler and its
+    flags without input and outputs, and the object it writes."""
+
+    def __init__(self, directory, arguments, file):
+        self.directory = directory
+        self.file = file
+        self.output = None
+        args, skip = [], None
+        for arg in arguments:
+            if skip:
+                if skip == "-o":
+                    self.output = arg
+                skip = None
+            elif arg in _DROPPED_WITH_VALUE:
+                skip = arg
+            elif arg not in _DROPPED and arg != file:
+                args.append(arg)
+        self.compiler = args[0]
+        self.flags = args[1:]
+
+
+def load(build):
+    """Commands by source path relative to the source root."""
+    root = source_root()
+    with open(os.path.join(root, build, "compile_commands.json")) as f:
+        entries = json.load(f)
+    commands = {}
+    for e in entries:
+        path = os.path.relpath(os.path.realpath(os.path.join(e["directory"], e["file"])), root)
+        arguments = e["arguments"] if "arguments" in e else shlex.split(e["command"])
+        if not path.startswith(".."):
+            commands.setdefault(path, Command(e["directory"], arguments, e["file"]))
+    return commands
+
+
+def included_by(build):
+    """For each project header, the objects (as ninja names them, relative to
+    the build folder) whose compiles read it, from ninja's dependency
+    records."""
+    root = source_root()
+    out = subprocess.run(["ninja", "-C", build, "-t", "deps"], cwd=root, capture_output=True, text=True).stdout
+    header_users = {}
+    current = None
+    for line in out.splitlines():
+        if line and not line.startswith(" "):
+            current = line.split(":", 1)[0]
+        elif current and line.strip().endswith(".h"):
+            path = os.path.relpath(os.path.realpath(os.path.join(root, build, line.strip())), root)
+            if not path.startswith(".."):
+                header_users.setdefault(path, []).append(current)
+    return header_users
