@@ -1,0 +1,341 @@
+// PageHost64 on the Qt engine, on an X server of the test's own, with pages
+// from a test HTTP server: page loads and their events, the page's external
+// function, load errors, new windows, a renderer's end, cookies, and the
+// view's window embedded into a plain X window.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pagehost/cookie_text.h"
+#include "pagehost/host_process_test_support.h"
+#include "pagehost/ipc_catalogue.h"
+#include "pagehost/page_client_test_support.h"
+#include "platform/folders/folders.h"
+#include "platform/net/testing/test_http_server.h"
+#include "platform/text/utf.h"
+#include "platform/window/headless_compositor.h"
+#include "platform/window/x11/xvfb_server.h"
+
+namespace {
+
+using namespace pagehost::ipc;
+using pagehost::testing::DecodeMessage;
+using pagehost::testing::HostFolders;
+using pagehost::testing::HostProcess;
+using pagehost::testing::HostProgram;
+using pagehost::testing::RawPageClient;
+using vq::net::testing::HttpResponse;
+using vq::net::testing::TestHttpServer;
+using Webarbor::Ipc::IpcMessage;
+
+constexpr char16_t kSharedName[] = u"1.WebarborClient.qtengine";
+constexpr auto kPageWait = std::chrono::seconds(30);
+
+std::string QtEngineFolder() { return vq::platform::join_path(vq::platform::program_folder(), "Utils/cef/brz"); }
+
+HttpResponse Html(const std::string& body, std::vector<std::pair<std::string, std::string>> headers = {}) {
+  HttpResponse response;
+  response.body = "<!DOCTYPE html><html>" + body + "</html>";
+  headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  response.headers = std::move(headers);
+  return response;
+}
+
+std::string Name(const IpcMessage& message) { return std::string(Webarbor::Ipc::ParseIpcMessage(message).name); }
+
+class QtEngineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { xvfb_ = vq::win::x11::XvfbServer::start({}, &why_).release(); }
+  static void TearDownTestSuite() {
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!xvfb_)
+      GTEST_SKIP() << "no X server: " << why_;
+    ASSERT_TRUE(server_.ok()) << server_.error();
+    server_.Handle("/page", Html("<head><title>Test page</title></head><body><p>A page</p></body>"));
+    ASSERT_TRUE(StartHost());
+  }
+
+  bool StartHost() {
+    std::vector<std::string> environment = folders_.Environment();
+    environment.push_back("DISPLAY=" + xvfb_->display());
+    // Without a session bus, D-Bus would fork a launcher from a thread of
+    // the sanitised host, and the child could hang on a lock held at fork.
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    // Qt WebEngine's own code deletes some objects through a base of
+    // another size (found when a renderer dies); that finding is not ours.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                          "new_delete_type_mismatch=0");
+    if (const char* source = std::getenv("VQ_SOURCE_DIR"))
+      environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + source +
+                            "/pagehost/qtengine/lsan-suppressions.txt");
+    if (!host_.Start(HostProgram(),
+                     {"-WebViewMangerSharedName=1.WebarborClient.qtengine", "--core_path=" + QtEngineFolder(),
+                      "--ClientWaitTimeout=60000", "--disable_gpu=1"},
+                     environment))
+      return false;
+    setenv("XDG_RUNTIME_DIR", folders_.temp().path().c_str(), 1);
+    const bool connected = client_.Connect(kSharedName, kPageWait);
+    unsetenv("XDG_RUNTIME_DIR");
+    return connected && client_.ReceiveNamed(IPC_WebViewServerInstance_OnInitReady::kName, nullptr, kPageWait);
+  }
+
+  // Creates view `id` showing `url`; its window, once the engine made it.
+  std::optional<uint64_t> CreateView(uint32_t id, const std::string& url, uint64_t parent = 0) {
+    const std::u16string options = vq::text::from_utf8("{\"url\":\"" + url + "\",\"transparent\":false}");
+    if (!client_.SendMessage<IPC_Process_CreateView>(id, parent, 0, 0, 0, 0, options))
+      return std::nullopt;
+    const auto ready = Next(IPC_ViewHost_OnInitViewReady::kName);
+    if (!ready)
+      return std::nullopt;
+    return std::get<1>(*DecodeMessage<IPC_ViewHost_OnInitViewReady>(*ready));
+  }
+
+  // The next message named `name`; the names passed on the way are added
+  // to seen_.
+  std::optional<IpcMessage> Next(std::string_view name) {
+    std::vector<std::string> skipped;
+    auto message = client_.ReceiveNamed(name, &skipped, kPageWait);
+    seen_.insert(seen_.end(), skipped.begin(), skipped.end());
+    if (message)
+      seen_.emplace_back(name);
+    return message;
+  }
+  // Every message up to and with the first named `name`; empty when it
+  // does not come.
+  std::vector<IpcMessage> Until(std::string_view name) {
+    std::vector<IpcMessage> messages;
+    const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+      auto message = left.count() > 0 ? client_.Receive(left) : std::nullopt;
+      if (!message)
+        return {};
+      seen_.push_back(Name(*message));
+      messages.push_back(*message);
+      if (seen_.back() == name)
+        return messages;
+    }
+  }
+  std::string Seen() const {
+    std::string text;
+    for (const std::string& name : seen_)
+      text += name + "\n";
+    return text;
+  }
+
+  void RunScript(uint32_t id, const std::u16string& script) {
+    ASSERT_TRUE(client_.SendMessage<IPC_View_ExecScriptEx>(id, script, 0));
+  }
+
+  static vq::win::x11::XvfbServer* xvfb_;
+  static std::string why_;
+  TestHttpServer server_{TestHttpServer::Options{{"127.0.0.1", "127.0.0.2"}}};
+  HostFolders folders_;
+  HostProcess host_;
+  RawPageClient client_;
+  std::vector<std::string> seen_;
+};
+
+vq::win::x11::XvfbServer* QtEngineTest::xvfb_ = nullptr;
+std::string QtEngineTest::why_;
+
+TEST_F(QtEngineTest, APageLoadReportsItsEventsInOrder) {
+  const auto window = CreateView(1, server_.url("/page"));
+  ASSERT_TRUE(window) << Seen() << folders_.LogText();
+  EXPECT_NE(*window, 0u);
+  const std::vector<IpcMessage> load = Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName);
+  ASSERT_FALSE(load.empty()) << Seen();
+  const std::u16string url = vq::text::from_utf8(server_.url("/page"));
+  std::vector<std::string> names;
+  for (const IpcMessage& message : load)
+    names.push_back(Name(message));
+  const auto at = [&](std::string_view name) {
+    return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  ASSERT_LT(at(IPC_ViewHost_OnCommandStateChange::kName) + 1, names.size()) << Seen();
+  const size_t state = at(IPC_ViewHost_OnCommandStateChange::kName);
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnCommandStateChange>(load[state])), 2) << "command 2 first";
+  ASSERT_EQ(names[state + 1], IPC_ViewHost_OnCommandStateChange::kName) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnCommandStateChange>(load[state + 1])), 1);
+  ASSERT_LT(at(IPC_ViewHost_OnUrlChange::kName), names.size()) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnUrlChange>(load[at(IPC_ViewHost_OnUrlChange::kName)])), url);
+  ASSERT_LT(at(IPC_ViewHost_OnDocumentComplete::kName), names.size()) << Seen();
+  EXPECT_LT(at(IPC_ViewHost_OnUrlChange::kName), at(IPC_ViewHost_OnDocumentComplete::kName));
+  EXPECT_EQ(
+      std::get<2>(*DecodeMessage<IPC_ViewHost_OnDocumentComplete>(load[at(IPC_ViewHost_OnDocumentComplete::kName)])),
+      url);
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnMainFrameLoadCompleted>(load.back())), url);
+  bool titled = false;
+  for (const IpcMessage& message : load) {
+    if (auto title = DecodeMessage<IPC_ViewHost_OnTitleChange>(message))
+      titled = titled || std::get<1>(*title) == u"Test page";
+  }
+  while (!titled) {
+    const auto title = Next(IPC_ViewHost_OnTitleChange::kName);
+    ASSERT_TRUE(title) << "no title \"Test page\"\n" << Seen();
+    titled = std::get<1>(*DecodeMessage<IPC_ViewHost_OnTitleChange>(*title)) == u"Test page";
+  }
+}
+
+TEST_F(QtEngineTest, ThePageFunctionReachesTheClientFromTheMainFrameOnly) {
+  server_.Handle("/framed", Html("<head><title>Framed</title></head><body><iframe src=\"" +
+                                 server_.url("/inner", "127.0.0.2") + "\"></iframe></body>"));
+  // The cross-origin frame tries the function and reports what it sees.
+  server_.Handle("/inner", Html("<body><script>var seen = typeof PageHost + ',' + typeof qt;"
+                                "try { PageHost.call('frame', '', '', ''); } catch (e) {}"
+                                "fetch('/probe?' + seen);</script></body>"));
+  ASSERT_TRUE(CreateView(1, server_.url("/framed")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  std::string probe;
+  while (probe.empty() && std::chrono::steady_clock::now() < give_up) {
+    for (const auto& request : server_.requests()) {
+      if (request.target.starts_with("/probe?"))
+        probe = request.target.substr(7);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(probe, "undefined,undefined") << "the frame sees neither the function nor the channel";
+
+  RunScript(1, u"PageHost.call('', 'openUrl', '[0,\"{}\"]', '')");
+  const auto call = Next(IPC_ViewHost_AppCmdInvoke::kName);
+  ASSERT_TRUE(call) << Seen();
+  EXPECT_EQ(*DecodeMessage<IPC_ViewHost_AppCmdInvoke>(*call),
+            IPC_ViewHost_AppCmdInvoke::Values(1, u"", u"openUrl", u"[0,\"{}\"]", u""));
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_AppCmdInvoke::kName), 1) << Seen();
+}
+
+TEST_F(QtEngineTest, ARefusedConnectionIsANavigationErrorWithANegativeCode) {
+  const vq::net::testing::RefusingPort refusing;
+  const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
+  ASSERT_TRUE(CreateView(1, url));
+  const auto error = Next(IPC_ViewHost_OnNavigateError::kName);
+  ASSERT_TRUE(error) << Seen();
+  const auto values = *DecodeMessage<IPC_ViewHost_OnNavigateError>(*error);
+  EXPECT_EQ(std::get<2>(values), vq::text::from_utf8(url));
+  EXPECT_LT(std::get<4>(values), 0) << "Chromium's own code";
+}
+
+TEST_F(QtEngineTest, ANewWindowIsReportedAndNeverOpened) {
+  ASSERT_TRUE(CreateView(1, server_.url("/page")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  RunScript(1, u"window.open('" + vq::text::from_utf8(server_.url("/other")) + u"')");
+  const auto opened = Next(IPC_ViewHost_OnNewWindow3::kName);
+  ASSERT_TRUE(opened) << Seen();
+  EXPECT_EQ(std::get<5>(*DecodeMessage<IPC_ViewHost_OnNewWindow3>(*opened)),
+            vq::text::from_utf8(server_.url("/other")));
+  // A view made for the window would announce itself; give it the time.
+  ASSERT_TRUE(client_.SendRequest<IPC_View_Refresh>(7, 1u));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnInitViewReady::kName), 1) << Seen();
+  for (const auto& request : server_.requests())
+    EXPECT_NE(request.target, "/other");
+}
+
+// The host's renderer processes: descendants whose command line names the
+// renderer type.
+std::vector<pid_t> Renderers(pid_t host) {
+  std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
+  std::vector<pid_t> renderers;
+  std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+  for (dirent* entry; proc && (entry = ::readdir(proc.get()));) {
+    const pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0)
+      continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    parents.emplace_back(pid, parent);
+  }
+  std::vector<pid_t> family{host};
+  for (size_t i = 0; i < family.size(); ++i) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent != family[i])
+        continue;
+      family.push_back(pid);
+      std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+      const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+      if (text.find("--type=renderer") != std::string::npos)
+        renderers.push_back(pid);
+    }
+  }
+  return renderers;
+}
+
+TEST_F(QtEngineTest, ARendererThatDiesIsReported) {
+  ASSERT_TRUE(CreateView(1, server_.url("/page")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  std::vector<pid_t> renderers;
+  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  while ((renderers = Renderers(host_.pid())).empty() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(renderers.empty());
+  std::string killed;
+  for (pid_t renderer : renderers) {
+    killed += std::to_string(renderer) + " ";
+    ::kill(renderer, SIGKILL);
+  }
+  EXPECT_TRUE(Next(IPC_ViewHost_OnRenderGone::kName)) << "killed " << killed << "\n" << Seen();
+}
+
+std::vector<CookieHelper::CookieItem> Cookies(const IpcMessage& answer) {
+  CookieHelper::CookieSet set;
+  if (const auto values = DecodeMessage<IPC_Process_GetCookie>(answer))
+    set.Parse(std::get<1>(*values));
+  return set.items;
+}
+
+TEST_F(QtEngineTest, CookiesOfPagesAndOfTheClientAreReadAndDeleted) {
+  server_.Handle("/cookie", Html("<head><title>Cookie</title></head>", {{"Set-Cookie", "sid=abc; Path=/; HttpOnly"}}));
+  ASSERT_TRUE(CreateView(1, server_.url("/cookie")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  const std::u16string address = vq::text::from_utf8(server_.url("/"));
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), address, 0u));
+  const auto answer = Next(IPC_Process_GetCookie::kName);
+  ASSERT_TRUE(answer) << Seen();
+  const std::vector<CookieHelper::CookieItem> items = Cookies(*answer);
+  ASSERT_EQ(items.size(), 1u) << vq::text::to_utf8(std::get<1>(*DecodeMessage<IPC_Process_GetCookie>(*answer)));
+  EXPECT_EQ(items[0].name, u"sid");
+  EXPECT_EQ(items[0].value, u"abc");
+  EXPECT_EQ(items[0].httponly, 1);
+
+  const std::u16string other = vq::text::from_utf8(server_.url("/", "127.0.0.2"));
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_SetCookie>(std::u16string(), other, std::u16string(u"token=xyz")));
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), other, 0u));
+  const auto set = Next(IPC_Process_GetCookie::kName);
+  ASSERT_TRUE(set) << Seen();
+  ASSERT_EQ(Cookies(*set).size(), 1u);
+  EXPECT_EQ(Cookies(*set)[0].value, u"xyz");
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_DeleteCookies>(std::u16string(), other, std::u16string(u"token")));
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), other, 0u));
+  const auto deleted = Next(IPC_Process_GetCookie::kName);
+  ASSERT_TRUE(deleted) << Seen();
+  EXPECT_TRUE(Cookies(*deleted).empty());
+}
+
+}  // namespace
