@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "pagehost/host_process_test_support.h"
 #include "pagehost/ipc_catalogue.h"
 #include "pagehost/page_client_test_support.h"
+#include "pagehost/qtengine/plain_x_window_test_support.h"
 #include "platform/folders/folders.h"
 #include "platform/net/testing/test_http_server.h"
 #include "platform/text/utf.h"
@@ -35,6 +37,7 @@ using pagehost::testing::DecodeMessage;
 using pagehost::testing::HostFolders;
 using pagehost::testing::HostProcess;
 using pagehost::testing::HostProgram;
+using pagehost::testing::PlainXWindow;
 using pagehost::testing::RawPageClient;
 using vq::net::testing::HttpResponse;
 using vq::net::testing::TestHttpServer;
@@ -87,7 +90,7 @@ class QtEngineTest : public ::testing::Test {
                             "/pagehost/qtengine/lsan-suppressions.txt");
     if (!host_.Start(HostProgram(),
                      {"-WebViewMangerSharedName=1.WebarborClient.qtengine", "--core_path=" + QtEngineFolder(),
-                      "--ClientWaitTimeout=60000", "--disable_gpu=1"},
+                      "--ClientWaitTimeout=2000", "--disable_gpu=1"},
                      environment))
       return false;
     setenv("XDG_RUNTIME_DIR", folders_.temp().path().c_str(), 1);
@@ -336,6 +339,49 @@ TEST_F(QtEngineTest, CookiesOfPagesAndOfTheClientAreReadAndDeleted) {
   const auto deleted = Next(IPC_Process_GetCookie::kName);
   ASSERT_TRUE(deleted) << Seen();
   EXPECT_TRUE(Cookies(*deleted).empty());
+}
+
+TEST_F(QtEngineTest, AViewEmbeddedInAPlainWindowShowsThePageAtItsSize) {
+  server_.Handle("/block", Html("<body style=\"margin:0;background:#ffffff\"><div style=\"position:absolute;"
+                                "left:50px;top:50px;width:200px;height:100px;background:#1E90FF\"></div></body>"));
+  const PlainXWindow parent(xvfb_->display(), 400, 300);
+  ASSERT_TRUE(parent.valid());
+  ASSERT_TRUE(CreateView(1, server_.url("/block"), parent.id()));
+  ASSERT_TRUE(client_.SendMessage<IPC_View_ChangeSize>(1u, 0, 0, 400, 300));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+
+  constexpr uint32_t kBlue = 0xFF1E90FF;
+  vq::win::Image shot;
+  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  for (;;) {
+    shot = parent.Capture();
+    if (shot.width == 400 && shot.at(150, 100) == kBlue && shot.at(20, 20) != 0xFF000000)
+      break;
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the page never showed in the window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string folder = vq::platform::join_path(vq::platform::program_folder(), "artefacts");
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(vq::win::write_png(shot, true, folder + "/qt_engine_embedded_view.png"));
+
+  struct Case {
+    int x, y;
+    bool blue;
+  };
+  const Case cases[] = {{50, 50, true},    {249, 50, true},  {50, 149, true},   {249, 149, true}, {49, 50, false},
+                        {250, 100, false}, {150, 49, false}, {150, 150, false}, {5, 5, false},    {395, 295, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(shot.at(c.x, c.y) == kBlue, c.blue) << std::hex << shot.at(c.x, c.y);
+  }
+  EXPECT_EQ(shot.at(395, 295), 0xFFFFFFFFu) << "the page fills the whole window";
+}
+
+TEST_F(QtEngineTest, TheHostEndsWithZeroOnceItsLastClientLeft) {
+  ASSERT_TRUE(CreateView(1, server_.url("/page")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  client_.Close();
+  EXPECT_EQ(host_.Wait(std::chrono::seconds(30)), 0);
 }
 
 }  // namespace

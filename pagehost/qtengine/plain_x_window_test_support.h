@@ -1,0 +1,38 @@
+// Tests only: a plain X window made with Xlib, standing for a client's
+// window that a browser view is embedded into, and what the screen shows of
+// it. Kept apart so that Xlib's macros never meet the tests' headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window/headless_compositor.h"
+
+namespace pagehost::testing {
+
+class PlainXWindow {
+ public:
+  // A mapped top-level window of that size on `display`.
+  PlainXWindow(const std::string& display, int width, int height);
+  ~PlainXWindow();
+  PlainXWindow(const PlainXWindow&) = delete;
+  PlainXWindow& operator=(const PlainXWindow&) = delete;
+
+  bool valid() const { return window_ != 0; }
+  uint64_t id() const { return window_; }
+  // The window's area as the screen shows it now, its children included;
+  // opaque pixels 0xFFRRGGBB.
+  vq::win::Image Capture() const;
+  // The window's size now.
+  bool Size(int* width, int* height) const;
+  // Asks `target` to close as a window manager would (WM_DELETE_WINDOW).
+  void SendDeleteWindow(uint64_t target) const;
+
+ private:
+  void* display_ = nullptr;
+  uint64_t window_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace pagehost::testing
