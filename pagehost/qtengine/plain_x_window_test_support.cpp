@@ -3,6 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <memory>
+
+#include "platform/window/x11/xtest_input.h"
+
 namespace pagehost::testing {
 
 namespace {
@@ -72,6 +76,45 @@ void PlainXWindow::SendDeleteWindow(uint64_t target) const {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(x, target, False, NoEventMask, &event);
   XSync(x, False);
+}
+
+bool PlainXWindow::IsShown(uint64_t target) const {
+  XWindowAttributes attributes{};
+  return display_ && XGetWindowAttributes(AsDisplay(display_), target, &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
+int PlainXWindow::CountTopLevelTitled(const std::string& title) const {
+  Display* x = AsDisplay(display_);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!x || !XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+    return 0;
+  int titled = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    char* name = nullptr;
+    if (XFetchName(x, children[i], &name) && name) {
+      titled += title == name ? 1 : 0;
+      XFree(name);
+    }
+  }
+  if (children)
+    XFree(children);
+  return titled;
+}
+
+bool PressChord(const std::string& display, const std::vector<uint32_t>& held, uint32_t key) {
+  std::string why;
+  const std::unique_ptr<vq::win::x11::XTestInput> input = vq::win::x11::XTestInput::open(display, &why);
+  if (!input)
+    return false;
+  for (uint32_t vk : held)
+    input->key(vk, true);
+  input->key(key, true);
+  input->key(key, false);
+  for (auto vk = held.rbegin(); vk != held.rend(); ++vk)
+    input->key(*vk, false);
+  return true;
 }
 
 }  // namespace pagehost::testing

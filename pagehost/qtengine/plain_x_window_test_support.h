@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/window/headless_compositor.h"
 
@@ -27,6 +28,10 @@ class PlainXWindow {
   bool Size(int* width, int* height) const;
   // Asks `target` to close as a window manager would (WM_DELETE_WINDOW).
   void SendDeleteWindow(uint64_t target) const;
+  // Whether `target` is mapped and all its ancestors are.
+  bool IsShown(uint64_t target) const;
+  // How many top-level windows carry the title `title`.
+  int CountTopLevelTitled(const std::string& title) const;
 
  private:
   void* display_ = nullptr;
@@ -34,5 +39,9 @@ class PlainXWindow {
   int width_ = 0;
   int height_ = 0;
 };
+
+// Presses the `held` keys, then `key` down and up, then lets the held keys
+// go, through XTest on `display` (virtual keys); false when XTest is missing.
+bool PressChord(const std::string& display, const std::vector<uint32_t>& held, uint32_t key);
 
 }  // namespace pagehost::testing

@@ -1,6 +1,9 @@
 #include "pagehost/qtengine/qt_browser.h"
 
+#include <QCloseEvent>
 #include <QMenu>
+#include <QScreen>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QWebChannel>
@@ -31,9 +34,9 @@ QString FromText(const char16_t* text) { return text ? QString::fromUtf16(text) 
 
 }  // namespace
 
-QtBrowser::QtBrowser(ShellWebBrowserEvent* sink, QWebEngineProfile* profile, uint64_t parent,
+QtBrowser::QtBrowser(ExternalShellApp* app, ShellWebBrowserEvent* sink, QWebEngineProfile* profile, uint64_t parent,
                      std::function<void(QtBrowser*)> on_closed)
-    : sink_(sink), on_closed_(std::move(on_closed)) {
+    : app_(app), sink_(sink), on_closed_(std::move(on_closed)) {
   view_ = new QWebEngineView();
   page_ = new QWebEnginePage(profile, view_);
   view_->setPage(page_);
@@ -64,6 +67,11 @@ QtBrowser::QtBrowser(ShellWebBrowserEvent* sink, QWebEngineProfile* profile, uin
   page_->scripts().insert(script);
 
   ConnectPage();
+  view_->installEventFilter(this);
+  view_->winId();
+  view_->windowHandle()->installEventFilter(this);
+  QObject::connect(view_->windowHandle(), &QWindow::screenChanged, this, [this] { WatchScreen(); });
+  WatchScreen();
   if (parent != 0)
     Embed(parent);
 }
@@ -263,6 +271,12 @@ bool QtBrowser::IsVisible() { return view_->isVisible(); }
 void QtBrowser::ShowWindow(int32_t command) { view_->setVisible(command != 0); }
 
 void QtBrowser::SetPosition(uint64_t, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
+  // The host's procedure sees the change first and may hold back parts.
+  if (handler_ && (flags & kPositionNoSendChanging) == 0) {
+    WindowPositionRecord record{x, y, cx, cy, flags};
+    handler_->OnWindowMessage(kWindowPositionChanging, 0, reinterpret_cast<int64_t>(&record));
+    flags = record.flags;
+  }
   if ((flags & kPositionNoMove) == 0)
     view_->move(x, y);
   if ((flags & kPositionNoSize) == 0)
@@ -283,10 +297,63 @@ void QtBrowser::PostMessage(uint32_t message, uint64_t, int64_t) {
 
 void QtBrowser::SetTitle(const char16_t* text) { view_->setWindowTitle(FromText(text)); }
 
-void QtBrowser::SetAcceptFiles(bool accept) { view_->setAcceptDrops(accept); }
+void QtBrowser::SetAcceptFiles(bool accept) { accept_files_ = accept; }
 
 void QtBrowser::SetActivationRefused(bool refused) {
   view_->setAttribute(Qt::WA_ShowWithoutActivating, refused);
   if (QWindow* window = view_->windowHandle())
     window->setFlag(Qt::WindowDoesNotAcceptFocus, refused);
+}
+
+QWidget* QtBrowser::View() const { return view_; }
+
+void QtBrowser::DropFiles(int x, int y, const QStringList& paths) {
+  if (!accept_files_ || finished_ || paths.isEmpty())
+    return;
+  std::vector<std::u16string> names;
+  for (const QString& path : paths)
+    names.push_back(path.toStdU16String());
+  std::vector<const char16_t*> pointers;
+  for (const std::u16string& name : names)
+    pointers.push_back(name.c_str());
+  const DroppedFilesRecord record{x,
+                                  y,
+                                  static_cast<uint32_t>(pointers.size()),
+                                  0,
+                                  pointers.data(),
+                                  view_->devicePixelRatioF() * view_->logicalDpiX() / 96.0};
+  app_->FilterWindowMessage(GetHandle(), kDropFiles, reinterpret_cast<uint64_t>(&record), 0);
+}
+
+void QtBrowser::WatchScreen() {
+  QObject::disconnect(screen_watch_);
+  QScreen* screen = view_->windowHandle() ? view_->windowHandle()->screen() : nullptr;
+  if (!screen)
+    return;
+  if (handler_)
+    handler_->OnWindowMessage(kWindowDpiChanged, static_cast<uint64_t>(screen->logicalDotsPerInchX()), 0);
+  screen_watch_ = QObject::connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect& area) {
+    if (handler_)
+      handler_->OnWindowMessage(kWindowDisplayChange, static_cast<uint64_t>(screen->depth()),
+                                (static_cast<int64_t>(area.height()) << 16) | area.width());
+  });
+}
+
+bool QtBrowser::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Close:
+      // A window manager's close (WM_DELETE_WINDOW) is the host's to decide.
+      if (watched == view_ && handler_ && handler_->OnWindowMessage(kWindowSysCommand, kSysCommandClose, 0)) {
+        event->ignore();
+        return true;
+      }
+      break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      if (watched == view_->windowHandle() && handler_)
+        handler_->OnWindowMessage(event->type() == QEvent::FocusIn ? kWindowSetFocus : kWindowKillFocus, 0, 0);
+      break;
+    default: break;
+  }
+  return QObject::eventFilter(watched, event);
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,11 +26,13 @@ class QWebEngineView;
 class QWebEnginePage;
 class QWebChannel;
 class QWindow;
+class QWidget;
+class QEvent;
 
 class QtBrowser final : public QObject, public EngineBrowser, public EngineWindow {
  public:
   // `on_closed` runs once event 26 was reported.
-  QtBrowser(ShellWebBrowserEvent* sink, QWebEngineProfile* profile, uint64_t parent,
+  QtBrowser(ExternalShellApp* app, ShellWebBrowserEvent* sink, QWebEngineProfile* profile, uint64_t parent,
             std::function<void(QtBrowser*)> on_closed);
   ~QtBrowser() override;
 
@@ -74,14 +77,29 @@ class QtBrowser final : public QObject, public EngineBrowser, public EngineWindo
   void SetTitle(const char16_t* text) override;
   void SetAcceptFiles(bool accept) override;
   void SetActivationRefused(bool refused) override;
+  void SetMessageHandler(EngineWindowHandler* handler) override { handler_ = handler; }
+
+  // The view's top-level widget (embedded or not); keys and drops of its
+  // widgets belong to this browser.
+  QWidget* View() const;
+  // Files dropped at `x`, `y` (device pixels of the view) reach the host
+  // as a drop message, when the window accepts files.
+  void DropFiles(int x, int y, const QStringList& paths);
+  bool AcceptsFiles() const { return accept_files_ && !finished_; }
 
  private:
   void ConnectPage();
   void OnLoadingChanged(int status, const QString& url, int domain, int code, const QString& message);
   void ToggleDevTools();
   void Embed(uint64_t parent);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void WatchScreen();
 
+  ExternalShellApp* const app_;
   ShellWebBrowserEvent* const sink_;
+  EngineWindowHandler* handler_ = nullptr;
+  QMetaObject::Connection screen_watch_;
+  bool accept_files_ = false;
   std::function<void(QtBrowser*)> on_closed_;
   QWebEngineView* view_ = nullptr;  // owned; deleted with this
   QWebEnginePage* page_ = nullptr;  // child of view_

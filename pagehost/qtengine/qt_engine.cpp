@@ -5,15 +5,20 @@
 // host's main loop inside Qt's: a socket notifier per descriptor the host
 // waits on and a timer for its next deadline.
 #include <QApplication>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QNetworkProxy>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +63,87 @@ void PrepareEnvironment(bool disable_gpu) {
   }
 }
 
+// The windowing layer's virtual key of a Qt key; 0 for keys the host never
+// registers.
+uint32_t VirtualKey(int key) {
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+    return static_cast<uint32_t>(key);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+    return 0x70 + static_cast<uint32_t>(key - Qt::Key_F1);
+  struct Known {
+    int key;
+    uint32_t vk;
+  };
+  static constexpr Known kKnown[] = {
+      {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},   {Qt::Key_Return, 0x0D}, {Qt::Key_Enter, 0x0D},
+      {Qt::Key_Escape, 0x1B},    {Qt::Key_Space, 0x20}, {Qt::Key_PageUp, 0x21}, {Qt::Key_PageDown, 0x22},
+      {Qt::Key_End, 0x23},       {Qt::Key_Home, 0x24},  {Qt::Key_Left, 0x25},   {Qt::Key_Up, 0x26},
+      {Qt::Key_Right, 0x27},     {Qt::Key_Down, 0x28},  {Qt::Key_Insert, 0x2D}, {Qt::Key_Delete, 0x2E},
+  };
+  for (const Known& known : kKnown) {
+    if (known.key == key)
+      return known.vk;
+  }
+  return 0;
+}
+
+// Keys and dropped files of every browser's widgets, wherever Qt delivers
+// them inside the view.
+class InputForwarder final : public QObject {
+ public:
+  InputForwarder(ExternalShellApp* app, std::function<QtBrowser*(QObject*)> find) : app_(app), find_(std::move(find)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const uint32_t vk = VirtualKey(key->key());
+        QtBrowser* browser = vk ? find_(watched) : nullptr;
+        if (!browser)
+          break;
+        const Qt::KeyboardModifiers held = key->modifiers();
+        const bool alt = held.testFlag(Qt::AltModifier);
+        const bool down = event->type() == QEvent::KeyPress;
+        const int64_t state = (held.testFlag(Qt::ShiftModifier) ? kKeyShiftDown : 0) |
+                              (held.testFlag(Qt::ControlModifier) ? kKeyControlDown : 0) | (alt ? kKeyAltDown : 0);
+        const uint32_t message = alt ? (down ? kSysKeyDown : kSysKeyUp) : (down ? kKeyDown : kKeyUp);
+        app_->FilterWindowMessage(browser->GetHandle(), message, vk, state);
+        break;
+      }
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QtBrowser* browser = drop->mimeData()->hasUrls() ? find_(watched) : nullptr;
+        if (!browser || !browser->AcceptsFiles())
+          break;
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop) {
+          QStringList paths;
+          for (const QUrl& url : drop->mimeData()->urls()) {
+            if (url.isLocalFile())
+              paths.push_back(url.toLocalFile());
+          }
+          auto* widget = qobject_cast<QWidget*>(watched);
+          const QPointF at =
+              widget ? widget->mapTo(browser->View(), drop->position().toPoint()).toPointF() : drop->position();
+          const qreal ratio = browser->View()->devicePixelRatioF();
+          browser->DropFiles(static_cast<int>(at.x() * ratio), static_cast<int>(at.y() * ratio), paths);
+        }
+        return true;
+      }
+      default: break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  ExternalShellApp* const app_;
+  std::function<QtBrowser*(QObject*)> find_;
+};
+
 class QtEngine final : public EngineHostObject {
  public:
   QtEngine(ExternalShellApp* app, QWebEngineProfile* profile)
@@ -70,12 +156,16 @@ class QtEngine final : public EngineHostObject {
                          browser->Event(23, download->url().toString(), {}, 0, 0, 0);
                        download->cancel();
                      });
+    qApp->installEventFilter(&input_);
   }
+  ~QtEngine() { qApp->removeEventFilter(&input_); }
+  QtEngine(const QtEngine&) = delete;
+  QtEngine& operator=(const QtEngine&) = delete;
 
   int32_t CreateBrowser(ShellWebBrowserEvent* sink, uint64_t parent, const char16_t* url, bool, bool) override {
     if (!sink || ending_)
       return static_cast<int32_t>(0x80004005);  // E_FAIL
-    auto* browser = new QtBrowser(sink, profile_, parent, [this](QtBrowser* closed) { Forget(closed); });
+    auto* browser = new QtBrowser(app_, sink, profile_, parent, [this](QtBrowser* closed) { Forget(closed); });
     browsers_.push_back(browser);
     const QString first = FromText(url);
     QTimer::singleShot(0, browser, [browser, first] { browser->Start(first); });
@@ -194,10 +284,24 @@ class QtEngine final : public EngineHostObject {
           QNetworkProxy(QNetworkProxy::HttpProxy, first.left(colon), static_cast<quint16>(port)));
   }
 
+  // The browser whose view holds `object` (a widget or a window of it).
+  QtBrowser* BrowserOfObject(QObject* object) const {
+    QWidget* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+      return nullptr;
+    QWidget* top = widget->window();
+    for (QtBrowser* browser : browsers_) {
+      if (browser->View() == top)
+        return browser;
+    }
+    return nullptr;
+  }
+
   ExternalShellApp* const app_;
   QWebEngineProfile* const profile_;
   CookieMirror cookies_;
   std::vector<QtBrowser*> browsers_;
+  InputForwarder input_{app_, [this](QObject* object) { return BrowserOfObject(object); }};
   bool ending_ = false;
 };
 

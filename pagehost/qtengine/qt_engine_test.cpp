@@ -38,6 +38,7 @@ using pagehost::testing::HostFolders;
 using pagehost::testing::HostProcess;
 using pagehost::testing::HostProgram;
 using pagehost::testing::PlainXWindow;
+using pagehost::testing::PressChord;
 using pagehost::testing::RawPageClient;
 using vq::net::testing::HttpResponse;
 using vq::net::testing::TestHttpServer;
@@ -382,6 +383,84 @@ TEST_F(QtEngineTest, TheHostEndsWithZeroOnceItsLastClientLeft) {
   ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
   client_.Close();
   EXPECT_EQ(host_.Wait(std::chrono::seconds(30)), 0);
+}
+
+// Key registrations, the close of a window manager and the developer tools
+// on a top-level view that is shown and focused.
+class QtEngineWindowTest : public QtEngineTest {
+ protected:
+  void SetUp() override {
+    QtEngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    const std::u16string options =
+        vq::text::from_utf8("{\"url\":\"" + server_.url("/page") + "\",\"transparent\":false,\"NotifySC_CLOSE\":true}");
+    ASSERT_TRUE(client_.SendMessage<IPC_Process_CreateView>(1u, uint64_t{0}, 0, 0, 0, 0, options));
+    const auto ready = Next(IPC_ViewHost_OnInitViewReady::kName);
+    ASSERT_TRUE(ready) << Seen();
+    window_ = std::get<1>(*DecodeMessage<IPC_ViewHost_OnInitViewReady>(*ready));
+    ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+    ASSERT_TRUE(client_.SendMessage<IPC_View_ChangeSize>(1u, 0, 0, 400, 300));
+    ASSERT_TRUE(client_.SendMessage<IPC_View_Show>(1u, 1u));
+    ASSERT_TRUE(client_.SendMessage<IPC_View_Focus>(1u));
+  }
+  // A round trip through the host and the page: what was sent before has
+  // been handled when this returns.
+  void RoundTrip() {
+    RunScript(1, u"PageHost.call('mark', '', '', '')");
+    ASSERT_TRUE(Next(IPC_ViewHost_AppCmdInvoke::kName)) << Seen();
+  }
+
+  PlainXWindow x_{xvfb_ ? xvfb_->display() : std::string(), 10, 10};
+  uint64_t window_ = 0;
+};
+
+TEST_F(QtEngineWindowTest, ACtrlAKeyDownRegistrationFiresOnCtrlAOnly) {
+  ASSERT_TRUE(client_.SendMessage<IPC_View_RegisterKeyboardEvent>(1u, 0x20041u, 0u));
+  RoundTrip();
+  // The window takes the keyboard once it is mapped and focused.
+  bool fired = false;
+  for (int attempt = 0; attempt < 20 && !fired; ++attempt) {
+    ASSERT_TRUE(PressChord(xvfb_->display(), {0x11}, 0x41)) << "no XTest";
+    RoundTrip();
+    fired = std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnKeyBoard::kName) > 0;
+  }
+  ASSERT_TRUE(fired) << Seen();
+  seen_.clear();
+  ASSERT_TRUE(PressChord(xvfb_->display(), {0x11, 0x10}, 0x41));
+  RoundTrip();
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnKeyBoard::kName), 0) << "Shift also down\n" << Seen();
+  ASSERT_TRUE(PressChord(xvfb_->display(), {0x11}, 0x41));
+  const auto key = Next(IPC_ViewHost_OnKeyBoard::kName);
+  ASSERT_TRUE(key) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnKeyBoard>(*key)), 0x20041u);
+  RoundTrip();
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnKeyBoard::kName), 1) << "once, not on key-up\n"
+                                                                                       << Seen();
+}
+
+TEST_F(QtEngineWindowTest, AWindowManagersCloseIsTheClientsAndTheWindowStays) {
+  ASSERT_TRUE(x_.valid());
+  x_.SendDeleteWindow(window_);
+  const auto close = Next(IPC_ViewHost_OnAppWindowClose::kName);
+  ASSERT_TRUE(close) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnAppWindowClose>(*close)), 274u);
+  RoundTrip();
+  EXPECT_TRUE(x_.IsShown(window_));
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnAppWindowDestory::kName), 0) << Seen();
+}
+
+TEST_F(QtEngineWindowTest, DeveloperToolsAskedForTwiceOpenOneWindow) {
+  ASSERT_TRUE(x_.valid());
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(client_.SendMessage<IPC_View_ShowDevTools>(1u, uint64_t{0}, 0, 0, 0, 0));
+  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  while (x_.CountTopLevelTitled("Developer tools") == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "no developer tools window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  RoundTrip();
+  EXPECT_EQ(x_.CountTopLevelTitled("Developer tools"), 1);
 }
 
 }  // namespace
