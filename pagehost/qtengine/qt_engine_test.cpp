@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +76,9 @@ class QtEngineTest : public ::testing::Test {
     ASSERT_TRUE(StartHost());
   }
 
+  // Switches of the host besides the page server's own.
+  virtual std::vector<std::string> MoreSwitches() const { return {}; }
+
   bool StartHost() {
     std::vector<std::string> environment = folders_.Environment();
     environment.push_back("DISPLAY=" + xvfb_->display());
@@ -89,10 +93,11 @@ class QtEngineTest : public ::testing::Test {
     if (const char* source = std::getenv("VQ_SOURCE_DIR"))
       environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + source +
                             "/pagehost/qtengine/lsan-suppressions.txt");
-    if (!host_.Start(HostProgram(),
-                     {"-WebViewMangerSharedName=1.WebarborClient.qtengine", "--core_path=" + QtEngineFolder(),
-                      "--ClientWaitTimeout=2000", "--disable_gpu=1"},
-                     environment))
+    std::vector<std::string> switches{"-WebViewMangerSharedName=1.WebarborClient.qtengine",
+                                      "--core_path=" + QtEngineFolder(), "--ClientWaitTimeout=2000", "--disable_gpu=1"};
+    for (const std::string& more : MoreSwitches())
+      switches.push_back(more);
+    if (!host_.Start(HostProgram(), switches, environment))
       return false;
     setenv("XDG_RUNTIME_DIR", folders_.temp().path().c_str(), 1);
     const bool connected = client_.Connect(kSharedName, kPageWait);
@@ -461,6 +466,54 @@ TEST_F(QtEngineWindowTest, DeveloperToolsAskedForTwiceOpenOneWindow) {
   }
   RoundTrip();
   EXPECT_EQ(x_.CountTopLevelTitled("Developer tools"), 1);
+}
+
+// Pages under the local web path read files in it through
+// window.PageHost.request; nothing else reads.
+class QtEngineReadTest : public QtEngineTest {
+ protected:
+  static std::string WebFolder() {
+    static const std::string folder = [] {
+      const std::string path =
+          std::filesystem::temp_directory_path() / ("vq-qtengine-web-" + std::to_string(::getpid()));
+      std::filesystem::create_directories(path);
+      std::ofstream(path + "/page.html") << "<!DOCTYPE html><html><head><title>Local</title></head></html>";
+      std::ofstream(path + "/data.txt") << "hello, pages";
+      return path;
+    }();
+    return folder;
+  }
+  static void TearDownTestSuite() {
+    std::filesystem::remove_all(WebFolder());
+    QtEngineTest::TearDownTestSuite();
+  }
+  std::vector<std::string> MoreSwitches() const override { return {"--local_web_path=" + WebFolder()}; }
+
+  // Runs a read of `file` in view 1 and returns the {result, data} the page
+  // was given.
+  std::pair<std::u16string, std::u16string> Read(const std::string& file) {
+    RunScript(1, vq::text::from_utf8("PageHost.request('read', JSON.stringify({file: '" + file +
+                                     "', readsize: 5})).then(function (r) {"
+                                     " PageHost.call('read', String(r.result), r.data, ''); })"));
+    const auto answer = Next(IPC_ViewHost_AppCmdInvoke::kName);
+    if (!answer)
+      return {u"none", Seen().empty() ? u"" : vq::text::from_utf8(Seen())};
+    const auto values = *DecodeMessage<IPC_ViewHost_AppCmdInvoke>(*answer);
+    return {std::get<2>(values), std::get<3>(values)};
+  }
+};
+
+TEST_F(QtEngineReadTest, ALocalPageReadsItsFilesAndNothingElse) {
+  ASSERT_TRUE(CreateView(1, "file://" + WebFolder() + "/page.html"));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(Read(WebFolder() + "/data.txt"), std::make_pair(std::u16string(u"5"), std::u16string(u"aGVsbG8=")));
+  EXPECT_EQ(Read("/etc/hostname"), std::make_pair(std::u16string(u"-2"), std::u16string()));
+}
+
+TEST_F(QtEngineReadTest, APageFromTheNetworkReadsNothing) {
+  ASSERT_TRUE(CreateView(1, server_.url("/page")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(Read(WebFolder() + "/data.txt"), std::make_pair(std::u16string(u"-2"), std::u16string()));
 }
 
 }  // namespace
