@@ -170,6 +170,7 @@ TEST_F(QtEngineTest, APageLoadReportsItsEventsInOrder) {
   const auto window = CreateView(1, server_.url("/page"));
   ASSERT_TRUE(window) << Seen() << folders_.LogText();
   EXPECT_NE(*window, 0u);
+  EXPECT_EQ(folders_.Logged(u"the engine runs as root: its sandbox is off"), ::geteuid() == 0) << folders_.LogText();
   const std::vector<IpcMessage> load = Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName);
   ASSERT_FALSE(load.empty()) << Seen();
   const std::u16string url = vq::text::from_utf8(server_.url("/page"));
