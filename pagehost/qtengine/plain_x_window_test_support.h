@@ -44,4 +44,9 @@ class PlainXWindow {
 // go, through XTest on `display` (virtual keys); false when XTest is missing.
 bool PressChord(const std::string& display, const std::vector<uint32_t>& held, uint32_t key);
 
+// Drops local files on the top-level window `target` at the root
+// coordinates `x`, `y`, as a file manager does (XDND version 5, the
+// "text/uri-list" of the paths); true once the target said it finished.
+bool DropFiles(const std::string& display, uint64_t target, int x, int y, const std::vector<std::string>& paths);
+
 }  // namespace pagehost::testing

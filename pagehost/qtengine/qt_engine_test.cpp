@@ -35,6 +35,7 @@ namespace {
 
 using namespace pagehost::ipc;
 using pagehost::testing::DecodeMessage;
+using pagehost::testing::DropFiles;
 using pagehost::testing::HostFolders;
 using pagehost::testing::HostProcess;
 using pagehost::testing::HostProgram;
@@ -467,6 +468,19 @@ TEST_F(QtEngineWindowTest, DeveloperToolsAskedForTwiceOpenOneWindow) {
   }
   RoundTrip();
   EXPECT_EQ(x_.CountTopLevelTitled("Developer tools"), 1);
+}
+
+TEST_F(QtEngineWindowTest, FilesDroppedOnAWindowThatTakesThemAreOneText) {
+  ASSERT_TRUE(client_.SendMessage<IPC_View_AcceptDragFileEvent>(1u, 1u));
+  const auto accepted = Next(IPC_ViewHost_AcceptDragFileEventCallBack::kName);
+  ASSERT_TRUE(accepted) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_AcceptDragFileEventCallBack>(*accepted)), 1u);
+  RoundTrip();
+  ASSERT_TRUE(DropFiles(xvfb_->display(), window_, 100, 50, {"/tmp/a", "/tmp/b"})) << "the drop did not finish";
+  const auto dropped = Next(IPC_ViewHost_OnDropFiles::kName);
+  ASSERT_TRUE(dropped) << Seen();
+  EXPECT_EQ(*DecodeMessage<IPC_ViewHost_OnDropFiles>(*dropped),
+            IPC_ViewHost_OnDropFiles::Values(1, 100, 50, u"/tmp/a|/tmp/b||"));
 }
 
 // Pages under the local web path read files in it through
