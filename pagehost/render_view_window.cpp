@@ -35,7 +35,7 @@ bool CRenderView::OnWindowMessage(uint32_t message, uint64_t wparam, int64_t lpa
     case kWindowPositionChanging: {
       if (!options)
         return false;
-      auto* position = reinterpret_cast<WindowPositionRecord*>(lparam);
+      auto* position = reinterpret_cast<WindowPositionRecord*>(lparam);  // NOLINT(performance-no-int-to-ptr)
       if (position && (position->flags & kPositionStateChanged) == 0) {
         if (options->skip_point_update)
           position->flags |= kPositionNoMove;
@@ -99,6 +99,6 @@ int64_t DeliverKeyMessage(CRenderView* view, uint32_t message, uint64_t key, int
 
 int64_t DeliverDroppedFiles(CRenderView* view, uint64_t record) {
   if (view && record)
-    view->OnDropFiles(*reinterpret_cast<const DroppedFilesRecord*>(record));
+    view->OnDropFiles(*reinterpret_cast<const DroppedFilesRecord*>(record));  // NOLINT(performance-no-int-to-ptr)
   return 0;
 }

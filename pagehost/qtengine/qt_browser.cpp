@@ -311,9 +311,11 @@ void QtBrowser::DropFiles(int x, int y, const QStringList& paths) {
   if (!accept_files_ || finished_ || paths.isEmpty())
     return;
   std::vector<std::u16string> names;
+  names.reserve(static_cast<size_t>(paths.size()));
   for (const QString& path : paths)
     names.push_back(path.toStdU16String());
   std::vector<const char16_t*> pointers;
+  pointers.reserve(names.size());
   for (const std::u16string& name : names)
     pointers.push_back(name.c_str());
   const DroppedFilesRecord record{x,
