@@ -154,6 +154,12 @@ class QtEngineTest : public ::testing::Test {
   void RunScript(uint32_t id, const std::u16string& script) {
     ASSERT_TRUE(client_.SendMessage<IPC_View_ExecScriptEx>(id, script, 0));
   }
+  // A round trip through the host and view 1's page: what was sent before
+  // has been handled when this returns.
+  void RoundTrip() {
+    RunScript(1, u"PageHost.call('mark', '', '', '')");
+    ASSERT_TRUE(Next(IPC_ViewHost_AppCmdInvoke::kName)) << Seen();
+  }
 
   static vq::win::x11::XvfbServer* xvfb_;
   static std::string why_;
@@ -259,6 +265,23 @@ TEST_F(QtEngineTest, ANewWindowIsReportedAndNeverOpened) {
   EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnInitViewReady::kName), 1) << Seen();
   for (const auto& request : server_.requests())
     EXPECT_NE(request.target, "/other");
+}
+
+TEST_F(QtEngineTest, ADownloadAPageStartsIsReportedAndCancelled) {
+  server_.Handle("/file.bin", HttpResponse{200,
+                                           std::string(4096, 'x'),
+                                           {{"Content-Type", "application/octet-stream"},
+                                            {"Content-Disposition", "attachment; filename=\"file.bin\""}}});
+  ASSERT_TRUE(CreateView(1, server_.url("/page")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  RunScript(1, u"location.href = '/file.bin'");
+  const auto download = Next(IPC_ViewHost_OnDownloadUrl::kName);
+  ASSERT_TRUE(download) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnDownloadUrl>(*download)),
+            vq::text::from_utf8(server_.url("/file.bin")));
+  RoundTrip();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folders_.temp().path()))
+    EXPECT_NE(entry.path().filename(), "file.bin") << "nothing was saved";
 }
 
 // The host's renderer processes: descendants whose command line names the
@@ -411,13 +434,6 @@ class QtEngineWindowTest : public QtEngineTest {
     ASSERT_TRUE(client_.SendMessage<IPC_View_Show>(1u, 1u));
     ASSERT_TRUE(client_.SendMessage<IPC_View_Focus>(1u));
   }
-  // A round trip through the host and the page: what was sent before has
-  // been handled when this returns.
-  void RoundTrip() {
-    RunScript(1, u"PageHost.call('mark', '', '', '')");
-    ASSERT_TRUE(Next(IPC_ViewHost_AppCmdInvoke::kName)) << Seen();
-  }
-
   PlainXWindow x_{xvfb_ ? xvfb_->display() : std::string(), 10, 10};
   uint64_t window_ = 0;
 };
