@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QNetworkProxy>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -51,16 +54,37 @@ void AppendChromiumFlag(const char* flag) {
 
 // The engine's environment, before Qt starts. Chromium's sandbox cannot run
 // for root, so it is off only then, and said so in the log.
+void UseSoftwareRendering();
+
 void PrepareEnvironment(bool disable_gpu) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   if (vq::platform::running_as_root()) {
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     VQ_LOG(kLogWarn, u"the engine runs as root: its sandbox is off");
   }
-  if (disable_gpu) {
-    AppendChromiumFlag("--disable-gpu");
-    setenv("QT_QUICK_BACKEND", "software", 1);
-  }
+  if (disable_gpu)
+    UseSoftwareRendering();
+}
+
+void UseSoftwareRendering() {
+  AppendChromiumFlag("--disable-gpu");
+  setenv("QT_QUICK_BACKEND", "software", 1);
+}
+
+// Whether OpenGL here is a rasteriser on the processor (Mesa's llvmpipe and
+// softpipe, as on a virtual display) or missing: Chromium's GPU thread
+// cannot draw pages through it, so such a display gets software rendering.
+// Asked once the application exists and before the engine's context starts.
+bool HasHardwareOpenGl() {
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext context;
+  if (!context.create() || !context.makeCurrent(&surface))
+    return false;
+  const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+  const QByteArray name = renderer ? QByteArray(renderer).toLower() : QByteArray();
+  context.doneCurrent();
+  return !name.isEmpty() && !name.contains("llvmpipe") && !name.contains("softpipe") && !name.contains("software");
 }
 
 // The windowing layer's virtual key of a Qt key; 0 for keys the host never
@@ -371,6 +395,10 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
   static char name[] = "PageHost64";
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
+  if (!app->QueryFeature(kFeatureDisableGpu) && !HasHardwareOpenGl()) {
+    VQ_LOG(kLogTrace, u"no hardware OpenGL: pages are drawn in software");
+    UseSoftwareRendering();
+  }
 
   // One persistent profile per cache folder.
   const QString cache = FromText(app->GetCachePath());

@@ -95,7 +95,7 @@ class QtEngineTest : public ::testing::Test {
       environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + source +
                             "/pagehost/qtengine/lsan-suppressions.txt");
     std::vector<std::string> switches{"-WebViewMangerSharedName=1.WebarborClient.qtengine",
-                                      "--core_path=" + QtEngineFolder(), "--ClientWaitTimeout=2000", "--disable_gpu=1"};
+                                      "--core_path=" + QtEngineFolder(), "--ClientWaitTimeout=2000"};
     for (const std::string& more : MoreSwitches())
       switches.push_back(more);
     if (!host_.Start(HostProgram(), switches, environment))
