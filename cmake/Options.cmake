@@ -21,6 +21,9 @@ endif()
 if(VQ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Every program carries the runtime defaults it needs (cmake/asan_defaults.cpp).
+  target_sources(vq_options INTERFACE
+                 $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${PROJECT_SOURCE_DIR}/cmake/asan_defaults.cpp>)
 endif()
 if(VQ_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

@@ -3,7 +3,8 @@
 # already there. Safe to run any number of times.
 #   tools/install-deps.sh            build and test dependencies (exiftool, lame,
 #                                    flac, mkvmerge and unzip: the deep-scan tests
-#                                    make and open files with them)
+#                                    make and open files with them; xdg-open and
+#                                    zenity: the desktop's opener and folder chooser)
 #   tools/install-deps.sh --fixtures also the tools that rebuild the test images
 #   tools/install-deps.sh --bench    also the tools the benchmarks compare against and
 #                                    make their images with

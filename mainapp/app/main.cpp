@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/crash_reporter.h"
 #include "common/log_writer.h"
-#include "mainapp/app/crash_reporter.h"
 #include "mainapp/app/stand_in_services.h"
 #include "mainapp/app/termination.h"
 #include "mainapp/foundation/vaultiq_main_app.h"

@@ -127,8 +127,8 @@ TEST_F(VaultiqMainProcessTest, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
   const std::vector<std::u16string> first_log = Messages("cache-first");
   const std::u16string handed =
       u"command line of another start: " + vq::text::from_utf8(program_) + u" --from=lnk --logs=true";
-  EXPECT_TRUE(InOrder(first_log, {u"queues started", u"engine loaded", u"LoginServer init failed",
-                                  u"message loop running", handed, u"signal 15: closing"}));
+  EXPECT_TRUE(InOrder(first_log,
+                      {u"queues started", u"engine loaded", u"message loop running", handed, u"signal 15: closing"}));
   EXPECT_FALSE(InOrder(first_log, {u"shutting down"}));
   const std::vector<std::u16string> second_log = Messages("cache-second");
   EXPECT_TRUE(InOrder(second_log, {u"queues started", u"engine loaded", u"shutting down", u"queues stopped"}));

@@ -36,16 +36,6 @@ std::weak_ptr<UserClientWeak> IUserClientCtrl::GetWeakRef() {
   return token_;
 }
 
-std::u16string BuildPipeMessage(int pipe_msg_type, int code, const Json::Value& params) {
-  Json::Value root(Json::objectValue);
-  root["params"] = params.isNull() ? Json::Value(Json::objectValue) : params;
-  root["pipeMsgType"] = pipe_msg_type;
-  static const char* const kCodeKeys[] = {"commandType", "msgInfoType", "queryType"};
-  if (pipe_msg_type >= 0 && pipe_msg_type <= 2)
-    root[kCodeKeys[pipe_msg_type]] = code;
-  return Styled(root);
-}
-
 std::u16string BuildAppInfoMessage(const AppInfo& info) {
   Json::Value params(Json::objectValue);
   params["appTaskBarIndex"] = info.task_bar_index;
@@ -58,7 +48,7 @@ std::u16string BuildAppInfoMessage(const AppInfo& info) {
   SetIfNotEmpty(params, "appTaskBarIcon", info.task_bar_icon);
   SetIfNotEmpty(params, "appChannel", info.channel);
   SetIfNotEmpty(params, "appVersion", info.version);
-  return BuildPipeMessage(1, 0, params);
+  return roro_vov_ozo::BuildPipeEnvelope(1, 0, params);
 }
 
 bool ParsePipeJson(const char* data, size_t length, Json::Value& out) {
@@ -96,7 +86,7 @@ NuvUserClient& NuvUserClient::GetInstance() {
 NuvUserClient::~NuvUserClient() { observers_.clear(); }
 
 bool NuvUserClient::ServiceRunning() const {
-  return vq::platform::NamedLock::is_held(vq::text::wformat(u"%s_%s", kLoginServerMutexName, app_info.name));
+  return vq::platform::NamedLock::is_held(roro_vov_ozo::LoginServerMutexName(app_info.name));
 }
 
 void NuvUserClient::StartServiceProcess() {
@@ -112,7 +102,7 @@ bool NuvUserClient::StartLoginServer() {
   start_pending_ = ServiceRunning();
   if (!start_pending_)
     StartServiceProcess();
-  const HRESULT created = Create(vq::text::wformat(u"%s_%s", kLoginServerPipeName, app_info.name));
+  const HRESULT created = Create(roro_vov_ozo::LoginServerPipeName(app_info.name));
   if ((created != 0 && created != roro_vov_ozo::kAlreadyExists) || !win::is_window(window()))
     return false;
   if (Connect() != 0)

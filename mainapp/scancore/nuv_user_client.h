@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "mainapp/scancore/app_info.h"
-#include "mainapp/scancore/pipe_endpoint.h"
+#include "userpipe/pipe_endpoint.h"
+#include "userpipe/pipe_envelope.h"
+#include "userpipe/service_names.h"
 
 namespace NuvUser {
 
@@ -75,8 +77,6 @@ class IUserClientCtrl {
   std::shared_ptr<UserClientWeak> token_;
 };
 
-inline constexpr char16_t kLoginServerMutexName[] = u"Zel_NuvLoginServerMutex";
-inline constexpr char16_t kLoginServerPipeName[] = u"Zel_NuvLoginServerPipe";
 inline constexpr uintptr_t kRelaunchGuardTimerId = 2;
 inline constexpr uint32_t kRelaunchGuardMs = 60000;
 
@@ -131,10 +131,6 @@ class NuvUserClient final : public roro_vov_ozo::client {
   ObserverMap observers_;
 };
 
-// The envelope {"params": params, "pipeMsgType": type, code key: code}
-// (code key "commandType", "msgInfoType" or "queryType" for 0, 1, 2; none
-// for other types), styled JSON as UTF-16.
-std::u16string BuildPipeMessage(int pipe_msg_type, int code, const Json::Value& params);
 // The announcement: type 1, code 0, the application's record.
 std::u16string BuildAppInfoMessage(const AppInfo& info);
 // False for no bytes or text that does not parse; `out` is reset first.

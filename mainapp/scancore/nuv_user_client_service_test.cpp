@@ -1,6 +1,7 @@
 // The account client against a stand-in service process
 // (testdata/nuv_login_server_fake.cpp): starting it, reconnecting when it is
-// killed, and the relaunch guard on a manual clock.
+// killed, and the relaunch guard on a manual clock; then against the real
+// service.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -99,7 +100,7 @@ class AccountServiceTest : public ::testing::Test {
   void Push(const std::string& message) {
     Json::Value params(Json::objectValue);
     Json::Reader().parse(message, params["push"]);
-    ASSERT_EQ(client_.Send(WideToUtf8String(BuildPipeMessage(0, 99, params))), 0);
+    ASSERT_EQ(client_.Send(WideToUtf8String(roro_vov_ozo::BuildPipeEnvelope(0, 99, params))), 0);
   }
   // The service listens; the next reconnect attempt, half a second on,
   // connects.
@@ -201,6 +202,31 @@ TEST_F(AccountServiceTest, AKilledServiceIsRestartedOnceAMinute) {
   clock.advance(kRelaunchGuardMs * 1ms);
   vq::win::MessageLoop().run_until_idle();
   EXPECT_FALSE(client_.IsRelaunchGuardSet()) << "the guard ends a minute after the relaunch";
+}
+
+// The real service, whose common page is scripted to report a signed-in
+// user when asked to refresh: the client starts it, registers, and hears the
+// user as information 1. Real time: the client reconnects every half second
+// until the service listens.
+TEST_F(AccountServiceTest, TheRealServiceTellsARegisteredClientWhoIsSignedIn) {
+  std::ofstream(Path("account.json")) << R"({"logged_in":true,"user":{"uid":"u-42","email":"a@b.test",)"
+                                      << R"("display_name":"Tester","avatar_url":""}})";
+  setenv("VQ_SCRIPTED_ACCOUNT", Path("account.json").c_str(), 1);
+  client_.SetLoginServerPath(GetProgramFilePath(u"NuvLoginServerScripted"));
+  Events events(client_);
+  ASSERT_TRUE(client_.StartLoginServer());
+  ASSERT_TRUE(WaitFor([&] { return client_.IsConnected(); })) << "the service never listened";
+  EXPECT_TRUE(vq::platform::NamedLock::is_held(u"Zel_NuvLoginServerMutex_DezudTest")) << "its instance lock";
+
+  Json::Value refresh(Json::objectValue);
+  refresh["traceID"] = "t-1";
+  refresh["appName"] = "DezudTest";
+  ASSERT_EQ(client_.Send(WideToUtf8String(roro_vov_ozo::BuildPipeEnvelope(0, 7, refresh))), 0);
+  ASSERT_TRUE(WaitFor([&] { return client_.GetUserInfo().bLogin != 0; })) << "no information 1 came";
+  EXPECT_EQ(client_.GetUserInfo().uid, u"u-42");
+  EXPECT_EQ(client_.GetUserInfo().nickName, u"Tester");
+  EXPECT_EQ(events.calls, (std::vector<std::string>{"connected", "login"}));
+  unsetenv("VQ_SCRIPTED_ACCOUNT");
 }
 
 }  // namespace

@@ -58,30 +58,6 @@ const char kSignedIn[] =
     R"("email":"a@b.c","cookies":"k=v","nickName":"\u5c0f\u660e","avatarUrl":"https://x/a.png",)"
     R"("avatarPath":"/tmp/a.png","userOriginals":"{}"}})";
 
-TEST(PipeEnvelope, BuildPipeMessageNamesTheCodeByType) {
-  Json::Value params(Json::objectValue);
-  params["width"] = 800;
-  struct Case {
-    const char* name;
-    int type;
-    const char* code_key;
-  };
-  const Case cases[] = {{"command", 0, "commandType"},
-                        {"information", 1, "msgInfoType"},
-                        {"query", 2, "queryType"},
-                        {"other", 5, nullptr}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Json::Value root = Parse(BuildPipeMessage(c.type, 3, params));
-    EXPECT_EQ(root["pipeMsgType"], c.type);
-    EXPECT_EQ(root["params"], params);
-    EXPECT_EQ(root.size(), c.code_key ? 3u : 2u);
-    if (c.code_key) {
-      EXPECT_EQ(root[c.code_key], 3);
-    }
-  }
-}
-
 TEST(PipeEnvelope, AppInfoLeavesEmptyTextsOut) {
   AppInfo info;
   info.language = u"zh-cn";

@@ -47,9 +47,12 @@ bool wait_for(int fd, short events, Deadline deadline) {
   }
 }
 
+// A short name in the same folder, whatever the final name's length: a path
+// that just fits an address must not fail because its temporary one did not.
 std::string temporary_name(const std::string& path) {
   std::random_device seed;
-  return path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(seed() % 1000000);
+  return path.substr(0, path.find_last_of('/') + 1) + ".new-" + std::to_string(::getpid()) + "-" +
+         std::to_string(seed() % 1000000);
 }
 
 bool is_socket_file(const std::string& path) {
@@ -67,6 +70,14 @@ bool peer_has_uid(int fd, uid_t uid) {
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred)
     return false;
   return cred.uid == uid;
+}
+
+pid_t peer_process_id(int fd) {
+  ucred cred{};
+  socklen_t size = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred)
+    return 0;
+  return cred.pid;
 }
 
 Connection connect_user_socket(const std::string& path, Deadline deadline) {
@@ -122,9 +133,10 @@ UniqueFd listen_user_socket(const std::string& path, std::string* error) {
       *error = why;
     return UniqueFd();
   };
-  const std::string temporary = temporary_name(path);
+  // Clients reach the socket at `path`, so that must fit an address too.
   sockaddr_un address;
-  if (!make_address(temporary, &address))
+  const std::string temporary = temporary_name(path);
+  if (!make_address(path, &address) || !make_address(temporary, &address))
     return fail("socket path too long: " + path);
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.valid())

@@ -57,6 +57,9 @@ void remove_stale_socket(const std::string& path);
 
 // True when the peer of a connected socket runs as `uid`.
 [[nodiscard]] bool peer_has_uid(int fd, uid_t uid);
+// The process id of a connected socket's peer as it was when the connection
+// was made; 0 when it cannot be had.
+[[nodiscard]] pid_t peer_process_id(int fd);
 
 // Ends both directions of a connected socket, which wakes a thread blocked
 // reading it; the descriptor stays open.

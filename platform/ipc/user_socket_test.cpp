@@ -46,6 +46,10 @@ TEST(UserSocket, ListenerAndClientExchangeBytesAndSeeTheSameUser) {
   EXPECT_TRUE(peer_has_uid(server.get(), ::geteuid()));
   EXPECT_TRUE(peer_has_uid(client.fd.get(), ::geteuid()));
   EXPECT_FALSE(peer_has_uid(server.get(), ::geteuid() + 1));
+  // Both ends are this process.
+  EXPECT_EQ(peer_process_id(server.get()), ::getpid());
+  EXPECT_EQ(peer_process_id(client.fd.get()), ::getpid());
+  EXPECT_EQ(peer_process_id(-1), 0);
 
   ASSERT_TRUE(send_all(client.fd.get(), "hello", 5, kNoDeadline));
   char got[5] = {};
@@ -88,6 +92,16 @@ TEST(UserSocket, APathTooLongForAnAddressIsRefused) {
   EXPECT_FALSE(listen_user_socket("/tmp/" + std::string(120, 'x'), &error).valid());
   EXPECT_NE(error.find("too long"), std::string::npos);
   EXPECT_EQ(connect_user_socket("/tmp/" + std::string(120, 'x'), kNoDeadline).status, ConnectStatus::failed);
+}
+
+TEST(UserSocket, APathThatJustFitsAnAddressIsListenedOn) {
+  ScopedTempFolder temp;
+  const std::string path = temp / std::string(kMaxSocketPathBytes - temp.path().size() - 1, 's');
+  ASSERT_EQ(path.size(), kMaxSocketPathBytes);
+  std::string error;
+  const UniqueFd listener = listen_user_socket(path, &error);
+  ASSERT_TRUE(listener.valid()) << error;
+  EXPECT_EQ(connect_user_socket(path, kNoDeadline).status, ConnectStatus::connected);
 }
 
 }  // namespace

@@ -170,6 +170,23 @@ int ChildProcess::reap() {
   return *exit_code_;
 }
 
+std::optional<int> ChildProcess::wait_for(std::chrono::milliseconds limit) {
+  if (exit_code_ || pid_ <= 0)
+    return wait();
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return exit_code_;
+    }
+    if (std::chrono::steady_clock::now() >= end)
+      return std::nullopt;
+    ::usleep(5000);
+  }
+}
+
 void ChildProcess::signal(int number) {
   if (pid_ > 0 && !exit_code_)
     ::kill(pid_, number);

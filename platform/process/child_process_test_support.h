@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ class ChildProcess {
   // Waits for the end; the exit status, or 128 + the signal. A child still
   // running at the deadline fails the test and is killed.
   int wait();
+  // The same, waiting at most `limit`; nothing when the child still runs.
+  std::optional<int> wait_for(std::chrono::milliseconds limit);
   void signal(int number);
 
  private:

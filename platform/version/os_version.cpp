@@ -85,4 +85,9 @@ bool read_os_version(OsVersion* out) {
   return true;
 }
 
+std::string host_name() {
+  utsname names{};
+  return uname(&names) == 0 ? std::string(names.nodename) : std::string();
+}
+
 }  // namespace vq::platform

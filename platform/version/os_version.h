@@ -24,6 +24,9 @@ struct OsVersion {
 // False when uname fails; os-release fields stay empty when it is missing.
 [[nodiscard]] bool read_os_version(OsVersion* out);
 
+// The machine's host name (uname's node name), empty when unknown.
+std::string host_name();
+
 // "6.1.0-18-amd64" -> 6, 1, 0; missing numbers are 0.
 void parse_kernel_release(std::string_view release, OsVersion* out);
 // Fills name, version_id and pretty_name from an os-release text.

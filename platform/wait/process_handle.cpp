@@ -1,5 +1,6 @@
 #include "platform/wait/process_handle.h"
 
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +13,10 @@ ProcessHandle ProcessHandle::open(pid_t pid) {
   if (fd >= 0)
     process.fd_ = UniqueFd(static_cast<int>(fd));
   return process;
+}
+
+bool ProcessHandle::kill() const {
+  return fd_.valid() && ::syscall(SYS_pidfd_send_signal, fd_.get(), SIGKILL, nullptr, 0) == 0;
 }
 
 }  // namespace vq::platform

@@ -17,6 +17,9 @@ class ProcessHandle {
   static ProcessHandle open(pid_t pid);
 
   bool valid() const { return fd_.valid(); }
+  // Sends SIGKILL through the pidfd, so a reused pid is never hit; false
+  // when the process has been reaped already or the signal cannot be sent.
+  [[nodiscard]] bool kill() const;
   WaitHandle handle() const { return WaitHandle{fd_.get(), false}; }
 
  private:

@@ -65,5 +65,17 @@ TEST(ProcessHandle, IsSignalledOnceTheProcessEnds) {
   EXPECT_TRUE(child.reap());
 }
 
+TEST(ProcessHandle, KillEndsTheProcessUntilItIsReaped) {
+  TestChildProcess child;
+  ASSERT_NE(child.pid(), 0);
+  ProcessHandle process = ProcessHandle::open(child.pid());
+  ASSERT_TRUE(process.valid());
+  EXPECT_TRUE(process.kill());
+  EXPECT_EQ(wait_for_single_object(process.handle(), std::nullopt), WAIT_OBJECT_0);
+  EXPECT_TRUE(child.reap());
+  EXPECT_FALSE(process.kill()) << "a reaped process takes no signal";
+  EXPECT_FALSE(ProcessHandle().kill());
+}
+
 }  // namespace
 }  // namespace vq::platform

@@ -5,10 +5,11 @@
 # folder's "." is itself, its ".." the folder before it and its one
 # subfolder entry the folder after it (one chain N deep once the ring is
 # cut), and a balanced binary tree of the same count. Runs the engine
-# (`krtool scan --raw`, its lines to /dev/null) on each and prints wall
-# time and peak memory, the ring beside the tree, with the bytes printed:
-# krtool prints every folder's full path, so the ring's output, unlike its
-# linking, grows with the square of N.
+# (`krtool scan --raw --summary`) on each and prints wall time and peak
+# memory, the ring beside the tree. --summary leaves out the line per
+# record: a folder's full path is as long as its depth, so printing every
+# path of a chain N deep grows with the square of N whatever the engine
+# does, and would time the printing rather than the rebuilding.
 # Goal: the ring within twice the tree's time and memory.
 #   tools/bench/lost-folders-bench.sh [BUILD_DIR] [N]
 set -eu
@@ -45,10 +46,10 @@ write(work + "/tree.img", lambda i: (i - 1) // 2 if i else None,
 PY
 
 echo "$count folder sectors, $((count / 2048)) MiB each image"
-printf '%-28s %10s %12s %14s\n' "run" "seconds" "peak KiB" "bytes printed"
+printf '%-38s %10s %12s  %s\n' "run" "seconds" "peak KiB" "totals"
 for shape in tree ring; do
-  /usr/bin/time -f "%e %M" -o "$work/$shape.time" "$build/bin/krtool" scan "$work/$shape.img" --raw \
-    2>/dev/null | wc -c >"$work/$shape.bytes" || true
+  /usr/bin/time -f "%e %M" -o "$work/$shape.time" "$build/bin/krtool" scan "$work/$shape.img" --raw --summary \
+    2>/dev/null >"$work/$shape.out" || true
   read -r s kib <"$work/$shape.time"
-  printf '%-28s %10s %12s %14s\n' "krtool scan --raw, $shape" "$s" "$kib" "$(cat "$work/$shape.bytes")"
+  printf '%-38s %10s %12s  %s\n' "krtool scan --raw --summary, $shape" "$s" "$kib" "$(tail -n 1 "$work/$shape.out")"
 done

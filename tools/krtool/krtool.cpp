@@ -2,8 +2,11 @@
 // line and prints what it reports, one JSON object per line.
 //
 //   krtool detect IMAGE [--offset BYTES]
-//   krtool scan IMAGE [--offset BYTES] [--disk | --raw] [--path P] [--deep]
+//   krtool scan IMAGE [--offset BYTES] [--disk | --raw] [--path P] [--deep] [--summary]
 //   krtool recover IMAGE --out DIR [open options] [--deep] [--deleted-only]
+//
+// --summary leaves out scan's line per record and keeps its totals (what a
+// benchmark of the scan itself times, apart from printing every path).
 //
 // Files carved by the deep scan (--raw, or --deep on a volume) are named by
 // their offset and kind ("7e00.jpg") and recovered into DIR/carved. With
@@ -55,14 +58,14 @@ namespace {
 struct Options {
   std::string command, image, out, library, path;
   uint64_t offset = 0;
-  bool disk = false, raw = false, deep = false, deleted_only = false, log = false;
+  bool disk = false, raw = false, deep = false, deleted_only = false, log = false, summary = false;
   unsigned sector_size = 0;
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: krtool detect IMAGE [--offset BYTES]\n"
-               "       krtool scan IMAGE [--offset BYTES] [--disk | --raw] [--path P] [--deep]\n"
+               "       krtool scan IMAGE [--offset BYTES] [--disk | --raw] [--path P] [--deep] [--summary]\n"
                "       krtool recover IMAGE --out DIR [--offset BYTES] [--disk | --raw] [--path P] [--deep]"
                " [--deleted-only]\n"
                "options: --lib PATH  --sector-size 512|4096  --log\n");
@@ -80,7 +83,7 @@ bool parse_number(const char* text, uint64_t* out) {
 }
 
 bool parse_options(int argc, char** argv, Options* o) {
-  enum { kOffset = 256, kDisk, kRaw, kPath, kDeep, kOut, kDeletedOnly, kLib, kSector, kLog };
+  enum { kOffset = 256, kDisk, kRaw, kPath, kDeep, kOut, kDeletedOnly, kLib, kSector, kLog, kSummary };
   static const option longs[] = {{"offset", required_argument, nullptr, kOffset},
                                  {"disk", no_argument, nullptr, kDisk},
                                  {"raw", no_argument, nullptr, kRaw},
@@ -91,6 +94,7 @@ bool parse_options(int argc, char** argv, Options* o) {
                                  {"lib", required_argument, nullptr, kLib},
                                  {"sector-size", required_argument, nullptr, kSector},
                                  {"log", no_argument, nullptr, kLog},
+                                 {"summary", no_argument, nullptr, kSummary},
                                  {nullptr, 0, nullptr, 0}};
   int c;
   while ((c = getopt_long(argc, argv, "", longs, nullptr)) != -1) {
@@ -113,6 +117,7 @@ bool parse_options(int argc, char** argv, Options* o) {
         o->sector_size = static_cast<unsigned>(n);
         break;
       case kLog: o->log = true; break;
+      case kSummary: o->summary = true; break;
       default: return false;
     }
   }
@@ -120,7 +125,7 @@ bool parse_options(int argc, char** argv, Options* o) {
     return false;
   o->command = argv[optind];
   o->image = argv[optind + 1];
-  if (o->command == "recover" && o->out.empty())
+  if ((o->command == "recover" && o->out.empty()) || (o->summary && o->command != "scan"))
     return false;
   return o->command == "detect" || o->command == "scan" || o->command == "recover";
 }
@@ -235,6 +240,7 @@ uint64_t heap_in_use() {
 }
 
 int scan(EngineHost& host, const Options& o) {
+  host.print_records = !o.summary;
   auto started = std::chrono::steady_clock::now();
   const uint64_t heap_before = heap_in_use();
   std::vector<DiskVolume> volumes = open_volumes(host, o);

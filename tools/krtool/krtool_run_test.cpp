@@ -58,6 +58,23 @@ TEST(KrtoolRun, UsageErrorsAreRefused) {
   EXPECT_NE(run("scan").find("usage:"), std::string::npos);
   EXPECT_NE(run("recover x.img").find("usage:"), std::string::npos);  // no --out
   EXPECT_NE(run("scan x.img --disk --raw").find("usage:"), std::string::npos);
+  EXPECT_NE(run("recover x.img --out d --summary").find("usage:"), std::string::npos);
+}
+
+// --summary leaves out the line per record and keeps the full run's totals.
+TEST(KrtoolRun, SummaryLeavesOutRecordsAndKeepsTheTotals) {
+  auto totals = [](const std::string& line) { return line.substr(0, line.find(",\"seconds\"")); };
+  const std::string image = "'" + fixture_image("fat/fat32") + "'";
+  const std::string full = run("scan " + image);
+  const std::string summary = run("scan " + image + " --summary");
+  ASSERT_GE(full.size(), 2u);
+  ASSERT_GE(summary.size(), 2u);
+  const size_t last = full.rfind('\n', full.size() - 2) + 1;
+  const size_t summary_last = summary.rfind('\n', summary.size() - 2) + 1;
+  EXPECT_NE(full.find("{\"op\":"), std::string::npos);
+  EXPECT_EQ(summary.find("{\"op\":"), std::string::npos) << summary;
+  EXPECT_EQ(totals(summary.substr(summary_last)), totals(full.substr(last))) << summary;
+  EXPECT_EQ(summary.compare(summary_last, 9, "{\"files\":"), 0) << summary;
 }
 
 // Every live file of the image comes back byte for byte under its path; a

@@ -19,12 +19,12 @@
 
 #include <json/json.h>
 
-#include "mainapp/scancore/pipe_endpoint.h"
-#include "mainapp/scancore/pipe_frame.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/ipc/pipe_listener.h"
 #include "platform/ipc/user_socket.h"
 #include "platform/text/utf.h"
+#include "userpipe/pipe_endpoint.h"
+#include "userpipe/pipe_frame.h"
 
 namespace {
 

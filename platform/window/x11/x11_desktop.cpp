@@ -215,6 +215,11 @@ void X11Desktop::apply_state(XWin& w, const LayerState& state) {
     w.rect = state.rect;
   }
   apply_region(w, state);
+  if (w.kind == Kind::managed && class_hint_of(state) != w.class_hint) {
+    w.class_hint = class_hint_of(state);
+    XChangeProperty(d, w.id, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(w.class_hint.data()), static_cast<int>(w.class_hint.size()));
+  }
   if (w.kind == Kind::managed && state.icon != w.icon) {
     w.icon = state.icon;
     set_icon_property(d, w.id, w.icon.get());

@@ -34,6 +34,7 @@ struct X11Desktop::XWin {
   bool iconic = false;
   bool above = false;
   std::string title;
+  std::string class_hint;                   // WM_CLASS as last published
   std::shared_ptr<const std::vector<IconImage>> icon;  // as last set
   std::optional<std::vector<Rect>> region;  // window coordinates, as last shaped
   std::vector<XRectangle> bounding;         // a layered window's shape, as last set
@@ -57,6 +58,7 @@ struct X11Desktop::LayerState {
   Hwnd owner;         // of a pop-up
   std::string title;  // UTF-8
   std::u16string class_name;
+  std::u16string app_id;                    // window_app_id.h
   std::optional<std::vector<Rect>> region;  // window coordinates
   std::optional<Point> min_track;
   std::optional<Point> max_track;
@@ -65,6 +67,9 @@ struct X11Desktop::LayerState {
 
 X11Desktop::LayerState read_layer_state(Hwnd hwnd);
 X11Desktop::Kind kind_of(const X11Desktop::LayerState& state);
+// WM_CLASS: the program's name and the window's application identity, each
+// ending in NUL.
+std::string class_hint_of(const X11Desktop::LayerState& state);
 // _NET_WM_ICON from the window's images (x11_window_icon.cpp); removed for null.
 void set_icon_property(Display* display, Window window, const std::vector<IconImage>* images);
 

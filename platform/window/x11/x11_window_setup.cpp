@@ -10,6 +10,7 @@
 #include "platform/text/utf.h"
 #include "platform/window/desktop.h"
 #include "platform/window/window.h"
+#include "platform/window/window_app_id.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/x11/x11_window_record.h"
@@ -95,6 +96,7 @@ X11Desktop::LayerState read_layer_state(Hwnd hwnd) {
   s.title = to_utf8(std::u16string_view(buffer, static_cast<size_t>(n)));
   const int32_t c = get_class_name(hwnd, buffer, 512);
   s.class_name.assign(buffer, static_cast<size_t>(c));
+  s.app_id = window_app_id(hwnd);
   s.icon = get_window_icon(hwnd);
   return s;
 }
@@ -105,6 +107,11 @@ X11Desktop::Kind kind_of(const X11Desktop::LayerState& s) {
   if ((s.style & WS_POPUP) && (s.ex_style & WS_EX_TOOLWINDOW))
     return X11Desktop::Kind::popup;
   return X11Desktop::Kind::managed;
+}
+
+std::string class_hint_of(const X11Desktop::LayerState& s) {
+  const std::string name = program_invocation_short_name;
+  return name + '\0' + to_utf8(s.app_id.empty() ? std::u16string(kDefaultWindowAppId) : s.app_id) + '\0';
 }
 
 void X11Desktop::create_x_window(XWin& w, const LayerState& state, Window parent) {
@@ -172,10 +179,9 @@ void X11Desktop::set_managed_properties(XWin& w, const LayerState& state) {
   set_utf8(d, w.id, at.net_wm_name, at.utf8_string, state.title);
   w.icon = state.icon;
   set_icon_property(d, w.id, w.icon.get());
-  const std::string name = program_invocation_short_name;
-  std::string class_hint = name + '\0' + "Vaultiq" + '\0';
+  w.class_hint = class_hint_of(state);
   XChangeProperty(d, w.id, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(class_hint.data()), static_cast<int>(class_hint.size()));
+                  reinterpret_cast<const unsigned char*>(w.class_hint.data()), static_cast<int>(w.class_hint.size()));
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0)
     XChangeProperty(d, w.id, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,

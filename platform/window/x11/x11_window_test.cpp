@@ -5,9 +5,11 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/window/hit_test_codes.h"
 #include "platform/window/screen.h"
+#include "platform/window/window_app_id.h"
 #include "platform/window/x11/x11_test_fixture.h"
 
 namespace vq::win::x11::testing {
@@ -70,6 +72,33 @@ TEST_F(X11WindowTest, EachKindOfWindowTellsTheWindowManagerWhatItIs) {
     }
     destroy_window(h);
   }
+}
+
+TEST_F(X11WindowTest, EachWindowCarriesItsApplicationIdentityInWmClass) {
+  const Hwnd main = make(WS_POPUP | WS_VISIBLE, 0, {100, 100, 500, 400});
+  const Hwnd other = make(WS_POPUP | WS_VISIBLE, 0, {120, 120, 300, 200});
+  pump();
+  auto class_of = [&](Hwnd h) {
+    XClassHint hint{};
+    std::string res_class;
+    if (XGetClassHint(peer_, xid(h), &hint)) {
+      res_class = hint.res_class;
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    return res_class;
+  };
+  EXPECT_EQ(class_of(main), "Vaultiq") << "the product's class by default";
+  ASSERT_TRUE(set_window_app_id(main, u"Zel_NuvLoginServerAppModuleID_Dezud"));
+  pump();
+  EXPECT_EQ(class_of(main), "Zel_NuvLoginServerAppModuleID_Dezud");
+  EXPECT_EQ(class_of(other), "Vaultiq") << "one window's identity leaves the others alone";
+  ASSERT_TRUE(set_window_app_id(main, u""));
+  pump();
+  EXPECT_EQ(class_of(main), "Vaultiq");
+  destroy_window(other);
+  EXPECT_FALSE(set_window_app_id(other, u"X")) << "a stale window";
+  destroy_window(main);
 }
 
 TEST_F(X11WindowTest, ClickThroughWindowsTakeNoInputAndChildrenAreSubWindows) {

@@ -1,7 +1,9 @@
-// The main program's end of the account-service pipe (library
-// roro_vov_ozo): `base` owns the endpoint's message-only window and the pipe
-// name, `client` connects, reconnects on its timer and sends, and `pipe` is
-// one open connection that reads frames (pipe_frame.h) and reassembles them.
+// The account-service pipe's endpoints (library roro_vov_ozo), shared by
+// the main program and the service: `base` owns the endpoint's message-only
+// window and the pipe name, `client` (the main program's end) connects,
+// reconnects on its timer and sends, `server` (pipe_server.h) is the
+// service's end, and `pipe` is one open connection that reads frames
+// (pipe_frame.h), reassembles them and writes one frame at a time.
 //
 // The pipe is a user socket (platform/ipc/user_socket.h) at
 // pipe_socket_path(session id + "_vaze_dude_vav_" + name); the connection is
@@ -13,18 +15,21 @@
 // called Create (the UI thread), so the endpoint needs no locks.
 //
 // One read is outstanding per connection; the next is posted after the
-// frames of the last one were delivered. A connection ends when a transfer
+// frames of the last one were delivered. Writes go out one after the other:
+// a frame waits until the one before it is out, so frames never interleave
+// however slowly the peer reads. A connection ends when a transfer
 // fails, the peer closes, or a bad frame arrives; OnDisconnected runs once
 // for it while the old pipe is still held. Results are HRESULTs.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "mainapp/scancore/pipe_frame.h"
+#include "userpipe/pipe_frame.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/window/win_types.h"
 #include "yybase/base/hresult.h"
@@ -45,7 +50,7 @@ std::u16string PipeNameOf(std::u16string_view name);
 
 // One finished transfer on its way to the window's thread.
 struct PipeIoRequest {
-  enum Kind { kRead = 1, kWrite = 2 };
+  enum Kind { kConnect = 0, kRead = 1, kWrite = 2 };
   Kind kind = kRead;
   vq::win::Hwnd window;
   uint32_t error = 0;  // Win32 code, 0 on success
@@ -57,9 +62,13 @@ struct PipeIoRequest {
 class Mailbox;
 class base;
 
+// A fresh connection id: never 0, never given twice in a process.
+uint64_t NextConnectionId();
+
 class pipe {
  public:
   pipe(vq::platform::UniqueFd fd, base* owner);
+  pipe(vq::platform::UniqueFd fd, base* owner, uint64_t id);
   // Stops the outstanding transfers (none touches the buffers afterwards),
   // then closes the socket.
   ~pipe();
@@ -71,7 +80,10 @@ class pipe {
   void set_open() { open_ = true; }
 
   HRESULT PostRead();
+  // Writes the frame now, or once the writes before it are out.
   HRESULT PostWrite(std::vector<char> frame);
+  // The write in flight finished well: the next waiting frame goes out.
+  void OnWriteDone();
   // Hands the `bytes` just read to the frame reader; every complete payload
   // goes to the owner's OnMessage. kBadFrame for a frame that cannot be.
   HRESULT ParseFrames(uint32_t bytes);
@@ -84,6 +96,8 @@ class pipe {
   vq::platform::UniqueFd fd_;
   std::vector<char> receive_;
   PipeFrameReader reader_;
+  std::deque<std::vector<char>> waiting_writes_;
+  bool writing_ = false;
   bool open_ = false;
   base* owner_;
   uint64_t id_;
@@ -111,12 +125,14 @@ class base {
   virtual HRESULT OnDisconnected(uint64_t connection);
 
   vq::win::Hwnd window() const { return window_; }
-  // The socket path of the pipe; empty before Create.
+  // The pipe's name (PipeNameOf) and its socket path; empty before Create.
+  const std::u16string& pipe_name() const { return pipe_name_; }
   const std::string& path() const { return path_; }
   const std::shared_ptr<Mailbox>& mailbox() const { return mailbox_; }
 
  private:
   vq::win::Hwnd window_;
+  std::u16string pipe_name_;
   std::string path_;
   std::shared_ptr<Mailbox> mailbox_;
 };

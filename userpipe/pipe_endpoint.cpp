@@ -1,9 +1,8 @@
-#include "mainapp/scancore/pipe_endpoint.h"
+#include "userpipe/pipe_endpoint.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -19,6 +18,7 @@
 #include "platform/window/window_class.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
+#include "userpipe/pipe_mailbox.h"
 #include "yybase/io/async_file.h"
 #include "yybase/threading/task.h"
 
@@ -40,39 +40,7 @@ win::LResult WindowProc(win::Hwnd hwnd, uint32_t message, win::WParam wparam, wi
 
 }  // namespace
 
-// Finished requests between the pool threads and the window's thread. Each
-// is queued before its message is posted, so a message always finds its
-// request; requests whose message never comes (the window went) are freed
-// with the mailbox.
-class Mailbox {
- public:
-  void Deliver(std::unique_ptr<PipeIoRequest> request) {
-    std::lock_guard lock(lock_);
-    if (!win::is_window(request->window))
-      return;
-    PipeIoRequest* raw = request.get();
-    queue_.push_back(std::move(request));
-    if (!win::post_message(raw->window, WM_PIPE_IO_COMPLETE, 0, reinterpret_cast<win::LParam>(raw)))
-      queue_.pop_back();
-  }
-  std::unique_ptr<PipeIoRequest> Take(const PipeIoRequest* raw) {
-    std::lock_guard lock(lock_);
-    auto it = std::find_if(queue_.begin(), queue_.end(), [raw](const auto& r) { return r.get() == raw; });
-    if (it == queue_.end())
-      return nullptr;
-    std::unique_ptr<PipeIoRequest> taken = std::move(*it);
-    queue_.erase(it);
-    return taken;
-  }
-  void Clear() {
-    std::lock_guard lock(lock_);
-    queue_.clear();
-  }
-
- private:
-  std::mutex lock_;
-  std::deque<std::unique_ptr<PipeIoRequest>> queue_;
-};
+uint64_t NextConnectionId() { return ++g_last_connection; }
 
 std::u16string PipeNameOf(std::u16string_view name) {
   return vq::text::wformat(u"%u_vaze_dude_vav_%s", vq::platform::current_session_id(), std::u16string(name));
@@ -110,7 +78,9 @@ HRESULT Track(YY::Base::Memory::RefPtr<FileIoAsyncOperation> op, std::unique_ptr
               std::shared_ptr<Mailbox> mailbox) {
   auto finish = [mailbox](FileIoAsyncOperation* done, std::unique_ptr<PipeIoRequest> request) {
     request->bytes = done->GetBytesTransferred();
-    request->error = request->bytes != 0 ? 0 : done->GetWin32Result();
+    // A read hands on what arrived; a write counts only when all of it left.
+    request->error =
+        request->kind == PipeIoRequest::kRead && request->bytes != 0 ? 0 : done->GetWin32Result();
     mailbox->Deliver(std::move(request));
   };
   switch (op->GetStatus()) {
@@ -129,11 +99,13 @@ HRESULT Track(YY::Base::Memory::RefPtr<FileIoAsyncOperation> op, std::unique_ptr
 
 }  // namespace
 
-pipe::pipe(vq::platform::UniqueFd fd, base* owner)
+pipe::pipe(vq::platform::UniqueFd fd, base* owner) : pipe(std::move(fd), owner, NextConnectionId()) {}
+
+pipe::pipe(vq::platform::UniqueFd fd, base* owner, uint64_t id)
     : fd_(std::move(fd)),
       receive_(kReceiveBufferSize),
       owner_(owner),
-      id_(++g_last_connection),
+      id_(id),
       mailbox_(owner->mailbox()),
       transfers_(std::make_unique<Transfers>()) {}
 
@@ -151,6 +123,11 @@ HRESULT pipe::PostRead() {
 }
 
 HRESULT pipe::PostWrite(std::vector<char> frame) {
+  if (writing_) {
+    waiting_writes_.push_back(std::move(frame));
+    return YY::Base::S_OK;
+  }
+  writing_ = true;
   auto request = std::make_unique<PipeIoRequest>();
   request->kind = PipeIoRequest::kWrite;
   request->window = owner_->window();
@@ -161,7 +138,19 @@ HRESULT pipe::PostWrite(std::vector<char> frame) {
   // been canceled, so the bytes stay valid for every attempt.
   auto op = YY::Base::IO::AsyncWrite(file, 0, request->buffer.data(), static_cast<uint32_t>(request->buffer.size()));
   transfers_->Add(op);
-  return Track(std::move(op), std::move(request), mailbox_);
+  const HRESULT started = Track(std::move(op), std::move(request), mailbox_);
+  if (started != YY::Base::S_OK)
+    writing_ = false;
+  return started;
+}
+
+void pipe::OnWriteDone() {
+  writing_ = false;
+  if (waiting_writes_.empty())
+    return;
+  std::vector<char> next = std::move(waiting_writes_.front());
+  waiting_writes_.pop_front();
+  PostWrite(std::move(next));
 }
 
 HRESULT pipe::ParseFrames(uint32_t bytes) {
@@ -189,7 +178,8 @@ HRESULT base::Create(std::u16string_view name) {
     return YY::Base::E_INVALIDARG;
   if (window_ && win::is_window(window_))
     return kAlreadyExists;
-  const std::string path = vq::platform::pipe_socket_path(PipeNameOf(name));
+  const std::u16string pipe_name = PipeNameOf(name);
+  const std::string path = vq::platform::pipe_socket_path(pipe_name);
   if (path.empty())
     return HRESULT_FROM_WIN32(YY::Base::ERROR_INVALID_PARAMETER);
   static std::once_flag registered;
@@ -201,6 +191,7 @@ HRESULT base::Create(std::u16string_view name) {
   }
   win::set_window_long_ptr(window, win::GWL_USERDATA, reinterpret_cast<intptr_t>(this));
   window_ = window;
+  pipe_name_ = pipe_name;
   path_ = path;
   return YY::Base::S_OK;
 }
@@ -299,8 +290,10 @@ HRESULT client::OnIoComplete(PipeIoRequest* request) {
   }
   if (!current)
     return kNotConnected;
-  if (owned->kind == PipeIoRequest::kWrite)
+  if (owned->kind == PipeIoRequest::kWrite) {
+    pipe_->OnWriteDone();
     return YY::Base::S_OK;
+  }
   const std::shared_ptr<pipe> reading = pipe_;
   if (reading->ParseFrames(owned->bytes) == kBadFrame) {
     if (reading->is_open())

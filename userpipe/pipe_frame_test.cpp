@@ -1,4 +1,4 @@
-#include "mainapp/scancore/pipe_frame.h"
+#include "userpipe/pipe_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mainapp/app/crash_reporter.h"
+#include "common/crash_reporter.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(CrashReporter, ItHearsTheStartAndTheEnd) {
 }
 
 TEST(CrashReporter, AMissingReporterOrExportIsSkipped) {
-  for (const char* file : {"/libFaultReport.so", "/libFaultReportMissing.so", "/libKrFakeRefuses.so"}) {
+  for (const char* file : {"/libFaultReport.so", "/libFaultReportMissing.so", "/libvq_zel_fixture.so"}) {
     SCOPED_TRACE(file);
     CrashReporter reporter(program_folder() + file);
     reporter.Initialize();

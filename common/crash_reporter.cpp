@@ -1,4 +1,4 @@
-#include "mainapp/app/crash_reporter.h"
+#include "common/crash_reporter.h"
 
 #include "common/maker_libs.h"
 #include "platform/folders/folders.h"

@@ -1,4 +1,4 @@
-#include "mainapp/scancore/pipe_endpoint.h"
+#include "userpipe/pipe_endpoint.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,0 +1,112 @@
+// NuvLoginServer as a process, seen through tools/pipe_probe: the function
+// query, one service per application, and the end after the last client.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/log_capture_test_support.h"
+#include "common/log_writer.h"
+#include "platform/folders/folders.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/process/child_process_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vq::platform::testing::ChildProcess;
+
+class LoginServerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A runtime folder of this test's own: no service of an earlier test answers.
+    ::chmod(runtime_.path().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    unsetenv("SUDO_UID");
+    unsetenv("PKEXEC_UID");
+  }
+
+  std::unique_ptr<ChildProcess> StartService(const std::string& option = "--user_server=Probe") {
+    return std::make_unique<ChildProcess>(vq::platform::program_folder() + "/NuvLoginServer",
+                                          std::vector<std::string>{option, "--lowrun"},
+                                          std::map<std::string, std::string>{{"VQ_WINDOW_BACKEND", "headless"}});
+  }
+  // Everything the probe printed; it ends by itself within its wait.
+  static std::string Probe(const std::vector<std::string>& arguments) {
+    ChildProcess probe(vq::platform::program_folder() + "/pipe_probe", arguments);
+    std::string output;
+    while (const std::optional<std::string> line = probe.read_line())
+      output += *line + "\n";
+    EXPECT_EQ(probe.wait(), 0) << output;
+    return output;
+  }
+  // The service's own log, written beside this test's.
+  static std::vector<vq::testing::LogLine> ServiceLog() {
+    return vq::testing::ParseLogFile(LogWriter::LogFolder() + "/NuvLoginServerLogs.log");
+  }
+  static bool Logged(const std::u16string& message) {
+    for (const vq::testing::LogLine& line : ServiceLog()) {
+      if (line.message == message)
+        return true;
+    }
+    return false;
+  }
+
+  vq::platform::ScopedTempFolder runtime_;
+};
+
+TEST_F(LoginServerProcessTest, AnswersFunctionQueriesAndEndsTwoSecondsAfterItsLastClient) {
+  const std::unique_ptr<ChildProcess> service = StartService();
+  ASSERT_TRUE(service->started());
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* expected;  // null: no answer at all
+  };
+  const Case cases[] = {
+      {"served", {"--app=Probe", "--query=LoginServer", "--frames=1"}, "\"behavior\" : 1"},
+      {"names compare exactly", {"--app=Probe", "--query=loginserver", "--frames=1"}, "\"behavior\" : 0"},
+      {"an answer is not asked", {"--app=Probe", "--query=LoginServer", "--behavior=1", "--wait=500"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string output = Probe(c.arguments);
+    if (c.expected) {
+      EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+      EXPECT_NE(output.find("\"funcName\""), std::string::npos) << output;
+    } else {
+      EXPECT_EQ(output, "");
+    }
+  }
+  const auto probe_left = std::chrono::steady_clock::now();
+  EXPECT_EQ(service->wait_for(6s), std::optional<int>(0)) << "the service ends by itself";
+  EXPECT_GE(std::chrono::steady_clock::now() - probe_left, 1500ms) << "not before its two seconds";
+}
+
+TEST_F(LoginServerProcessTest, ASecondServiceOfTheSameApplicationEndsAtOnce) {
+  const std::unique_ptr<ChildProcess> first = StartService();
+  ASSERT_NE(Probe({"--app=Probe", "--query=LoginServer", "--frames=1"}).find("\"behavior\" : 1"), std::string::npos);
+  // A client that stays keeps the first service from its idle end meanwhile.
+  ChildProcess holder(vq::platform::program_folder() + "/pipe_probe",
+                      std::vector<std::string>{"--app=Probe", "--no-register", "--wait=30000"});
+  const std::unique_ptr<ChildProcess> second = StartService();
+  EXPECT_EQ(second->wait_for(5s), std::optional<int>(0));
+  EXPECT_TRUE(Logged(u"[NuvUserServer]Error already exists!"));
+  EXPECT_FALSE(first->wait_for(0ms)) << "the first one serves on";
+  EXPECT_NE(Probe({"--app=Probe", "--query=LoginServer", "--frames=1"}).find("\"behavior\" : 1"), std::string::npos);
+  holder.signal(SIGTERM);
+  EXPECT_EQ(first->wait_for(6s), std::optional<int>(0)) << "the first ends after its last client";
+}
+
+TEST_F(LoginServerProcessTest, WithoutAnApplicationThereIsNothingToServe) {
+  const std::unique_ptr<ChildProcess> service = StartService("--other=1");
+  EXPECT_EQ(service->wait_for(5s), std::optional<int>(0));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "loginservice/helpers/window_placement.h"
+
+#include "platform/window/screen.h"
+#include "platform/window/window.h"
+#include "platform/window/window_app_id.h"
+#include "platform/window/window_styles.h"
+
+namespace win = vq::win;
+
+namespace {
+
+// The centred rectangle moved into the work area of `monitor_of`'s nearest
+// monitor, given to the window.
+bool MoveCentred(win::Hwnd window, int32_t width, int32_t height, const win::Rect& over, win::Hwnd monitor_of) {
+  win::MonitorInfo info;
+  if (!win::get_monitor_info(win::monitor_from_window(monitor_of, win::MONITOR_DEFAULTTONEAREST), &info))
+    return false;
+  const win::Rect r = CentredInWorkArea(width, height, over, info.work);
+  return win::move_window(window, r.left, r.top, r.width(), r.height(), true);
+}
+
+}  // namespace
+
+win::Rect CentredInWorkArea(int32_t width, int32_t height, const win::Rect& over, const win::Rect& work) {
+  win::Rect r;
+  r.left = over.left + (over.width() - width) / 2;
+  r.top = over.top + (over.height() - height) / 2;
+  r.right = r.left + width;
+  r.bottom = r.top + height;
+  if (r.right > work.right)
+    r = win::offset(r, work.right - r.right, 0);
+  if (r.left < work.left)
+    r = win::offset(r, width > work.width() ? work.right - r.right : work.left - r.left, 0);
+  if (r.bottom > work.bottom)
+    r = win::offset(r, 0, work.bottom - r.bottom);
+  if (r.top < work.top)
+    r = win::offset(r, 0, work.top - r.top);
+  return r;
+}
+
+void CenterWindowOnOwner(win::Hwnd window, win::Hwnd owner) {
+  win::Rect own;
+  win::Rect over;
+  if (!win::get_window_rect(window, &own) || !win::get_window_rect(owner, &over))
+    return;
+  MoveCentred(window, own.width(), own.height(), over, owner);
+}
+
+bool ResizeCentred(win::Hwnd window, int32_t width, int32_t height) {
+  win::Rect own;
+  if (!win::get_window_rect(window, &own))
+    return false;
+  return MoveCentred(window, width, height, own, window);
+}
+
+bool IsTopmostWindow(win::Hwnd window) {
+  return win::is_window(window) && (win::get_window_long_ptr(window, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST) != 0;
+}
+
+bool SetWindowAppUserModelId(win::Hwnd window, std::u16string_view app_model_id) {
+  return win::set_window_app_id(window, app_model_id);
+}

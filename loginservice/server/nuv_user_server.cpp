@@ -1,0 +1,300 @@
+#include "loginservice/server/nuv_user_server.h"
+
+#include <utility>
+
+#include "common/json_utils.h"
+#include "common/log_writer.h"
+#include "common/text_utils.h"
+#include "loginservice/helpers/service_settings.h"
+#include "loginservice/http/nuv_downloader.h"
+#include "loginservice/server/unready_common_page.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/message_queue.h"
+#include "userpipe/pipe_envelope.h"
+#include "userpipe/service_names.h"
+
+namespace win = vq::win;
+
+namespace {
+
+constexpr char16_t kModule[] = u"NuvUserServerModule";
+constexpr char16_t kServedFunction[] = u"LoginServer";
+
+std::string Utf8(const std::u16string& text) { return WideToUtf8String(text); }
+
+}  // namespace
+
+NuvUserServer::Collaborators NuvUserServer::DefaultCollaborators() {
+  Collaborators c;
+  c.make_common_page = [](NuvUserServer& server) -> std::unique_ptr<CommonPage> {
+    auto page = std::make_unique<UnreadyCommonPage>(server);
+    return page->created() ? std::move(page) : nullptr;
+  };
+  c.make_window_managers = [](NuvUserServer& server) { return std::make_unique<NoAppWindows>(server); };
+  c.download_avatar = [](const std::u16string& url) { NuvDownloader::GetInstance().DownloadAvatar(url); };
+  c.account_site = [] { return ReadAccountSite(); };
+  return c;
+}
+
+NuvUserServer& NuvUserServer::GetInstance() {
+  static NuvUserServer instance;
+  return instance;
+}
+
+NuvUserServer::NuvUserServer(Collaborators collaborators) : collaborators_(std::move(collaborators)) {
+  if (collaborators_.make_window_managers)
+    window_managers_ = collaborators_.make_window_managers(*this);
+}
+
+NuvUserServer::~NuvUserServer() = default;
+
+NuvUserServer::StartResult NuvUserServer::StartServing(const std::u16string& app_name) {
+  instance_lock_ = vq::platform::NamedLock::try_acquire(roro_vov_ozo::LoginServerMutexName(app_name));
+  if (!instance_lock_.held()) {
+    WriteLog(kLogError, u"NuvUserServer::RunNuvUserServer", __LINE__, u"[NuvUserServer]Error already exists!");
+    return StartResult::already_running;
+  }
+  if (Create(roro_vov_ozo::LoginServerPipeName(app_name)) != 0) {
+    WriteLog(kLogError, u"NuvUserServer::RunNuvUserServer", __LINE__,
+             u"[NuvUserServer]Startup communication loop failed!");
+    FinishServing();
+    return StartResult::create_failed;
+  }
+  if (Listen(true) != 0) {
+    WriteLog(kLogError, u"NuvUserServer::RunNuvUserServer", __LINE__,
+             u"[NuvUserServer]Wait communication loop failed!");
+    FinishServing();
+    return StartResult::listen_failed;
+  }
+  InitCommonWnd();
+  if (client_apps_.empty() && common_page_)
+    common_page_->SetIdleExitTimer(true, true);
+  return StartResult::serving;
+}
+
+bool NuvUserServer::RunNuvUserServer(const std::u16string& app_name) {
+  if (StartServing(app_name) != StartResult::serving)
+    return false;
+  const int32_t exit_value = win::MessageLoop().run();
+  FinishServing();
+  return exit_value != 0;
+}
+
+void NuvUserServer::FinishServing() {
+  Stop();
+  instance_lock_ = vq::platform::NamedLock();
+}
+
+void NuvUserServer::InitCommonWnd() {
+  if (common_page_ || !collaborators_.make_common_page)
+    return;
+  common_page_ = collaborators_.make_common_page(*this);
+  if (!common_page_)
+    WriteLog(kLogError, u"NuvUserServer::InitCommonWnd", __LINE__, u"[%s]InitLogicBase failed", kModule);
+}
+
+roro_vov_ozo::HRESULT NuvUserServer::on_message(uint64_t client, const std::string& text) {
+  Json::Value parsed;
+  const Json::Value& envelope = parsed;  // reads only: looking adds no key
+  int type = 0;
+  if (!JsonParseBuffer(text.data(), text.size(), parsed) || !envelope.isObject() ||
+      !ReadPipeInteger(envelope["pipeMsgType"], &type)) {
+    WriteLog(kLogError, u"NuvUserServer::on_message", __LINE__, u"[%s]Pipe handle message failed with id[%I64u]",
+             kModule, client);
+    return 1;
+  }
+  int code = 0;
+  switch (type) {
+    case kPipeMsgCommand: OnCommand(envelope); break;
+    case kPipeMsgInformation:
+      if (ReadPipeInteger(envelope["msgInfoType"], &code) && code == kInfoRegisterApp)
+        OnRegisterApp(client, envelope);
+      break;
+    case kPipeMsgQuery:
+      if (ReadPipeInteger(envelope["queryType"], &code) && code == kQueryFunction)
+        OnFunctionQuery(client, envelope);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+void NuvUserServer::OnCommand(const Json::Value& envelope) {
+  int code = 0;
+  if (!ReadPipeInteger(envelope["commandType"], &code))
+    return;
+  // Answers go to every client of the request's application, not only to
+  // the asking one.
+  if (code == kCommandShowLogin || code == kCommandShowAccount) {
+    const WndRequest request = ReadWndRequest(envelope);
+    if (request.traceID.empty() || !common_page_)
+      return;
+    if (code == kCommandShowLogin)
+      common_page_->ShowLoginWnd(request);
+    else
+      common_page_->ShowAccountWnd(request);
+  } else if (code == kCommandLogout || code == kCommandGetUserInfo) {
+    const AppCommand command = ReadAppCommand(envelope);
+    if (command.traceID.empty() || command.appName.empty() || !common_page_)
+      return;
+    if (code == kCommandLogout)
+      common_page_->Logout(command.appName);
+    else
+      common_page_->GetUserInfo(command.appName);
+  } else if (code == kCommandCreateCustomWnd) {
+    const CustomWndRequest request = ReadCustomWndRequest(envelope);
+    if (!request.traceID.empty() && window_managers_)
+      window_managers_->CreateCustomWnd(request);
+  } else if (code >= kCommandFirstCustomWnd) {
+    const CustomWndRequest request = ReadCustomWndRequest(envelope);
+    if (!request.traceID.empty() && common_page_)
+      common_page_->ShowCustomWnd(request, code);
+  }
+}
+
+void NuvUserServer::OnRegisterApp(uint64_t client, const Json::Value& envelope) {
+  AppInfo info = ReadAppInfo(envelope);
+  if (info.appName.empty())
+    return;
+  const std::u16string name = info.appName;
+  app_clients_[name].insert(client);
+  if (!info.appTrayInstance)
+    app_window_clients_[name].insert(client);
+  apps_[name] = std::move(info);
+  client_apps_[client] = name;
+}
+
+void NuvUserServer::OnFunctionQuery(uint64_t client, const Json::Value& envelope) {
+  const FunctionQuery query = ReadFunctionQuery(envelope);
+  if (query.traceID.empty() || query.funcName.empty() || query.behavior != 2)
+    return;
+  Json::Value params(Json::objectValue);
+  params["behavior"] = query.funcName == kServedFunction ? 1 : 0;
+  params["traceID"] = Utf8(query.traceID);
+  params["funcName"] = Utf8(query.funcName);
+  Send(client, Utf8(roro_vov_ozo::BuildPipeEnvelope(kPipeMsgQuery, kQueryFunction, params)));
+}
+
+roro_vov_ozo::HRESULT NuvUserServer::onClientConnected(uint64_t client) {
+  client_apps_[client] = std::u16string();
+  if (common_page_)
+    common_page_->SetIdleExitTimer(false, false);
+  SendLoginInfoToClients({client});
+  return 0;
+}
+
+roro_vov_ozo::HRESULT NuvUserServer::onClientDisconnected(uint64_t client) {
+  const auto it = client_apps_.find(client);
+  if (it != client_apps_.end()) {
+    const std::u16string name = it->second;
+    app_clients_[name].erase(client);
+    app_window_clients_[name].erase(client);
+    // A client that never registered counts too: its (empty) name has no
+    // window client left, and the shared account window goes with it.
+    if (app_window_clients_[name].empty() && window_managers_)
+      window_managers_->CloseAppWindows(name);
+    client_apps_.erase(client);
+  }
+  if (client_apps_.empty() && common_page_)
+    common_page_->SetIdleExitTimer(true, false);
+  return 0;
+}
+
+void NuvUserServer::SendToAppClients(const std::u16string& app_name, const std::u16string& envelope) {
+  const auto it = app_clients_.find(app_name);
+  if (it == app_clients_.end())
+    return;
+  const std::string text = Utf8(envelope);
+  for (const uint64_t client : it->second) {
+    if (IsConnected(client))
+      Send(client, text);
+  }
+}
+
+void NuvUserServer::SendWndEvent(const std::u16string& app_name, const WndEvent& event) {
+  SendToAppClients(app_name, roro_vov_ozo::BuildPipeEnvelope(kPipeMsgCommand, kCommandWndEvent, WndEventParams(event)));
+}
+
+void NuvUserServer::SendInfoToApp(const std::u16string& app_name, int code, const Json::Value& params) {
+  SendToAppClients(app_name, roro_vov_ozo::BuildPipeEnvelope(kPipeMsgInformation, code, params));
+}
+
+void NuvUserServer::BroadcastInfo(int code, const Json::Value& params) {
+  Broadcast(Utf8(roro_vov_ozo::BuildPipeEnvelope(kPipeMsgInformation, code, params)));
+}
+
+void NuvUserServer::SendLoginInfoToClients(const std::set<uint64_t>& clients) {
+  if (!user_info_.bLogin)
+    return;
+  const std::string text = Utf8(BuildUserInfoParams(user_info_, kInfoLogin));
+  for (const uint64_t client : clients) {
+    if (IsConnected(client))
+      Send(client, text);
+  }
+}
+
+const AppInfo* NuvUserServer::FindApp(const std::u16string& app_name) const {
+  const auto it = apps_.find(app_name);
+  return it == apps_.end() ? nullptr : &it->second;
+}
+
+std::u16string NuvUserServer::GetAppLanguage(const std::u16string& app_name) const {
+  const AppInfo* app = FindApp(app_name);
+  return app ? app->appLanguage : u"en";
+}
+std::u16string NuvUserServer::GetAppChannel(const std::u16string& app_name) const {
+  const AppInfo* app = FindApp(app_name);
+  return app ? app->appChannel : std::u16string();
+}
+std::u16string NuvUserServer::GetAppVersion(const std::u16string& app_name) const {
+  const AppInfo* app = FindApp(app_name);
+  return app ? app->appVersion : std::u16string();
+}
+std::u16string NuvUserServer::GetAppTaskBarIcon(const std::u16string& app_name) const {
+  const AppInfo* app = FindApp(app_name);
+  return app ? app->appTaskBarIcon : std::u16string();
+}
+std::u16string NuvUserServer::GetAppModelId(const std::u16string& app_name) const {
+  const AppInfo* app = FindApp(app_name);
+  return app ? app->appModelId : std::u16string();
+}
+int NuvUserServer::GetAppTaskBarIconIndex(const std::u16string& app_name) const {
+  const AppInfo* app = FindApp(app_name);
+  return app ? app->appTaskBarIndex : 0;
+}
+bool NuvUserServer::GetAppTaskBarCluster(const std::u16string& app_name) const {
+  const AppInfo* app = FindApp(app_name);
+  return app ? app->appTaskBarCluster : false;
+}
+
+void NuvUserServer::AddPageWindow(win::Hwnd window) { page_windows_.insert(window.value); }
+void NuvUserServer::RemovePageWindow(win::Hwnd window) { page_windows_.erase(window.value); }
+
+void NuvUserServer::PostPageNotify(win::WParam what) const {
+  for (const uint64_t window : page_windows_)
+    win::post_message(win::Hwnd{window}, WM_PAGE_NOTIFY, what, 0);
+}
+
+void NuvUserServer::RequestLogout(const std::u16string& app_name) {
+  if (common_page_)
+    common_page_->Logout(app_name);
+}
+void NuvUserServer::RequestUserInfo(const std::u16string& app_name) {
+  if (common_page_)
+    common_page_->GetUserInfo(app_name);
+}
+void NuvUserServer::RequestCookies(const std::u16string& site_url) {
+  if (common_page_)
+    common_page_->GetCookie(site_url);
+}
+void NuvUserServer::NotifyCommonWndCustom(const std::u16string& event, const std::u16string& message) {
+  if (common_page_)
+    common_page_->DeliverCustomEvent(event, message);
+}
+
+void NuvUserServer::QuitWhenIdle() {
+  if (!client_apps_.empty())
+    return;
+  Stop();
+  win::post_quit_message(0);
+}

@@ -1,0 +1,365 @@
+#include "loginservice/server/nuv_user_server.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json_utils.h"
+#include "common/log_capture_test_support.h"
+#include "loginservice/server/unready_common_page.h"
+#include "loginservice/server/user_server_test_support.h"
+#include "platform/clock/scoped_manual_clock.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/ipc/named_lock.h"
+#include "platform/text/utf.h"
+#include "platform/window/message_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using login_testing::PipePeer;
+using login_testing::PumpUntil;
+using vq::testing::LogCapture;
+
+Json::Value ParseJson(const std::string& text) {
+  Json::Value value;
+  EXPECT_TRUE(JsonParseText(text.c_str(), value)) << text;
+  return value;
+}
+
+class UserServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(temp_.path().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", temp_.path().c_str(), 1);
+  }
+
+  // A server with recording collaborators (or the stand-ins, `unready`).
+  void Start(bool unready = false) {
+    NuvUserServer::Collaborators c = NuvUserServer::DefaultCollaborators();
+    if (!unready) {
+      c.make_common_page = [this](NuvUserServer&) {
+        return std::make_unique<login_testing::RecordingCommonPage>(&page_calls_);
+      };
+      c.make_window_managers = [this](NuvUserServer&) {
+        return std::make_unique<login_testing::RecordingWindowManagers>(&manager_calls_);
+      };
+    }
+    c.download_avatar = [this](const std::u16string& url) { avatar_urls_.push_back(url); };
+    c.account_site = [] { return std::u16string(u"https://account.test/"); };
+    server_ = std::make_unique<NuvUserServer>(std::move(c));
+    ASSERT_EQ(server_->StartServing(kApp), NuvUserServer::StartResult::serving);
+    page_calls_.clear();
+  }
+  std::unique_ptr<PipePeer> Connect() {
+    const size_t before = server_->ConnectedClients().size();
+    auto peer =
+        std::make_unique<PipePeer>(server_->path(), [&] { return server_->ConnectedClients().size() == before + 1; });
+    EXPECT_TRUE(peer->ok());
+    return peer;
+  }
+
+  static constexpr char16_t kApp[] = u"Probe";
+  vq::platform::ScopedTempFolder temp_;
+  std::vector<std::string> page_calls_;
+  std::vector<std::string> manager_calls_;
+  std::vector<std::u16string> avatar_urls_;
+  std::unique_ptr<NuvUserServer> server_;
+};
+
+TEST_F(UserServerTest, MessagesGoWhereTheirCodesSayOrNowhere) {
+  Start();
+  struct Case {
+    const char* name;
+    const char* message;
+    std::vector<std::string> page;      // calls of the common page
+    std::vector<std::string> managers;  // calls of the window managers
+    const char* answer;                 // the params of the one answer, or null
+  };
+  const Case cases[] = {
+      {"type as text", R"({"pipeMsgType":"0","commandType":0,"params":{"traceID":"t"}})", {}, {}, nullptr},
+      {"no JSON", "pipe", {}, {}, nullptr},
+      {"an array", "[0]", {}, {}, nullptr},
+      {"login window",
+       R"({"pipeMsgType":0,"commandType":0,"params":{"traceID":"t1","appName":"Probe"}})",
+       {"ShowLoginWnd t1 Probe"},
+       {},
+       nullptr},
+      {"login window without a trace",
+       R"({"pipeMsgType":0,"commandType":0,"params":{"appName":"Probe"}})",
+       {},
+       {},
+       nullptr},
+      {"account window, code a whole real",
+       R"({"pipeMsgType":0.0,"commandType":3.0,"params":{"traceID":"t3"}})",
+       {"ShowAccountWnd t3 "},
+       {},
+       nullptr},
+      {"sign out",
+       R"({"pipeMsgType":0,"commandType":1,"params":{"traceID":"t","appName":"Probe"}})",
+       {"Logout Probe"},
+       {},
+       nullptr},
+      {"sign out without a name", R"({"pipeMsgType":0,"commandType":1,"params":{"traceID":"t"}})", {}, {}, nullptr},
+      {"refresh",
+       R"({"pipeMsgType":0,"commandType":7,"params":{"traceID":"t","appName":"Probe"}})",
+       {"GetUserInfo Probe"},
+       {},
+       nullptr},
+      {"custom window 100",
+       R"({"pipeMsgType":0,"commandType":100,"params":{"traceID":"t100"}})",
+       {"ShowCustomWnd 100 t100"},
+       {},
+       nullptr},
+      {"new custom window",
+       R"({"pipeMsgType":0,"commandType":87,"params":{"traceID":"t","functionName":"f"}})",
+       {},
+       {"CreateCustomWnd f t"},
+       nullptr},
+      {"command 4 from a client", R"({"pipeMsgType":0,"commandType":4,"params":{"traceID":"t"}})", {}, {}, nullptr},
+      {"command 5", R"({"pipeMsgType":0,"commandType":5,"params":{"traceID":"t"}})", {}, {}, nullptr},
+      {"command 6", R"({"pipeMsgType":0,"commandType":6,"params":{"traceID":"t"}})", {}, {}, nullptr},
+      {"command 8", R"({"pipeMsgType":0,"commandType":8,"params":{"traceID":"t"}})", {}, {}, nullptr},
+      {"command 9", R"({"pipeMsgType":0,"commandType":9,"params":{"traceID":"t"}})", {}, {}, nullptr},
+      {"command 86", R"({"pipeMsgType":0,"commandType":86,"params":{"traceID":"t"}})", {}, {}, nullptr},
+      {"command -1", R"({"pipeMsgType":0,"commandType":-1,"params":{"traceID":"t"}})", {}, {}, nullptr},
+      {"command as text", R"({"pipeMsgType":0,"commandType":"0","params":{"traceID":"t"}})", {}, {}, nullptr},
+      {"information other than 0", R"({"pipeMsgType":1,"msgInfoType":5,"params":{"appName":"X"}})", {}, {}, nullptr},
+      {"served function",
+       R"({"pipeMsgType":2,"queryType":1,"params":{"traceID":"q","funcName":"LoginServer","behavior":2}})",
+       {},
+       {},
+       R"({"behavior":1,"traceID":"q","funcName":"LoginServer"})"},
+      {"function in other case",
+       R"({"pipeMsgType":2,"queryType":1,"params":{"traceID":"q","funcName":"loginserver","behavior":2}})",
+       {},
+       {},
+       R"({"behavior":0,"traceID":"q","funcName":"loginserver"})"},
+      {"query that is an answer",
+       R"({"pipeMsgType":2,"queryType":1,"params":{"traceID":"q","funcName":"LoginServer","behavior":1}})",
+       {},
+       {},
+       nullptr},
+      {"query without a trace",
+       R"({"pipeMsgType":2,"queryType":1,"params":{"funcName":"LoginServer","behavior":2}})",
+       {},
+       {},
+       nullptr},
+      {"other query",
+       R"({"pipeMsgType":2,"queryType":2,"params":{"traceID":"q","funcName":"LoginServer","behavior":2}})",
+       {},
+       {},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_calls_.clear();
+    manager_calls_.clear();
+    std::unique_ptr<PipePeer> peer = Connect();
+    page_calls_.clear();
+    peer->Send(c.message);
+    const std::vector<Json::Value> frames = c.answer ? peer->Frames(1) : peer->FramesAfterQuiet();
+    EXPECT_EQ(page_calls_, c.page);
+    EXPECT_EQ(manager_calls_, c.managers);
+    if (c.answer) {
+      ASSERT_EQ(frames.size(), 1u);
+      EXPECT_EQ(frames[0]["pipeMsgType"], 2);
+      EXPECT_EQ(frames[0]["queryType"], 1);
+      EXPECT_EQ(frames[0]["params"], ParseJson(c.answer));
+    } else {
+      EXPECT_TRUE(frames.empty());
+    }
+    EXPECT_EQ(server_->ConnectedClients().size(), 1u) << "the connection stays";
+    peer.reset();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  }
+}
+
+TEST_F(UserServerTest, TextThatIsNoEnvelopeIsLoggedWithTheClient) {
+  Start();
+  std::unique_ptr<PipePeer> peer = Connect();
+  const uint64_t id = server_->ConnectedClients().front();
+  const size_t mark = LogCapture::Mark();
+  peer->Send(R"({"pipeMsgType":"0"})");
+  peer->FramesAfterQuiet();
+  EXPECT_TRUE(LogCapture::Has(
+      mark, u"NuvUserServer::on_message",
+      u"[NuvUserServerModule]Pipe handle message failed with id[" + vq::text::widen_ascii(std::to_string(id)) + u"]"));
+}
+
+TEST_F(UserServerTest, APageWithoutCallbacksAnswersWindowRequestsWithNoWindowAndTheReason) {
+  Start(/*unready=*/true);
+  std::unique_ptr<PipePeer> peer = Connect();
+  peer->Register("Probe");
+  struct Case {
+    const char* name;
+    int command;
+    int type;
+    const char16_t* log;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"login", 0, 2, u"[NuvCommonWnd]executeShowLoginWndCallback not ready!", "前端环境未就绪或者参数缺失"},
+      {"account", 3, 3, u"[NuvCommonWnd]Callback not ready!", "前端环境未就绪或者参数缺失"},
+      {"custom page window", 120, 0, u"[NuvCommonWnd]executeShowCustomWndCallback not ready!",
+       "前端环境未就绪或者参数缺失"},
+      {"new custom window", 87, 0, u"[NuvCustomManager]CreateCustomWnd failed", ""},
+  };
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t mark = LogCapture::Mark();
+    Json::Value params(Json::objectValue);
+    params["traceID"] = std::string("trace-") + c.name;
+    params["appName"] = "Probe";
+    params["functionName"] = "f";
+    peer->Send(0, c.command, params);
+    const std::vector<Json::Value> frames = peer->Frames(seen + 1);
+    ASSERT_EQ(frames.size(), seen + 1);
+    const Json::Value& answer = frames[seen++];
+    EXPECT_EQ(answer["pipeMsgType"], 0);
+    EXPECT_EQ(answer["commandType"], 4);
+    Json::Value expected(Json::objectValue);
+    expected["hWnd"] = 0;
+    expected["type"] = c.type;
+    expected["traceID"] = params["traceID"];
+    expected["appendMsg"] = c.reason;
+    EXPECT_EQ(answer["params"], expected);
+    bool logged = false;
+    for (const vq::testing::LogLine& line : LogCapture::LinesSince(mark))
+      logged = logged || (line.message == c.log && line.level == u"err:");
+    EXPECT_TRUE(logged);
+  }
+  peer->Send(0, 7, ParseJson(R"({"traceID":"t","appName":"Probe"})"));
+  EXPECT_EQ(peer->FramesAfterQuiet().size(), seen) << "a refresh has no answer of its own";
+}
+
+TEST_F(UserServerTest, WindowAnswersGoToEveryClientOfTheApplication) {
+  Start();
+  std::unique_ptr<PipePeer> asking = Connect();
+  std::unique_ptr<PipePeer> tray = Connect();
+  std::unique_ptr<PipePeer> other = Connect();
+  asking->Register("Probe");
+  tray->Register("Probe", /*tray=*/true);
+  other->Register("Other");
+  asking->FramesAfterQuiet();
+  WndEvent event;
+  event.hWnd = 77;
+  event.type = kWndEventLogin;
+  event.traceID = u"t";
+  server_->SendWndEvent(u"Probe", event);
+  server_->SendInfoToApp(u"Probe", 100, ParseJson(R"({"seen":1})"));
+  server_->SendWndEvent(u"Nobody", event);
+  ASSERT_EQ(asking->Frames(2).size(), 2u);
+  ASSERT_EQ(tray->Frames(2).size(), 2u);
+  EXPECT_TRUE(other->FramesAfterQuiet().empty());
+  EXPECT_EQ(tray->Frames()[0]["params"], ParseJson(R"({"hWnd":77,"type":2,"traceID":"t","appendMsg":""})"));
+  EXPECT_EQ(tray->Frames()[1]["msgInfoType"], 100);
+  EXPECT_EQ(tray->Frames()[1]["params"], ParseJson(R"({"seen":1})"));
+}
+
+TEST_F(UserServerTest, TheApplicationsWindowsCloseWhenItsLastWindowClientLeaves) {
+  Start();
+  struct Case {
+    const char* name;
+    bool window_client_leaves_first;
+    std::vector<std::string> after_first;
+  };
+  const Case cases[] = {
+      {"the window client leaves", true, {"CloseAppWindows Probe"}},
+      {"the tray client leaves", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager_calls_.clear();
+    std::unique_ptr<PipePeer> tray = Connect();
+    std::unique_ptr<PipePeer> window = Connect();
+    tray->Register("Probe", /*tray=*/true);
+    window->Register("Probe");
+    tray->FramesAfterQuiet();
+    (c.window_client_leaves_first ? window : tray).reset();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().size() == 1; }));
+    EXPECT_EQ(manager_calls_, c.after_first);
+    tray.reset();
+    window.reset();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  }
+  manager_calls_.clear();
+  std::unique_ptr<PipePeer> unregistered = Connect();
+  unregistered.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  EXPECT_EQ(manager_calls_, std::vector<std::string>{"CloseAppWindows "}) << "the shared account window goes too";
+}
+
+TEST_F(UserServerTest, RegistrationsAnswerForTheirApplicationUntilReplaced) {
+  Start();
+  std::unique_ptr<PipePeer> peer = Connect();
+  EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"en") << "not registered";
+  EXPECT_EQ(server_->GetAppChannel(u"Probe"), u"");
+  peer->Send(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":"Probe","appLanguage":"ru","appChannel":"c1",)"
+             R"("appVersion":"1.2.3.4","appTaskBarIcon":"/opt/v","appModelId":"m","appTaskBarIndex":3,)"
+             R"("appTaskBarCluster":true}})");
+  peer->FramesAfterQuiet();
+  EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"ru");
+  EXPECT_EQ(server_->GetAppChannel(u"Probe"), u"c1");
+  EXPECT_EQ(server_->GetAppVersion(u"Probe"), u"1.2.3.4");
+  EXPECT_EQ(server_->GetAppTaskBarIcon(u"Probe"), u"/opt/v");
+  EXPECT_EQ(server_->GetAppModelId(u"Probe"), u"m");
+  EXPECT_EQ(server_->GetAppTaskBarIconIndex(u"Probe"), 3);
+  EXPECT_TRUE(server_->GetAppTaskBarCluster(u"Probe"));
+  peer->Send(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":"Probe"}})");
+  peer->FramesAfterQuiet();
+  EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"") << "a later registration replaces every field";
+  EXPECT_FALSE(server_->GetAppTaskBarCluster(u"Probe"));
+}
+
+TEST_F(UserServerTest, ASecondServerOfTheNameGivesWay) {
+  Start();
+  NuvUserServer second;
+  const size_t mark = LogCapture::Mark();
+  EXPECT_EQ(second.StartServing(kApp), NuvUserServer::StartResult::already_running);
+  EXPECT_TRUE(LogCapture::Has(mark, u"NuvUserServer::RunNuvUserServer", u"[NuvUserServer]Error already exists!"));
+  EXPECT_TRUE(Connect()->ok()) << "the first keeps serving";
+  server_->FinishServing();
+  EXPECT_FALSE(vq::platform::NamedLock::is_held(u"Zel_NuvLoginServerMutex_Probe"));
+}
+
+// The idle exit on a manual clock: the stand-in page's timer, and the loop's
+// exit value when it fires.
+class IdleExitTest : public UserServerTest {
+ protected:
+  std::optional<int32_t> Advance(std::chrono::milliseconds by) {
+    clock_.advance(by);
+    return vq::win::MessageLoop().run_until_idle();
+  }
+  vq::platform::ScopedManualClock clock_{vq::platform::Nanos{1'000'000'000}};
+};
+
+TEST_F(IdleExitTest, TheServiceEndsTenSecondsAfterStartWithoutAClient) {
+  Start(/*unready=*/true);
+  EXPECT_FALSE(Advance(9999ms));
+  EXPECT_EQ(Advance(1ms), 0);
+}
+
+TEST_F(IdleExitTest, TheServiceEndsTwoSecondsAfterTheLastClientUnlessOneComesBack) {
+  Start(/*unready=*/true);
+  std::unique_ptr<PipePeer> peer = Connect();
+  EXPECT_FALSE(Advance(20s)) << "a client is there";
+  peer.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  EXPECT_FALSE(Advance(1500ms));
+  peer = Connect();
+  EXPECT_FALSE(Advance(5s)) << "it came back in time";
+  peer.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  EXPECT_FALSE(Advance(1999ms));
+  EXPECT_EQ(Advance(1ms), 0);
+}
+
+}  // namespace

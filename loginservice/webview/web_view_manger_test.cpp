@@ -1,0 +1,320 @@
+// The manager against real host processes: PageHost64 on the stub engine and
+// stand-ins that record their arguments, never listen, or take the host's
+// name without being the host.
+#include "loginservice/webview/web_view_manger.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "loginservice/webview/cookie_query.h"
+#include "loginservice/webview/web_view.h"
+#include "loginservice/webview/web_view_test_support.h"
+#include "platform/ipc/named_lock.h"
+#include "platform/process/child_process_test_support.h"
+#include "platform/process/session_id.h"
+
+namespace Webarbor::testing {
+namespace {
+
+using YY::Base::E_INVALIDARG;
+using YY::Base::E_UNEXPECTED;
+using YY::Base::HRESULT_FROM_WIN32;
+using YY::Base::Threading::AsyncStatus;
+
+constexpr HRESULT kTimedOut = HRESULT_FROM_WIN32(YY::Base::ERROR_TIMEOUT);
+constexpr HRESULT kCanceled = HRESULT_FROM_WIN32(YY::Base::ERROR_CANCELLED);
+
+std::u16string SharedNameOf(std::u16string_view client) {
+  return MakeSharedName(vq::platform::current_session_id(), client);
+}
+
+using WebViewMangerTest = WebViewHostTest;
+
+TEST_F(WebViewMangerTest, InitializeRefusesWhatItCannotServe) {
+  // Read from copies of the stand-in stamped with those versions.
+  EXPECT_EQ(ReadHostVersion(vq::text::from_utf8(FakeHostProgram("_1039"))), PackHostVersion(11, 2, 1, 1039));
+  EXPECT_EQ(ReadHostVersion(vq::text::from_utf8(PageHostProgram())), PackHostVersion(11, 2, 1, 1051));
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<WebViewMangerOptions>()> options;
+    HRESULT result;
+  };
+  const Case cases[] = {
+      {"no options", [] { return nullptr; }, E_INVALIDARG},
+      {"host older than 11.2.1.1040", [] { return Options(FakeHostProgram("_1039"), u"old"); }, kNoInterface},
+      {"no version at all",
+       [] {
+         auto options = Options(FakeHostProgram(), u"none");
+         options->host_version = 0;
+         return options;
+       },
+       kNoInterface},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HRESULT result = 0;
+    const RefPtr<WebViewManger> manager = Start(c.options(), &result);
+    EXPECT_EQ(result, c.result);
+    EXPECT_FALSE(manager->IsInitialized());
+  }
+
+  // A thread without a task runner.
+  std::promise<HRESULT> no_runner;
+  std::thread([&] {
+    const RefPtr<WebViewManger> manager = MakeRefPtr<WebViewManger>();
+    no_runner.set_value(manager->Initialize(Options(FakeHostProgram(), u"thread")));
+  }).join();
+  EXPECT_EQ(no_runner.get_future().get(), E_UNEXPECTED);
+
+  // Twice: the second options are dropped.
+  const RefPtr<WebViewManger> manager = Start(Options(FakeHostProgram(), u"r8i_Probe"));
+  EXPECT_EQ(manager->Initialize(Options(FakeHostProgram(), u"other")), kAlreadyInitialized);
+  EXPECT_EQ(manager->GetSharedName(), SharedNameOf(u"r8i_Probe"));
+  EXPECT_EQ(manager->GetOptions()->user_data_folder,
+            vq::text::from_utf8(temp_ / "XDG_DATA_HOME") + u"/Wardline/r8i_Probe/User Data");
+  EXPECT_TRUE(vq::platform::is_folder(temp_ / "XDG_DATA_HOME/Wardline/r8i_Probe/User Data"));
+  EXPECT_TRUE(manager->IsInstanceOwner());
+}
+
+TEST_F(WebViewMangerTest, CookieQueriesNeedAnInitializedManagerAndARecentHost) {
+  const RefPtr<WebViewManger> idle = MakeRefPtr<WebViewManger>();
+  EXPECT_EQ(idle->GetCookieEx(u"https://a.example/")->GetErrorCode(), kNotReady);
+  const RefPtr<WebViewManger> manager = Start(Options(FakeHostProgram("_1050"), u"cookies1050"));
+  const RefPtr<CookieOperation> query = manager->GetCookieEx(u"https://a.example/");
+  EXPECT_EQ(query->GetStatus(), AsyncStatus::Error);
+  EXPECT_EQ(query->GetErrorCode(), kNoInterface);
+}
+
+TEST_F(WebViewMangerTest, TheHostGetsTheSwitchesAsArguments) {
+  // A copy of the stand-in under the engine-less host's file name.
+  const std::string webarbor = temp_ / "Webarbor64";
+  std::filesystem::copy_file(FakeHostProgram(), webarbor);
+  struct Case {
+    const char* name;
+    std::string host;
+    std::function<void(WebViewMangerOptions&)> change;
+    std::vector<std::string> extra;  // after the name and the client wait
+  };
+  const std::string data = temp_ / "XDG_DATA_HOME/Wardline";
+  const std::string own_folder = temp_ / "ud";
+  const std::string engine = "--core_path=" + StubEngineFolder();
+  const Case cases[] = {
+      {"local web path",
+       FakeHostProgram(),
+       [](WebViewMangerOptions& o) { o.local_web_path = u"/srv/pages with space/\"q\""; },
+       {"--local_web_path=/srv/pages with space/\"q\"", "--cache_path=" + data + "/c0/User Data", engine}},
+      {"forced scale",
+       FakeHostProgram(),
+       [](WebViewMangerOptions& o) {
+         o.forced_scale = 1.5f;
+         o.has_forced_scale = true;
+       },
+       {"--force-device-scale-factor=1.500000", "--cache_path=" + data + "/c1/User Data", engine}},
+      {"GPU off",
+       FakeHostProgram(),
+       [](WebViewMangerOptions& o) { o.disable_gpu = true; },
+       {"--disable_gpu=1", "--cache_path=" + data + "/c2/User Data", engine}},
+      {"engine path and user data folder",
+       FakeHostProgram(),
+       [&](WebViewMangerOptions& o) {
+         o.engine_path = u"/opt/engine";
+         o.user_data_folder = vq::text::from_utf8(own_folder);
+       },
+       {"--cache_path=" + own_folder, "--core_path=/opt/engine"}},
+      {"no engine path, host named Webarbor64",
+       webarbor,
+       [](WebViewMangerOptions& o) { o.engine_path.clear(); },
+       {"--cache_path=" + data + "/c4/User Data", "--core_type=eb"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(RecordPath().c_str());
+    const std::u16string client = u"c" + vq::text::from_utf8(std::to_string(index++));
+    auto options = Options(c.host, client);
+    options->host_version = PackHostVersion(11, 2, 1, 1051);
+    c.change(*options);
+    const RefPtr<WebViewManger> manager = Start(std::move(options));
+    ASSERT_TRUE(WaitFor([&] { return !FakeHostStarts().empty(); }));
+    std::vector<std::string> expected{"-WebViewMangerSharedName=" + vq::text::to_utf8(SharedNameOf(client)),
+                                      "--ClientWaitTimeout=1000"};
+    expected.insert(expected.end(), c.extra.begin(), c.extra.end());
+    const std::vector<std::string> start = FakeHostStarts().front();
+    EXPECT_EQ(std::vector<std::string>(start.begin() + 1, start.end()), expected);
+    manager->Uninitialize();
+    KillOurProcesses();
+  }
+}
+
+TEST_F(WebViewMangerTest, ClientsOfOneNameShareOneHostAndAnonymousOnesHaveTheirOwn) {
+  const std::vector<std::string> arguments{"--host",   PageHostProgram(), "--engine", StubEngineFolder(),
+                                           "--client", "r8i_Probe",       "--views",  "2"};
+  vq::platform::testing::ChildProcess first(BuiltProgram("webview_probe"), arguments);
+  ASSERT_TRUE(first.started());
+  std::optional<std::string> line = first.read_until("views ready");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(*line, "views ready 1 2");
+  vq::platform::testing::ChildProcess second(BuiltProgram("webview_probe"), arguments);
+  line = second.read_until("views ready");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(*line, "views ready 1 2") << "ids are per connection";
+  const std::optional<std::string> second_host = second.read_until("host ");
+  ASSERT_TRUE(second_host);
+  EXPECT_EQ(*second_host, "host 0") << "the second client started no host";
+  EXPECT_EQ(OurProcesses(PageHostProgram()).size(), 1u);
+  first.close_input();
+  second.close_input();
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(second.wait(), 0);
+
+  // Two anonymous clients: two names, two hosts.
+  RecordingDelegate delegate;
+  std::vector<RefPtr<WebView>> views(2);
+  std::vector<RefPtr<WebViewManger>> anonymous;
+  for (RefPtr<WebView>& view : views) {
+    anonymous.push_back(Start(Options(PageHostProgram(), u"")));
+    ASSERT_EQ(anonymous.back()->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &delegate, &view), 0);
+  }
+  EXPECT_NE(anonymous[0]->GetSharedName(), anonymous[1]->GetSharedName());
+  EXPECT_TRUE(anonymous[0]->GetSharedName().find(u".WebarborClientAnonymous.") != std::u16string::npos);
+  ASSERT_TRUE(WaitFor([&] { return delegate.Count("ready") == 2; }));
+  EXPECT_EQ(OurProcesses(PageHostProgram()).size(), 2u);
+}
+
+TEST_F(WebViewMangerTest, AnImpostorOnTheHostsNameIsRefused) {
+  // Another client holds the instance lock, so this one only polls.
+  const vq::platform::NamedLock other_client = vq::platform::NamedLock::try_acquire(SharedNameOf(u"imp"));
+  ASSERT_TRUE(other_client.held());
+  auto options = Options(PageHostProgram(), u"imp");
+  options->connect_timeout = 1;
+  const RefPtr<WebViewManger> manager = Start(std::move(options));
+  EXPECT_FALSE(manager->IsInstanceOwner());
+  RecordingDelegate delegate;
+  RefPtr<WebView> view;
+  ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &delegate, &view), 0);
+  // The owner's host does not come within the connect time-out: said, and
+  // polling goes on.
+  Advance(1010);
+  EXPECT_EQ(errors, (std::vector<HRESULT>{kTimedOut}));
+  EXPECT_EQ(manager->GetHostProcessId(), 0) << "only the lock holder starts a host";
+
+  bool request_failed = false;
+  manager->AddPendingRequest(42, [&](HRESULT hr, Ipc::IpcItemCursor) { request_failed = hr == kInvalidImageHash; });
+  env_.set("VQ_FAKE_HOST_MODE", "listen");
+  vq::platform::testing::ChildProcess impostor(FakeHostProgram(),
+                                               {"-WebViewMangerSharedName=" + vq::text::to_utf8(SharedNameOf(u"imp"))});
+  ASSERT_TRUE(WaitFor([&] { return std::ranges::count(errors, kInvalidImageHash) == 1; }, 10));
+  EXPECT_EQ(delegate.Count("detached"), 1);
+  EXPECT_TRUE(request_failed);
+  EXPECT_FALSE(manager->IsPipeOpen());
+}
+
+TEST_F(WebViewMangerTest, AKilledHostIsRestartedWithTheViewsUntilTheBudgetIsSpent) {
+  const RefPtr<WebViewManger> manager = Start(Options(PageHostProgram(), u"kills"));
+  RecordingDelegate delegate;
+  RefPtr<WebView> view;
+  ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &delegate, &view), 0);
+  view->UpdatePosition(0, 0, 400, 300);
+  ASSERT_TRUE(WaitFor([&] { return delegate.Count("ready") == 1; }));
+  const uint32_t id = view->GetViewId();
+  // Limit 5: five kills are survived, the sixth is reported. The clock moves
+  // 10 ms a round, so the 60-second budget never ticks meanwhile.
+  for (int kill = 1; kill <= 6; ++kill) {
+    SCOPED_TRACE(kill);
+    const pid_t host = manager->GetHostProcessId();
+    ASSERT_GT(host, 0);
+    ASSERT_EQ(::kill(host, SIGKILL), 0);
+    if (kill < 6) {
+      ASSERT_TRUE(WaitFor([&] { return delegate.Count("restored") == kill; }, 10));
+      EXPECT_EQ(delegate.Count("ready"), kill + 1);
+      EXPECT_EQ(delegate.Count("detached"), kill);
+      EXPECT_EQ(view->GetViewId(), id) << "re-created under its old id";
+      EXPECT_NE(manager->GetHostProcessId(), host);
+      EXPECT_TRUE(errors.empty());
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }, 10));
+      EXPECT_EQ(errors, (std::vector<HRESULT>{HRESULT_FROM_WIN32(YY::Base::ERROR_BROKEN_PIPE)}));
+    }
+  }
+  EXPECT_TRUE(WaitFor([&] { return OurProcesses(PageHostProgram()).empty(); }, 0)) << "no host after the loss";
+}
+
+TEST_F(WebViewMangerTest, AHostThatNeverListensIsKilledAndStartedAgain) {
+  auto options = Options(FakeHostProgram(), u"silent");
+  options->connect_timeout = 1;
+  const RefPtr<WebViewManger> manager = Start(std::move(options));
+  ASSERT_TRUE(WaitFor([&] { return manager->GetHostProcessId() != 0; }, 10));
+  const pid_t first = manager->GetHostProcessId();
+  ASSERT_TRUE(WaitFor([&] { return FakeHostStarts().size() >= 2; }));
+  EXPECT_TRUE(WaitFor([&] { return Gone(first); }, 0));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WebViewMangerTest, CookieQueriesOfOneUrlShareOneRequest) {
+  const RefPtr<WebViewManger> manager = Start(Options(PageHostProgram(), u"cookies"));
+  const RefPtr<CookieOperation> first = manager->GetCookieEx(u"https://account.example/");
+  const RefPtr<CookieOperation> second = manager->GetCookieEx(u"https://account.example/");
+  EXPECT_EQ(first.Get(), second.Get());
+  ASSERT_TRUE(WaitFor([&] { return first->GetStatus() != AsyncStatus::Started; }, 10));
+  EXPECT_EQ(first->GetStatus(), AsyncStatus::Completed);
+  EXPECT_TRUE(first->GetResults().empty());
+  // The engine's log shows each command's record in hexadecimal.
+  const std::string log = ReadFile(StubLogPath());
+  const std::string url_hex = "68747470733a2f2f6163636f756e742e6578616d706c652f";  // https://account.example/
+  size_t asked = 0;
+  for (size_t at = log.find(url_hex); at != std::string::npos; at = log.find(url_hex, at + 1))
+    ++asked;
+  EXPECT_EQ(asked, 1u);
+  // Answered: the next query asks again.
+  EXPECT_NE(manager->GetCookieEx(u"https://account.example/").Get(), first.Get());
+
+  // Leaving does not stop the host: it ends once it sees no client is left.
+  const int32_t host = manager->GetHostProcessId();
+  ASSERT_GT(host, 0);
+  manager->Uninitialize();
+  EXPECT_FALSE(Gone(host));
+  EXPECT_TRUE(WaitFor([&] { return Gone(host); }, 0));
+}
+
+TEST_F(WebViewMangerTest, CookieQueriesEndOnTimeOutAndOnALostConnection) {
+  // The stand-in listens as the host would but never answers.
+  env_.set("VQ_FAKE_HOST_MODE", "listen");
+  const RefPtr<WebViewManger> manager = Start(Options(FakeHostProgram(), u"quiet"));
+  ASSERT_TRUE(WaitFor([&] { return manager->IsPipeOpen(); }, 10));
+  const RefPtr<CookieOperation> timed = manager->GetCookieEx(u"https://a.example/");
+  Advance(4900);
+  EXPECT_EQ(timed->GetStatus(), AsyncStatus::Started);
+  Advance(200);
+  EXPECT_EQ(timed->GetErrorCode(), kTimedOut);
+
+  const RefPtr<CookieOperation> dropped = manager->GetCookieEx(u"https://a.example/");
+  EXPECT_NE(dropped.Get(), timed.Get());
+  ASSERT_EQ(::kill(manager->GetHostProcessId(), SIGKILL), 0);
+  ASSERT_TRUE(WaitFor([&] { return dropped->GetStatus() != AsyncStatus::Started; }, 10));
+  EXPECT_EQ(dropped->GetErrorCode(), kCanceled);
+
+  // From another thread: an unwrapping operation that ends as the inner one.
+  std::promise<RefPtr<CookieOperation>> asked;
+  std::thread([&] { asked.set_value(manager->GetCookieEx(u"https://b.example/")); }).join();
+  const RefPtr<CookieOperation> outer = asked.get_future().get();
+  Pump();
+  EXPECT_EQ(outer->GetStatus(), AsyncStatus::Started);
+  manager->Uninitialize();
+  EXPECT_EQ(outer->GetErrorCode(), kCanceled);
+}
+
+TEST_F(WebViewMangerTest, AHostThatCannotStartIsReported) {
+  auto options = Options(temp_ / "missing/PageHost64", u"missing");
+  options->host_version = PackHostVersion(11, 2, 1, 1051);
+  const RefPtr<WebViewManger> manager = Start(std::move(options));
+  ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }, 0));
+  EXPECT_EQ(errors.front(), HRESULT_FROM_WIN32(YY::Base::ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(manager->GetHostProcessId(), 0);
+}
+
+}  // namespace
+}  // namespace Webarbor::testing

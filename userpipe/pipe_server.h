@@ -1,0 +1,87 @@
+// The account service's end of the pipe: any number of clients, one
+// instance each, every frame they send handed to on_message, and framed
+// texts written to one client or to all.
+//
+// Instances are YY::Base pipe instances (yybase/io/async_pipe.h) of the
+// name that Create was given: the first creates the name's listener and
+// fails while another server holds the name; the others share it. One
+// instance always waits for the next client: a successful connect starts the
+// next one at once, and a failed connect or a failed start tries again on
+// the window's timer (kRelistenTimerId, every kRelistenIntervalMs) until an
+// instance waits again. A client of another user never gets through
+// (AsyncPipe turns it away and keeps waiting).
+//
+// Connects, reads and writes finish on YY::Base's threads, which only hand
+// them to the endpoint's mailbox (pipe_endpoint.h); every callback, map and
+// write runs on the thread that called Create. A client is closed - removed,
+// then onClientDisconnected once - when a transfer fails (the end of its
+// stream included) or it sends a bad frame. Client ids are connection ids
+// (never 0, never reused). Results are HRESULTs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "userpipe/pipe_endpoint.h"
+#include "yybase/io/async_pipe.h"
+
+namespace roro_vov_ozo {
+
+inline constexpr uintptr_t kRelistenTimerId = 1;
+inline constexpr uint32_t kRelistenIntervalMs = 100;
+
+class server : public base {
+ public:
+  server();
+  ~server() override;
+
+  // One more waiting instance. With `first_instance` the name's listener is
+  // made (ERROR_ACCESS_DENIED as HRESULT while another server holds the
+  // name); without it the instance shares the listener made before
+  // (E_UNEXPECTED when there is none). E_UNEXPECTED before Create.
+  HRESULT Listen(bool first_instance);
+  // One frame of `text` to one connected client: E_INVALIDARG for an empty
+  // text, id 0 or a text longer than a frame carries; E_UNEXPECTED for a
+  // client that is not connected.
+  HRESULT Send(uint64_t client, std::string_view text);
+  // One frame of `text` to every connected client; E_INVALIDARG for an empty
+  // or too long text. Failures of single clients are not reported.
+  HRESULT Broadcast(std::string_view text);
+  // Destroys the window: nothing is delivered afterwards. Connections stay
+  // open until the object goes. E_UNEXPECTED without a window.
+  HRESULT Stop();
+
+  bool IsConnected(uint64_t client) const;
+  std::vector<uint64_t> ConnectedClients() const;
+  size_t WaitingInstances() const { return pending_.size(); }
+
+  HRESULT OnIoComplete(PipeIoRequest* request) override;
+  HRESULT OnTimer(uintptr_t id) override;
+  HRESULT OnMessage(uint64_t connection, const std::string& payload) final;
+  HRESULT OnConnected(uint64_t connection) final;
+  HRESULT OnDisconnected(uint64_t connection) final;
+
+  // What a server does with its clients; the base does nothing.
+  virtual HRESULT on_message(uint64_t client, const std::string& text);
+  virtual HRESULT onClientConnected(uint64_t client);
+  virtual HRESULT onClientDisconnected(uint64_t client);
+
+ private:
+  struct Instance;
+
+  HRESULT StartInstance(YY::Base::IO::AsyncPipe instance);
+  HRESULT OnConnectComplete(const PipeIoRequest& request);
+  void CloseClient(uint64_t id);
+  // Listen(false), or the relisten timer when that fails.
+  void KeepListening();
+
+  YY::Base::IO::AsyncPipe listener_;  // never connects; the instances share its listener
+  std::map<uint64_t, std::unique_ptr<Instance>> pending_;
+  std::map<uint64_t, std::shared_ptr<pipe>> connected_;
+};
+
+}  // namespace roro_vov_ozo
