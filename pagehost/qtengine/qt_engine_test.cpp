@@ -2,7 +2,6 @@
 // from a test HTTP server: page loads and their events, the page's external
 // function, load errors, new windows, a renderer's end, cookies, and the
 // view's window embedded into a plain X window.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,10 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +22,7 @@
 #include "pagehost/ipc_catalogue.h"
 #include "pagehost/page_client_test_support.h"
 #include "pagehost/qtengine/plain_x_window_test_support.h"
+#include "pagehost/qtengine/qt_engine_test_support.h"
 #include "platform/folders/folders.h"
 #include "platform/net/testing/test_http_server.h"
 #include "platform/text/utf.h"
@@ -42,6 +40,7 @@ using pagehost::testing::HostProgram;
 using pagehost::testing::PlainXWindow;
 using pagehost::testing::PressChord;
 using pagehost::testing::RawPageClient;
+using pagehost::testing::Renderers;
 using vq::net::testing::HttpResponse;
 using vq::net::testing::TestHttpServer;
 using Webarbor::Ipc::IpcMessage;
@@ -82,18 +81,8 @@ class QtEngineTest : public ::testing::Test {
 
   bool StartHost() {
     std::vector<std::string> environment = folders_.Environment();
-    environment.push_back("DISPLAY=" + xvfb_->display());
-    // Without a session bus, D-Bus would fork a launcher from a thread of
-    // the sanitised host, and the child could hang on a lock held at fork.
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
-    // Qt WebEngine's own code deletes some objects through a base of
-    // another size (found when a renderer dies); that finding is not ours.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    environment.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                          "new_delete_type_mismatch=0");
-    if (const char* source = std::getenv("VQ_SOURCE_DIR"))
-      environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + source +
-                            "/pagehost/qtengine/lsan-suppressions.txt");
+    for (const auto& [name, value] : pagehost::testing::QtHostEnvironment(xvfb_->display()))
+      environment.push_back(name + "=" + value);
     std::vector<std::string> switches{"-WebViewMangerSharedName=1.WebarborClient.qtengine",
                                       "--core_path=" + QtEngineFolder(), "--ClientWaitTimeout=2000"};
     for (const std::string& more : MoreSwitches())
@@ -282,43 +271,6 @@ TEST_F(QtEngineTest, ADownloadAPageStartsIsReportedAndCancelled) {
   RoundTrip();
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folders_.temp().path()))
     EXPECT_NE(entry.path().filename(), "file.bin") << "nothing was saved";
-}
-
-// The host's renderer processes: descendants whose command line names the
-// renderer type.
-std::vector<pid_t> Renderers(pid_t host) {
-  std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
-  std::vector<pid_t> renderers;
-  std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
-  for (dirent* entry; proc && (entry = ::readdir(proc.get()));) {
-    const pid_t pid = std::atoi(entry->d_name);
-    if (pid <= 0)
-      continue;
-    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-      continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    parents.emplace_back(pid, parent);
-  }
-  std::vector<pid_t> family{host};
-  for (size_t i = 0; i < family.size(); ++i) {
-    for (const auto& [pid, parent] : parents) {
-      if (parent != family[i])
-        continue;
-      family.push_back(pid);
-      std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-      const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-      if (text.find("--type=renderer") != std::string::npos)
-        renderers.push_back(pid);
-    }
-  }
-  return renderers;
 }
 
 TEST_F(QtEngineTest, ARendererThatDiesIsReported) {
