@@ -3,9 +3,51 @@
 #include "mainapp/foundation/file_type_catalogue.h"
 #include "mainapp/foundation/ui_texts.h"
 
-const FileCategoryTable& FileCategoryTable::GetInstance() {
-  static const FileCategoryTable table;
+namespace {
+
+constexpr const char16_t* kCategoryWords[] = {
+    kCategoryPicture,  kCategoryVideo, kCategoryAudio,   kCategoryDocument, kCategoryMail,
+    kCategoryDatabase, kCategoryWeb,   kCategoryArchive, kCategoryOther,
+};
+
+}  // namespace
+
+FileCategoryTable& FileCategoryTable::GetInstance() {
+  static FileCategoryTable table;
   return table;
+}
+
+FileCategoryTable::FileCategoryTable() {
+  uint32_t id = kCategoryIdPicture;
+  for (size_t i = 0; i < categories_.size(); ++i, ++id) {
+    categories_[i] = id;
+    type_ids_.emplace(kCategoryWords[i], id);
+    type_keys_.emplace(id, kCategoryWords[i]);
+  }
+}
+
+bool FileCategoryTable::IsTopCategoryKey(std::u16string_view key) const {
+  const uint32_t id = GetTypeId(key);
+  return IsCategoryId(id);
+}
+
+std::u16string FileCategoryTable::GetTypeKey(uint32_t id) const {
+  const auto it = type_keys_.find(id);
+  return it == type_keys_.end() ? std::u16string() : it->second;
+}
+
+uint32_t FileCategoryTable::GetTypeId(std::u16string_view key) const {
+  const auto it = type_ids_.find(key);
+  return it == type_ids_.end() ? 0 : it->second;
+}
+
+uint32_t FileCategoryTable::RegisterExtension(const std::u16string& extension) {
+  if (const uint32_t known = GetTypeId(extension); known != 0)
+    return known;
+  const uint32_t id = next_extension_id_++;
+  type_ids_.emplace(extension, id);
+  type_keys_.emplace(id, extension);
+  return id;
 }
 
 std::u16string FileCategoryTable::GetStatusKey(uint32_t group) const {

@@ -12,6 +12,7 @@
 #include "mainapp/scancore/scan_item_key.h"
 
 inline constexpr int kItemKindFile = 0;
+inline constexpr int kItemKindExtension = 1;  // a by-type extension row
 inline constexpr int kItemKindFolder = 2;
 
 struct UIItemInfo {

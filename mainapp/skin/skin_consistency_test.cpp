@@ -38,7 +38,7 @@ using vq::text::from_utf8;
 using vq::text::to_utf8;
 
 // The folders whose code looks texts, themes and controls up in the skin.
-constexpr const char* kCodeFolders[] = {"mainapp/windows"};
+constexpr const char* kCodeFolders[] = {"mainapp/windows", "mainapp/results"};
 constexpr const char16_t* kLanguages[] = {u"en-US", u"zh-CN", u"ru-RU"};
 
 std::string SourceDir() {

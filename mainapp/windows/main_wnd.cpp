@@ -18,6 +18,7 @@
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/process_end.h"
+#include "mainapp/windows/recovery_start.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
@@ -28,10 +29,11 @@
 using namespace vq::win;
 
 MainWnd::MainWnd() {
-  // Going home, leaving the search and recovering join with the scan page's
-  // parts, which bring those operations.
+  // Going home and leaving the search join with the scan page's parts,
+  // which bring those operations.
   commands_[CMD_DISABLE_TRIM] = [this] { DisableTrim(); };
   commands_[CMD_REFRESH_DISKS] = [this] { refreshDisksDataInfo(); };
+  commands_[CMD_RECOVER] = [this] { StartRecovery(hwnd_); };
 }
 
 MainWnd::~MainWnd() { commands_.clear(); }
@@ -54,6 +56,7 @@ const std::map<uint32_t, MainWnd::Handler>& MainWnd::MessageTable() {
       {WM_REFRESH_DISK_INFO, &MainWnd::OnRefreshDiskInfo},
       {WM_VDS_CHANGED, &MainWnd::OnVdsChanged},
       {WM_RECV_PATH_TYPE, &MainWnd::OnRecvPathType},
+      {WM_RECOVER_FILE_LIST, &MainWnd::OnRecoverFileList},
       {WM_THUMB_RENDER_FINISH, &MainWnd::OnThumbRenderFinish},
       {WM_TELEMETRY_EVENT, &MainWnd::OnTelemetryEvent},
   };
@@ -216,6 +219,8 @@ void MainWnd::OnVdsChanged(WParam, LParam) {
 void MainWnd::OnRecvPathType(WParam type, LParam) {
   GlobalStateManager::GetInstance().SetRecvPathType(static_cast<int>(type));
 }
+
+void MainWnd::OnRecoverFileList(WParam, LParam) { RecoverFileList(hwnd_, pending_file_list_); }
 
 void MainWnd::OnThumbRenderFinish(WParam, LParam) {
   WriteLog(kLogTrace, u"MainWnd::OnThumbRenderFinish", __LINE__, u"thumbnails rendered");

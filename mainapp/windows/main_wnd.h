@@ -138,6 +138,7 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   void OnRefreshDiskInfo(vq::win::WParam, vq::win::LParam);
   void OnVdsChanged(vq::win::WParam, vq::win::LParam);
   void OnRecvPathType(vq::win::WParam type, vq::win::LParam);
+  void OnRecoverFileList(vq::win::WParam, vq::win::LParam);
   void OnThumbRenderFinish(vq::win::WParam, vq::win::LParam);
   void OnTelemetryEvent(vq::win::WParam kind, vq::win::LParam);
 

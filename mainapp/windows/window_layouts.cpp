@@ -1,10 +1,13 @@
 #include "mainapp/windows/window_layouts.h"
 
+#include "mainapp/results/result_layouts.h"
 #include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/notify_tips.h"
 #include "mainapp/windows/recovery_items.h"
+#include "mainapp/windows/recv_progress_tips_wnd.h"
+#include "mainapp/windows/select_recv_folder_wnd.h"
 
 std::span<const WindowLayout> ProductWindowLayouts() {
   static const WindowLayout layouts[] = {
@@ -16,6 +19,15 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/MainWnd", u"MainWndLocalRecovery.xml", kLocalRecoveryControls},
       {u"xml/Views", u"RecoveryDriveItem.xml", kRecoveryDriveItemControls},
       {u"xml/Views", u"RecoveryFastItem.xml", kRecoveryFastItemControls},
+      {u"xml/Wnd", u"RecvProgressTipsWnd.xml", kRecvProgressTipsControls},
+      {u"xml/Wnd", u"SelectRecvFolderWnd.xml", kSelectRecvFolderControls},
+      {u"xml/Menu", u"DropListMenu.xml", kDropListMenuControls},
+      {u"xml/Menu", u"DropListMenuItemEx.xml", kDropListMenuItemControls},
+      {u"xml/MainWnd", u"MainWndScanTypeResult.xml", kScanTypeResultControls},
+      {u"xml/MainWnd", u"MainWndVirtualListListContainer.xml", kVirtualListControls},
+      {u"xml/MainWnd", u"MainWndVirtualIconListContainer.xml", kVirtualIconControls},
+      {u"xml/Views", u"ScanResultFileListItem.xml", kResultListItemControls},
+      {u"xml/Views", u"ScanResultFileIconItem.xml", kResultIconItemControls},
   };
   return layouts;
 }

@@ -1,5 +1,6 @@
 #include "platform/folders/file_system_facts.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@ std::optional<FileSystemFacts> file_system_facts(const std::string& path) {
   facts.free_bytes = static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
   facts.read_only = (vfs.f_flag & ST_RDONLY) != 0;
   facts.no_exec = (vfs.f_flag & ST_NOEXEC) != 0;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0)
+    facts.device = static_cast<uint64_t>(status.st_dev);
   return facts;
 }
 

@@ -13,6 +13,7 @@ struct FileSystemFacts {
   uint64_t free_bytes = 0;  // available to this user, not only to root
   bool read_only = false;
   bool no_exec = false;
+  uint64_t device = 0;  // the device number of `path` itself (st_dev), 0 when unknown
 };
 
 // Null when the file system of `path` cannot be asked.

@@ -1,0 +1,85 @@
+// Tests only, run by tools/bench/bytype-bench.sh (not by CTest): the by-type
+// view over a large scan, timed as a user meets it. VQ_BENCH_IMAGE names the
+// NTFS image (drive C). Prints, in milliseconds of wall time:
+//   category   a category click to the rebuilt list (the extension sums)
+//   extension  opening the largest extension to its rebuilt file list
+//   selectall  select-all on it to notice 61 and the repaint
+//   rowcheck   one row check with that selection in place
+//   scroll     one page down in the list, then in the tile grid
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "mainapp/results/by_type_view.h"
+#include "mainapp/results/result_view_test_support.h"
+#include "mainapp/scancore/file_category_table.h"
+#include "platform/window/virtual_keys.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+
+TEST(ByTypeBench, LargeScan) {
+  const char* image = std::getenv("VQ_BENCH_IMAGE");
+  ASSERT_NE(image, nullptr);
+  vq::testing::ProductSkinSession session;
+  vq::testing::ResultHost host(session.desktop());
+  vq::testing::ScannedImage scan(image);
+  ASSERT_TRUE(scan.ok());
+  FileTypeDCManager::GetInstance().ClearAll();
+  MainWndScanTypeResult view(&host);
+  ASSERT_TRUE(view.Init(host.container()));
+  int notices = 0;
+  host.BindControl(view.GetRoot(), NOTIFY_SELECT_INFO, [&notices](zuruva::_Msg*) { ++notices; });
+  host.Settle();
+  const auto open = [&](uint32_t id) {
+    const int seen = view.AnswersSeen();
+    const auto start = Clock::now();
+    view.RequestData(id, true);
+    host.SettleUntil([&] { return view.AnswersSeen() > seen; }, "an answer");
+    return Ms(start);
+  };
+  std::printf("category %.1f\n", open(kCategoryIdDocument));
+  // The largest extension row.
+  uint32_t largest = 0;
+  size_t best = 0;
+  for (const auto& row : view.DisplayedRows()) {
+    if (row->size >= best) {
+      best = row->size;
+      largest = static_cast<uint32_t>(row->key.context);
+    }
+  }
+  const double extension = open(largest);
+  std::printf("extension %.1f rows %zu\n", extension, view.DisplayedRows().size());
+
+  auto start = Clock::now();
+  host.Click(view.ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
+  std::printf("selectall %.1f notices %d\n", Ms(start), notices);
+
+  zuruva::IVirtualListBox* list = view.ListDisplay()->GetListBox();
+  auto* row = dynamic_cast<zuruva::IBox*>(list->GetItemAt(0));
+  start = Clock::now();
+  host.Click(row->FindCheckBox(u"ck_list_item"));
+  std::printf("rowcheck %.1f checked %zu\n", Ms(start), FileTypeDCManager::GetInstance().GetCheckedFilesCount());
+
+  list->SetFocus();
+  start = Clock::now();
+  host.Key(vq::win::VK_NEXT);
+  std::printf("scroll list %.1f\n", Ms(start));
+  GlobalStateManager::GetInstance().SetScanResultDisplayMode(1);
+  view.ScanResultDisplayModeRefreshNotify(1);
+  host.Settle();
+  view.IconDisplay()->GetTileBox()->SetFocus();
+  start = Clock::now();
+  host.Key(vq::win::VK_NEXT);
+  std::printf("scroll tiles %.1f\n", Ms(start));
+  GlobalStateManager::GetInstance().SetScanResultDisplayMode(0);
+  FileTypeDCManager::GetInstance().ClearAll();
+}
+
+}  // namespace

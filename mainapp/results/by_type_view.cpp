@@ -1,0 +1,326 @@
+#include "mainapp/results/by_type_view.h"
+
+#include <utility>
+#include <vector>
+
+#include "common/log_writer.h"
+#include "common/text_utils.h"
+#include "mainapp/foundation/file_type_catalogue.h"
+#include "mainapp/foundation/thread_pool.h"
+#include "mainapp/scancore/data_thread_manager.h"
+#include "mainapp/scancore/file_category_table.h"
+#include "mainapp/scancore/filter_manager.h"
+#include "mainapp/scancore/global_state_manager.h"
+#include "mainapp/scancore/scan_state.h"
+#include "platform/text/utf.h"
+#include "zuruva/core/events.h"
+
+namespace {
+
+constexpr ResultTraceTexts kTraceTexts{
+    u"User_Operation file type list selected %d",         u"User_Operation file type list operate item index %d",
+    u"User_Operation file type icon selected %d",         u"User_Operation file type list focus with index %d",
+    u"User_Operation file type icon focus with index %d", u"User_Operation file type list select with %d",
+    u"User_Operation file type list unselect with %d",    u"User_Operation file type list doubleClick with %d",
+};
+
+constexpr char16_t kGiveUp[] = u"give up data because of go home click";
+
+GlobalStateManager& States() { return GlobalStateManager::GetInstance(); }
+FileTypeDCManager& Store() { return FileTypeDCManager::GetInstance(); }
+
+}  // namespace
+
+MainWndScanTypeResult::MainWndScanTypeResult(zuruva::tinywin* binder)
+    : ResultListOwner(binder, kTraceTexts, zuruva::EVENT_CLICK),
+      alive_(std::make_shared<MainWndScanTypeResult*>(this)) {}
+
+MainWndScanTypeResult::~MainWndScanTypeResult() = default;
+
+bool MainWndScanTypeResult::Init(zuruva::IBox* container) {
+  if (binder_ == nullptr || container == nullptr)
+    return false;
+  root_ = zuruva::LoadXml(u"xml/MainWnd/MainWndScanTypeResult.xml");
+  if (root_ == nullptr)
+    return false;
+  container_ = container;
+  container_->Add(root_);
+  InitControls();
+  BindOwnerEvents();
+  return true;
+}
+
+void MainWndScanTypeResult::InitControls() {
+  tab_ = root_->FindTabBox(u"file_type_show_tab");
+  CreateDisplays(root_->FindBox(u"file_type_list_scan_result"), root_->FindBox(u"file_type_icon_scan_result"));
+  ShowPage(States().GetScanResultDisplayMode());
+}
+
+void MainWndScanTypeResult::ShowPage(int mode) {
+  if (tab_ == nullptr)
+    return;
+  if (all_rows_.empty())
+    tab_->SelectItem(u"no_scan_result");
+  else if (mode == 0)
+    tab_->SelectItem(u"file_type_list_scan_result");
+  else if (mode == 1)
+    tab_->SelectItem(u"file_type_icon_scan_result");
+}
+
+ScanItemComKey MainWndScanTypeResult::OpenNodeKey() const { return ScanItemComKey{0, 0, open_id_}; }
+
+void MainWndScanTypeResult::RequestData(uint32_t id, bool full) {
+  (void)full;  // every answer rebuilds the view
+  if (id == 0)
+    return;
+  const std::u16string key = FileCategoryTable::GetInstance().GetTypeKey(id);
+  const bool category = FileCategoryTable::GetInstance().IsTopCategoryKey(key);
+  const uint64_t query = ++query_;
+  const int sort = States().GetSortState();
+  std::weak_ptr<MainWndScanTypeResult*> alive = alive_;
+  ThreadPool::PostTaskFront(ThreadSlot::Data, [alive, key, category, id, query, sort] {
+    DataThreadManager& data = DataThreadManager::GetInstance();
+    UIItemList rows;
+    if (category) {
+      for (const std::u16string& extension : data.SelectExtensionsWhereTypeEqual(key)) {
+        auto row = std::make_shared<UIItemInfo>();
+        row->name = extension;
+        row->kind = kItemKindExtension;
+        rows.push_back(std::move(row));
+      }
+      // Sums and order where the model lives, before handing the rows over.
+      data.SumExtensionSizesAndSort(rows, sort);
+    } else {
+      rows = data.SelectFilesWhereExtensionEqualAndSort(key, sort);
+    }
+    ThreadPool::PostTask(ThreadSlot::UI, [alive, rows = std::move(rows), id, query]() mutable {
+      if (const auto view = alive.lock())
+        (*view)->OnAnswer(std::move(rows), id, query);
+    });
+  });
+}
+
+void MainWndScanTypeResult::OnAnswer(UIItemList rows, uint32_t id, uint64_t query) {
+  ++answers_seen_;
+  if (States().IsGoHome()) {
+    VQ_LOG(kLogTrace, kGiveUp);
+    return;
+  }
+  if (query != query_)
+    return;  // a later query's answer is on its way
+  // The category tree (left bar) registers extensions as it meets them; the
+  // view registers those it shows, so that their rows have keys before the
+  // tree is there.
+  FileCategoryTable& table = FileCategoryTable::GetInstance();
+  for (const auto& row : rows) {
+    if (row->kind != kItemKindExtension)
+      continue;
+    row->key = ScanItemComKey{0, 0, table.RegisterExtension(row->name)};
+    row->parent_key = ScanItemComKey{0, 0, table.GetTypeId(GetFileCategory(row->name))};
+  }
+  ++answers_applied_;
+  Rebuild(std::move(rows), id);
+}
+
+void MainWndScanTypeResult::Rebuild(UIItemList rows, uint32_t id) {
+  Reset();
+  open_id_ = id;
+  all_rows_ = std::move(rows);
+  FilterManager& filters = FilterManager::GetInstance();
+  if (filters.IsAnyFilterOn()) {
+    for (const auto& row : all_rows_) {
+      if (row->kind != kItemKindFile || filters.IsMatch(row->key.context))
+        displayed_.push_back(row);
+    }
+  } else {
+    displayed_ = all_rows_;
+  }
+  if (!displayed_.empty())
+    ShowItemDetail(*displayed_.front(), 0);
+  key_map_.reserve(displayed_.size());
+  for (size_t i = 0; i < displayed_.size(); ++i) {
+    const UIItemInfo& row = *displayed_[i];
+    const int index = static_cast<int>(i);
+    if (row.kind == kItemKindFile && Store().IsFileChecked(row.key))
+      check_map_[index] = 1;
+    else if (row.kind == kItemKindExtension && Store().GetNodeCheckState(row.key) != 0)
+      check_map_[index] = Store().GetNodeCheckState(row.key);
+    key_map_[row.key] = index;
+  }
+  ShowPage(States().GetScanResultDisplayMode());
+  const bool all = IsAllChecked();
+  Store().NotifyNodeChanged(OpenNodeKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
+  RefreshBoth(-1);
+}
+
+void MainWndScanTypeResult::Reset() {
+  ResetOwner();
+  all_rows_.clear();
+  key_map_ = {};
+}
+
+UIItemList MainWndScanTypeResult::GetCheckedItems() const {
+  UIItemList items;
+  for (const ScanItemComKey& key : Store().GetCheckedFiles()) {
+    auto item = std::make_shared<UIItemInfo>();
+    item->key = key;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void MainWndScanTypeResult::SetAllChecked(bool checked) {
+  // Nothing checked shows the plain box, not the partial one.
+  plain_look_ = 1;
+  SetCheckAllStates(checked);
+  check_map_.clear();
+  if (checked) {
+    for (size_t i = 0; i < displayed_.size(); ++i)
+      check_map_[static_cast<int>(i)] = 1;
+  }
+  // Until the category tree is there to apply the node's state to its files,
+  // the view checks the files it shows itself.
+  for (const auto& row : displayed_) {
+    if (row->kind == kItemKindFile)
+      Store().SetFileChecked(row->key, checked);
+    else
+      Store().SetNodeCheckState(row->key, checked ? 1 : 0);
+  }
+  RefreshBoth(-1);
+  Store().NotifyNodeChanged(OpenNodeKey(), checked ? 1 : 0);
+  NotifySelectInfo();
+}
+
+void MainWndScanTypeResult::SetItemChecked(int row, bool checked) {
+  if (checked)
+    check_map_[row] = 1;
+  else
+    check_map_.erase(row);
+  RefreshBoth(row);
+  const bool all = IsAllChecked();
+  if (!IsRow(row))
+    return;
+  const UIItemInfo& item = *displayed_[static_cast<size_t>(row)];
+  if (item.kind != kItemKindFile) {
+    Store().SetNodeCheckState(item.key, checked ? 1 : 0);
+    Store().NotifyNodeChanged(item.key, checked ? 1 : 0);
+    return;
+  }
+  Store().SetFileChecked(item.key, checked);
+  Store().NotifyNodeChanged(OpenNodeKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
+}
+
+void MainWndScanTypeResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) {
+  const auto it = key_map_.find(key);
+  if (it == key_map_.end())
+    return;
+  if (state == 1 || state == 2)
+    check_map_[it->second] = state;
+  else
+    check_map_.erase(it->second);
+  RefreshBoth(-1);
+  IsAllChecked();
+}
+
+void MainWndScanTypeResult::DCAllCheckNotify(const ScanItemComKey&, int state) {
+  if (state != 0 && state != 1)
+    return;
+  check_map_.clear();
+  if (state == 1) {
+    for (size_t i = 0; i < displayed_.size(); ++i)
+      check_map_[static_cast<int>(i)] = 1;
+  }
+  RefreshBoth(-1);
+  IsAllChecked();
+}
+
+void MainWndScanTypeResult::NotifySelectInfo() {
+  if (root_ == nullptr)
+    return;
+  const size_t count = Store().GetCheckedFilesCount();
+  std::u16string count_text, size_text;
+  if (count > 0) {
+    count_text = vq::text::from_utf8(std::to_string(count));
+    size_text = FormatFileSize(Store().GetCheckedFilesSize());
+  }
+  VQ_LOG(kLogTrace, u"User_Operation file type notify infos counts: %s, size: %s", count_text, size_text);
+  root_->SendNotify(NOTIFY_SELECT_INFO, reinterpret_cast<vq::win::WParam>(size_text.c_str()),
+                    reinterpret_cast<vq::win::LParam>(count_text.c_str()));
+}
+
+void MainWndScanTypeResult::OpenItem(int row) {
+  if (!IsRow(row))
+    return;
+  const UIItemInfo& item = *displayed_[static_cast<size_t>(row)];
+  if (item.kind != kItemKindFile) {
+    States().SetContextType(FileCategoryTable::GetInstance().GetTypeId(item.name));
+    return;
+  }
+  std::vector<DataThreadManager::PreviewPair> pairs;
+  int active = 0;
+  for (const auto& shown : displayed_) {
+    if (shown->key == item.key)
+      active = static_cast<int>(pairs.size());
+    pairs.emplace_back(States().GetOpenCtxVolume(shown->key.volume), shown->key.context);
+  }
+  ThreadPool::PostTaskFront(ThreadSlot::Data, [pairs = std::move(pairs), active] {
+    DataThreadManager::GetInstance().PreviewFiles(pairs, active);
+  });
+}
+
+void MainWndScanTypeResult::ShowItemDetail(const UIItemInfo& item, int row) {
+  list_selection_ = row;
+  if (list_display_)
+    list_display_->ShowItemDetail(item, row);
+}
+
+void MainWndScanTypeResult::FilterManagerNotify() { RequestData(States().GetContextInfo().category, true); }
+
+void MainWndScanTypeResult::ScanStateRefreshNotify(int state) {
+  VQ_LOG(kLogTrace, u"%s", ScanStateName(state));
+  if (state == ScanState_No)
+    Reset();
+}
+
+void MainWndScanTypeResult::ViewRefreshNotify() { RequestData(States().GetContextInfo().category, true); }
+
+void MainWndScanTypeResult::ContextInfoRefreshNotify(uintptr_t, uint32_t, uintptr_t, uint32_t category) {
+  RequestData(category, true);
+}
+
+void MainWndScanTypeResult::ScanResultDisplayModeRefreshNotify(int mode) { ShowPage(mode); }
+
+void MainWndScanTypeResult::ThumbRefreshObserverNotify(int) {
+  VQ_LOG(kLogTrace, u"");
+  if (States().GetScanResultDisplayMode() != 0) {
+    if (tiles_ != nullptr)
+      tiles_->Refresh(-1);
+  } else if (list_display_) {
+    list_display_->RefreshDetailThumbnail();
+  }
+}
+
+void MainWndScanTypeResult::SortStateRefreshNotify(int requery) {
+  if (States().GetScanResultDisplayMode() != 0)
+    return;
+  if (requery != 0)
+    States().NotifyViewRefresh();
+  if (list_display_)
+    list_display_->SyncSortButtons();
+}
+
+std::unique_ptr<MainWndScanTypeResult> HostScanTypeResult(zuruva::tinywin* binder, zuruva::IBox* file_type_result) {
+  auto view = std::make_unique<MainWndScanTypeResult>(binder);
+  if (!view->Init(file_type_result))
+    return nullptr;
+  GlobalStateManager& states = States();
+  FilterManager::GetInstance().AddObserver(view.get());
+  Store().AddObserver(view.get());
+  states.AddScanStateObserver(view.get(), false);
+  states.AddViewRefreshObserver(view.get(), false);
+  states.AddContextInfoObserver(view.get(), false);
+  states.AddDisplayModeObserver(view.get(), true);
+  states.AddThumbObserver(view.get(), true);
+  states.AddSortStateObserver(view.get(), true);
+  return view;
+}

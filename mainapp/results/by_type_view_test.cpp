@@ -1,0 +1,281 @@
+// The by-type view on real scans: the demo NTFS image (beach.jpg of 300 000
+// bytes and the deleted sunset.jpg of 120 000 among text and office files)
+// and the FAT32 fixture, shown in the main window's scan page and used with
+// the mouse as a user does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainapp/results/by_type_view.h"
+#include "mainapp/results/item_renderers.h"
+#include "mainapp/results/result_view_test_support.h"
+#include "mainapp/scancore/file_category_table.h"
+#include "mainapp/scancore/filter_manager.h"
+#include "platform/text/utf.h"
+#include "platform/window/virtual_keys.h"
+
+namespace {
+
+using vq::testing::ResultHost;
+using vq::testing::ScannedImage;
+
+class ByTypeView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileTypeDCManager::GetInstance().ClearAll();
+    GlobalStateManager::GetInstance().SetSortState(kSortNone);
+    GlobalStateManager::GetInstance().SetScanResultDisplayMode(0);
+  }
+  void TearDown() override { FileTypeDCManager::GetInstance().ClearAll(); }
+
+  // The view in the host, its notice 61 written down.
+  void Show() {
+    view_ = std::make_unique<MainWndScanTypeResult>(&host_);
+    ASSERT_TRUE(view_->Init(host_.container()));
+    host_.BindControl(view_->GetRoot(), NOTIFY_SELECT_INFO, [this](zuruva::_Msg* m) {
+      infos_.push_back({reinterpret_cast<const char16_t*>(m->wparam), reinterpret_cast<const char16_t*>(m->lparam)});
+    });
+    host_.Settle();
+  }
+  // Asks for a category or extension and waits for its answer.
+  void Open(uint32_t id) {
+    const int seen = view_->AnswersSeen();
+    view_->RequestData(id, true);
+    host_.SettleUntil([&] { return view_->AnswersSeen() > seen; }, "the view's answer");
+  }
+  std::vector<std::u16string> RowNames() const {
+    std::vector<std::u16string> names;
+    for (const auto& row : view_->DisplayedRows())
+      names.push_back(row->name);
+    return names;
+  }
+  // The list row control showing a row.
+  zuruva::IBox* ListRow(int row) {
+    zuruva::IVirtualListBox* list = view_->ListDisplay()->GetListBox();
+    for (int i = 0; i < list->GetCount(); ++i) {
+      zuruva::IControl* item = list->GetItemAt(i);
+      if (ControlRowIndex(item) == row)
+        return dynamic_cast<zuruva::IBox*>(item);
+    }
+    return nullptr;
+  }
+  void ClickRowCheck(int row) {
+    zuruva::IBox* item = ListRow(row);
+    ASSERT_NE(item, nullptr) << "row " << row << " is shown";
+    host_.Click(item->FindCheckBox(u"ck_list_item"));
+  }
+  // "selected", "partial" or "plain", from the list's select-all box.
+  std::string SelectAllLook() {
+    auto* box = dynamic_cast<zuruva::ICheckBox*>(view_->ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
+    if (box->IsSelected())
+      return "selected";
+    return view_->PlainLook() ? "plain" : "partial";
+  }
+
+  vq::testing::ProductSkinSession session_;
+  ResultHost host_{session_.desktop()};
+  std::unique_ptr<MainWndScanTypeResult> view_;
+  std::vector<std::pair<std::u16string, std::u16string>> infos_;  // size, count
+};
+
+TEST_F(ByTypeView, TheImageCategoryShowsOneJpgRowSummedAndOpensToItsFilesInSortOrder) {
+  ScannedImage scan("../demo/demo-ntfs");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  Open(kCategoryIdPicture);
+  ASSERT_EQ(RowNames(), std::vector<std::u16string>{u".JPG"});
+  const UIItemInfo jpg = *view_->DisplayedRows()[0];
+  EXPECT_EQ(jpg.size, 420000u);
+  EXPECT_EQ(jpg.key.context, FileCategoryTable::GetInstance().GetTypeId(u".JPG"));
+  EXPECT_EQ(jpg.parent_key.context, uint32_t{kCategoryIdPicture});
+  zuruva::IBox* row = ListRow(0);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(std::u16string(row->FindLabel(u"lb_name")->GetText()), u"jpg");
+  EXPECT_EQ(std::u16string(row->FindLabel(u"lb_size")->GetText()), u"410.16 KB");
+  EXPECT_EQ(std::u16string(row->FindLabel(u"lb_file_type")->GetText()), u"Folder");
+
+  // Double-clicking the row opens the extension (the context follows).
+  struct Case {
+    int sort;
+    std::vector<std::u16string> names;
+  };
+  for (const Case& c : {Case{kSortLargestFirst, {u"beach.jpg", u"sunset.jpg"}},
+                        Case{kSortSmallestFirst, {u"sunset.jpg", u"beach.jpg"}}}) {
+    SCOPED_TRACE(c.sort);
+    GlobalStateManager::GetInstance().SetSortState(c.sort);
+    const int seen = view_->AnswersSeen();
+    view_->OpenItem(0);
+    EXPECT_EQ(GlobalStateManager::GetInstance().GetContextInfo().category, jpg.key.context);
+    view_->ContextInfoRefreshNotify(0, 0, 0, GlobalStateManager::GetInstance().GetContextInfo().category);
+    host_.SettleUntil([&] { return view_->AnswersSeen() > seen; }, "the files of .JPG");
+    EXPECT_EQ(RowNames(), c.names);
+    Open(kCategoryIdPicture);
+  }
+}
+
+TEST_F(ByTypeView, ChecksOneByOneAndSelectAllDriveTheLooksTheStoreAndTheSelectInfo) {
+  ScannedImage scan("../demo/demo-ntfs");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  Open(FileCategoryTable::GetInstance().RegisterExtension(u".JPG"));
+  ASSERT_EQ(view_->DisplayedRows().size(), 2u);
+  EXPECT_EQ(SelectAllLook(), "plain");
+
+  ClickRowCheck(0);
+  EXPECT_EQ(SelectAllLook(), "partial");
+  ClickRowCheck(1);
+  EXPECT_EQ(SelectAllLook(), "selected");
+  EXPECT_EQ(FileTypeDCManager::GetInstance().GetCheckedFilesCount(), 2u);
+  ASSERT_FALSE(infos_.empty());
+  EXPECT_EQ(infos_.back(), std::make_pair(std::u16string(u"410.16 KB"), std::u16string(u"2")));
+  ClickRowCheck(0);
+  EXPECT_EQ(SelectAllLook(), "partial");
+  ClickRowCheck(1);
+  EXPECT_EQ(SelectAllLook(), "plain");
+  EXPECT_EQ(infos_.back(), std::make_pair(std::u16string(), std::u16string()));
+
+  // The select-all box of the list.
+  infos_.clear();
+  host_.Click(view_->ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
+  EXPECT_EQ(SelectAllLook(), "selected");
+  ASSERT_EQ(infos_.size(), 1u);
+  EXPECT_EQ(infos_[0], std::make_pair(std::u16string(u"410.16 KB"), std::u16string(u"2")));
+  EXPECT_TRUE(dynamic_cast<zuruva::ICheckBox*>(ListRow(1)->FindCheckBox(u"ck_list_item"))->IsSelected());
+  EXPECT_EQ(view_->GetCheckedItems().size(), 2u);
+  // Checks survive a rebuild: they come back from the store.
+  Open(view_->OpenId());
+  EXPECT_EQ(SelectAllLook(), "selected");
+  host_.Click(view_->ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
+  EXPECT_EQ(SelectAllLook(), "plain");
+  EXPECT_EQ(infos_.back(), std::make_pair(std::u16string(), std::u16string()));
+}
+
+TEST_F(ByTypeView, TreeNoticesKeyboardChecksAndAFilterChangeReachTheRows) {
+  ScannedImage scan("../demo/demo-ntfs");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  Open(kCategoryIdDocument);
+  ASSERT_EQ(view_->DisplayedRows().size(), 2u);  // docx, txt
+  const ScanItemComKey txt = view_->DisplayedRows()[1]->key;
+  // The category tree checks a node shown as a row, then the open node.
+  view_->DCNodeCheckNotify(txt, kNodePartlyChecked);
+  EXPECT_EQ(view_->CheckMap(), (std::map<int, int>{{1, 2}}));
+  EXPECT_EQ(SelectAllLook(), "partial");
+  view_->DCNodeCheckNotify(ScanItemComKey{0, 0, 999999}, kNodeChecked);  // not shown: nothing
+  EXPECT_EQ(view_->CheckMap().size(), 1u);
+  view_->DCAllCheckNotify(ScanItemComKey{0, 0, kCategoryIdDocument}, kNodeChecked);
+  EXPECT_EQ(SelectAllLook(), "selected");
+  view_->DCAllCheckNotify(ScanItemComKey{}, kNodePartlyChecked);  // only 0 and 1 apply
+  EXPECT_EQ(SelectAllLook(), "selected");
+  view_->DCAllCheckNotify(ScanItemComKey{}, kNodeUnchecked);
+  EXPECT_EQ(SelectAllLook(), "plain");
+
+  // By keyboard: the row's check box takes the focus and Space checks it.
+  const uint32_t jpg = FileCategoryTable::GetInstance().RegisterExtension(u".JPG");
+  Open(jpg);
+  auto* check = ListRow(0)->FindCheckBox(u"ck_list_item");
+  check->SetFocus();
+  host_.Key(vq::win::VK_SPACE);
+  EXPECT_TRUE(FileTypeDCManager::GetInstance().IsFileChecked(view_->DisplayedRows()[0]->key));
+  EXPECT_EQ(SelectAllLook(), "partial");
+
+  // A filter change clears the store; the view asks again and shows the
+  // rows unchecked.
+  GlobalStateManager::GetInstance().SetContextType(jpg);
+  FileTypeDCManager::GetInstance().FilterManagerNotify();
+  const int seen = view_->AnswersSeen();
+  view_->FilterManagerNotify();
+  host_.SettleUntil([&] { return view_->AnswersSeen() > seen; }, "the answer after the filter change");
+  EXPECT_EQ(view_->DisplayedRows().size(), 2u);
+  EXPECT_TRUE(view_->CheckMap().empty());
+  EXPECT_EQ(SelectAllLook(), "plain");
+  GlobalStateManager::GetInstance().ResetContextInfo();
+}
+
+TEST_F(ByTypeView, APictureTileShowsItsThumbnailAfterTheThumbnailNotice) {
+  ScannedImage scan("../demo/demo-ntfs");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  GlobalStateManager::GetInstance().SetScanResultDisplayMode(1);
+  view_->ScanResultDisplayModeRefreshNotify(1);
+  Open(FileCategoryTable::GetInstance().RegisterExtension(u".JPG"));
+  EXPECT_EQ(view_->Pages()->GetCurSel(), 1);
+  zuruva::IVirtualTileBox* tiles = view_->IconDisplay()->GetTileBox();
+  ASSERT_GE(tiles->GetCount(), 1);
+  auto* tile = dynamic_cast<zuruva::IBox*>(tiles->GetItemAt(0));
+  const int row = ControlRowIndex(tile);
+  ASSERT_GE(row, 0);
+  const std::string png = vq::text::to_utf8(ThumbnailPath(view_->DisplayedRows()[size_t(row)]->key.context));
+  std::filesystem::remove(png);
+  host_.Settle();
+  zuruva::IControl* icon = tile->FindControl(u"icon_type");
+  EXPECT_NE(vq::text::to_utf8(icon->GetBkImage()).find("file_image_48"), std::string::npos);
+  // The previewer wrote it; the thumbnail notice re-binds the tiles.
+  std::filesystem::create_directories(std::filesystem::path(png).parent_path());
+  std::filesystem::copy_file(kr::testing::source_dir() + "/mainapp/results/testdata/thumb.png", png,
+                             std::filesystem::copy_options::overwrite_existing);
+  view_->ThumbRefreshObserverNotify(0);
+  host_.Settle();
+  EXPECT_EQ(vq::text::to_utf8(icon->GetBkImage()), png);
+  std::filesystem::remove(png);
+  GlobalStateManager::GetInstance().SetScanResultDisplayMode(0);
+}
+
+TEST_F(ByTypeView, OnlyTheLatestQueryIsShownAndALateAnswerAfterGoingHomeIsDropped) {
+  ScannedImage scan("../demo/demo-ntfs");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  // Two category clicks in quick succession: documents, then images.
+  const int seen = view_->AnswersSeen();
+  view_->RequestData(kCategoryIdDocument, true);
+  view_->RequestData(kCategoryIdPicture, true);
+  host_.SettleUntil([&] { return view_->AnswersSeen() >= seen + 2; }, "both answers");
+  EXPECT_EQ(RowNames(), std::vector<std::u16string>{u".JPG"});
+  EXPECT_EQ(view_->OpenId(), uint32_t{kCategoryIdPicture});
+
+  // Home with a query queued: the answer is dropped, the view stays empty.
+  view_->ScanStateRefreshNotify(ScanState_No);
+  GlobalStateManager::GetInstance().SetGoHome(true);
+  const int applied = view_->AnswersApplied();
+  view_->RequestData(kCategoryIdDocument, true);
+  host_.SettleUntil([&] { return view_->AnswersSeen() >= seen + 3; }, "the late answer");
+  EXPECT_EQ(view_->AnswersApplied(), applied);
+  EXPECT_TRUE(view_->DisplayedRows().empty());
+}
+
+TEST_F(ByTypeView, AnEmptyCategoryShowsTheEmptyPage) {
+  ScannedImage scan("../demo/demo-ntfs");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  Open(kCategoryIdMail);
+  EXPECT_TRUE(view_->AllRows().empty());
+  auto* page = view_->GetRoot()->FindControl(u"no_scan_result");
+  EXPECT_EQ(view_->Pages()->GetCurSel(), 0);
+  EXPECT_TRUE(page->IsVisible());
+  EXPECT_EQ(SelectAllLook(), "plain");
+  Open(kCategoryIdPicture);
+  EXPECT_EQ(view_->Pages()->GetCurSel(), 2) << "the list page";
+  view_->ScanResultDisplayModeRefreshNotify(1);
+  EXPECT_EQ(view_->Pages()->GetCurSel(), 1) << "the icon page";
+}
+
+TEST_F(ByTypeView, ExtensionsOutsideTheCatalogueAreOtherAndDatIsADocument) {
+  ScannedImage scan("fat/fat32");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  Open(kCategoryIdOther);
+  const std::vector<std::u16string> other = RowNames();
+  EXPECT_NE(std::find(other.begin(), other.end(), u".BIN"), other.end());
+  Open(kCategoryIdDocument);
+  const std::vector<std::u16string> documents = RowNames();
+  EXPECT_NE(std::find(documents.begin(), documents.end(), u".DAT"), documents.end());
+  Open(FileCategoryTable::GetInstance().RegisterExtension(u".DAT"));
+  const std::vector<std::u16string> dat = RowNames();
+  EXPECT_NE(std::find(dat.begin(), dat.end(), u"EMPTY.DAT"), dat.end());
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// The progress window's decisions on a scripted engine: what each engine
+// answer does to the run (retry, failure, stop, a destination that went),
+// and that names and paths from the medium never place a file outside the
+// run's folder.
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "common/log_capture_test_support.h"
+#include "mainapp/foundation/history_db.h"
+#include "mainapp/foundation/thread_pool.h"
+#include "mainapp/scancore/global_state_manager.h"
+#include "mainapp/scancore/kr_logic_manager.h"
+#include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/windows/recovery_layout.h"
+#include "mainapp/windows/recovery_run.h"
+#include "mainapp/windows/recovery_test_support.h"
+#include "mainapp/windows/recv_progress_tips_wnd.h"
+#include "mainapp/windows/window_test_support.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/text/utf.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/pump_test_support.h"
+#include "platform/window/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vq::text::from_utf8;
+using vq::text::to_utf8;
+
+// One item of the scripted engine: its record and the answers its
+// recoveries get, in order (0 success, else the error); after the script
+// every recovery succeeds.
+struct FakeItem {
+  std::u16string name;
+  std::u16string path;
+  uint64_t size = 4;
+  std::deque<int> answers;
+  std::function<void()> during;  // runs on RECV before the answer
+  int recoveries = 0;
+};
+
+class ScriptedEngine {
+ public:
+  ScriptedEngine() : saved_(g_EngineApi) {
+    current_ = this;
+    g_EngineApi.recover_item = &Recover;
+    g_EngineApi.item_name = &Name;
+    g_EngineApi.item_size = &Size;
+    g_EngineApi.item_path = &Path;
+    // The previewer starts only for an engine that can say where files lie.
+    g_EngineApi.item_extents_json = &Extents;
+  }
+  ~ScriptedEngine() {
+    g_EngineApi = saved_;
+    current_ = nullptr;
+  }
+  ScriptedEngine(const ScriptedEngine&) = delete;
+  ScriptedEngine& operator=(const ScriptedEngine&) = delete;
+
+  std::deque<FakeItem> items;  // stable addresses
+  // The rows of the items, all on one volume, with their own paths.
+  UIItemList Rows() {
+    UIItemList rows;
+    for (FakeItem& item : items) {
+      auto row = std::make_shared<UIItemInfo>();
+      row->name = item.name;
+      row->key.volume = reinterpret_cast<uintptr_t>(&volume_);
+      row->key.context = reinterpret_cast<uintptr_t>(&item);
+      row->key.group = 1;
+      row->path_known = true;
+      row->size = item.size;
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+ private:
+  static FakeItem& Item(void* context) { return *static_cast<FakeItem*>(context); }
+  static bool Recover(volume_handle*, void* context, const char16_t* destination) {
+    FakeItem& item = Item(context);
+    int answer = 0;
+    {
+      std::lock_guard lock(current_->lock_);
+      ++item.recoveries;
+      if (!item.answers.empty()) {
+        answer = item.answers.front();
+        item.answers.pop_front();
+      }
+    }
+    if (item.during)
+      item.during();
+    if (answer == 0) {
+      // As the engine: never in place of an existing file.
+      FILE* file = std::fopen(to_utf8(destination).c_str(), "wx");
+      if (file == nullptr) {
+        answer = errno;
+      } else {
+        std::fputs("data", file);
+        std::fclose(file);
+      }
+    }
+    KrLogicManager::GetInstance().PostRecoveryProgress(kRecoveryEventBegin, 0);
+    KrLogicManager::GetInstance().PostRecoveryProgress(kRecoveryEventComplete, answer);
+    return answer == 0;
+  }
+  static int Extents(volume_handle*, void*, char*, uint32_t) { return 0; }
+  static const char16_t* Name(void* context) { return Item(context).name.c_str(); }
+  static uint64_t Size(void* context) { return Item(context).size; }
+  static int Path(volume_handle*, void* context, char16_t* buffer, int count) {
+    const std::u16string& path = Item(context).path;
+    if (buffer == nullptr || path.empty())
+      return 0;
+    if (path.size() < static_cast<size_t>(count))
+      std::copy(path.c_str(), path.c_str() + path.size() + 1, buffer);
+    return static_cast<int>(path.size() + 1);
+  }
+
+  static ScriptedEngine* current_;
+  EngineApi saved_;
+  std::mutex lock_;
+  int volume_ = 0;
+};
+ScriptedEngine* ScriptedEngine::current_ = nullptr;
+
+class RecoveryProgressScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)vq::testing::RecoveryTestDataHome();
+    ASSERT_TRUE(KrLogicManager::GetInstance().CreateControllers());
+    ThreadPool::StartAll();
+    GlobalStateManager::GetInstance().SetRecvPathType(kRecvKeepStructure);
+    destination_ = out_.path() + "/Zel Recovery20260101000000/";
+  }
+  void TearDown() override {
+    ThreadPool::StopAll();
+    GlobalStateManager::GetInstance().SetRecvPathType(kRecvKeepStructure);
+  }
+  FakeItem& Add(std::u16string name, std::u16string path, std::deque<int> answers = {}) {
+    FakeItem& item = engine_.items.emplace_back();
+    item.name = std::move(name);
+    item.path = std::move(path);
+    item.answers = std::move(answers);
+    return item;
+  }
+  // Runs the window on the engine's items; the history rows' statuses.
+  std::vector<int> Run() {
+    int64_t last = LastId();
+    const size_t glance = vq::testing::GlanceRuns().size();
+    vq::testing::RunModalWithDeadline(
+        [&] { ShowRecvProgressTips(vq::win::Hwnd{}, from_utf8(destination_), engine_.Rows()); }, "the run to end");
+    previewer_ = vq::testing::NextGlanceRun(glance);
+    SQLite::Database db(RecoveryDBAdpter::DatabasePath());
+    SQLite::Statement query(db, "select status from RecoveryHistory where id > ? order by id");
+    query.bind(1, static_cast<int64_t>(last));
+    std::vector<int> statuses;
+    while (query.executeStep())
+      statuses.push_back(query.getColumn(0).getInt());
+    return statuses;
+  }
+  static int64_t LastId() {
+    if (!fs::exists(RecoveryDBAdpter::DatabasePath()))
+      return 0;
+    SQLite::Database db(RecoveryDBAdpter::DatabasePath());
+    return db.tableExists("RecoveryHistory")
+               ? db.execAndGet("select coalesce(max(id), 0) from RecoveryHistory").getInt64()
+               : 0;
+  }
+  // Every file written, relative to the temporary folder.
+  std::vector<std::string> Written() const {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(out_.path()))
+      if (entry.is_regular_file())
+        files.push_back(fs::relative(entry.path(), out_.path()).string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  vq::testing::ProductSkinSession skin_{0};
+  vq::platform::ScopedTempFolder out_;
+  ScriptedEngine engine_;
+  std::string destination_;
+  std::string previewer_;
+};
+
+TEST_F(RecoveryProgressScriptTest, EngineAnswersDecideRetriesAndRows) {
+  struct Case {
+    const char* name;
+    std::vector<std::deque<int>> answers;  // one script per file
+    std::vector<int> rows;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"no such file, then success: one retry in the run's own folder", {{2, 0}}, {1}, {"R/f0.txt"}},
+      {"any other error: failed, the next file goes on", {{5}, {0}}, {2, 1}, {"R/C/Docs/f1.txt"}},
+      {"no such file twice: one failed row", {{2, 2}}, {2}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.items.clear();
+    fs::remove_all(destination_);
+    for (size_t i = 0; i < c.answers.size(); ++i) {
+      const std::u16string name = u"f" + from_utf8(std::to_string(i)) + u".txt";
+      Add(name, u"C:\\Docs\\" + name, c.answers[i]);
+    }
+    EXPECT_EQ(Run(), c.rows);
+    std::vector<std::string> written;
+    for (const std::string& file : Written())
+      written.push_back("R" + file.substr(file.find('/')));
+    EXPECT_EQ(written, c.written);
+  }
+}
+
+TEST_F(RecoveryProgressScriptTest, AStopDuringTheSecondOfFiveFilesEndsTheRun) {
+  for (int i = 0; i < 5; ++i)
+    Add(u"s" + from_utf8(std::to_string(i)) + u".txt", u"C:\\s.txt");
+  // The user confirms the stop while the second file is recovered: the
+  // engine then sees its controller cancelled.
+  std::atomic<bool> stop_wanted{false};
+  const uint32_t ui = vq::win::get_current_thread_id();
+  engine_.items[1].during = [&stop_wanted, ui] {
+    stop_wanted = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!KrLogicManager::GetInstance().GetRecoveryController()->is_cancelled() &&
+           std::chrono::steady_clock::now() < deadline) {
+      // The UI thread goes idle again to let the user press.
+      vq::win::post_thread_message(ui, vq::win::WM_NULL, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  engine_.items[1].answers = {125};
+  // The user closes the window (Alt+F4): it asks instead; then presses the
+  // confirmation's Stop.
+  bool closed = false;
+  bool asked = false;
+  bool stopped = false;
+  const uint64_t hook = vq::win::add_idle_hook([&] {
+    const vq::win::Hwnd window = vq::win::find_window(kRecoveryProgressWindowClass, nullptr);
+    if (!stop_wanted || !window || stopped)
+      return false;
+    if (!closed) {
+      closed = true;
+      vq::win::post_message(window, vq::win::WM_CLOSE, 0, 0);
+      return false;
+    }
+    auto* pages = dynamic_cast<zuruva::ITabBox*>(vq::testing::FindWindowControl(window, u"progress_tab"));
+    asked = pages != nullptr && pages->GetCurSel() == 1;
+    if (zuruva::IControl* button = vq::testing::FindWindowControl(window, u"btn_sure_stop_recv"); asked && button) {
+      button->SendNotify(zuruva::EVENT_CLICK, 0, 0);
+      stopped = true;
+    }
+    return false;
+  });
+  EXPECT_EQ(Run(), std::vector<int>{1});
+  vq::win::remove_idle_hook(hook);
+  EXPECT_TRUE(asked) << "the close did not ask";
+  EXPECT_TRUE(stopped);
+  for (int i = 2; i < 5; ++i)
+    EXPECT_EQ(engine_.items[i].recoveries, 0) << "file " << i << " was tried";
+  EXPECT_NE(previewer_.find("--all=5"), std::string::npos) << previewer_;
+  EXPECT_NE(previewer_.find("--cancel=4"), std::string::npos) << previewer_;
+}
+
+TEST_F(RecoveryProgressScriptTest, ADestinationThatWentEndsTheRun) {
+  const std::string destination = destination_;
+  Add(u"a.txt", u"C:\\a.txt", {2}).during = [destination] { fs::remove_all(destination); };
+  Add(u"b.txt", u"C:\\b.txt");
+  const size_t mark = vq::testing::LogCapture::Mark();
+  EXPECT_EQ(Run(), std::vector<int>{});
+  EXPECT_TRUE(vq::testing::LogCapture::Has(mark, u"RecvProgressTipsWnd::recvError", u"path not exist"));
+  EXPECT_EQ(engine_.items[0].recoveries, 1);
+  EXPECT_EQ(engine_.items[1].recoveries, 0);
+  EXPECT_NE(previewer_.find("--cancel=2"), std::string::npos) << previewer_;
+}
+
+TEST_F(RecoveryProgressScriptTest, NamesAndPathsFromTheMediumStayInsideTheRunsFolder) {
+  std::u16string deep = u"C:";
+  for (int i = 0; i < 300; ++i)
+    deep += u"\\d" + from_utf8(std::to_string(i));
+  Add(u"..\\..\\x.txt", u"C:\\..\\..\\..\\x.txt");
+  Add(u"a/b.txt", u"C:\\a/b\\a/b.txt");
+  Add(u"..", u"C:\\..\\..");
+  Add(u"", u"");
+  Add(u"deep.txt", deep + u"\\deep.txt");
+  // A link planted where a folder of the layout goes is not followed.
+  vq::platform::ScopedTempFolder outside;
+  fs::create_directories(destination_);
+  fs::create_directory_symlink(outside.path(), destination_ + "C");
+  Add(u"linked.txt", u"C:\\linked.txt");
+
+  EXPECT_EQ(Run(), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  const std::vector<std::string> written = Written();
+  ASSERT_EQ(written.size(), 6u);
+  const std::string root = fs::path(destination_).parent_path().filename().string() + "/";
+  for (const std::string& file : written) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(file.rfind(root, 0), 0u);
+    EXPECT_EQ(file.find("/../"), std::string::npos);
+  }
+}
+
+}  // namespace

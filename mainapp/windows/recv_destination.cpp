@@ -1,0 +1,75 @@
+#include "mainapp/windows/recv_destination.h"
+
+#include "platform/folders/file_system_facts.h"
+#include "platform/folders/folders.h"
+
+namespace {
+
+const vq::disks::Volume* VolumeOfDevice(const vq::disks::Machine& machine, uint64_t device) {
+  if (device == 0)
+    return nullptr;
+  for (const vq::disks::Volume& volume : machine.volumes) {
+    if (static_cast<uint64_t>(volume.device_number) == device)
+      return &volume;
+  }
+  return nullptr;
+}
+
+int DiskNumber(const vq::disks::Machine& machine, int disk_index) {
+  if (disk_index < 0 || static_cast<size_t>(disk_index) >= machine.disks.size())
+    return -1;
+  return machine.disks[static_cast<size_t>(disk_index)].number;
+}
+
+bool SameLetter(char letter, char16_t scanned) {
+  const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+  return letter != 0 && upper(static_cast<char16_t>(letter)) == upper(scanned);
+}
+
+}  // namespace
+
+DestinationFacts ReadDestinationFacts(const std::string& folder) {
+  DestinationFacts facts;
+  if (folder.empty() || !vq::platform::is_folder(folder))
+    return facts;
+  facts.folder = true;
+  facts.writable = vq::platform::folder_allows_files(folder);
+  if (const auto system = vq::platform::file_system_facts(folder)) {
+    facts.space_known = true;
+    facts.available = system->free_bytes;
+    facts.device = system->device;
+    // A read-only mount refuses writes whatever the folder's mode says.
+    if (system->read_only)
+      facts.writable = false;
+  }
+  return facts;
+}
+
+DestinationProblem CheckDestination(const DestinationFacts& facts, uint64_t required) {
+  if (!facts.folder)
+    return DestinationProblem::not_folder;
+  if (!facts.writable)
+    return DestinationProblem::not_writable;
+  if (facts.space_known && facts.available < required)
+    return DestinationProblem::no_space;
+  return DestinationProblem::none;
+}
+
+bool DestinationOnScannedMedium(const vq::disks::Machine& machine, uint64_t destination_device,
+                                const std::vector<TreeSource>& scanned) {
+  const vq::disks::Volume* destination = VolumeOfDevice(machine, destination_device);
+  if (destination == nullptr)
+    return false;
+  const int disk = DiskNumber(machine, destination->disk);
+  for (const TreeSource& source : scanned) {
+    if (source.HasDriveLetter()) {
+      if (SameLetter(destination->letter, source.letter))
+        return true;
+      continue;
+    }
+    if (source.disk >= 0 && source.disk == disk && source.offset >= destination->offset &&
+        source.offset < destination->offset + destination->length)
+      return true;
+  }
+  return false;
+}

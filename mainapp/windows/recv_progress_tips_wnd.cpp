@@ -1,0 +1,134 @@
+#include "mainapp/windows/recv_progress_tips_wnd.h"
+
+#include "common/system_utils.h"
+#include "mainapp/scancore/kr_logic_manager.h"
+#include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/windows/window_placement.h"
+#include "platform/text/wformat.h"
+#include "platform/window/input.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
+#include "platform/window/window_styles.h"
+#include "zuruva_find.h"
+
+using namespace vq::win;
+
+namespace {
+
+constexpr uint32_t kProgressStyle = 0x06CF0000;
+constexpr uint32_t WM_BRING_TO_FRONT = 0x2403;
+
+std::function<void(const std::u16string&, const std::u16string&)>& TextsObserver() {
+  static std::function<void(const std::u16string&, const std::u16string&)> observer;
+  return observer;
+}
+
+}  // namespace
+
+void SetProgressTextsObserverForTesting(std::function<void(const std::u16string&, const std::u16string&)> observer) {
+  TextsObserver() = std::move(observer);
+}
+
+RecvProgressTipsWnd::RecvProgressTipsWnd(std::u16string destination, UIItemList items)
+    : destination_(std::move(destination)), items_(std::move(items)) {}
+
+// The run's consumer is joined before the window object goes.
+RecvProgressTipsWnd::~RecvProgressTipsWnd() { run_.reset(); }
+
+int RecvProgressTipsWnd::GetWndClassName(WndClass* wndclass) {
+  wndclass->class_name = kRecoveryProgressWindowClass;
+  return 0;
+}
+
+void RecvProgressTipsWnd::OnStartMessage(Hwnd hwnd) {
+  tinywin::OnStartMessage(hwnd);
+  run_ = std::make_unique<RecoveryRun>(
+      hwnd, destination_, items_,
+      [this](size_t index, size_t total, const std::u16string& name) { UpdateProgressTexts(index, total, name); });
+  CenterWindow(hwnd);
+  Bind(u"btn_close", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowPage(u"sure"); });
+  Bind(u"btn_stop_recv", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowPage(u"sure"); });
+  Bind(u"btn_continue_recv", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowPage(u"progress"); });
+  Bind(u"btn_sure_stop_recv", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) {
+    if (run_)
+      run_->Stop();
+  });
+  run_->Start();
+}
+
+LResult RecvProgressTipsWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled) {
+  if (message == WM_RECOVERY_PROGRESS && run_) {
+    run_->OnEvent(static_cast<int>(wparam), static_cast<int>(lparam));
+    handled = true;
+  } else if (message == WM_CLOSE && run_ && !run_->Ended()) {
+    // Only the run's end closes the window: another close asks to stop.
+    ShowPage(u"sure");
+    handled = true;
+  } else if (message == WM_BRING_TO_FRONT) {
+    ForceForegroundWindow(hwnd_);
+    handled = true;
+  }
+  return 0;
+}
+
+void RecvProgressTipsWnd::ShowPage(const char16_t* page) {
+  if (auto* tabs = zuruva::FindControlAs<zuruva::ITabBox>(hwnd_, u"progress_tab"))
+    tabs->SelectItem(page);
+  // The page's primary button takes the keyboard.
+  const char16_t* focus = std::u16string_view(page) == u"sure" ? u"btn_continue_recv" : u"btn_stop_recv";
+  if (auto* button = zuruva::FindControlAs<zuruva::IControl>(hwnd_, focus))
+    button->SetFocus();
+}
+
+std::u16string RecvProgressTipsWnd::Page() const {
+  auto* tabs = zuruva::FindControlAs<zuruva::ITabBox>(hwnd_, u"progress_tab");
+  if (tabs == nullptr || tabs->GetCurSel() < 0)
+    return {};
+  zuruva::IControl* shown = tabs->GetItemAt(tabs->GetCurSel());
+  return shown != nullptr ? std::u16string(shown->GetName()) : std::u16string();
+}
+
+void RecvProgressTipsWnd::UpdateProgressTexts(size_t index, size_t total, const std::u16string& name) {
+  const std::u16string counts = vq::text::wformat(u"%d/%d", static_cast<int>(index), static_cast<int>(total));
+  const double percent = total != 0 ? static_cast<double>(index) * 100.0 / static_cast<double>(total) : 0.0;
+  const std::u16string percent_text = vq::text::wformat(u"%d%%", static_cast<int>(percent));
+  if (auto* label = zuruva::FindControlAs<zuruva::ILabel>(hwnd_, u"lb_counts"))
+    label->SetText(counts.c_str());
+  if (auto* label = zuruva::FindControlAs<zuruva::ILabel>(hwnd_, u"lb_recverying"))
+    label->SetText(vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_CURRENT_FILE"), name).c_str());
+  if (auto* label = zuruva::FindControlAs<zuruva::ILabel>(hwnd_, u"lb_progress_percent"))
+    label->SetText(percent_text.c_str());
+  if (auto* bar = zuruva::FindControlAs<zuruva::IProgress>(hwnd_, u"recv_progress"))
+    bar->SetValue(percent);
+  if (TextsObserver())
+    TextsObserver()(counts, percent_text);
+}
+
+void ShowRecvProgressTips(Hwnd owner, const std::u16string& destination, const UIItemList& items) {
+  KrLogicManager::GetInstance().ResetRecoveryCancel();
+  auto window = std::make_unique<RecvProgressTipsWnd>(destination, items);
+  const Hwnd hwnd = zuruva::CreateWindowFromXml(u"xml/Wnd", u"RecvProgressTipsWnd.xml", window.get(), owner, u"",
+                                                kProgressStyle, 0, nullptr);
+  if (!hwnd)
+    return;
+  show_window(hwnd, SW_SHOW);
+  if (owner)
+    enable_window(owner, false);
+  RecvProgressTipsWnd* shown = window.get();
+  const std::optional<int32_t> quit = MessageLoop().run_until([hwnd, shown](const Msg* msg) {
+    if (!is_window(hwnd))
+      return true;
+    return msg != nullptr && msg->message == WM_CLOSE && msg->hwnd == hwnd && shown->Run() != nullptr &&
+           shown->Run()->Ended();
+  });
+  if (quit)
+    post_quit_message(*quit);
+  if (owner) {
+    enable_window(owner, true);
+    set_focus(owner);
+  }
+  if (is_window(hwnd))
+    destroy_window(hwnd);
+}

@@ -1,0 +1,53 @@
+// The recovery progress window: runs one recovery (recovery_run.h) and shows
+// which file is being recovered, how many are done and the percent, with a
+// stop button that asks first ("sure" page). The run closes the window when
+// its history is written; any other close (the close button, Alt+F4, the
+// frame) shows the stop question instead, so the window never goes before
+// the run's threads are done with it. UI thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mainapp/scancore/ui_item_info.h"
+#include "mainapp/windows/recovery_run.h"
+#include "platform/window/win_types.h"
+#include "zuruva.h"
+
+// The control names the window looks up in "xml/Wnd/RecvProgressTipsWnd.xml".
+inline constexpr const char16_t* kRecvProgressTipsControls[] = {
+    u"btn_close",         u"progress_tab",        u"progress",      u"sure",          u"lb_counts",
+    u"lb_recverying",     u"lb_progress_percent", u"recv_progress", u"btn_stop_recv", u"btn_continue_recv",
+    u"btn_sure_stop_recv"};
+
+class RecvProgressTipsWnd : public zuruva::tinywin {
+ public:
+  RecvProgressTipsWnd(std::u16string destination, UIItemList items);
+  ~RecvProgressTipsWnd() override;
+
+  int GetWndClassName(vq::win::WndClass* wndclass) override;
+  void OnStartMessage(vq::win::Hwnd hwnd) override;
+  vq::win::LResult HandleMessage(uint32_t message, vq::win::WParam wparam, vq::win::LParam lparam,
+                                 bool& handled) override;
+
+  RecoveryRun* Run() const { return run_.get(); }
+  // The page shown: "progress" or "sure".
+  std::u16string Page() const;
+
+ private:
+  void UpdateProgressTexts(size_t index, size_t total, const std::u16string& name);
+  void ShowPage(const char16_t* page);
+
+  std::u16string destination_;
+  UIItemList items_;
+  std::unique_ptr<RecoveryRun> run_;
+};
+
+// Runs a recovery of `items` into `destination` (ending with '/') in the
+// modal progress window over `owner`; returns when the run is over and the
+// window closed. Nothing happens when the window cannot be made.
+void ShowRecvProgressTips(vq::win::Hwnd owner, const std::u16string& destination, const UIItemList& items);
+
+// Tests: told with the counts and percent texts each time they change.
+void SetProgressTextsObserverForTesting(std::function<void(const std::u16string&, const std::u16string&)> observer);
