@@ -79,6 +79,51 @@ enum EngineWindowPositionFlag : uint32_t {
   kPositionStateChanged = 0x8000,
 };
 
+// Messages a browser window delivers to the host's EngineWindowHandler
+// (the windowing layer's numbers).
+enum EngineWindowMessage : uint32_t {
+  kWindowSetFocus = 0x0007,
+  kWindowKillFocus = 0x0008,
+  kWindowPositionChanging = 0x0046,  // lparam: WindowPositionRecord*, the host may add flags
+  kWindowDisplayChange = 0x007E,     // wparam: bits per pixel; lparam: width | height << 16
+  kWindowSysCommand = 0x0112,        // wparam: kSysCommandClose when the window is asked to close
+  kWindowDpiChanged = 0x02E0,        // wparam: the new DPI in its low word
+};
+inline constexpr uint64_t kSysCommandClose = 0xF060;
+
+// Messages of ExternalShellApp::FilterWindowMessage.
+enum EngineFilteredMessage : uint32_t {
+  kKeyDown = 256,  // wparam: the virtual key; lparam: bits 32, 33, 34 Shift, Ctrl, Alt down
+  kKeyUp = 257,
+  kSysKeyDown = 260,
+  kSysKeyUp = 261,
+  kDropFiles = 563,  // wparam: const DroppedFilesRecord*, valid during the call
+};
+inline constexpr int64_t kKeyShiftDown = int64_t{1} << 32;
+inline constexpr int64_t kKeyControlDown = int64_t{1} << 33;
+inline constexpr int64_t kKeyAltDown = int64_t{1} << 34;
+
+// A window's move or resize that is about to happen.
+struct WindowPositionRecord {
+  int32_t x;
+  int32_t y;
+  int32_t cx;
+  int32_t cy;
+  uint32_t flags;  // EngineWindowPositionFlag
+};
+static_assert(sizeof(WindowPositionRecord) == 20);
+
+// Files dropped on a browser window.
+struct DroppedFilesRecord {
+  int32_t x;  // 0 the drop point in the window's client area, device pixels
+  int32_t y;  // 4
+  uint32_t count;                // 8
+  uint32_t reserved;             // 12
+  const char16_t* const* names;  // 16 `count` full paths
+  double scale;                  // 24 device pixels per 96-DPI pixel
+};
+static_assert(sizeof(DroppedFilesRecord) == 32 && offsetof(DroppedFilesRecord, names) == 16);
+
 // The parent that parks a window out of sight, in place of the message-only
 // parent.
 inline constexpr uint64_t kEngineMessageOnlyParent = static_cast<uint64_t>(-3);
@@ -222,6 +267,17 @@ class ShellWebBrowserEvent {
   ~ShellWebBrowserEvent() = default;
 };
 
+// The host's procedure for one browser window's messages, in place of the
+// window's own: the engine calls it first and skips its own handling of a
+// message the host handled.
+class EngineWindowHandler {
+ public:
+  virtual bool OnWindowMessage(uint32_t message, uint64_t wparam, int64_t lparam) = 0;
+
+ protected:
+  ~EngineWindowHandler() = default;
+};
+
 // The browser's window, as the host may drive it. Handles are the engine's
 // window values (an X window id for a real engine); 0 is none.
 class EngineWindow {
@@ -239,6 +295,8 @@ class EngineWindow {
   virtual void SetTitle(const char16_t* text) = 0;
   virtual void SetAcceptFiles(bool accept) = 0;
   virtual void SetActivationRefused(bool refused) = 0;
+  // The host's procedure for the window's messages; null removes it.
+  virtual void SetMessageHandler(EngineWindowHandler* handler) = 0;
 
  protected:
   ~EngineWindow() = default;

@@ -277,9 +277,22 @@ void WebViewServerInstanceManger::AnswerCookieQuery(int32_t event, const std::u1
     client->PostCookieResult(event, url, cookies);
 }
 
-// The views' window behaviour (keys, dropped files) is the engine window's.
-int64_t WebViewServerInstanceManger::OnBrowserKeyMessage(uint64_t, uint32_t, uint64_t, int64_t) { return 0; }
+// Key and drop messages of a browser window go to the view that owns it.
+int64_t WebViewServerInstanceManger::OnBrowserKeyMessage(uint64_t window, uint32_t message, uint64_t wparam,
+                                                         int64_t lparam) {
+  return DeliverKeyMessage(FindViewByWindow(window), message, wparam, lparam);
+}
 
-int64_t WebViewServerInstanceManger::OnBrowserDropFiles(uint64_t, uint32_t, uint64_t, int64_t) { return 0; }
+int64_t WebViewServerInstanceManger::OnBrowserDropFiles(uint64_t window, uint32_t, uint64_t wparam, int64_t) {
+  return DeliverDroppedFiles(FindViewByWindow(window), wparam);
+}
+
+CRenderView* WebViewServerInstanceManger::FindViewByWindow(uint64_t window) const {
+  for (const auto& client : clients_) {
+    if (CRenderView* view = client->FindViewByWindow(window))
+      return view;
+  }
+  return nullptr;
+}
 
 }  // namespace Webarbor

@@ -84,6 +84,8 @@ class WebViewServerInstanceManger final : public YY::Base::Memory::RefValue, pub
   void OnClientClosed(WebViewServerInstance* client);
 
   size_t ClientCount() const { return clients_.size(); }
+  // The view whose browser window is `window`, among every client's.
+  CRenderView* FindViewByWindow(uint64_t window) const;
   uint32_t LiveViewCount() const { return live_views_; }
   bool HasPlaceholder() const { return placeholder_ != nullptr; }
 

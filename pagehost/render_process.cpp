@@ -285,7 +285,19 @@ void CRenderProcess::OnGetCookieExResult(const std::u16string& url, const std::u
   Send(std::u16string(M::kName.begin(), M::kName.end()), M::ToChannel({url, cookies, 1, 1}));
 }
 
-// The views' window behaviour (keys, dropped files) is the engine window's.
-int64_t CRenderProcess::OnBrowserKeyMessage(uint64_t, uint32_t, uint64_t, int64_t) { return 0; }
+// Key and drop messages of a browser window go to the view that owns it.
+int64_t CRenderProcess::OnBrowserKeyMessage(uint64_t window, uint32_t message, uint64_t wparam, int64_t lparam) {
+  return DeliverKeyMessage(FindViewByWindow(window), message, wparam, lparam);
+}
 
-int64_t CRenderProcess::OnBrowserDropFiles(uint64_t, uint32_t, uint64_t, int64_t) { return 0; }
+int64_t CRenderProcess::OnBrowserDropFiles(uint64_t window, uint32_t, uint64_t wparam, int64_t) {
+  return DeliverDroppedFiles(FindViewByWindow(window), wparam);
+}
+
+CRenderView* CRenderProcess::FindViewByWindow(uint64_t window) const {
+  for (const auto& [id, view] : views_) {
+    if (window != 0 && view->GetBrowserWindowHandle() == window)
+      return view.get();
+  }
+  return nullptr;
+}

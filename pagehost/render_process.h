@@ -81,10 +81,12 @@ class CRenderProcess final : public CApplication, public IBrowserProcessHandler,
   void CreateView(const std::vector<std::u16string>& parameters);
   void Send(const std::u16string& name, const std::vector<std::u16string>& fields);
   void CheckPeer();
+  CRenderView* FindViewByWindow(uint64_t window) const;
 
   vq::win::Hwnd window_;
   CIPCChannel channel_;
   vq::win::RemoteWindow peer_;
+
   std::map<uint32_t, std::unique_ptr<CRenderView>> views_;
   std::unique_ptr<CChromeApp> app_;
   Mode mode_ = Mode::None;

@@ -169,6 +169,7 @@ bool CRenderView::HasBrowser() const { return browser_created_ && sink_ && sink_
 EngineWindow* CRenderView::Window() const { return sink_ ? sink_->GetWindow() : nullptr; }
 
 void CRenderView::CloseBrowser() {
+  StopWatchingWindow();
   if (CWebBrowser* sink = std::exchange(sink_, nullptr))
     sink->CloseBrowser();
   browser_created_ = false;

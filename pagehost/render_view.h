@@ -24,6 +24,7 @@
 #include "loginservice/ipc/ipc_message.h"
 #include "pagehost/chrome_context.h"
 #include "pagehost/chrome_handler.h"
+#include "pagehost/chrome_shell.h"
 #include "pagehost/ipc_catalogue.h"
 #include "yybase/memory/ref_ptr.h"
 
@@ -57,7 +58,7 @@ class RenderViewOwner {
   ~RenderViewOwner() = default;
 };
 
-class CRenderView final : public IChromeHandler {
+class CRenderView final : public IChromeHandler, public EngineWindowHandler {
  public:
   CRenderView(uint32_t view_id, ViewConnection* connection);
   CRenderView(uint32_t view_id, RenderViewOwner* owner);
@@ -148,12 +149,23 @@ class CRenderView final : public IChromeHandler {
 
   const std::vector<uint64_t>& GetKeyRegistrations() const { return key_registrations_; }
 
+  // The browser window's procedure, while the view watches the window.
+  bool OnWindowMessage(uint32_t message, uint64_t wparam, int64_t lparam) override;
+  // A key message of the browser window (kKeyDown and the others): the
+  // first registration that matches is reported; true when one did.
+  bool OnKeyMessage(uint32_t message, uint64_t key, int64_t lparam);
+  // Files dropped on the browser window, reported as "a|b||" at the drop
+  // point in 96-DPI pixels.
+  void OnDropFiles(const DroppedFilesRecord& record);
+  bool IsWatchingWindow() const { return watched_window_ != nullptr; }
+
  private:
   template <class M>
   void SendEventValues(const typename M::Values& values);
   void PostPipeEvent(std::string_view name, size_t size, const std::function<Webarbor::Ipc::IpcMessage()>& encode);
   bool HasBrowser() const;
   EngineWindow* Window() const;
+  void StopWatchingWindow();
 
   const uint32_t view_id_;
   RenderViewOwner* const owner_ = nullptr;
@@ -164,6 +176,7 @@ class CRenderView final : public IChromeHandler {
   uint64_t parent_window_ = 0;
   bool browser_created_ = false;
   std::vector<uint64_t> key_registrations_;
+  EngineWindow* watched_window_ = nullptr;
   bool drop_accepted_ = false;
   int32_t nwactive_ = 1;
   bool change_parent_window_ = true;
@@ -171,6 +184,11 @@ class CRenderView final : public IChromeHandler {
   bool block_focus_ = false;
   bool dev_tools_open_ = false;
 };
+
+// An owner's part of its engine's key and drop messages: `view` is the view
+// of the message's window, or null when no view has it.
+int64_t DeliverKeyMessage(CRenderView* view, uint32_t message, uint64_t key, int64_t lparam);
+int64_t DeliverDroppedFiles(CRenderView* view, uint64_t record);
 
 template <class M>
 void CRenderView::SendEventValues(const typename M::Values& values) {

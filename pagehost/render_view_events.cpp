@@ -34,6 +34,14 @@ void CRenderView::OnAfterCreated(CWebBrowser* browser) {
     sink_->CloseBrowser();
   sink_ = browser;
   browser_created_ = true;
+  // A top-level window reports its DPI changes (every X11 view is per
+  // screen); the options ask for the rest.
+  if (parent_window_ == 0 ||
+      (options_ && (options_->notify_close_command || options_->skip_position_changing))) {
+    StopWatchingWindow();
+    watched_window_ = window;
+    window->SetMessageHandler(this);
+  }
   SendEvent<IPC_ViewHost_OnInitViewReady>(window->GetHandle());
   if (block_focus_)
     window->SetActivationRefused(true);
@@ -42,6 +50,7 @@ void CRenderView::OnAfterCreated(CWebBrowser* browser) {
 void CRenderView::OnBeforeClose(CWebBrowser* browser) {
   if (!browser)
     return;
+  StopWatchingWindow();
   SendEvent<IPC_ViewHost_OnAppWindowDestory>();
   if (EngineWindow* window = browser->GetWindow(); window && block_focus_)
     window->SetActivationRefused(false);

@@ -225,3 +225,105 @@ TEST_F(RenderViewTest, ChannelModeSendsRecordsAndReadsItsOwnFieldOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderViewTest, KeyRegistrationsMatchKeyCodeFilterAndEveryModifier) {
+  Run({[&] {
+         CRenderView* view = AddView(4, u"{}");
+         view->RegisterKeyboardEvent(0x20041, 0);  // Ctrl+A, key-down only
+         view->RegisterKeyboardEvent(0x70, 1);     // F1, key-up only
+         view->RegisterKeyboardEvent(0x70, 2);     // F1, either
+       },
+       [&] {
+         CRenderView* view = connection_->views[4].get();
+         struct Case {
+           const char* name;
+           uint32_t message;
+           uint64_t key;
+           int64_t modifiers;
+           std::optional<uint32_t> reported;
+         };
+         const Case cases[] = {
+             {"ctrl+a down", kKeyDown, 0x41, kKeyControlDown, 0x20041},
+             {"ctrl+shift+a down", kKeyDown, 0x41, kKeyControlDown | kKeyShiftDown, std::nullopt},
+             {"ctrl+a up", kKeyUp, 0x41, kKeyControlDown, std::nullopt},
+             {"a down", kKeyDown, 0x41, 0, std::nullopt},
+             {"ctrl+b down", kKeyDown, 0x42, kKeyControlDown, std::nullopt},
+             {"f1 down: the first registration that admits it", kKeyDown, 0x70, 0, 0x70},
+             {"f1 up", kKeyUp, 0x70, 0, 0x70},
+             {"alt+f1 down", kSysKeyDown, 0x70, kKeyAltDown, std::nullopt},
+         };
+         for (const Case& c : cases) {
+           SCOPED_TRACE(c.name);
+           const size_t before = connection_->events.size();
+           EXPECT_EQ(view->OnKeyMessage(c.message, c.key, c.modifiers), c.reported.has_value());
+           if (!c.reported) {
+             EXPECT_EQ(connection_->events.size(), before);
+             continue;
+           }
+           ASSERT_EQ(connection_->events.size(), before + 1);
+           EXPECT_EQ(Bytes(connection_->events.back().bytes),
+                     Message("IPC_ViewHost_OnKeyBoard", U32(4) + U32(*c.reported)));
+         }
+       }});
+}
+
+TEST_F(RenderViewTest, TheWatchedWindowReportsCloseDpiAndDisplayAndKeepsTheSkipOptions) {
+  Run({[&] {
+         AddView(5,
+                 u"{\"NotifySC_CLOSE\":true,\"SkipUpdatePointForWM_WINDOWPOSCHANGING\":true,"
+                 u"\"SkipWM_WINDOWPOSCHANGING\":true}");
+         CRenderView* child = AddView(6, u"{}", false);
+         child->SetParentWindow(0x77);
+         EXPECT_EQ(child->CreateBrowser(&app_), 0);
+       },
+       [&] {
+         CRenderView* top = connection_->views[5].get();
+         CRenderView* child = connection_->views[6].get();
+         EXPECT_TRUE(top->IsWatchingWindow());
+         EXPECT_FALSE(child->IsWatchingWindow()) << "a child without options is left alone";
+         const size_t before = connection_->events.size();
+         EXPECT_TRUE(top->OnWindowMessage(kWindowSysCommand, kSysCommandClose, 0)) << "the window stays";
+         EXPECT_FALSE(top->OnWindowMessage(kWindowDpiChanged, 0x00900090, 0));
+         EXPECT_FALSE(child->OnWindowMessage(kWindowDpiChanged, 0x00900090, 0));
+         EXPECT_FALSE(top->OnWindowMessage(kWindowDisplayChange, 24, (768 << 16) | 1024));
+         WindowPositionRecord moved{1, 2, 3, 4, kPositionNoZOrder};
+         EXPECT_TRUE(top->OnWindowMessage(kWindowPositionChanging, 0, reinterpret_cast<int64_t>(&moved)));
+         EXPECT_EQ(moved.flags, kPositionNoZOrder | kPositionNoMove);
+         WindowPositionRecord state{1, 2, 3, 4, kPositionStateChanged};
+         top->OnWindowMessage(kWindowPositionChanging, 0, reinterpret_cast<int64_t>(&state));
+         EXPECT_EQ(state.flags, kPositionStateChanged);
+         ASSERT_EQ(connection_->events.size(), before + 3);
+         EXPECT_EQ(Bytes(connection_->events[before].bytes),
+                   Message("IPC_ViewHost_OnAppWindowClose", U32(5) + U32(274)));
+         EXPECT_EQ(Bytes(connection_->events[before + 1].bytes),
+                   Message("IPC_ViewHost_OnDpiChanged", U32(5) + U32(0x90)));
+         EXPECT_EQ(Bytes(connection_->events[before + 2].bytes),
+                   Message("IPC_ViewHost_OnDisplayChange", U32(5) + U64(24) + U16(1024) + U16(768)));
+         // The engine's own window reaches the handler the view set.
+         top->ExecScript(u"stub.window(274,61536,0)");
+       },
+       [&] {
+         EXPECT_EQ(LogLines("window-message id=1"), std::vector<std::string>{"window-message id=1 handled=1"});
+         connection_->views[5]->Close();
+       },
+       [&] { EXPECT_EQ(LogLines("window id=1 message-handler").back(), "window id=1 message-handler removed"); }});
+}
+
+TEST_F(RenderViewTest, DroppedFilesAreOneTextAtThePointIn96DpiPixels) {
+  Run({[&] { AddView(8, u"{}"); },
+       [&] {
+         CRenderView* view = connection_->views[8].get();
+         const char16_t* names[] = {u"/home/u/a", u"/home/u/b"};
+         view->OnDropFiles({151, 76, 2, 0, names, 1.5});
+         view->OnDropFiles({10, 20, 0, 0, nullptr, 0.0});
+         ASSERT_GE(connection_->events.size(), 2u);
+         EXPECT_EQ(Bytes(connection_->events[connection_->events.size() - 2].bytes),
+                   Message("IPC_ViewHost_OnDropFiles", U32(8) + U32(100) + U32(50) + Text(u"/home/u/a|/home/u/b||")));
+         EXPECT_EQ(Bytes(connection_->events.back().bytes),
+                   Message("IPC_ViewHost_OnDropFiles", U32(8) + U32(10) + U32(20) + Text(u"|")));
+       }});
+}
+
+}  // namespace

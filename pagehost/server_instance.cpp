@@ -127,4 +127,12 @@ void WebViewServerInstance::PostCookieResult(int32_t event, const std::u16string
     PostIpcMessage(IPC_Process_GetCookieEx::Encode(url, cookies, 1, 1));
 }
 
+CRenderView* WebViewServerInstance::FindViewByWindow(uint64_t window) const {
+  for (const auto& [id, view] : views_) {
+    if (window != 0 && view->GetBrowserWindowHandle() == window)
+      return view.get();
+  }
+  return nullptr;
+}
+
 }  // namespace Webarbor

@@ -53,6 +53,8 @@ class WebViewServerInstance final : public Ipc::IpcMessageDispatcher, public Vie
   // An engine cookie answer this client asked for (event 2 or 23).
   void PostCookieResult(int32_t event, const std::u16string& url, const std::u16string& cookies);
   size_t ViewCount() const { return views_.size(); }
+  // The view whose browser window is `window`, or null.
+  CRenderView* FindViewByWindow(uint64_t window) const;
 
  private:
   bool OnViewRequest(const Ipc::IpcReceivedMessage& message, HRESULT& result);

@@ -25,7 +25,8 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libpoppler-cpp-dev poppler-utils
   libimage-exiftool-perl lame flac mkvtoolnix unzip
   libglib2.0-dev gsettings-desktop-schemas
-  xdg-utils zenity librsvg2-bin"
+  xdg-utils zenity librsvg2-bin
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev"
 
 for arg in "$@"; do
   case "$arg" in

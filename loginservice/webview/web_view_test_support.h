@@ -168,11 +168,11 @@ class WebViewHostTest : public YY::Base::Threading::testing::ThreadRunnerFixture
   }
 
   // Pumps, moving the manual clock by `step` each round (the hosts run in
-  // real time: each round also gives them a little); fails after 20 s of
-  // real time, naming the waiting line.
+  // real time: each round also gives them a little); fails after
+  // wait_limit_ of real time, naming the waiting line.
   bool WaitFor(const std::function<bool()>& done, int64_t step_ms = 100,
                const std::source_location& where = std::source_location::current()) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto give_up = std::chrono::steady_clock::now() + wait_limit_;
     for (;;) {
       Pump();
       if (done())
@@ -218,6 +218,7 @@ class WebViewHostTest : public YY::Base::Threading::testing::ThreadRunnerFixture
   vq::platform::ScopedEnv env_;
   std::vector<RefPtr<WebViewManger>> managers_;
   std::vector<HRESULT> errors;  // the error callbacks' codes
+  std::chrono::seconds wait_limit_{20};
 };
 
 }  // namespace Webarbor::testing

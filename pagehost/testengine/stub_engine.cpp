@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ std::string Hex(const void* bytes, size_t count) {
     out += kDigits[b & 15];
   }
   return out;
+}
+
+// Comma-separated integers.
+std::vector<long long> Numbers(const std::string& text) {
+  std::vector<long long> numbers;
+  std::stringstream in(text);
+  for (std::string part; std::getline(in, part, ',');)
+    numbers.push_back(std::atoll(part.c_str()));
+  return numbers;
 }
 
 // A zero-terminated field of a record, never read past its size.
@@ -93,6 +103,11 @@ class StubWindow final : public EngineWindow {
   void SetTitle(const char16_t* text) override { Record("title", Utf8(text)); }
   void SetAcceptFiles(bool accept) override { Record("accept-files", std::to_string(accept)); }
   void SetActivationRefused(bool refused) override { Record("refuse-activation", std::to_string(refused)); }
+  void SetMessageHandler(EngineWindowHandler* handler) override {
+    Record("message-handler", handler ? "set" : "removed");
+    handler_ = handler;
+  }
+  EngineWindowHandler* handler() const { return handler_; }
   void SetVisible(bool visible) { visible_ = visible; }
 
  private:
@@ -103,6 +118,7 @@ class StubWindow final : public EngineWindow {
   const int id_;
   uint64_t parent_;
   bool visible_ = false;
+  EngineWindowHandler* handler_ = nullptr;
 };
 
 class StubBrowser final : public EngineBrowser {
@@ -213,6 +229,11 @@ class StubEngine final : public EngineHostObject {
   }
   int32_t Run(ExternalShellApp* app, HostLoopPump* pump);
   int64_t NextRequestId() { return ++last_request_; }
+  void FilterWindowMessage(uint64_t window, uint32_t message, uint64_t wparam, int64_t lparam) {
+    if (app_)
+      Log("filter message=" + std::to_string(message) +
+          " result=" + std::to_string(app_->FilterWindowMessage(window, message, wparam, lparam)));
+  }
 
  private:
   void SetCookie(Cookie cookie);
@@ -309,6 +330,47 @@ void StubBrowser::Script(int flag, const std::string& text) {
           sink_->OnExternalCall(parts[0].c_str(), parts[1].c_str(), parts[2].c_str(), parts[3].c_str(), &flag_out);
       Log("external id=" + std::to_string(id_) + " result=" + (result ? result : "") +
           " flag=" + std::to_string(flag_out));
+    });
+  } else if (auto values = inner("stub.window(")) {
+    // A window message to the host's handler: "message,wparam,lparam".
+    const std::vector<long long> v = Numbers(*values);
+    Engine().Post([this, v] {
+      EngineWindowHandler* handler = window_.handler();
+      const bool handled = handler && v.size() == 3 &&
+                           handler->OnWindowMessage(static_cast<uint32_t>(v[0]), static_cast<uint64_t>(v[1]), v[2]);
+      Log("window-message id=" + std::to_string(id_) + " handled=" + std::to_string(handled));
+    });
+  } else if (auto values = inner("stub.key(")) {
+    // A key message through the application: "message,key,lparam".
+    const std::vector<long long> v = Numbers(*values);
+    Engine().Post([this, v] {
+      if (v.size() == 3)
+        Engine().FilterWindowMessage(window_.GetHandle(), static_cast<uint32_t>(v[0]), static_cast<uint64_t>(v[1]),
+                                     v[2]);
+    });
+  } else if (auto drop = inner("stub.drop(")) {
+    // Dropped files: "x,y,scale,name|name...".
+    std::vector<std::string> parts;
+    std::stringstream in(*drop);
+    for (std::string part; std::getline(in, part, ',');)
+      parts.push_back(part);
+    Engine().Post([this, parts] {
+      if (parts.size() != 4)
+        return;
+      std::vector<std::u16string> names;
+      std::stringstream list(parts[3]);
+      for (std::string name; std::getline(list, name, '|');)
+        names.push_back(vq::text::from_utf8(name));
+      std::vector<const char16_t*> pointers;
+      for (const std::u16string& name : names)
+        pointers.push_back(name.c_str());
+      DroppedFilesRecord record{std::atoi(parts[0].c_str()),
+                                std::atoi(parts[1].c_str()),
+                                static_cast<uint32_t>(pointers.size()),
+                                0,
+                                pointers.data(),
+                                std::atof(parts[2].c_str())};
+      Engine().FilterWindowMessage(window_.GetHandle(), kDropFiles, reinterpret_cast<uint64_t>(&record), 0);
     });
   } else if (auto json = inner("stub.read(")) {
     const int64_t request = Engine().NextRequestId();

@@ -14,12 +14,16 @@
 //   host-command code=C bytes=<hex of the record> [value=<hex>] (code 8: style=S)
 //   answer id=N event=E value=V               external id=N result=R flag=F
 //   page-answer id=N request=Q result=R size=S data=<hex>
+//   window-message id=N handled=H             filter message=M result=R
 //
 // Browsers report SetEngineBrowser and event 22 when made, and a load
 // reports 5, 1, 6, 9 and 27; the addresses "stub:fail?code=N" (4 and 34),
 // "stub:crash" (31) and "stub:popup?url=U" (15) report those instead. The
 // scripts "stub.call(t1,t2,t3,t4)" and "stub.read(JSON)" make an external
-// call and a page request. Cookies are kept in a map and answered as events
+// call and a page request; "stub.window(m,w,l)" delivers a window message
+// to the host's handler of the browser's window, "stub.key(m,k,l)" a key
+// message and "stub.drop(x,y,scale,a|b)" dropped files through the
+// application's FilterWindowMessage. Cookies are kept in a map and answered as events
 // 2 and 23. Notifications are queued and delivered by the engine's loop
 // between turns of the host's.
 #pragma once

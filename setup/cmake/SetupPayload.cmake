@@ -26,6 +26,7 @@ endfunction()
 function(vq_setup_product_payload output)
   set(deliverables
     "VaultiqMain|" "NuvLoginServer|" "Remover|" "Glance|" "PageHost64|Utils/cef/PageHost64"
+    "pagehost_qt_engine|Utils/cef/brz/libchrome.so"
     "Kr|" "ZelBase|" "ZelUtil|" "ZelNetBase|" "UpdateAgent|" "Telemetry|" "OfficeViewer|")
   set(content "")
   set(depends "")

@@ -10,7 +10,8 @@ cmake --build build-tsan --target vq_threaded_tests
 # A thread joining itself is refused by the C library (the test checks the
 # error), but ThreadSanitizer's own pthread_join aborts on it first; and a
 # program's own crash handler never runs under it, which takes the fault
-# signals first.
+# signals first. The browser tests run Qt WebEngine in the host, whose
+# threads and locks (Qt's and Chromium's, not built with it) it cannot see.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tools/ci/tsan-suppressions.txt \
-  ctest --test-dir build-tsan -L threads -E '^(WorkerQueue\.JoinFromTheWorkerItselfThrows|PageHostCrash\..*)$' \
+  ctest --test-dir build-tsan -L threads -LE browser -E '^(WorkerQueue\.JoinFromTheWorkerItselfThrows|PageHostCrash\..*)$' \
   --output-on-failure -j "$jobs" --timeout 300

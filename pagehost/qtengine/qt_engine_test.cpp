@@ -1,0 +1,502 @@
+// PageHost64 on the Qt engine, on an X server of the test's own, with pages
+// from a test HTTP server: page loads and their events, the page's external
+// function, load errors, new windows, a renderer's end, cookies, and the
+// view's window embedded into a plain X window.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pagehost/cookie_text.h"
+#include "pagehost/host_process_test_support.h"
+#include "pagehost/ipc_catalogue.h"
+#include "pagehost/page_client_test_support.h"
+#include "pagehost/qtengine/plain_x_window_test_support.h"
+#include "pagehost/qtengine/qt_engine_test_support.h"
+#include "platform/folders/folders.h"
+#include "platform/net/testing/test_http_server.h"
+#include "platform/text/utf.h"
+#include "platform/window/headless_compositor.h"
+#include "platform/window/x11/xvfb_server.h"
+
+namespace {
+
+using namespace pagehost::ipc;
+using pagehost::testing::DecodeMessage;
+using pagehost::testing::DropFiles;
+using pagehost::testing::HostFolders;
+using pagehost::testing::HostProcess;
+using pagehost::testing::HostProgram;
+using pagehost::testing::PlainXWindow;
+using pagehost::testing::PressChord;
+using pagehost::testing::RawPageClient;
+using pagehost::testing::Renderers;
+using vq::net::testing::HttpResponse;
+using vq::net::testing::TestHttpServer;
+using Webarbor::Ipc::IpcMessage;
+
+constexpr char16_t kSharedName[] = u"1.WebarborClient.qtengine";
+constexpr auto kPageWait = std::chrono::seconds(30);
+
+std::string QtEngineFolder() { return vq::platform::join_path(vq::platform::program_folder(), "Utils/cef/brz"); }
+
+HttpResponse Html(const std::string& body, std::vector<std::pair<std::string, std::string>> headers = {}) {
+  HttpResponse response;
+  response.body = "<!DOCTYPE html><html>" + body + "</html>";
+  headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  response.headers = std::move(headers);
+  return response;
+}
+
+std::string Name(const IpcMessage& message) { return std::string(Webarbor::Ipc::ParseIpcMessage(message).name); }
+
+class QtEngineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { xvfb_ = vq::win::x11::XvfbServer::start({}, &why_).release(); }
+  static void TearDownTestSuite() {
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!xvfb_)
+      GTEST_SKIP() << "no X server: " << why_;
+    ASSERT_TRUE(server_.ok()) << server_.error();
+    server_.Handle("/page", Html("<head><title>Test page</title></head><body><p>A page</p></body>"));
+    ASSERT_TRUE(StartHost());
+  }
+
+  // Switches of the host besides the page server's own.
+  virtual std::vector<std::string> MoreSwitches() const { return {}; }
+
+  bool StartHost() {
+    std::vector<std::string> environment = folders_.Environment();
+    for (const auto& [name, value] : pagehost::testing::QtHostEnvironment(xvfb_->display()))
+      environment.push_back(name + "=" + value);
+    std::vector<std::string> switches{"-WebViewMangerSharedName=1.WebarborClient.qtengine",
+                                      "--core_path=" + QtEngineFolder(), "--ClientWaitTimeout=2000"};
+    for (const std::string& more : MoreSwitches())
+      switches.push_back(more);
+    if (!host_.Start(HostProgram(), switches, environment))
+      return false;
+    setenv("XDG_RUNTIME_DIR", folders_.temp().path().c_str(), 1);
+    const bool connected = client_.Connect(kSharedName, kPageWait);
+    unsetenv("XDG_RUNTIME_DIR");
+    return connected && client_.ReceiveNamed(IPC_WebViewServerInstance_OnInitReady::kName, nullptr, kPageWait);
+  }
+
+  // Creates view `id` showing `url`; its window, once the engine made it.
+  std::optional<uint64_t> CreateView(uint32_t id, const std::string& url, uint64_t parent = 0) {
+    const std::u16string options = vq::text::from_utf8("{\"url\":\"" + url + "\",\"transparent\":false}");
+    if (!client_.SendMessage<IPC_Process_CreateView>(id, parent, 0, 0, 0, 0, options))
+      return std::nullopt;
+    const auto ready = Next(IPC_ViewHost_OnInitViewReady::kName);
+    if (!ready)
+      return std::nullopt;
+    return std::get<1>(*DecodeMessage<IPC_ViewHost_OnInitViewReady>(*ready));
+  }
+
+  // The next message named `name`; the names passed on the way are added
+  // to seen_.
+  std::optional<IpcMessage> Next(std::string_view name) {
+    std::vector<std::string> skipped;
+    auto message = client_.ReceiveNamed(name, &skipped, kPageWait);
+    seen_.insert(seen_.end(), skipped.begin(), skipped.end());
+    if (message)
+      seen_.emplace_back(name);
+    return message;
+  }
+  // Every message up to and with the first named `name`; empty when it
+  // does not come.
+  std::vector<IpcMessage> Until(std::string_view name) {
+    std::vector<IpcMessage> messages;
+    const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+      auto message = left.count() > 0 ? client_.Receive(left) : std::nullopt;
+      if (!message)
+        return {};
+      seen_.push_back(Name(*message));
+      messages.push_back(*message);
+      if (seen_.back() == name)
+        return messages;
+    }
+  }
+  std::string Seen() const {
+    std::string text;
+    for (const std::string& name : seen_)
+      text += name + "\n";
+    return text;
+  }
+
+  void RunScript(uint32_t id, const std::u16string& script) {
+    ASSERT_TRUE(client_.SendMessage<IPC_View_ExecScriptEx>(id, script, 0));
+  }
+  // A round trip through the host and view 1's page: what was sent before
+  // has been handled when this returns.
+  void RoundTrip() {
+    RunScript(1, u"PageHost.call('mark', '', '', '')");
+    ASSERT_TRUE(Next(IPC_ViewHost_AppCmdInvoke::kName)) << Seen();
+  }
+
+  static vq::win::x11::XvfbServer* xvfb_;
+  static std::string why_;
+  TestHttpServer server_{TestHttpServer::Options{{"127.0.0.1", "127.0.0.2"}}};
+  HostFolders folders_;
+  HostProcess host_;
+  RawPageClient client_;
+  std::vector<std::string> seen_;
+};
+
+vq::win::x11::XvfbServer* QtEngineTest::xvfb_ = nullptr;
+std::string QtEngineTest::why_;
+
+TEST_F(QtEngineTest, APageLoadReportsItsEventsInOrder) {
+  const auto window = CreateView(1, server_.url("/page"));
+  ASSERT_TRUE(window) << Seen() << folders_.LogText();
+  EXPECT_NE(*window, 0u);
+  EXPECT_EQ(folders_.Logged(u"the engine runs as root: its sandbox is off"), ::geteuid() == 0) << folders_.LogText();
+  const std::vector<IpcMessage> load = Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName);
+  ASSERT_FALSE(load.empty()) << Seen();
+  const std::u16string url = vq::text::from_utf8(server_.url("/page"));
+  std::vector<std::string> names;
+  for (const IpcMessage& message : load)
+    names.push_back(Name(message));
+  const auto at = [&](std::string_view name) {
+    return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  ASSERT_LT(at(IPC_ViewHost_OnCommandStateChange::kName) + 1, names.size()) << Seen();
+  const size_t state = at(IPC_ViewHost_OnCommandStateChange::kName);
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnCommandStateChange>(load[state])), 2) << "command 2 first";
+  ASSERT_EQ(names[state + 1], IPC_ViewHost_OnCommandStateChange::kName) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnCommandStateChange>(load[state + 1])), 1);
+  ASSERT_LT(at(IPC_ViewHost_OnUrlChange::kName), names.size()) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnUrlChange>(load[at(IPC_ViewHost_OnUrlChange::kName)])), url);
+  ASSERT_LT(at(IPC_ViewHost_OnDocumentComplete::kName), names.size()) << Seen();
+  EXPECT_LT(at(IPC_ViewHost_OnUrlChange::kName), at(IPC_ViewHost_OnDocumentComplete::kName));
+  EXPECT_EQ(
+      std::get<2>(*DecodeMessage<IPC_ViewHost_OnDocumentComplete>(load[at(IPC_ViewHost_OnDocumentComplete::kName)])),
+      url);
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnMainFrameLoadCompleted>(load.back())), url);
+  bool titled = false;
+  for (const IpcMessage& message : load) {
+    if (auto title = DecodeMessage<IPC_ViewHost_OnTitleChange>(message))
+      titled = titled || std::get<1>(*title) == u"Test page";
+  }
+  while (!titled) {
+    const auto title = Next(IPC_ViewHost_OnTitleChange::kName);
+    ASSERT_TRUE(title) << "no title \"Test page\"\n" << Seen();
+    titled = std::get<1>(*DecodeMessage<IPC_ViewHost_OnTitleChange>(*title)) == u"Test page";
+  }
+}
+
+TEST_F(QtEngineTest, ThePageFunctionReachesTheClientFromTheMainFrameOnly) {
+  server_.Handle("/framed", Html("<head><title>Framed</title></head><body><iframe src=\"" +
+                                 server_.url("/inner", "127.0.0.2") + "\"></iframe></body>"));
+  // The cross-origin frame tries the function and reports what it sees.
+  server_.Handle("/inner", Html("<body><script>var seen = typeof PageHost + ',' + typeof qt;"
+                                "try { PageHost.call('frame', '', '', ''); } catch (e) {}"
+                                "fetch('/probe?' + seen);</script></body>"));
+  ASSERT_TRUE(CreateView(1, server_.url("/framed")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  std::string probe;
+  while (probe.empty() && std::chrono::steady_clock::now() < give_up) {
+    for (const auto& request : server_.requests()) {
+      if (request.target.starts_with("/probe?"))
+        probe = request.target.substr(7);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(probe, "undefined,undefined") << "the frame sees neither the function nor the channel";
+
+  RunScript(1, u"PageHost.call('', 'openUrl', '[0,\"{}\"]', '')");
+  const auto call = Next(IPC_ViewHost_AppCmdInvoke::kName);
+  ASSERT_TRUE(call) << Seen();
+  EXPECT_EQ(*DecodeMessage<IPC_ViewHost_AppCmdInvoke>(*call),
+            IPC_ViewHost_AppCmdInvoke::Values(1, u"", u"openUrl", u"[0,\"{}\"]", u""));
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_AppCmdInvoke::kName), 1) << Seen();
+}
+
+TEST_F(QtEngineTest, ARefusedConnectionIsANavigationErrorWithANegativeCode) {
+  const vq::net::testing::RefusingPort refusing;
+  const std::string url = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
+  ASSERT_TRUE(CreateView(1, url));
+  const auto error = Next(IPC_ViewHost_OnNavigateError::kName);
+  ASSERT_TRUE(error) << Seen();
+  const auto values = *DecodeMessage<IPC_ViewHost_OnNavigateError>(*error);
+  EXPECT_EQ(std::get<2>(values), vq::text::from_utf8(url));
+  EXPECT_LT(std::get<4>(values), 0) << "Chromium's own code";
+}
+
+TEST_F(QtEngineTest, ANewWindowIsReportedAndNeverOpened) {
+  ASSERT_TRUE(CreateView(1, server_.url("/page")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  RunScript(1, u"window.open('" + vq::text::from_utf8(server_.url("/other")) + u"')");
+  const auto opened = Next(IPC_ViewHost_OnNewWindow3::kName);
+  ASSERT_TRUE(opened) << Seen();
+  EXPECT_EQ(std::get<5>(*DecodeMessage<IPC_ViewHost_OnNewWindow3>(*opened)),
+            vq::text::from_utf8(server_.url("/other")));
+  // A view made for the window would announce itself; give it the time.
+  ASSERT_TRUE(client_.SendRequest<IPC_View_Refresh>(7, 1u));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnInitViewReady::kName), 1) << Seen();
+  for (const auto& request : server_.requests())
+    EXPECT_NE(request.target, "/other");
+}
+
+TEST_F(QtEngineTest, ADownloadAPageStartsIsReportedAndCancelled) {
+  server_.Handle("/file.bin", HttpResponse{200,
+                                           std::string(4096, 'x'),
+                                           {{"Content-Type", "application/octet-stream"},
+                                            {"Content-Disposition", "attachment; filename=\"file.bin\""}}});
+  ASSERT_TRUE(CreateView(1, server_.url("/page")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  RunScript(1, u"location.href = '/file.bin'");
+  const auto download = Next(IPC_ViewHost_OnDownloadUrl::kName);
+  ASSERT_TRUE(download) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnDownloadUrl>(*download)),
+            vq::text::from_utf8(server_.url("/file.bin")));
+  RoundTrip();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folders_.temp().path()))
+    EXPECT_NE(entry.path().filename(), "file.bin") << "nothing was saved";
+}
+
+TEST_F(QtEngineTest, ARendererThatDiesIsReported) {
+  ASSERT_TRUE(CreateView(1, server_.url("/page")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  std::vector<pid_t> renderers;
+  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  while ((renderers = Renderers(host_.pid())).empty() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(renderers.empty());
+  std::string killed;
+  for (pid_t renderer : renderers) {
+    killed += std::to_string(renderer) + " ";
+    ::kill(renderer, SIGKILL);
+  }
+  EXPECT_TRUE(Next(IPC_ViewHost_OnRenderGone::kName)) << "killed " << killed << "\n" << Seen();
+}
+
+std::vector<CookieHelper::CookieItem> Cookies(const IpcMessage& answer) {
+  CookieHelper::CookieSet set;
+  if (const auto values = DecodeMessage<IPC_Process_GetCookie>(answer))
+    set.Parse(std::get<1>(*values));
+  return set.items;
+}
+
+TEST_F(QtEngineTest, CookiesOfPagesAndOfTheClientAreReadAndDeleted) {
+  server_.Handle("/cookie", Html("<head><title>Cookie</title></head>", {{"Set-Cookie", "sid=abc; Path=/; HttpOnly"}}));
+  ASSERT_TRUE(CreateView(1, server_.url("/cookie")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  const std::u16string address = vq::text::from_utf8(server_.url("/"));
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), address, 0u));
+  const auto answer = Next(IPC_Process_GetCookie::kName);
+  ASSERT_TRUE(answer) << Seen();
+  const std::vector<CookieHelper::CookieItem> items = Cookies(*answer);
+  ASSERT_EQ(items.size(), 1u) << vq::text::to_utf8(std::get<1>(*DecodeMessage<IPC_Process_GetCookie>(*answer)));
+  EXPECT_EQ(items[0].name, u"sid");
+  EXPECT_EQ(items[0].value, u"abc");
+  EXPECT_EQ(items[0].httponly, 1);
+
+  const std::u16string other = vq::text::from_utf8(server_.url("/", "127.0.0.2"));
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_SetCookie>(std::u16string(), other, std::u16string(u"token=xyz")));
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), other, 0u));
+  const auto set = Next(IPC_Process_GetCookie::kName);
+  ASSERT_TRUE(set) << Seen();
+  ASSERT_EQ(Cookies(*set).size(), 1u);
+  EXPECT_EQ(Cookies(*set)[0].value, u"xyz");
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_DeleteCookies>(std::u16string(), other, std::u16string(u"token")));
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), other, 0u));
+  const auto deleted = Next(IPC_Process_GetCookie::kName);
+  ASSERT_TRUE(deleted) << Seen();
+  EXPECT_TRUE(Cookies(*deleted).empty());
+}
+
+TEST_F(QtEngineTest, AViewEmbeddedInAPlainWindowShowsThePageAtItsSize) {
+  server_.Handle("/block", Html("<body style=\"margin:0;background:#ffffff\"><div style=\"position:absolute;"
+                                "left:50px;top:50px;width:200px;height:100px;background:#1E90FF\"></div></body>"));
+  const PlainXWindow parent(xvfb_->display(), 400, 300);
+  ASSERT_TRUE(parent.valid());
+  ASSERT_TRUE(CreateView(1, server_.url("/block"), parent.id()));
+  ASSERT_TRUE(client_.SendMessage<IPC_View_ChangeSize>(1u, 0, 0, 400, 300));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+
+  constexpr uint32_t kBlue = 0xFF1E90FF;
+  vq::win::Image shot;
+  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  for (;;) {
+    shot = parent.Capture();
+    if (shot.width == 400 && shot.at(150, 100) == kBlue && shot.at(20, 20) != 0xFF000000)
+      break;
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the page never showed in the window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string folder = vq::platform::join_path(vq::platform::program_folder(), "artefacts");
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(vq::win::write_png(shot, true, folder + "/qt_engine_embedded_view.png"));
+
+  struct Case {
+    int x, y;
+    bool blue;
+  };
+  const Case cases[] = {{50, 50, true},    {249, 50, true},  {50, 149, true},   {249, 149, true}, {49, 50, false},
+                        {250, 100, false}, {150, 49, false}, {150, 150, false}, {5, 5, false},    {395, 295, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(shot.at(c.x, c.y) == kBlue, c.blue) << std::hex << shot.at(c.x, c.y);
+  }
+  EXPECT_EQ(shot.at(395, 295), 0xFFFFFFFFu) << "the page fills the whole window";
+}
+
+TEST_F(QtEngineTest, TheHostEndsWithZeroOnceItsLastClientLeft) {
+  ASSERT_TRUE(CreateView(1, server_.url("/page")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  client_.Close();
+  EXPECT_EQ(host_.Wait(std::chrono::seconds(30)), 0);
+}
+
+// Key registrations, the close of a window manager and the developer tools
+// on a top-level view that is shown and focused.
+class QtEngineWindowTest : public QtEngineTest {
+ protected:
+  void SetUp() override {
+    QtEngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    const std::u16string options =
+        vq::text::from_utf8("{\"url\":\"" + server_.url("/page") + "\",\"transparent\":false,\"NotifySC_CLOSE\":true}");
+    ASSERT_TRUE(client_.SendMessage<IPC_Process_CreateView>(1u, uint64_t{0}, 0, 0, 0, 0, options));
+    const auto ready = Next(IPC_ViewHost_OnInitViewReady::kName);
+    ASSERT_TRUE(ready) << Seen();
+    window_ = std::get<1>(*DecodeMessage<IPC_ViewHost_OnInitViewReady>(*ready));
+    ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+    ASSERT_TRUE(client_.SendMessage<IPC_View_ChangeSize>(1u, 0, 0, 400, 300));
+    ASSERT_TRUE(client_.SendMessage<IPC_View_Show>(1u, 1u));
+    ASSERT_TRUE(client_.SendMessage<IPC_View_Focus>(1u));
+  }
+  PlainXWindow x_{xvfb_ ? xvfb_->display() : std::string(), 10, 10};
+  uint64_t window_ = 0;
+};
+
+TEST_F(QtEngineWindowTest, ACtrlAKeyDownRegistrationFiresOnCtrlAOnly) {
+  ASSERT_TRUE(client_.SendMessage<IPC_View_RegisterKeyboardEvent>(1u, 0x20041u, 0u));
+  RoundTrip();
+  // The window takes the keyboard once it is mapped and focused.
+  bool fired = false;
+  for (int attempt = 0; attempt < 20 && !fired; ++attempt) {
+    ASSERT_TRUE(PressChord(xvfb_->display(), {0x11}, 0x41)) << "no XTest";
+    RoundTrip();
+    fired = std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnKeyBoard::kName) > 0;
+  }
+  ASSERT_TRUE(fired) << Seen();
+  seen_.clear();
+  ASSERT_TRUE(PressChord(xvfb_->display(), {0x11, 0x10}, 0x41));
+  RoundTrip();
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnKeyBoard::kName), 0) << "Shift also down\n" << Seen();
+  ASSERT_TRUE(PressChord(xvfb_->display(), {0x11}, 0x41));
+  const auto key = Next(IPC_ViewHost_OnKeyBoard::kName);
+  ASSERT_TRUE(key) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnKeyBoard>(*key)), 0x20041u);
+  RoundTrip();
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnKeyBoard::kName), 1) << "once, not on key-up\n"
+                                                                                       << Seen();
+}
+
+TEST_F(QtEngineWindowTest, AWindowManagersCloseIsTheClientsAndTheWindowStays) {
+  ASSERT_TRUE(x_.valid());
+  x_.SendDeleteWindow(window_);
+  const auto close = Next(IPC_ViewHost_OnAppWindowClose::kName);
+  ASSERT_TRUE(close) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_OnAppWindowClose>(*close)), 274u);
+  RoundTrip();
+  EXPECT_TRUE(x_.IsShown(window_));
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), IPC_ViewHost_OnAppWindowDestory::kName), 0) << Seen();
+}
+
+TEST_F(QtEngineWindowTest, DeveloperToolsAskedForTwiceOpenOneWindow) {
+  ASSERT_TRUE(x_.valid());
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(client_.SendMessage<IPC_View_ShowDevTools>(1u, uint64_t{0}, 0, 0, 0, 0));
+  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  while (x_.CountTopLevelTitled("Developer tools") == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "no developer tools window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  RoundTrip();
+  EXPECT_EQ(x_.CountTopLevelTitled("Developer tools"), 1);
+}
+
+TEST_F(QtEngineWindowTest, FilesDroppedOnAWindowThatTakesThemAreOneText) {
+  ASSERT_TRUE(client_.SendMessage<IPC_View_AcceptDragFileEvent>(1u, 1u));
+  const auto accepted = Next(IPC_ViewHost_AcceptDragFileEventCallBack::kName);
+  ASSERT_TRUE(accepted) << Seen();
+  EXPECT_EQ(std::get<1>(*DecodeMessage<IPC_ViewHost_AcceptDragFileEventCallBack>(*accepted)), 1u);
+  RoundTrip();
+  ASSERT_TRUE(DropFiles(xvfb_->display(), window_, 100, 50, {"/tmp/a", "/tmp/b"})) << "the drop did not finish";
+  const auto dropped = Next(IPC_ViewHost_OnDropFiles::kName);
+  ASSERT_TRUE(dropped) << Seen();
+  EXPECT_EQ(*DecodeMessage<IPC_ViewHost_OnDropFiles>(*dropped),
+            IPC_ViewHost_OnDropFiles::Values(1, 100, 50, u"/tmp/a|/tmp/b||"));
+}
+
+// Pages under the local web path read files in it through
+// window.PageHost.request; nothing else reads.
+class QtEngineReadTest : public QtEngineTest {
+ protected:
+  static std::string WebFolder() {
+    static const std::string folder = [] {
+      const std::string path =
+          std::filesystem::temp_directory_path() / ("vq-qtengine-web-" + std::to_string(::getpid()));
+      std::filesystem::create_directories(path);
+      std::ofstream(path + "/page.html") << "<!DOCTYPE html><html><head><title>Local</title></head></html>";
+      std::ofstream(path + "/data.txt") << "hello, pages";
+      return path;
+    }();
+    return folder;
+  }
+  static void TearDownTestSuite() {
+    std::filesystem::remove_all(WebFolder());
+    QtEngineTest::TearDownTestSuite();
+  }
+  std::vector<std::string> MoreSwitches() const override { return {"--local_web_path=" + WebFolder()}; }
+
+  // Runs a read of `file` in view 1 and returns the {result, data} the page
+  // was given.
+  std::pair<std::u16string, std::u16string> Read(const std::string& file) {
+    RunScript(1, vq::text::from_utf8("PageHost.request('read', JSON.stringify({file: '" + file +
+                                     "', readsize: 5})).then(function (r) {"
+                                     " PageHost.call('read', String(r.result), r.data, ''); })"));
+    const auto answer = Next(IPC_ViewHost_AppCmdInvoke::kName);
+    if (!answer)
+      return {u"none", Seen().empty() ? u"" : vq::text::from_utf8(Seen())};
+    const auto values = *DecodeMessage<IPC_ViewHost_AppCmdInvoke>(*answer);
+    return {std::get<2>(values), std::get<3>(values)};
+  }
+};
+
+TEST_F(QtEngineReadTest, ALocalPageReadsItsFilesAndNothingElse) {
+  ASSERT_TRUE(CreateView(1, "file://" + WebFolder() + "/page.html"));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(Read(WebFolder() + "/data.txt"), std::make_pair(std::u16string(u"5"), std::u16string(u"aGVsbG8=")));
+  EXPECT_EQ(Read("/etc/hostname"), std::make_pair(std::u16string(u"-2"), std::u16string()));
+}
+
+TEST_F(QtEngineReadTest, APageFromTheNetworkReadsNothing) {
+  ASSERT_TRUE(CreateView(1, server_.url("/page")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(Read(WebFolder() + "/data.txt"), std::make_pair(std::u16string(u"-2"), std::u16string()));
+}
+
+}  // namespace
