@@ -137,20 +137,34 @@ void MainWndScanTypeResult::Rebuild(UIItemList rows, uint32_t id) {
   }
   if (!displayed_.empty())
     ShowItemDetail(*displayed_.front(), 0);
-  key_map_.reserve(displayed_.size());
   for (size_t i = 0; i < displayed_.size(); ++i) {
     const UIItemInfo& row = *displayed_[i];
     const int index = static_cast<int>(i);
+    // Rows come in order: each mark goes at the map's end.
     if (row.kind == kItemKindFile && Store().IsFileChecked(row.key))
-      check_map_[index] = 1;
+      check_map_.emplace_hint(check_map_.end(), index, 1);
     else if (row.kind == kItemKindExtension && Store().GetNodeCheckState(row.key) != 0)
-      check_map_[index] = Store().GetNodeCheckState(row.key);
-    key_map_[row.key] = index;
+      check_map_.emplace_hint(check_map_.end(), index, Store().GetNodeCheckState(row.key));
   }
   ShowPage(States().GetScanResultDisplayMode());
   const bool all = IsAllChecked();
   Store().NotifyNodeChanged(OpenNodeKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
   RefreshBoth(-1);
+}
+
+int MainWndScanTypeResult::RowOfKey(const ScanItemComKey& key) {
+  if (key_map_.empty() && !displayed_.empty()) {
+    key_map_.reserve(displayed_.size());
+    for (size_t i = 0; i < displayed_.size(); ++i)
+      key_map_[displayed_[i]->key] = static_cast<int>(i);
+  }
+  const auto it = key_map_.find(key);
+  return it == key_map_.end() ? -1 : it->second;
+}
+
+void MainWndScanTypeResult::CheckEveryRow() {
+  for (size_t i = 0; i < displayed_.size(); ++i)
+    check_map_.emplace_hint(check_map_.end(), static_cast<int>(i), 1);
 }
 
 void MainWndScanTypeResult::Reset() {
@@ -175,8 +189,8 @@ void MainWndScanTypeResult::SetAllChecked(bool checked) {
   SetCheckAllStates(checked);
   check_map_.clear();
   if (checked) {
-    for (size_t i = 0; i < displayed_.size(); ++i)
-      check_map_[static_cast<int>(i)] = 1;
+    CheckEveryRow();
+    Store().ReserveCheckedFiles(Store().GetCheckedFilesCount() + displayed_.size());
   }
   // Until the category tree is there to apply the node's state to its files,
   // the view checks the files it shows itself.
@@ -211,13 +225,13 @@ void MainWndScanTypeResult::SetItemChecked(int row, bool checked) {
 }
 
 void MainWndScanTypeResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) {
-  const auto it = key_map_.find(key);
-  if (it == key_map_.end())
+  const int row = RowOfKey(key);
+  if (row < 0)
     return;
   if (state == 1 || state == 2)
-    check_map_[it->second] = state;
+    check_map_[row] = state;
   else
-    check_map_.erase(it->second);
+    check_map_.erase(row);
   RefreshBoth(-1);
   IsAllChecked();
 }
@@ -226,10 +240,8 @@ void MainWndScanTypeResult::DCAllCheckNotify(const ScanItemComKey&, int state) {
   if (state != 0 && state != 1)
     return;
   check_map_.clear();
-  if (state == 1) {
-    for (size_t i = 0; i < displayed_.size(); ++i)
-      check_map_[static_cast<int>(i)] = 1;
-  }
+  if (state == 1)
+    CheckEveryRow();
   RefreshBoth(-1);
   IsAllChecked();
 }

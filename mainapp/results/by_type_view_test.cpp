@@ -278,4 +278,55 @@ TEST_F(ByTypeView, ExtensionsOutsideTheCatalogueAreOtherAndDatIsADocument) {
   EXPECT_NE(std::find(dat.begin(), dat.end(), u"EMPTY.DAT"), dat.end());
 }
 
+// Up and Down on the focused list move the selection and the detail panel
+// with it; on the tiles they move one row of tiles, the column kept.
+TEST_F(ByTypeView, UpAndDownMoveTheSelectionInTheListAndTheTiles) {
+  ScannedImage scan("fat/fat32");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  Open(FileCategoryTable::GetInstance().RegisterExtension(u".TXT"));
+  const size_t count = view_->DisplayedRows().size();
+  ASSERT_GE(count, 10u);
+  auto* panel_name = view_->ListDisplay()->GetRoot()->FindLabel(u"lb_name_list_container");
+  zuruva::IVirtualListBox* list = view_->ListDisplay()->GetListBox();
+  auto selected_row = [](zuruva::IListBox* box) { return ControlRowIndex(box->GetItemAt(box->GetCurSel())); };
+  auto selected_place = [](zuruva::IListBox* box) {
+    zuruva::Rect place;
+    box->GetItemAt(box->GetCurSel())->GetPos(&place, false);
+    return place;
+  };
+  list->SetFocus();
+  struct Step {
+    uint32_t key;
+    int row;
+  };
+  for (const Step& step : {Step{vq::win::VK_DOWN, 1}, Step{vq::win::VK_DOWN, 2}, Step{vq::win::VK_UP, 1},
+                           Step{vq::win::VK_UP, 0}, Step{vq::win::VK_UP, 0}}) {
+    SCOPED_TRACE(step.row);
+    host_.Key(step.key);
+    EXPECT_EQ(view_->ListSelection(), step.row);
+    EXPECT_EQ(selected_row(list), step.row);
+    EXPECT_TRUE(std::u16string_view(panel_name->GetText()).ends_with(view_->DisplayedRows()[size_t(step.row)]->name))
+        << "the detail panel follows";
+  }
+
+  GlobalStateManager::GetInstance().SetScanResultDisplayMode(1);
+  view_->ScanResultDisplayModeRefreshNotify(1);
+  host_.Settle();
+  zuruva::IVirtualTileBox* tiles = view_->IconDisplay()->GetTileBox();
+  tiles->SetFocus();
+  ASSERT_EQ(selected_row(tiles), 0);
+  const zuruva::Rect first = selected_place(tiles);
+  host_.Key(vq::win::VK_DOWN);
+  const int below = selected_row(tiles);
+  ASSERT_GT(below, 0);
+  ASSERT_LT(static_cast<size_t>(below), count) << "more tiles than one row holds";
+  const zuruva::Rect next = selected_place(tiles);
+  EXPECT_EQ(next.left, first.left) << "the same column";
+  EXPECT_GT(next.top, first.top) << "the next row";
+  host_.Key(vq::win::VK_UP);
+  EXPECT_EQ(selected_row(tiles), 0);
+  GlobalStateManager::GetInstance().SetScanResultDisplayMode(0);
+}
+
 }  // namespace

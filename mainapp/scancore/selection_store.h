@@ -69,6 +69,8 @@ class DCManager final : public FilterManagerObserver, public ScanSateRefreshObse
   void SetFileChecked(const ScanItemComKey& key, bool checked);
   CheckedFileSet GetCheckedFiles() const { return checked_; }
   size_t GetCheckedFilesCount() const { return checked_.size(); }
+  // Room for `count` checked files, so that a select-all grows the set once.
+  void ReserveCheckedFiles(size_t count) { checked_.reserve(count); }
   // The engine's sizes of the checked files' contexts, summed now.
   uint64_t GetCheckedFilesSize();
 

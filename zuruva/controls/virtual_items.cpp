@@ -1,5 +1,6 @@
 #include "zuruva/controls/virtual_items.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "zuruva/core/window.h"
@@ -26,9 +27,10 @@ ControlBase* VirtualItems::RequestItem() const {
 }
 
 void VirtualItems::Bind(ControlBase* item, int index) {
+  // Recorded first: a handler that selects the item it binds selects a data index.
+  shown_[index] = item;
   if (Window* window = list_->GetWindow(); window != nullptr)
     window->SendNotify(list_, NOTIFY_VIRTUAL_BIND_ITEM, reinterpret_cast<WParam>(dynamic_cast<IControl*>(item)), index);
-  shown_[index] = item;
 }
 
 void VirtualItems::Release(ControlBase* item) const {
@@ -69,6 +71,14 @@ void VirtualItems::RefreshOne(int index) {
 ControlBase* VirtualItems::ItemFor(int index) const {
   const auto it = shown_.find(index);
   return it == shown_.end() ? nullptr : it->second;
+}
+
+int VirtualItems::IndexOf(const ControlBase* item) const {
+  if (item == nullptr)
+    return -1;
+  const auto it =
+      std::find_if(shown_.begin(), shown_.end(), [item](const auto& entry) { return entry.second == item; });
+  return it == shown_.end() ? -1 : it->first;
 }
 
 }  // namespace zuruva

@@ -10,6 +10,7 @@
 // belongs to its list. UI thread only.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <type_traits>
 
@@ -38,6 +39,8 @@ class VirtualItems {
   void Forget() { shown_.clear(); }
   // The control that shows a data index, or null.
   ControlBase* ItemFor(int index) const;
+  // The data index a control shows, or -1.
+  int IndexOf(const ControlBase* item) const;
   int capacity() const { return capacity_; }
   void set_capacity(int capacity) { capacity_ = capacity; }
 
@@ -53,8 +56,10 @@ class VirtualItems {
 // a full refresh (T::FullRefresh) when placed at a new rect or asked with
 // Refresh(-1); RemoveAll that tells the handlers (53, last to first) and
 // scrolls back to the start; keys: Home and End go to the ends of the
-// scrolling axis, Up and Down only reach the two hooks (they neither
-// scroll nor select), and a list that takes no mouse passes mouse events
+// scrolling axis; Up and Down move the selection by one data item (tiles:
+// one row of them) from the data item last selected, even when its control
+// has scrolled away, and scroll it into view; then they reach the two
+// hooks. A list that takes no mouse passes mouse events
 // to its parent. Destruction sends nothing.
 template <typename T, typename I>
 class VirtualListT : public ListBoxT<T, I, ListBoxBase> {
@@ -69,6 +74,7 @@ class VirtualListT : public ListBoxT<T, I, ListBoxBase> {
       static_cast<T*>(this)->FullRefresh();
   }
   void RemoveAll() override {
+    selected_data_ = -1;
     items_.ReleaseAll();
     items_.Forget();
     ListBoxBase::RemoveAll();  // NOLINT(bugprone-parent-virtual-call): the layers between only forward to it
@@ -84,6 +90,17 @@ class VirtualListT : public ListBoxT<T, I, ListBoxBase> {
       static_cast<T*>(this)->FullRefresh();
     else
       items_.RefreshOne(index);
+  }
+  // Remembers the data index of what is selected: the selection has to
+  // survive its control being moved to other rows by a scroll.
+  bool SelectItem(int index, bool take_focus, bool notify, bool scroll_into_view) override {
+    const WeakRef alive = this->GetWeakRef();
+    const bool done = ListBoxBase::SelectItem(index, take_focus, notify, scroll_into_view);
+    if (!alive.expired() && index >= 0 && this->GetCurSel() == index) {
+      if (const int data = items_.IndexOf(ListBoxBase::GetItemAt(index)); data >= 0)
+        selected_data_ = data;
+    }
+    return done;
   }
   void DoEvent(_Msg2* msg) override {
     if (!this->IsMouseEnabled() && IsMouseEvent(msg->type)) {
@@ -103,7 +120,10 @@ class VirtualListT : public ListBoxT<T, I, ListBoxBase> {
       return;
     }
     if (msg->type == EVENT_KEYDOWN && arrow) {
-      OnArrowKeyDown(msg->key);
+      const WeakRef alive = this->GetWeakRef();
+      MoveSelection(msg->key == vq::win::VK_UP ? -1 : 1);
+      if (!alive.expired())
+        OnArrowKeyDown(msg->key);
       return;
     }
     if (msg->type == EVENT_KEYUP && arrow) {
@@ -113,7 +133,7 @@ class VirtualListT : public ListBoxT<T, I, ListBoxBase> {
     ListBoxBase::DoEvent(msg);
   }
 
-  // Hooks for the arrow keys; the framework does nothing with them.
+  // Hooks for the arrow keys, after the selection has moved.
   virtual void OnArrowKeyDown(int /*key*/) {}
   virtual void OnArrowKeyUp(int /*key*/) {}
 
@@ -121,9 +141,32 @@ class VirtualListT : public ListBoxT<T, I, ListBoxBase> {
   // The item control that shows a data index, or null.
   ControlBase* GetItemFor(int index) const { return items_.ItemFor(index); }
   int RequestCount() const { return items_.RequestCount(); }
+  // The data index last selected, or -1.
+  int GetSelectedData() const { return selected_data_; }
 
  protected:
   VirtualItems items_;
+
+ private:
+  // One step (-1 or 1) of the arrow keys. With nothing selected yet both
+  // select the first item; a step past either end leaves the selection.
+  void MoveSelection(int step) {
+    const int count = items_.RequestCount();
+    if (count <= 0)
+      return;
+    const int from = selected_data_ < count ? selected_data_ : -1;
+    const int to = from < 0 ? 0 : from + step * static_cast<T*>(this)->ItemsPerStep();
+    if (to < 0 || to >= count)
+      return;
+    const WeakRef alive = this->GetWeakRef();
+    static_cast<T*>(this)->EnsureVisible(to);
+    if (alive.expired())
+      return;
+    if (ControlBase* item = items_.ItemFor(to); item != nullptr)
+      SelectItem(ListBoxBase::GetItemIndex(item), true, true, false);
+  }
+
+  int selected_data_ = -1;
 };
 
 }  // namespace zuruva

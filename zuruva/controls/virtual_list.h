@@ -27,6 +27,8 @@ class VirtualList final : public VirtualListT<VirtualList, IVirtualListBox> {
   void EnsureVisible(int index) override;
 
   bool IsHorizontal() const { return orientation_ == 2; }
+  // The arrow keys move one item.
+  int ItemsPerStep() const { return 1; }
   // Content extent of the first n items (n < 0: all of them).
   int64_t GetContentHeight(int n) const;
   int64_t GetContentWidth(int n) const;

@@ -149,20 +149,40 @@ TEST_F(VirtualListTest, EnsureVisibleScrollsARowIntoViewFromEitherSide) {
   EXPECT_EQ(TextAt(list, 0), u"Row 10");
 }
 
-TEST_F(VirtualListTest, ArrowKeysNeitherScrollNorSelectAndHomeAndEndGoToTheEnds) {
+// The selection is a data index: it moves on although its control has
+// been scrolled away and bound to other rows.
+TEST_F(VirtualListTest, ArrowKeysMoveTheSelectedRowIntoViewAndHomeAndEndGoToTheEnds) {
   VirtualList* list = Build(10000);
-  list->SetScrollPos(0, 440);
-  list->SelectItem(2, false, false, false);
-  Key(VK_DOWN);
   Key(VK_UP);
+  EXPECT_EQ(list->GetSelectedData(), 0) << "nothing selected: the first row";
+  list->SetScrollPos(0, 440);
+  list->SelectItem(list->BoxBase::GetItemIndex(list->GetItemFor(12)), false, false, false);
+  ASSERT_EQ(list->GetSelectedData(), 12);
+  Key(VK_DOWN);
   Key(VK_DOWN, EVENT_KEYUP);
-  EXPECT_EQ(list->GetScrollPos().y, 440);
-  EXPECT_EQ(list->GetCurSel(), 2);
+  EXPECT_EQ(list->GetSelectedData(), 13);
+  EXPECT_EQ(list->GetCurSel(), list->BoxBase::GetItemIndex(list->GetItemFor(13)));
+  EXPECT_EQ(list->GetScrollPos().y, 440) << "in view already";
+  for (int i = 0; i < 8; ++i)
+    Key(VK_DOWN);
+  EXPECT_EQ(list->GetSelectedData(), 21);
+  EXPECT_EQ(list->GetScrollPos().y, 22 * 44 - 440) << "the row's bottom at the bottom";
+  list->SetScrollPos(0, 4400);
+  list->SelectItem(-1, false, false, false);  // as an owner does for a row scrolled away
+  Key(VK_UP);
+  EXPECT_EQ(list->GetSelectedData(), 20);
+  EXPECT_EQ(list->GetScrollPos().y, 20 * 44) << "back up: at the top";
+  EXPECT_EQ(list->GetCurSel(), list->BoxBase::GetItemIndex(list->GetItemFor(20)));
   Key(VK_END);
   EXPECT_EQ(list->GetScrollPos().y, 10000 * 44 - 440);
   EXPECT_EQ(rows_->BoundIndexes().back(), 9999);
+  list->SelectItem(list->BoxBase::GetItemIndex(list->GetItemFor(9999)), false, false, false);
+  Key(VK_DOWN);
+  EXPECT_EQ(list->GetSelectedData(), 9999) << "past the end: stays";
   Key(VK_HOME);
   EXPECT_EQ(list->GetScrollPos().y, 0);
+  dynamic_cast<IBox*>(list)->RemoveAll();
+  EXPECT_EQ(list->GetSelectedData(), -1);
 }
 
 TEST_F(VirtualListTest, RemoveAllTellsTheApplicationLastFirstAndScrollsBack) {
@@ -279,6 +299,26 @@ TEST_F(VirtualTileBoxTest, EnsureVisibleBringsTheWholeRowIntoView) {
     EXPECT_EQ(tiles->GetScrollPos().y, c.to);
     EXPECT_NE(tiles->GetItemFor(c.index), nullptr) << "bound";
   }
+}
+
+TEST_F(VirtualTileBoxTest, UpAndDownMoveOneRowOfTilesAndStopAtTheEdges) {
+  VirtualTileBox* tiles = Build(100);
+  auto key = [tiles](uint32_t vk) { tiles->SendEvent(EVENT_KEYDOWN, vk, 0, static_cast<uint16_t>(vk), 0, 0, 0); };
+  tiles->SelectItem(tiles->BoxBase::GetItemIndex(tiles->GetItemFor(1)), false, false, false);
+  key(VK_UP);
+  EXPECT_EQ(tiles->GetSelectedData(), 1) << "the first row: stays";
+  for (int i = 0; i < 5; ++i)
+    key(VK_DOWN);
+  EXPECT_EQ(tiles->GetSelectedData(), 21);
+  EXPECT_EQ(tiles->GetCurSel(), tiles->BoxBase::GetItemIndex(tiles->GetItemFor(21)));
+  EXPECT_EQ(tiles->GetScrollPos().y, 6 * 141 - 15 - 600) << "row 5 ends at the bottom";
+  tiles->SelectItem(tiles->BoxBase::GetItemIndex(tiles->GetItemFor(20)), false, false, false);
+  tiles->SetScrollPos(0, 25 * 126 + 24 * 15 - 600);
+  for (int i = 0; i < 20; ++i)
+    key(VK_DOWN);
+  EXPECT_EQ(tiles->GetSelectedData(), 96) << "the last row holds 96-99";
+  key(VK_UP);
+  EXPECT_EQ(tiles->GetSelectedData(), 92);
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ VirtualTileBox::VirtualTileBox() { SetLayout(std::make_unique<VirtualTileLayout>
 
 VirtualTileLayout* VirtualTileBox::GetTileLayout() const { return dynamic_cast<VirtualTileLayout*>(GetLayout()); }
 
+int VirtualTileBox::ItemsPerStep() const {
+  const VirtualTileLayout* layout = GetTileLayout();
+  return layout == nullptr ? 1 : layout->GetColumnCount();
+}
+
 void VirtualTileBox::FullRefresh() {
   VirtualTileLayout* layout = GetTileLayout();
   if (layout == nullptr)

@@ -24,6 +24,8 @@ class VirtualTileBox final : public VirtualListT<VirtualTileBox, IVirtualTileBox
   void EnsureVisible(int index) override;
 
   bool IsHorizontal() const { return false; }
+  // The arrow keys move one row of tiles.
+  int ItemsPerStep() const;
   void FullRefresh();
   VirtualTileLayout* GetTileLayout() const;
 
