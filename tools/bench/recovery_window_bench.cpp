@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
   ThreadPool::PostTask(ThreadSlot::Scan, [&] {
     scan = bridge.ScanRecvWithVolume(u"C:\\");
     scanned = true;
+    vq::win::post_message(VaultiqMainApp::GetInstance().GetMainHwnd(), vq::win::WM_NULL, 0, 0);
   });
   vq::win::testing::PumpMessagesUntil([&] { return scanned.load(); }, "the scan",
                                       std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline));
