@@ -215,6 +215,11 @@ void MainWnd::OnRefreshDiskInfo(WParam, LParam) {
 }
 
 void MainWnd::OnVdsChanged(WParam, LParam) {
+  // An open destination picker re-checks its folder, whichever page is up.
+  if (const Hwnd recv_picker = find_window(kSelectRecoveryFolderWindowClass, nullptr)) {
+    post_message(recv_picker, WM_VDS_CHANGED, 0, 0);
+    return;
+  }
   if (!ShowsPage(0))
     return;
   WriteLog(kLogTrace, u"MainWnd::OnVdsChanged", __LINE__, u"volumes changed");

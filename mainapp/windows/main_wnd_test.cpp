@@ -343,6 +343,33 @@ TEST_F(MainWndTest, AChangeOfTheVolumesIsAnsweredWhereTheUserIs) {
   EXPECT_EQ(boxes.seen().size(), 1u);
 }
 
+LResult RecvPickerProc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
+  if (message == WM_VDS_CHANGED)
+    set_window_text(hwnd, u"asked to re-check");
+  return def_window_proc(hwnd, message, wparam, lparam);
+}
+
+// The destination picker is open over the scan page: the change goes to it,
+// and no box comes up.
+TEST_F(MainWndTest, AChangeOfTheVolumesReachesAnOpenDestinationPicker) {
+  Start();
+  SendDiskDocument();
+  BoxAnswerer boxes(session_.desktop());
+  ShowScanPage();
+  register_class(WndClass{0, RecvPickerProc, {}, kSelectRecoveryFolderWindowClass});
+  const Hwnd picker =
+      create_window_ex(0, kSelectRecoveryFolderWindowClass, u"", WS_POPUP, 0, 0, 10, 10, main_, 0, nullptr);
+  enable_window(main_, false);
+  post_message(main_, WM_VDS_CHANGED, 0, 0);
+  session_.desktop().pump_until_idle();
+  char16_t title[64] = {};
+  get_window_text(picker, title, 64);
+  EXPECT_EQ(std::u16string(title), u"asked to re-check");
+  EXPECT_TRUE(boxes.seen().empty());
+  enable_window(main_, true);
+  destroy_window(picker);
+}
+
 TEST_F(MainWndTest, ClosingFromHomeEndsAtOnceAndFromTheScanPageAsksFirst) {
   struct Case {
     const char* name;

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Recovery benchmark: builds an NTFS image with FILES small files (a tenth of
+# them deleted, 1000 to a folder: ntfs-bench-image.sh) and recovers its
+# deleted tenth twice from a warm page cache: with `krtool recover
+# --deleted-only` and through the main program's progress window
+# (recovery_window_bench, keeping the structure). Prints both side by side.
+#   goal: the window's files per second within 20% of krtool's
+# Run as root (ntfs-3g mounts the image) on a Release build:
+#   tools/bench/recovery-window-bench.sh [BUILD_DIR] [FILES]
+# IMAGE=path reuses an image built before.
+set -eu
+build=${1:-build}
+files=${2:-100000}
+work=$(mktemp -d)
+mnt="$work/mnt"
+mkdir -p "$mnt" "$work/kr" "$work/window"
+cleanup() {
+  mountpoint -q "$mnt" && umount "$mnt"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+. "$(dirname "$0")/ntfs-bench-image.sh"
+
+image=${IMAGE:-}
+if [ -z "$image" ]; then
+  echo "building an image with $files files..." >&2
+  image="$work/big.img"
+  make_image "$image" $((files / 100 + 256)) "$files"
+fi
+cat "$image" >/dev/null
+
+count_files() { find "$1" -type f -name 'file_*.txt' | wc -l; }
+
+start=$(date +%s.%N)
+"$build/bin/krtool" recover "$image" --out "$work/kr" --deleted-only >/dev/null
+kr_s=$(echo "$(date +%s.%N) - $start" | bc)
+kr_n=$(count_files "$work/kr")
+
+line=$("$build/bin/recovery_window_bench" "$image" "$work/window")
+win_n=$(echo "$line" | awk '{ print $2 }')
+win_s=$(echo "$line" | awk '{ print $4 }')
+win_written=$(count_files "$work/window")
+
+printf '%-22s %8s %8s %10s\n' "" files seconds "files/s"
+printf '%-22s %8s %8.3f %10.1f\n' "krtool recover" "$kr_n" "$kr_s" "$(echo "$kr_n / $kr_s" | bc -l)"
+printf '%-22s %8s %8.3f %10.1f\n' "progress window" "$win_n" "$win_s" "$(echo "$win_n / $win_s" | bc -l)"
+echo "window files written: $win_written"
+echo "window / krtool (files/s): $(echo "scale=2; ($win_n / $win_s) / ($kr_n / $kr_s)" | bc -l)"

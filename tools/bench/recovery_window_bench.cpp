@@ -1,0 +1,115 @@
+// The recovery progress window's throughput: IMAGE mapped as C, a quick
+// scan through the scan core, then the files named "file_NNNNNN.txt" with
+// NNNNNN a multiple of ten (the deleted tenth of ntfs-bench-image.sh's
+// images) recovered through the window, keeping their structure, into OUT.
+// Prints one line "files N seconds S files_per_second F" (the window's run
+// alone: from its creation to its close).
+//   recovery_window_bench IMAGE OUT
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "mainapp/foundation/thread_pool.h"
+#include "mainapp/foundation/vaultiq_main_app.h"
+#include "mainapp/scancore/data_thread_manager.h"
+#include "mainapp/scancore/global_state_manager.h"
+#include "mainapp/scancore/kr_logic_manager.h"
+#include "mainapp/scancore/scan_event_relay.h"
+#include "mainapp/scancore/scan_state.h"
+#include "mainapp/scancore/scan_window_test_support.h"
+#include "mainapp/windows/recovery_layout.h"
+#include "mainapp/windows/recovery_test_support.h"
+#include "mainapp/windows/recv_progress_tips_wnd.h"
+#include "mainapp/windows/window_test_support.h"
+#include "platform/text/utf.h"
+#include "platform/window/pump_test_support.h"
+
+namespace {
+
+constexpr std::chrono::minutes kDeadline{10};
+
+bool IsDeletedBenchFile(const std::u16string& name) {
+  // "file_%06d.txt" with the number a multiple of ten.
+  return name.size() == 15 && name.compare(0, 5, u"file_") == 0 && name.compare(11, 4, u".txt") == 0 &&
+         name[10] == u'0';
+}
+
+// Runs `task` on DATA and pumps the UI thread until it is done.
+void OnData(const std::function<void()>& task) {
+  std::atomic<bool> done{false};
+  const vq::win::Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd();
+  ThreadPool::PostTask(ThreadSlot::Data, [&, main] {
+    task();
+    done = true;
+    vq::win::post_message(main, vq::win::WM_NULL, 0, 0);
+  });
+  vq::win::testing::PumpMessagesUntil([&] { return done.load(); }, "a DATA task",
+                                      std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: recovery_window_bench IMAGE OUT\n");
+    return 2;
+  }
+  (void)vq::testing::RecoveryTestDataHome();
+  vq::testing::ProductSkinSession skin(0);
+  ScanTestMainWindow window;
+  KrLogicManager& bridge = KrLogicManager::GetInstance();
+  DataThreadManager& data = DataThreadManager::GetInstance();
+  if (bridge.InitKrLogic() != KrLogicManager::kEngineLoaded) {
+    fprintf(stderr, "recovery_window_bench: the engine did not load\n");
+    return 1;
+  }
+  bridge.SetScanRecordSink(&data);
+  bridge.SetScanEventRelay(&ScanProgressRelay::GetInstance());
+  window.on_state = [](int state) {
+    if (state == ScanState_ScanFinish)
+      AnswerDeepScan(false);
+  };
+  ThreadPool::StartAll();
+  GlobalStateManager::GetInstance().SetGoHome(false);
+  setenv("VQ_DEVICE_MAP", (std::string("C=") + argv[1]).c_str(), 1);
+
+  int scan = -1;
+  std::atomic<bool> scanned{false};
+  ThreadPool::PostTask(ThreadSlot::Scan, [&] {
+    scan = bridge.ScanRecvWithVolume(u"C:\\");
+    scanned = true;
+    vq::win::post_message(VaultiqMainApp::GetInstance().GetMainHwnd(), vq::win::WM_NULL, 0, 0);
+  });
+  vq::win::testing::PumpMessagesUntil([&] { return scanned.load(); }, "the scan",
+                                      std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline));
+  UIItemList rows;
+  OnData([&] {
+    for (const auto& row : data.SearchFiles(u"", 0)) {
+      if (IsDeletedBenchFile(row->name))
+        rows.push_back(row);
+    }
+  });
+  if (scan != KrLogicManager::kPathScanDone || rows.empty()) {
+    fprintf(stderr, "recovery_window_bench: scan answered %d with %zu files\n", scan, rows.size());
+    return 1;
+  }
+
+  GlobalStateManager::GetInstance().SetRecvPathType(kRecvKeepStructure);
+  const std::u16string destination = vq::text::from_utf8(argv[2]) + u"/Zel Recovery20260101000000/";
+  const auto start = std::chrono::steady_clock::now();
+  vq::testing::RunModalWithDeadline([&] { ShowRecvProgressTips(window.hwnd(), destination, rows); }, "the recovery run",
+                                    kDeadline);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  printf("files %zu seconds %.3f files_per_second %.1f\n", rows.size(), seconds,
+         static_cast<double>(rows.size()) / seconds);
+
+  OnData([&] { data.DeleteAllData(false); });
+  ThreadPool::StopAll();
+  bridge.SetScanRecordSink(nullptr);
+  bridge.SetScanEventRelay(nullptr);
+  return 0;
+}
