@@ -115,8 +115,8 @@ static_assert(sizeof(WindowPositionRecord) == 20);
 
 // Files dropped on a browser window.
 struct DroppedFilesRecord {
-  int32_t x;  // 0 the drop point in the window's client area, device pixels
-  int32_t y;  // 4
+  int32_t x;                     // 0 the drop point in the window's client area, device pixels
+  int32_t y;                     // 4
   uint32_t count;                // 8
   uint32_t reserved;             // 12
   const char16_t* const* names;  // 16 `count` full paths

@@ -36,8 +36,7 @@ void CRenderView::OnAfterCreated(CWebBrowser* browser) {
   browser_created_ = true;
   // A top-level window reports its DPI changes (every X11 view is per
   // screen); the options ask for the rest.
-  if (parent_window_ == 0 ||
-      (options_ && (options_->notify_close_command || options_->skip_position_changing))) {
+  if (parent_window_ == 0 || (options_ && (options_->notify_close_command || options_->skip_position_changing))) {
     StopWatchingWindow();
     watched_window_ = window;
     window->SetMessageHandler(this);

@@ -79,14 +79,11 @@ HRESULT Track(const YY::Base::Memory::RefPtr<FileIoAsyncOperation>& op, std::uni
   auto finish = [mailbox](FileIoAsyncOperation* done, std::unique_ptr<PipeIoRequest> request) {
     request->bytes = done->GetBytesTransferred();
     // A read hands on what arrived; a write counts only when all of it left.
-    request->error =
-        request->kind == PipeIoRequest::kRead && request->bytes != 0 ? 0 : done->GetWin32Result();
+    request->error = request->kind == PipeIoRequest::kRead && request->bytes != 0 ? 0 : done->GetWin32Result();
     mailbox->Deliver(std::move(request));
   };
   switch (op->GetStatus()) {
-    case YY::Base::Threading::AsyncStatus::Completed:
-      finish(op.Get(), std::move(request));
-      return YY::Base::S_OK;
+    case YY::Base::Threading::AsyncStatus::Completed: finish(op.Get(), std::move(request)); return YY::Base::S_OK;
     case YY::Base::Threading::AsyncStatus::Started: break;
     default: return YY::Base::kCanceled;
   }

@@ -29,9 +29,9 @@
 #include <string_view>
 #include <vector>
 
-#include "userpipe/pipe_frame.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/window/win_types.h"
+#include "userpipe/pipe_frame.h"
 #include "yybase/base/hresult.h"
 
 namespace roro_vov_ozo {

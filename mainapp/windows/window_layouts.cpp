@@ -9,11 +9,11 @@
 #include "mainapp/windows/notify_tips.h"
 #include "mainapp/windows/recovery_items.h"
 #include "mainapp/windows/recv_progress_tips_wnd.h"
-#include "mainapp/windows/select_recv_folder_wnd.h"
-#include "mainapp/windows/user_bar.h"
 #include "mainapp/windows/scan_bottom_bar.h"
 #include "mainapp/windows/scan_result_page.h"
 #include "mainapp/windows/scan_top_bar.h"
+#include "mainapp/windows/select_recv_folder_wnd.h"
+#include "mainapp/windows/user_bar.h"
 
 std::span<const WindowLayout> ProductWindowLayouts() {
   static const WindowLayout layouts[] = {
