@@ -170,6 +170,9 @@ TEST_F(WebViewMangerTest, ClientsOfOneNameShareOneHostAndAnonymousOnesHaveTheirO
   second.close_input();
   EXPECT_EQ(first.wait(), 0);
   EXPECT_EQ(second.wait(), 0);
+  // The shared host ends on its own once its last client has left; counted
+  // below, it would pass for a third host.
+  ASSERT_TRUE(WaitFor([&] { return OurProcesses(PageHostProgram()).empty(); }));
 
   // Two anonymous clients: two names, two hosts.
   RecordingDelegate delegate;
