@@ -116,7 +116,7 @@ HRESULT pipe::PostRead() {
   YY::Base::IO::AsyncFile file(fd_.get());
   auto op = YY::Base::IO::AsyncRead(file, 0, receive_.data(), kReceiveBufferSize);
   transfers_->Add(op);
-  return Track(std::move(op), std::move(request), mailbox_);
+  return Track(op, std::move(request), mailbox_);
 }
 
 HRESULT pipe::PostWrite(std::vector<char> frame) {
@@ -135,7 +135,7 @@ HRESULT pipe::PostWrite(std::vector<char> frame) {
   // been canceled, so the bytes stay valid for every attempt.
   auto op = YY::Base::IO::AsyncWrite(file, 0, request->buffer.data(), static_cast<uint32_t>(request->buffer.size()));
   transfers_->Add(op);
-  const HRESULT started = Track(std::move(op), std::move(request), mailbox_);
+  const HRESULT started = Track(op, std::move(request), mailbox_);
   if (started != YY::Base::S_OK)
     writing_ = false;
   return started;

@@ -30,6 +30,7 @@ std::unique_ptr<vq::win::Backend> OpenDisplay() {
 int main(int argc, char** argv) {
   SetProcessLogName(kLoginServerLogName);
   std::vector<std::u16string> arguments;
+  arguments.reserve(static_cast<size_t>(argc));
   for (int i = 0; i < argc; ++i)
     arguments.push_back(vq::text::from_utf8(argv[i]));
 

@@ -279,13 +279,14 @@ void WebViewManger::Launch() {
   spawn.arguments = std::move(arguments);
   (void)launch_worker_->PostTask([weak = WeakPtr<WebViewManger>(this), runner = manager_runner_,
                                   spawn = std::move(spawn), launcher = options_->launcher]() mutable {
-    StartHostProcess(std::move(weak), std::move(runner), std::move(spawn), std::move(launcher));
+    StartHostProcess(weak, runner, spawn, launcher);
   });
 }
 
 void WebViewManger::StartHostProcess(
-    WeakPtr<WebViewManger> weak, WeakPtr<TaskRunner> manager_runner, vq::platform::SpawnOptions spawn,
-    std::function<vq::platform::SpawnResult(const vq::platform::SpawnOptions&)> launcher) {
+    const WeakPtr<WebViewManger>& weak, const WeakPtr<TaskRunner>& manager_runner,
+    const vq::platform::SpawnOptions& spawn,
+    const std::function<vq::platform::SpawnResult(const vq::platform::SpawnOptions&)>& launcher) {
   const vq::platform::SpawnResult started = launcher(spawn);
   const HRESULT failure =
       started.pid > 0 ? S_OK : HRESULT_FROM_WIN32(YY::Base::IO::Win32ErrorFromErrno(started.error, false));

@@ -144,10 +144,11 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   enum class PeerCheck { Accepted, Refused, NotThere };
   PeerCheck OpenPipe();
   void Launch();
-  static void StartHostProcess(YY::Base::Memory::WeakPtr<WebViewManger> weak,
-                               YY::Base::Memory::WeakPtr<YY::Base::Threading::TaskRunner> manager_runner,
-                               vq::platform::SpawnOptions spawn,
-                               std::function<vq::platform::SpawnResult(const vq::platform::SpawnOptions&)> launcher);
+  static void StartHostProcess(
+      const YY::Base::Memory::WeakPtr<WebViewManger>& weak,
+      const YY::Base::Memory::WeakPtr<YY::Base::Threading::TaskRunner>& manager_runner,
+      const vq::platform::SpawnOptions& spawn,
+      const std::function<vq::platform::SpawnResult(const vq::platform::SpawnOptions&)>& launcher);
   void OnHostProcessStarted(int32_t pid);
   void OnConnectionLost(uint32_t error);
   void StartConnectTimer(bool launched_host);

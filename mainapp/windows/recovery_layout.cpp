@@ -93,7 +93,7 @@ std::u16string RecoveryRelativeFolder(int layout, const RecoveryItemFacts& item)
       return SanitizeRecoveryName(category) + u'/' + SanitizeRecoveryName(upper);
     }
     case kRecvKeepStructure: {
-      const std::u16string parent = EnginePathParent(item.engine_path, item.lost_drive);
+      std::u16string parent = EnginePathParent(item.engine_path, item.lost_drive);
       if (item.has_path)
         return parent;
       // Items that lost their place sit under their group, with what is
@@ -115,7 +115,9 @@ std::string UniqueNameBeneath(int folder_fd, const std::string& name) {
   const std::string stem = has_extension ? name.substr(0, dot) : name;
   const std::string extension = has_extension ? name.substr(dot) : std::string();
   for (int n = 2; n < 10000; ++n) {
-    std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+    std::string candidate = stem;
+    candidate += " (" + std::to_string(n) + ")";
+    candidate += extension;
     if (!vq::platform::exists_beneath(folder_fd, candidate))
       return candidate;
   }

@@ -70,7 +70,7 @@ void MainWndTopBar::FindControls() {
 }
 
 void MainWndTopBar::BindEvents() {
-  const auto click = [this](zuruva::IControl* control, std::function<void()> action) {
+  const auto click = [this](zuruva::IControl* control, const std::function<void()>& action) {
     if (control != nullptr)
       wnd_->BindControl(control, zuruva::EVENT_CLICK, [action](zuruva::_Msg*) { action(); });
   };

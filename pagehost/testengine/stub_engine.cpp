@@ -362,6 +362,7 @@ void StubBrowser::Script(int flag, const std::string& text) {
       for (std::string name; std::getline(list, name, '|');)
         names.push_back(vq::text::from_utf8(name));
       std::vector<const char16_t*> pointers;
+      pointers.reserve(names.size());
       for (const std::u16string& name : names)
         pointers.push_back(name.c_str());
       DroppedFilesRecord record{std::atoi(parts[0].c_str()),

@@ -9,8 +9,9 @@ import shlex
 import subprocess
 
 # Sources that are not production code: tests and their support, the fuzz
-# targets (test harnesses built only in the fuzz tree) and test data.
-NOT_PRODUCTION = re.compile(r"(_test\.cpp|_test_support\.cpp)$|(^|/)(testing|testdata)/|^tools/fuzz/")
+# targets (test harnesses built only in the fuzz tree), the benchmarks
+# (harnesses over the test support) and test data.
+NOT_PRODUCTION = re.compile(r"(_test\.cpp|_test_support\.cpp)$|(^|/)(testing|testdata)/|^tools/(fuzz|bench)/")
 
 # Arguments of a compile command that name its input, output or dependency
 # file, each with the value that follows it; and those that stand alone.

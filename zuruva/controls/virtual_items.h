@@ -95,7 +95,7 @@ class VirtualListT : public ListBoxT<T, I, ListBoxBase> {
   // survive its control being moved to other rows by a scroll.
   bool SelectItem(int index, bool take_focus, bool notify, bool scroll_into_view) override {
     const WeakRef alive = this->GetWeakRef();
-    const bool done = ListBoxBase::SelectItem(index, take_focus, notify, scroll_into_view);
+    const bool done = ListBoxT<T, I, ListBoxBase>::SelectItem(index, take_focus, notify, scroll_into_view);
     if (!alive.expired() && index >= 0 && this->GetCurSel() == index) {
       if (const int data = items_.IndexOf(ListBoxBase::GetItemAt(index)); data >= 0)
         selected_data_ = data;
