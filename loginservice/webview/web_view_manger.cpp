@@ -277,10 +277,9 @@ void WebViewManger::Launch() {
   vq::platform::SpawnOptions spawn;
   spawn.program = Utf8(options_->host_path);
   spawn.arguments = std::move(arguments);
-  (void)launch_worker_->PostTask([weak = WeakPtr<WebViewManger>(this), runner = manager_runner_,
-                                  spawn = std::move(spawn), launcher = options_->launcher]() mutable {
-    StartHostProcess(weak, runner, spawn, launcher);
-  });
+  (void)launch_worker_->PostTask(
+      [weak = WeakPtr<WebViewManger>(this), runner = manager_runner_, spawn = std::move(spawn),
+       launcher = options_->launcher]() { StartHostProcess(weak, runner, spawn, launcher); });
 }
 
 void WebViewManger::StartHostProcess(
