@@ -32,6 +32,7 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/Menu", u"DropListMenu.xml", kDropListMenuControls},
       {u"xml/Menu", u"DropListMenuItemEx.xml", kDropListMenuItemControls},
       {u"xml/MainWnd", u"MainWndScanTypeResult.xml", kScanTypeResultControls},
+      {u"xml/MainWnd", u"MainWndScanPathResult.xml", kScanPathResultControls},
       {u"xml/MainWnd", u"MainWndVirtualListListContainer.xml", kVirtualListControls},
       {u"xml/MainWnd", u"MainWndVirtualIconListContainer.xml", kVirtualIconControls},
       {u"xml/Views", u"ScanResultFileListItem.xml", kResultListItemControls},
