@@ -126,7 +126,7 @@ void MainWndScanPathResult::OnDataArrived(UIItemList rows, int folders, bool ful
     return;
   }
   check_map_.clear();
-  key_map_ = {};
+  ClearKeyMap();
   // New folders come in above the files: a selected file keeps its row.
   const int delta = folders - folder_count_;
   if (list_selection_ >= folder_count_)
@@ -142,21 +142,11 @@ void MainWndScanPathResult::OnDataArrived(UIItemList rows, int folders, bool ful
   RefreshBoth(-1);
 }
 
-int MainWndScanPathResult::RowOfKey(const ScanItemComKey& key) {
-  if (key_map_.empty() && !displayed_.empty()) {
-    key_map_.reserve(displayed_.size());
-    for (size_t i = 0; i < displayed_.size(); ++i)
-      key_map_[displayed_[i]->key] = static_cast<int>(i);
-  }
-  const auto it = key_map_.find(key);
-  return it == key_map_.end() ? -1 : it->second;
-}
-
 void MainWndScanPathResult::Reset() {
   ResetOwner();
   all_rows_.clear();
   folder_count_ = 0;
-  key_map_ = {};
+  ClearKeyMap();
 }
 
 UIItemList MainWndScanPathResult::GetCheckedItems() const {
@@ -174,8 +164,7 @@ void MainWndScanPathResult::SetAllChecked(bool checked) {
   SetCheckAllStates(checked);
   check_map_.clear();
   if (checked) {
-    for (size_t i = 0; i < displayed_.size(); ++i)
-      check_map_.emplace_hint(check_map_.end(), static_cast<int>(i), 1);
+    CheckEveryRow();
     Store().ReserveCheckedFiles(Store().GetCheckedFilesCount() + displayed_.size());
   }
   // What is shown is marked here too, so that the store is right even
@@ -211,42 +200,14 @@ void MainWndScanPathResult::SetItemChecked(int row, bool checked) {
   Store().NotifyNodeChanged(OpenFolderKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
 }
 
-void MainWndScanPathResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) {
-  const int row = RowOfKey(key);
-  if (row < 0)
-    return;
-  if (state == 1 || state == 2)
-    check_map_[row] = state;
-  else
-    check_map_.erase(row);
-  RefreshBoth(-1);
-  IsAllChecked();
-}
+void MainWndScanPathResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) { ApplyRowNotice(key, state); }
 
-void MainWndScanPathResult::DCAllCheckNotify(const ScanItemComKey&, int state) {
-  if (state != 0 && state != 1)
-    return;
-  check_map_.clear();
-  if (state == 1) {
-    for (size_t i = 0; i < displayed_.size(); ++i)
-      check_map_.emplace_hint(check_map_.end(), static_cast<int>(i), 1);
-  }
-  RefreshBoth(-1);
-  IsAllChecked();
-}
+void MainWndScanPathResult::DCAllCheckNotify(const ScanItemComKey&, int state) { ApplyAllNotice(state); }
 
 void MainWndScanPathResult::NotifySelectInfo() {
-  if (root_ == nullptr)
-    return;
   const size_t count = Store().GetCheckedFilesCount();
-  std::u16string count_text, size_text;
-  if (count > 0) {
-    count_text = vq::text::from_utf8(std::to_string(count));
-    size_text = FormatFileSize(Store().GetCheckedFilesSize());
-  }
-  VQ_LOG(kLogTrace, u"User_Operation file path notify infos counts: %s, size: %s", count_text, size_text);
-  root_->SendNotify(NOTIFY_SELECT_INFO_BY_PATH, reinterpret_cast<vq::win::WParam>(size_text.c_str()),
-                    reinterpret_cast<vq::win::LParam>(count_text.c_str()));
+  SendSelectInfo(root_, NOTIFY_SELECT_INFO_BY_PATH, count, count > 0 ? Store().GetCheckedFilesSize() : 0,
+                 u"User_Operation file path notify infos counts: %s, size: %s");
 }
 
 void MainWndScanPathResult::OpenItem(int row) {
@@ -296,21 +257,11 @@ void MainWndScanPathResult::ScanResultDisplayModeRefreshNotify(int mode) { ShowP
 
 void MainWndScanPathResult::ThumbRefreshObserverNotify(int) {
   WriteLog(kLogTrace, u"MainWndScanPathResult::ThumbRefreshObserverNotify", __LINE__, u"");
-  if (States().GetScanResultDisplayMode() != 0) {
-    if (tiles_ != nullptr)
-      tiles_->Refresh(-1);
-  } else if (list_display_) {
-    list_display_->RefreshDetailThumbnail();
-  }
+  RefreshThumbnails(States().GetScanResultDisplayMode());
 }
 
 void MainWndScanPathResult::SortStateRefreshNotify(int requery) {
-  if (States().GetScanResultDisplayMode() != 0)
-    return;
-  if (requery != 0)
-    States().NotifyViewRefresh();
-  if (list_display_)
-    list_display_->SyncSortButtons();
+  SyncSort(States().GetScanResultDisplayMode(), requery);
 }
 
 std::unique_ptr<MainWndScanPathResult> HostScanPathResult(zuruva::tinywin* binder, zuruva::IBox* file_path_result) {

@@ -94,14 +94,12 @@ class MainWndScanPathResult final : public ResultListOwner,
   // and their checks from the store.
   void DisplayAndRestoreChecks();
   ScanItemComKey OpenFolderKey() const;
-  int RowOfKey(const ScanItemComKey& key);
 
   zuruva::IBox* root_ = nullptr;
   zuruva::IBox* container_ = nullptr;
   zuruva::ITabBox* tab_ = nullptr;
   UIItemList all_rows_;
   int folder_count_ = 0;  // folder rows at the head of the answer
-  std::unordered_map<ScanItemComKey, int, ScanItemComKeyHash> key_map_;
   uint64_t query_ = 0;
   int answers_seen_ = 0;
   int answers_applied_ = 0;
