@@ -10,10 +10,8 @@
 
 #include "mainapp/foundation/ui_texts.h"
 #include "mainapp/results/by_path_view.h"
-#include "mainapp/results/result_view_test_support.h"
+#include "mainapp/results/by_place_test_support.h"
 #include "mainapp/scancore/file_category_table.h"
-#include "mainapp/windows/left_bar.h"
-#include "mainapp/windows/tree_views.h"
 #include "zuruva/core/lang_table.h"
 
 namespace {
@@ -132,11 +130,9 @@ TEST_F(ByPathView, AFolderListsItsSubfoldersFirstAndOpeningOneMakesItTheContext)
 TEST_F(ByPathView, CheckingOneOfTwoRowsMakesTheFolderPartlyCheckedInTheTree) {
   ScannedImage scan("fat/fat32");
   ASSERT_TRUE(scan.ok());
-  auto* left = dynamic_cast<zuruva::IBox*>(vq::testing::FindWindowControl(host_.hwnd(), u"scan_left_container"));
-  MainWndLeftBar bar;
-  ASSERT_TRUE(bar.Init(&host_, left));
-  bar.ViewRefreshNotify();
-  host_.SettleUntil([&] { return bar.PathUpdates() > 0; }, "the tree update");
+  const auto bar = vq::testing::ShowLeftBar(host_);
+  ASSERT_NE(bar, nullptr);
+  vq::testing::UpdateLeftBar(host_, *bar);
   const uintptr_t volume = DataThreadManager::GetInstance().GetFirstOpenCtx();
   Open(ScanItemComKey{volume, kGroupExisting, kGroupExisting});
   const ScanItemComKey docs = view_->DisplayedRows()[static_cast<size_t>(RowNamed(u"Docs"))]->key;
@@ -145,7 +141,7 @@ TEST_F(ByPathView, CheckingOneOfTwoRowsMakesTheFolderPartlyCheckedInTheTree) {
   ASSERT_EQ(view_->DisplayedRows().size(), 2u);
 
   view_->SetItemChecked(1, true);  // the document, not the folder Old
-  VirtualPathTreeView& tree = *bar.PathTree();
+  VirtualPathTreeView& tree = *bar->PathTree();
   EXPECT_EQ(tree.FindNode(docs)->check_state, 2);
   EXPECT_EQ(tree.FindNode(ScanItemComKey{volume, kGroupExisting, kGroupExisting})->check_state, 2);
   EXPECT_EQ(FilePathDCManager::GetInstance().GetCheckedFilesCount(), 1u);
@@ -155,7 +151,7 @@ TEST_F(ByPathView, CheckingOneOfTwoRowsMakesTheFolderPartlyCheckedInTheTree) {
   EXPECT_EQ(tree.FindNode(docs)->check_state, 1);
   EXPECT_EQ(FilePathDCManager::GetInstance().GetCheckedFilesCount(), 3u) << "the document, notes.txt, leaf.bin";
   EXPECT_TRUE(view_->CheckMap().count(0) != 0);
-  bar.ScanStateRefreshNotify(ScanState_No);
+  bar->ScanStateRefreshNotify(ScanState_No);
 }
 
 TEST_F(ByPathView, ThePeriodicRefreshKeepsTheSelectedFileAndAnnouncesOnlyNewFolders) {
