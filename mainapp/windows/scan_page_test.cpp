@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "common/log_capture_test_support.h"
 #include "common/text_utils.h"
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/thread_pool.h"
@@ -23,6 +26,8 @@
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/scan_event_relay.h"
 #include "mainapp/scancore/scan_state.h"
+#include "mainapp/windows/function_tab.h"
+#include "mainapp/windows/recovery_items.h"
 #include "mainapp/windows/scan_bottom_bar.h"
 #include "mainapp/windows/scan_folder.h"
 #include "mainapp/windows/scan_page.h"
@@ -392,6 +397,109 @@ TEST_F(ScanPageTest, ResultPageOffersTheNextStepByScanKind) {
     EXPECT_TRUE(Visible(u"scan_deep_guide"));
     EXPECT_EQ(State(), ScanState_ScanFinish);
   }
+}
+
+// Keeps a task queue busy until released (30 s at most), so a test decides
+// when what is queued behind runs.
+class QueueHold {
+ public:
+  explicit QueueHold(ThreadSlot slot) {
+    ThreadPool::PostTask(slot,
+                         [released = released_.get_future().share()] { released.wait_for(std::chrono::seconds(30)); });
+  }
+  ~QueueHold() { Release(); }
+  void Release() {
+    if (!done_)
+      released_.set_value();
+    done_ = true;
+  }
+
+ private:
+  std::promise<void> released_;
+  bool done_ = false;
+};
+
+// Going home after a scan: the overlay covers the home page until the
+// results are cleared (WM_SCAN_DATA_CLEAR 1) and the disk list is back, in
+// either order; the next visit of the results sends "fileSelect" again.
+TEST_F(ScanPageTest, ScanLifecycleTheOverlayAfterGoingHomeWaitsForTheResultsAndTheDisks) {
+  Map("C=" + Image("fat/fat32"));
+  vq::testing::RecordedTelemetry telemetry;
+  ASSERT_TRUE(telemetry.ready());
+  struct Case {
+    const char* name;
+    bool results_first;
+    const char16_t* where;  // the first one's trace line
+    const char16_t* text;
+  } cases[] = {
+      {"results cleared first", true, u"MainWnd::OnScanDataClear", u"finish"},
+      {"disk list first", false, u"MainWnd::OnDiskInfoUIUpdate", u"set m_loadDiskInfoFinish value to true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VaultiqMainApp::GetInstance().SetUsageEventPrefix(u"modeDeletedFile_scanDisk");
+    answers_->Queue(u"ok");
+    StartScan(1, u"C:\\");
+    ASSERT_TRUE(WaitForBoxes(answers_->seen().size() + 1));
+    ASSERT_TRUE(WaitForRow(u"jpg"));
+    (void)telemetry.TakeTypes();
+    ClickControl(TypeRows().at(u"jpg")->FindCheckBox(u"ck_list_item"));
+    EXPECT_TRUE(TypeRows().at(u"jpg")->FindCheckBox(u"ck_list_item")->IsSelected());
+    const std::vector<std::u16string> types = telemetry.TakeTypes();
+    EXPECT_NE(std::find(types.begin(), types.end(), u"modeDeletedFile_scanDisk_fileSelect_click"), types.end())
+        << "the first check of a visit, the second visit too";
+
+    QueueHold data(ThreadSlot::Data);
+    answers_->Queue(u"cancel");  // "Home"
+    Window()->RunCommand(CMD_GO_HOME);
+    EXPECT_EQ(Page(u"content"), 0);
+    EXPECT_TRUE(OverlayShown());
+    // The disk model's thread sends the list; the held DATA queue clears
+    // the results once released.
+    const std::function<void()> send_disks = [this] { SendDisks(R"({"disks":[],"volumes":[]})"); };
+    const std::function<void()> release_data = [&data] { data.Release(); };
+    const size_t mark = vq::testing::LogCapture::Mark();
+    (c.results_first ? release_data : send_disks)();
+    ASSERT_TRUE(PumpUntil([&] { return vq::testing::LogCapture::Has(mark, c.where, c.text); }, "the first one"));
+    EXPECT_TRUE(OverlayShown()) << "the other one is still to come";
+    (c.results_first ? send_disks : release_data)();
+    EXPECT_TRUE(PumpUntil([this] { return !OverlayShown(); }, "the overlay to go"));
+    ASSERT_TRUE(PumpUntil([this] { return Window()->AcceptsScanStart(); }, "the driver to return"));
+  }
+}
+
+// A lost region of the NTFS disk fixture, from its tile on the lost-partition
+// page: a scan of that region's bytes (the offsets decimal strings, the end
+// the start plus the size) that finds the volume's files and offers the deep
+// scan.
+TEST_F(ScanPageTest, ScanStartALostRegionTileScansThatRegionOfTheDisk) {
+  Map("PhysicalDrive0=" + Image("ntfs/disk"));
+  SendDisks(R"({"disks":[{"id":"{D0}","busType":11,"deviceType":7,"name":"\\\\.\\PhysicalDrive0","extents":[)"
+            R"({"type":2,"offset":1048576,"size":12582912,"volumeId":"{00000000-0000-0000-0000-000000000009}"}]}],)"
+            R"("volumes":[]})");
+  Click(u"part_recovery_item");
+  zuruva::IControl* tile = nullptr;
+  for (const auto& item : Window()->FunctionTab()->LocalPage(u"part_recovery_item")->Items()) {
+    if (item->Info().GetKind() == kRecoveryItemLostRegion)
+      tile = item->GetRoot()->FindControl(u"recovery_item");
+  }
+  ASSERT_NE(tile, nullptr) << "a tile for the region";
+  const size_t mark = vq::testing::LogCapture::Mark();
+  answers_->Queue(u"ok");
+  ClickControl(tile);
+  ASSERT_TRUE(WaitForBoxes(1));
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetScanKind(), 3);
+  bool region = false;
+  for (const auto& line : vq::testing::LogCapture::LinesSince(mark))
+    region |= line.function == u"MainWnd::excuteDiskScan" &&
+              line.message.find(u"disk id is 0, start offset is 1048576, end offset is 13631488") == 0;
+  EXPECT_TRUE(region) << "the region's bytes";
+  const uint64_t count = FilesCount();
+  EXPECT_GE(count, 13u) << "the volume's files";
+  EXPECT_NE(answers_->seen()[0].text.find(u"Scan completed! " + vq::text::from_utf8(std::to_string(count))),
+            std::u16string::npos);
+  EXPECT_TRUE(Visible(u"scan_deep_guide"));
+  EXPECT_TRUE(Visible(u"btn_deep_scan"));
 }
 
 }  // namespace

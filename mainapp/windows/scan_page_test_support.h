@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/thread_pool.h"
+#include "mainapp/results/result_displays.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
@@ -78,6 +80,51 @@ class ScanPageFixture : public MainWndFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+  }
+  // The disk model's document, as its thread would send it.
+  void SendDisks(std::string document) {
+    document.push_back('\0');
+    CopyDataStruct cds{COPYDATA_DISK_INFO, static_cast<uint32_t>(document.size()), document.data()};
+    send_message(main_, WM_COPYDATA, 0, reinterpret_cast<LParam>(&cds));
+    session_.desktop().pump_until_idle();
+  }
+  // Left clicks at the middle of a control, `times` in a row, once what
+  // is pending was laid out (rows that just arrived move).
+  void ClickControl(zuruva::IControl* control, int times = 1) {
+    ASSERT_NE(control, nullptr);
+    session_.desktop().pump_until_idle();
+    Rect r;
+    control->GetPos(&r, true);
+    Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_TRUE(client_to_screen(main_, &at));
+    session_.desktop().mouse_move(at);
+    for (int i = 0; i < times; ++i) {
+      session_.desktop().mouse_down(MouseButton::left, at);
+      session_.desktop().mouse_up(MouseButton::left, at);
+    }
+    session_.desktop().pump_until_idle();
+  }
+  // The by-type view's list rows on screen, by the name each shows.
+  std::map<std::u16string, zuruva::IBox*> TypeRows() {
+    std::map<std::u16string, zuruva::IBox*> rows;
+    auto* type_box = dynamic_cast<zuruva::IBox*>(Control(u"file_type_result"));
+    auto* list = type_box != nullptr
+                     ? dynamic_cast<zuruva::IVirtualListBox*>(type_box->FindControl(u"file_list_container"))
+                     : nullptr;
+    if (list == nullptr || !list->IsVisible())
+      return rows;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      auto* row = dynamic_cast<zuruva::IBox*>(list->GetItemAt(i));
+      if (row == nullptr || !row->IsVisible() || ControlRowIndex(row) < 0)
+        continue;
+      if (zuruva::ILabel* name = row->FindLabel(u"lb_name"); name != nullptr && name->GetText() != nullptr)
+        rows[name->GetText()] = row;
+    }
+    return rows;
+  }
+  bool WaitForRow(const std::u16string& name) {
+    return PumpUntil([&] { return TypeRows().count(name) != 0; },
+                     ("the by-type row " + vq::text::to_utf8(name)).c_str());
   }
   void Map(const std::string& spec) { setenv("VQ_DEVICE_MAP", spec.c_str(), 1); }
   static std::string Image(const char* fixture) { return kr::testing::fixture_image(fixture); }

@@ -12,7 +12,6 @@
 
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/ui_texts.h"
-#include "mainapp/results/result_displays.h"
 #include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/recovery_items.h"
 #include "mainapp/windows/recovery_layout.h"
@@ -54,17 +53,12 @@ class ScanToRecovery : public vq::testing::ScanPageFixture {
 
   // The disk model's document: one local disk holding volume C.
   void SendVolumeC() {
-    const std::string document =
-        R"({"disks":[{"id":"{D0}","busType":11,"deviceType":7,"name":"","extents":[)"
-        R"({"type":2,"offset":1048576,"size":33554432,"volumeId":"{00000000-0000-0000-0000-000000000001}"}]}],)"
-        R"("volumes":[{"id":"{00000000-0000-0000-0000-000000000001}",)"
-        R"("guid":"\\\\?\\Volume{00000000-0000-0000-0000-000000000001}\\",)"
-        R"("fsVolumeId":"{00000000-0000-0000-0000-000000000001}","fsLabel":"FIXTURE","driveLetter":"C",)"
-        R"("flags":0,"size":33554432,"fsAvailableAllocationUnits":2048,"fsAllocationUnitSize":4096}]})" +
-        std::string(1, '\0');
-    CopyDataStruct cds{COPYDATA_DISK_INFO, static_cast<uint32_t>(document.size()), document.data()};
-    send_message(main_, WM_COPYDATA, 0, reinterpret_cast<LParam>(&cds));
-    session_.desktop().pump_until_idle();
+    SendDisks(R"({"disks":[{"id":"{D0}","busType":11,"deviceType":7,"name":"","extents":[)"
+              R"({"type":2,"offset":1048576,"size":33554432,"volumeId":"{00000000-0000-0000-0000-000000000001}"}]}],)"
+              R"("volumes":[{"id":"{00000000-0000-0000-0000-000000000001}",)"
+              R"("guid":"\\\\?\\Volume{00000000-0000-0000-0000-000000000001}\\",)"
+              R"("fsVolumeId":"{00000000-0000-0000-0000-000000000001}","fsLabel":"FIXTURE","driveLetter":"C",)"
+              R"("flags":0,"size":33554432,"fsAvailableAllocationUnits":2048,"fsAllocationUnitSize":4096}]})");
   }
   // The drive tile of a letter on the deleted-files page.
   zuruva::IControl* DriveTile(const std::u16string& letter) {
@@ -76,42 +70,6 @@ class ScanToRecovery : public vq::testing::ScanPageFixture {
         return item->GetRoot()->FindControl(u"recovery_item");
     }
     return nullptr;
-  }
-  // Left clicks at the middle of a control, `times` in a row.
-  void ClickControl(zuruva::IControl* control, int times = 1) {
-    ASSERT_NE(control, nullptr);
-    Rect r;
-    control->GetPos(&r, true);
-    Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ASSERT_TRUE(client_to_screen(main_, &at));
-    session_.desktop().mouse_move(at);
-    for (int i = 0; i < times; ++i) {
-      session_.desktop().mouse_down(MouseButton::left, at);
-      session_.desktop().mouse_up(MouseButton::left, at);
-    }
-    session_.desktop().pump_until_idle();
-  }
-  // The by-type view's list rows on screen, by the name each shows.
-  std::map<std::u16string, zuruva::IBox*> TypeRows() {
-    std::map<std::u16string, zuruva::IBox*> rows;
-    auto* type_box = dynamic_cast<zuruva::IBox*>(Control(u"file_type_result"));
-    auto* list = type_box != nullptr
-                     ? dynamic_cast<zuruva::IVirtualListBox*>(type_box->FindControl(u"file_list_container"))
-                     : nullptr;
-    if (list == nullptr || !list->IsVisible())
-      return rows;
-    for (int i = 0; i < list->GetCount(); ++i) {
-      auto* row = dynamic_cast<zuruva::IBox*>(list->GetItemAt(i));
-      if (row == nullptr || !row->IsVisible() || ControlRowIndex(row) < 0)
-        continue;
-      if (zuruva::ILabel* name = row->FindLabel(u"lb_name"); name != nullptr && name->GetText() != nullptr)
-        rows[name->GetText()] = row;
-    }
-    return rows;
-  }
-  bool WaitForRow(const std::u16string& name) {
-    return PumpUntil([&] { return TypeRows().count(name) != 0; },
-                     ("the by-type row " + vq::text::to_utf8(name)).c_str());
   }
   // The picker answers `folder` from "Browse", then OK.
   void AnswerPicker(const std::string& folder) {
