@@ -234,25 +234,10 @@ void MainWndScanTypeResult::Rebuild(UIItemList rows, uint32_t id) {
   RefreshBoth(-1);
 }
 
-int MainWndScanTypeResult::RowOfKey(const ScanItemComKey& key) {
-  if (key_map_.empty() && !displayed_.empty()) {
-    key_map_.reserve(displayed_.size());
-    for (size_t i = 0; i < displayed_.size(); ++i)
-      key_map_[displayed_[i]->key] = static_cast<int>(i);
-  }
-  const auto it = key_map_.find(key);
-  return it == key_map_.end() ? -1 : it->second;
-}
-
-void MainWndScanTypeResult::CheckEveryRow() {
-  for (size_t i = 0; i < displayed_.size(); ++i)
-    check_map_.emplace_hint(check_map_.end(), static_cast<int>(i), 1);
-}
-
 void MainWndScanTypeResult::Reset() {
   ResetOwner();
   all_rows_.clear();
-  key_map_ = {};
+  ClearKeyMap();
 }
 
 UIItemList MainWndScanTypeResult::GetCheckedItems() const {
@@ -306,40 +291,14 @@ void MainWndScanTypeResult::SetItemChecked(int row, bool checked) {
   Store().NotifyNodeChanged(OpenNodeKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
 }
 
-void MainWndScanTypeResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) {
-  const int row = RowOfKey(key);
-  if (row < 0)
-    return;
-  if (state == 1 || state == 2)
-    check_map_[row] = state;
-  else
-    check_map_.erase(row);
-  RefreshBoth(-1);
-  IsAllChecked();
-}
+void MainWndScanTypeResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) { ApplyRowNotice(key, state); }
 
-void MainWndScanTypeResult::DCAllCheckNotify(const ScanItemComKey&, int state) {
-  if (state != 0 && state != 1)
-    return;
-  check_map_.clear();
-  if (state == 1)
-    CheckEveryRow();
-  RefreshBoth(-1);
-  IsAllChecked();
-}
+void MainWndScanTypeResult::DCAllCheckNotify(const ScanItemComKey&, int state) { ApplyAllNotice(state); }
 
 void MainWndScanTypeResult::NotifySelectInfo() {
-  if (root_ == nullptr)
-    return;
   const size_t count = Store().GetCheckedFilesCount();
-  std::u16string count_text, size_text;
-  if (count > 0) {
-    count_text = vq::text::from_utf8(std::to_string(count));
-    size_text = FormatFileSize(Store().GetCheckedFilesSize());
-  }
-  VQ_LOG(kLogTrace, u"User_Operation file type notify infos counts: %s, size: %s", count_text, size_text);
-  root_->SendNotify(NOTIFY_SELECT_INFO, reinterpret_cast<vq::win::WParam>(size_text.c_str()),
-                    reinterpret_cast<vq::win::LParam>(count_text.c_str()));
+  SendSelectInfo(root_, NOTIFY_SELECT_INFO, count, count > 0 ? Store().GetCheckedFilesSize() : 0,
+                 u"User_Operation file type notify infos counts: %s, size: %s");
 }
 
 void MainWndScanTypeResult::OpenItem(int row) {
@@ -386,21 +345,11 @@ void MainWndScanTypeResult::ScanResultDisplayModeRefreshNotify(int mode) { ShowP
 
 void MainWndScanTypeResult::ThumbRefreshObserverNotify(int) {
   VQ_LOG(kLogTrace, u"");
-  if (States().GetScanResultDisplayMode() != 0) {
-    if (tiles_ != nullptr)
-      tiles_->Refresh(-1);
-  } else if (list_display_) {
-    list_display_->RefreshDetailThumbnail();
-  }
+  RefreshThumbnails(States().GetScanResultDisplayMode());
 }
 
 void MainWndScanTypeResult::SortStateRefreshNotify(int requery) {
-  if (States().GetScanResultDisplayMode() != 0)
-    return;
-  if (requery != 0)
-    States().NotifyViewRefresh();
-  if (list_display_)
-    list_display_->SyncSortButtons();
+  SyncSort(States().GetScanResultDisplayMode(), requery);
 }
 
 std::unique_ptr<MainWndScanTypeResult> HostScanTypeResult(zuruva::tinywin* binder, zuruva::IBox* file_type_result) {

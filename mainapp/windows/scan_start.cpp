@@ -20,6 +20,7 @@
 #include "mainapp/scancore/recovery_entry_info.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/function_tab.h"
+#include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/scan_bottom_bar.h"
@@ -189,7 +190,7 @@ void MainWnd::BuildScanPage() {
   if (MainWndBottomBar* bar = BuildPart(page.bottom_bar, *this, u"scan_bottombar_container", BottomBarLink(),
                                         LinkPlaces{.state = 1, .view = 1, .show_type = 1}))
     BindRunCommand(bar->GetRootControl());
-  // The left bar ("scan_left_container") joins here once it is built.
+  BuildPart(page.left_bar, *this, u"scan_left_container", LeftBarLink(), LinkPlaces{.state = 1, .view = 2});
   if (MainWndScanResult* result = BuildPart(page.result, *this, u"scan_show_container", ScanResultLink(),
                                             LinkPlaces{.state = 1, .view = 2, .show_type = 2})) {
     HostResultViews(*this, *result);
