@@ -29,13 +29,95 @@ constexpr char16_t kGiveUp[] = u"give up data because of go home click";
 GlobalStateManager& States() { return GlobalStateManager::GetInstance(); }
 FileTypeDCManager& Store() { return FileTypeDCManager::GetInstance(); }
 
+// The hubs keep their observers for the life of the process, while the
+// view goes with its window (a test makes one per case). So the hubs hold
+// this link, registered once, which passes every notice on to the hosted
+// view of the moment.
+class TypeViewLink final : public FilterManagerObserver,
+                           public FileTypeDCObserver,
+                           public ScanSateRefreshObserver,
+                           public ViewRefreshObserver,
+                           public ContextInfoRefreshObserver,
+                           public ScanResultDisplayModeRefreshObserver,
+                           public ThumbRefreshObserver,
+                           public SortSateRefreshObserver {
+ public:
+  static TypeViewLink& Get() {
+    static TypeViewLink link;
+    return link;
+  }
+  void Target(MainWndScanTypeResult* view) {
+    if (view != nullptr && !registered_) {
+      registered_ = true;
+      GlobalStateManager& states = States();
+      FilterManager::GetInstance().AddObserver(this);
+      Store().AddObserver(this);
+      states.AddScanStateObserver(this, false);
+      states.AddViewRefreshObserver(this, false);
+      states.AddContextInfoObserver(this, false);
+      states.AddDisplayModeObserver(this, true);
+      states.AddThumbObserver(this, true);
+      states.AddSortStateObserver(this, true);
+    }
+    view_ = view;
+  }
+  MainWndScanTypeResult* view() const { return view_; }
+
+  void FilterManagerNotify() override {
+    Pass([](auto& v) { v.FilterManagerNotify(); });
+  }
+  void DCRefreshNotify() override {
+    Pass([](auto& v) { v.DCRefreshNotify(); });
+  }
+  void DCNodeChangedNotify(const ScanItemComKey& key, int state) override {
+    Pass([&](auto& v) { v.DCNodeChangedNotify(key, state); });
+  }
+  void DCNodeCheckNotify(const ScanItemComKey& key, int state) override {
+    Pass([&](auto& v) { v.DCNodeCheckNotify(key, state); });
+  }
+  void DCAllCheckNotify(const ScanItemComKey& key, int state) override {
+    Pass([&](auto& v) { v.DCAllCheckNotify(key, state); });
+  }
+  void ScanStateRefreshNotify(int state) override {
+    Pass([&](auto& v) { v.ScanStateRefreshNotify(state); });
+  }
+  void ViewRefreshNotify() override {
+    Pass([](auto& v) { v.ViewRefreshNotify(); });
+  }
+  void ContextInfoRefreshNotify(uintptr_t volume, uint32_t group, uintptr_t context, uint32_t category) override {
+    Pass([&](auto& v) { v.ContextInfoRefreshNotify(volume, group, context, category); });
+  }
+  void ScanResultDisplayModeRefreshNotify(int mode) override {
+    Pass([&](auto& v) { v.ScanResultDisplayModeRefreshNotify(mode); });
+  }
+  void ThumbRefreshObserverNotify(int value) override {
+    Pass([&](auto& v) { v.ThumbRefreshObserverNotify(value); });
+  }
+  void SortStateRefreshNotify(int requery) override {
+    Pass([&](auto& v) { v.SortStateRefreshNotify(requery); });
+  }
+
+ private:
+  template <typename Call>
+  void Pass(const Call& call) {
+    if (view_ != nullptr)
+      call(*view_);
+  }
+
+  MainWndScanTypeResult* view_ = nullptr;
+  bool registered_ = false;
+};
+
 }  // namespace
 
 MainWndScanTypeResult::MainWndScanTypeResult(zuruva::tinywin* binder)
     : ResultListOwner(binder, kTraceTexts, zuruva::EVENT_CLICK),
       alive_(std::make_shared<MainWndScanTypeResult*>(this)) {}
 
-MainWndScanTypeResult::~MainWndScanTypeResult() = default;
+MainWndScanTypeResult::~MainWndScanTypeResult() {
+  if (TypeViewLink::Get().view() == this)
+    TypeViewLink::Get().Target(nullptr);
+}
 
 bool MainWndScanTypeResult::Init(zuruva::IBox* container) {
   if (binder_ == nullptr || container == nullptr)
@@ -274,14 +356,6 @@ std::unique_ptr<MainWndScanTypeResult> HostScanTypeResult(zuruva::tinywin* binde
   auto view = std::make_unique<MainWndScanTypeResult>(binder);
   if (!view->Init(file_type_result))
     return nullptr;
-  GlobalStateManager& states = States();
-  FilterManager::GetInstance().AddObserver(view.get());
-  Store().AddObserver(view.get());
-  states.AddScanStateObserver(view.get(), false);
-  states.AddViewRefreshObserver(view.get(), false);
-  states.AddContextInfoObserver(view.get(), false);
-  states.AddDisplayModeObserver(view.get(), true);
-  states.AddThumbObserver(view.get(), true);
-  states.AddSortStateObserver(view.get(), true);
+  TypeViewLink::Get().Target(view.get());
   return view;
 }

@@ -106,6 +106,6 @@ class MainWndScanTypeResult final : public ResultListOwner,
 };
 
 // Where the result page hosts the view: builds it into the page's
-// "file_type_result" box and registers it with the process-wide filter,
-// selection and state hubs (it must then live as long as the process).
+// "file_type_result" box and makes it the one the process-wide filter,
+// selection and state hubs notify, until another is hosted or it goes.
 std::unique_ptr<MainWndScanTypeResult> HostScanTypeResult(zuruva::tinywin* binder, zuruva::IBox* file_type_result);

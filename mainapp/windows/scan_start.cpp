@@ -28,6 +28,7 @@
 #include "mainapp/windows/scan_page.h"
 #include "mainapp/windows/scan_page_support.h"
 #include "mainapp/windows/scan_result_page.h"
+#include "mainapp/windows/scan_result_views.h"
 #include "mainapp/windows/scan_top_bar.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
@@ -192,6 +193,7 @@ void MainWnd::BuildScanPage() {
   BuildPart(page.left_bar, *this, u"scan_left_container", LeftBarLink(), LinkPlaces{.state = 1, .view = 2});
   if (MainWndScanResult* result = BuildPart(page.result, *this, u"scan_show_container", ScanResultLink(),
                                             LinkPlaces{.state = 1, .view = 2, .show_type = 2})) {
+    HostResultViews(*this, *result);
     BindRunCommand(result->GetRootControl());
     for (const int code : {NOTIFY_SELECT_INFO_PATH, NOTIFY_SELECT_INFO_TYPE})
       BindControl(result->GetRootControl(), code, [this](zuruva::_Msg* msg) { OnPageNotify(msg); });
