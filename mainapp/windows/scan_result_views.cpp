@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "mainapp/results/by_path_view.h"
 #include "mainapp/results/by_type_view.h"
 #include "mainapp/scancore/selection_store.h"
 #include "mainapp/windows/main_wnd.h"
@@ -33,6 +34,7 @@ void HostResultViews(zuruva::tinywin& wnd, MainWndScanResult& page) {
     page.PassSelectInfo(view->GetRoot(), NOTIFY_SELECT_INFO_TYPE);
     views.type_view = std::make_unique<TypeViewSide>(std::move(view));
   }
+  views.path_view = HostPathResultSide(page, &wnd, page.PathBox());
   page.SetViews(std::move(views));
   SetCheckedItemsSource(&CheckedFilesOfShownView);
 }
