@@ -3,6 +3,7 @@
 // with answers as a running scan would give them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include "mainapp/results/by_path_view.h"
 #include "mainapp/results/by_place_test_support.h"
 #include "mainapp/scancore/file_category_table.h"
+#include "mainapp/scancore/result_tree_test_support.h"
+#include "mainapp/scancore/tree_source.h"
 #include "zuruva/core/lang_table.h"
 
 namespace {
@@ -207,6 +210,52 @@ TEST_F(ByPathView, ChecksKeepTheirPlaceAcrossARefreshAndAnEmptyFolderShowsAPlain
   EXPECT_TRUE(view_->DisplayedRows().empty());
   EXPECT_TRUE(view_->PlainLook());
   EXPECT_EQ(view_->Pages()->GetCurSel(), 1) << "the list page, no empty page";
+}
+
+// Records arrive as the engine's data callback hands them to the result
+// model while the view shows a group with a file selected.
+TEST_F(ByPathView, ARunningScanAddingTwoFoldersAboveTheSelectedFileMovesTheSelectionByTwo) {
+  constexpr uintptr_t kScanned = 0x7f0000003000;
+  RecordMaker make;
+  ThreadPool::StartAll();
+  const auto on_data = [&](const std::function<void(DataThreadManager&)>& work) {
+    bool done = false;
+    ThreadPool::PostTask(ThreadSlot::Data, [&] {
+      work(DataThreadManager::GetInstance());
+      ThreadPool::PostTask(ThreadSlot::UI, [&done] { done = true; });
+    });
+    host_.SettleUntil([&] { return done; }, "the DATA task");
+  };
+  const auto folder_with_file = [&](DataThreadManager& data, uintptr_t folder, const char16_t* name) {
+    data.InsertFolder(0, make.Make(folder, 0, name));
+    data.InsertFile(0, make.Make(folder + 1, folder, u"inside.txt"));
+  };
+  on_data([&](DataThreadManager& data) {
+    data.InsertOpenCtxTreeInfos(kScanned, TreeSource::Volume(u'D'), 0, u"");
+    folder_with_file(data, 0x100, u"Middle");
+    data.InsertFile(0, make.Make(0x200, 0, u"x.txt"));
+    data.InsertFile(0, make.Make(0x201, 0, u"y.txt"));
+  });
+  const ScanItemComKey group{kScanned, kGroupExisting, kGroupExisting};
+  GlobalStateManager::GetInstance().SetContextFolder(group.volume, group.group, group.context);
+  Open(group);
+  ASSERT_EQ(Names(), (std::vector<std::u16string>{u"Middle", u"x.txt", u"y.txt"}));
+  view_->ShowItemDetail(*view_->DisplayedRows()[2], 2);
+
+  on_data([&](DataThreadManager& data) {
+    folder_with_file(data, 0x300, u"Above one");
+    folder_with_file(data, 0x400, u"Above two");
+  });
+  NodeChanges::Get().changes.clear();
+  const int seen = view_->AnswersSeen();
+  view_->ViewRefreshNotify();
+  host_.SettleUntil([&] { return view_->AnswersSeen() > seen; }, "the refresh's answer");
+  EXPECT_EQ(view_->FolderCount(), 3);
+  EXPECT_EQ(view_->ListSelection(), 4);
+  EXPECT_EQ(view_->DisplayedRows()[4]->name, u"y.txt") << "the detail panel keeps the same file";
+  EXPECT_EQ(NodeChanges::Get().changes, (std::vector<std::pair<ScanItemComKey, int>>{{group, 0}}));
+  on_data([](DataThreadManager& data) { data.DeleteAllData(false); });
+  ThreadPool::StopAll();
 }
 
 }  // namespace
