@@ -304,12 +304,7 @@ void MainWndScanTypeResult::ScanResultDisplayModeRefreshNotify(int mode) { ShowP
 
 void MainWndScanTypeResult::ThumbRefreshObserverNotify(int) {
   VQ_LOG(kLogTrace, u"");
-  if (States().GetScanResultDisplayMode() != 0) {
-    if (tiles_ != nullptr)
-      tiles_->Refresh(-1);
-  } else if (list_display_) {
-    list_display_->RefreshDetailThumbnail();
-  }
+  RefreshThumbnails(States().GetScanResultDisplayMode());
 }
 
 void MainWndScanTypeResult::SortStateRefreshNotify(int requery) {

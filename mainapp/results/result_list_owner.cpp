@@ -120,10 +120,10 @@ void ResultListOwner::BindRow(zuruva::IControl* control, int row, bool tile) {
   const auto mark = check_map_.find(row);
   const int state = mark == check_map_.end() ? 0 : mark->second;
   if (tile) {
-    RenderTileItem(control, item, u"", row);
+    RenderTileItem(control, item, highlight_, row);
     SetTileCheckState(control, state, row);
   } else {
-    RenderListItem(control, item, u"", row);
+    RenderListItem(control, item, highlight_, row);
     SetRowCheckState(control, state, row);
   }
   // Item controls are reused for other rows: the highlight follows the row.
@@ -193,5 +193,14 @@ void ResultListOwner::ResetOwner() {
   if (list_display_ && icon_display_) {
     list_display_->Reset();
     icon_display_->Reset();
+  }
+}
+
+void ResultListOwner::RefreshThumbnails(int display_mode) {
+  if (display_mode != 0) {
+    if (tiles_ != nullptr)
+      tiles_->Refresh(-1);
+  } else if (list_display_) {
+    list_display_->RefreshDetailThumbnail();
   }
 }

@@ -63,9 +63,14 @@ class ResultListOwner {
   bool IsAllChecked();
   void SetCheckAllStates(bool selected);
   void ResetOwner();
+  // A thumbnail arrived: the tiles bind again, or the list's detail panel
+  // shows the picture.
+  void RefreshThumbnails(int display_mode);
   bool IsRow(int row) const { return row >= 0 && static_cast<size_t>(row) < displayed_.size(); }
 
   zuruva::tinywin* binder_;
+  // The text marked in the rows' names (the search view's key).
+  std::u16string highlight_;
   UIItemList displayed_;
   std::map<int, int> check_map_;
   uint8_t plain_look_ = 0;

@@ -1,4 +1,5 @@
 // MainWnd: the object, its message table, commands and timers.
+#include "mainapp/results/search_view.h"
 #include "mainapp/windows/main_wnd.h"
 
 #include <chrono>
@@ -40,7 +41,12 @@ MainWnd::MainWnd() {
   commands_[CMD_RECOVER] = [this] { StartRecovery(hwnd_); };
 }
 
-MainWnd::~MainWnd() { commands_.clear(); }
+MainWnd::~MainWnd() {
+  commands_.clear();
+  // The recovery source answers from the search view, which goes with us.
+  if (search_view_ != nullptr)
+    SetCheckedItemsSource(nullptr);
+}
 
 uint64_t MonotonicMs() {
   return static_cast<uint64_t>(

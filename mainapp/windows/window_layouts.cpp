@@ -42,6 +42,7 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/MainWnd", u"MainWndBottomBar.xml", kBottomBarControls},
       {u"xml/MainWnd", u"MainWndScanResult.xml", kScanResultControls},
       {u"xml/Views", u"FileResultScanning.xml", kFileResultScanningControls},
+      {u"xml/MainWnd", u"MainWndSearchResult.xml", kSearchResultControls},
   };
   return layouts;
 }
