@@ -41,12 +41,7 @@ MainWnd::MainWnd() {
   commands_[CMD_RECOVER] = [this] { StartRecovery(hwnd_); };
 }
 
-MainWnd::~MainWnd() {
-  commands_.clear();
-  // The recovery source answers from the search view, which goes with us.
-  if (search_view_ != nullptr)
-    SetCheckedItemsSource(nullptr);
-}
+MainWnd::~MainWnd() { commands_.clear(); }
 
 uint64_t MonotonicMs() {
   return static_cast<uint64_t>(

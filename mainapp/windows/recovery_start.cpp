@@ -88,11 +88,6 @@ void SetCheckedItemsSource(CheckedItemsSource source) {
   Source() = std::move(source);
 }
 
-CheckedItemsSource GetCheckedItemsSource() {
-  std::lock_guard lock(SourceLock());
-  return Source();
-}
-
 std::u16string BuildRecoveryDestination(const std::u16string& chosen) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

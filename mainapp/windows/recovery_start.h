@@ -32,7 +32,6 @@ struct CheckedSelection {
 // Null, or nothing answered: no view of that show type.
 using CheckedItemsSource = std::function<std::optional<CheckedSelection>(int show_type)>;
 void SetCheckedItemsSource(CheckedItemsSource source);
-CheckedItemsSource GetCheckedItemsSource();
 
 // The recover button: command CMD_RECOVER of the main window `owner`.
 void StartRecovery(vq::win::Hwnd owner);

@@ -6,6 +6,7 @@
 #include "common/log_writer.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
+#include "mainapp/results/item_renderers.h"
 #include "mainapp/results/search_view.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/global_state_manager.h"
@@ -15,7 +16,6 @@
 #include "mainapp/scancore/scan_state.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
-#include "mainapp/windows/recovery_start.h"
 #include "mainapp/windows/scan_bottom_bar.h"
 #include "mainapp/windows/scan_page.h"
 #include "mainapp/windows/scan_page_support.h"
@@ -149,6 +149,7 @@ void MainWnd::switch2Home() {
     prefix.resize(cut);
   app.SetUsageEventPrefix(prefix);
   app.SetSecondText(u"");
+  ResetFileSelectEvent();
   content_->SelectItem(u"home");
 }
 
@@ -212,16 +213,6 @@ void MainWnd::BuildSearchView() {
       scan_page_->top_bar->SetSearchStatistics(static_cast<int>(msg->lparam));
   });
   BindControl(root, NOTIFY_SELECT_INFO_SEARCH, [this](zuruva::_Msg* msg) { OnPageNotify(msg); });
-  // Show type 2 is answered by the search's checked hits, the others by
-  // the source of the moment.
-  CheckedItemsSource others = GetCheckedItemsSource();
-  SetCheckedItemsSource([this, others](int show_type) -> std::optional<CheckedSelection> {
-    if (show_type != 2)
-      return others ? others(show_type) : std::nullopt;
-    if (search_view_ == nullptr)
-      return std::nullopt;
-    return CheckedSelection{search_view_->GetCheckedItems(), search_view_->GetCheckedSize()};
-  });
 }
 
 void MainWnd::LeaveSearch() {

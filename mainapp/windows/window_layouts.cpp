@@ -4,6 +4,7 @@
 #include "mainapp/windows/extern_recovery.h"
 #include "mainapp/windows/filter_menus.h"
 #include "mainapp/windows/function_tab.h"
+#include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/navigation_bar.h"
@@ -14,6 +15,7 @@
 #include "mainapp/windows/scan_result_page.h"
 #include "mainapp/windows/scan_top_bar.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
+#include "mainapp/windows/tree_views.h"
 #include "mainapp/windows/user_bar.h"
 
 std::span<const WindowLayout> ProductWindowLayouts() {
@@ -31,6 +33,7 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/Menu", u"DropListMenu.xml", kDropListMenuControls},
       {u"xml/Menu", u"DropListMenuItemEx.xml", kDropListMenuItemControls},
       {u"xml/MainWnd", u"MainWndScanTypeResult.xml", kScanTypeResultControls},
+      {u"xml/MainWnd", u"MainWndScanPathResult.xml", kScanPathResultControls},
       {u"xml/MainWnd", u"MainWndVirtualListListContainer.xml", kVirtualListControls},
       {u"xml/MainWnd", u"MainWndVirtualIconListContainer.xml", kVirtualIconControls},
       {u"xml/Views", u"ScanResultFileListItem.xml", kResultListItemControls},
@@ -48,6 +51,8 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/Filter", u"FilterModifyTime.xml", kFilterModifyTimeControls},
       {u"xml/Filter", u"FilterFileSize.xml", kFilterFileSizeControls},
       {u"xml/Filter", u"FilterAdvance.xml", kFilterAdvanceControls},
+      {u"xml/MainWnd", u"MainWndLeftBar.xml", kLeftBarControls},
+      {u"xml/Views", u"LeftBarTreeNodeItem.xml", kLeftBarTreeNodeControls},
   };
   return layouts;
 }
