@@ -55,7 +55,7 @@ std::optional<TimeRange> LocalTimeRange(TimeChoice choice, std::time_t now) {
 }
 
 SizeRange SizeChoiceRange(SizeChoice choice) {
-  constexpr uint64_t kMb = 1024 * 1024;
+  constexpr uint64_t kMb = uint64_t{1024} * 1024;
   switch (choice) {
     case SizeChoice::kLessMb: return {0, kMb - 1, true};
     case SizeChoice::kLessBigMb: return {kMb, 100 * kMb - 1, true};
