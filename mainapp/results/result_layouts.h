@@ -26,3 +26,6 @@ inline constexpr const char16_t* kResultListItemControls[] = {
 inline constexpr const char16_t* kResultIconItemControls[] = {
     u"icon_type", u"icon_preview", u"ck_icon_item", u"lb_name", u"re_name",
 };
+inline constexpr const char16_t* kSearchResultControls[] = {
+    u"search_result_tab", u"no_search_result", u"searching_result", u"icon_search_result", u"list_search_result",
+};

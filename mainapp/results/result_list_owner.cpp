@@ -125,10 +125,10 @@ void ResultListOwner::BindRow(zuruva::IControl* control, int row, bool tile) {
   const auto mark = check_map_.find(row);
   const int state = mark == check_map_.end() ? 0 : mark->second;
   if (tile) {
-    RenderTileItem(control, item, u"", row);
+    RenderTileItem(control, item, highlight_, row);
     SetTileCheckState(control, state, row);
   } else {
-    RenderListItem(control, item, u"", row);
+    RenderListItem(control, item, highlight_, row);
     SetRowCheckState(control, state, row);
   }
   // Item controls are reused for other rows: the highlight follows the row.

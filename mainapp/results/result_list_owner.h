@@ -85,6 +85,8 @@ class ResultListOwner {
   static void SendSelectInfo(zuruva::IBox* root, int code, size_t count, uint64_t size, const char16_t* trace);
 
   zuruva::tinywin* binder_;
+  // The text marked in the rows' names (the search view's key).
+  std::u16string highlight_;
   UIItemList displayed_;
   std::map<int, int> check_map_;
   uint8_t plain_look_ = 0;

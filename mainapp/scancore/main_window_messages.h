@@ -28,6 +28,9 @@ inline constexpr uint32_t WM_RESULTS_CLOSED = 0x2400;
 // 0 or the engine's error), 10 abort.
 inline constexpr uint32_t WM_RECOVERY_PROGRESS = 0x1405;
 
+// Posted to a filter pop-up: return to "all" or unchecked and apply that.
+inline constexpr uint32_t WM_FILTER_RESET = 0x1406;
+
 // WM_COPYDATA kinds the main window takes (the dw_data field).
 inline constexpr uintptr_t COPYDATA_COMMAND_LINE = 0x1400;  // UTF-16 with its terminating zero
 inline constexpr uintptr_t COPYDATA_FILE_LIST = 0x1401;     // UTF-8 JSON

@@ -1,4 +1,5 @@
 // MainWnd: the object, its message table, commands and timers.
+#include "mainapp/results/search_view.h"
 #include "mainapp/windows/main_wnd.h"
 
 #include <chrono>

@@ -90,6 +90,7 @@ class MainWndFunctionTab;
 class MainWndNavigationBar;
 class CUserBar;
 struct ScanPage;
+class MainWndSearchResult;
 
 class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
  public:
@@ -140,6 +141,8 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   void LeaveSearch();
   // The scan page's parts, null before the first scan start.
   ScanPage* GetScanPage() const { return scan_page_.get(); }
+  // The search results, null before the first search.
+  MainWndSearchResult* SearchView() const { return search_view_.get(); }
 
   // The control of that name in the window, or null.
   zuruva::IControl* FindControl(const char16_t* name) const;
@@ -190,6 +193,7 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   void PostCountForTips(bool finished);
   void OnViewRefreshTimer();
   void OnPageNotify(zuruva::_Msg* msg);
+  void BuildSearchView();
 
   // main_wnd_startup.cpp
   void SetWindowIcons();
@@ -211,6 +215,7 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   std::unique_ptr<MainWndNavigationBar> navigation_bar_;
   std::unique_ptr<CUserBar> user_bar_;
   std::unique_ptr<ScanPage> scan_page_;
+  std::unique_ptr<MainWndSearchResult> search_view_;
   int drivers_pending_ = 0;  // posted drivers whose result is not handled yet
   bool unlock_pending_ = false;
   uint64_t last_data_arrived_ms_ = 0;  // monotonic, 0: none since the timer started

@@ -7,6 +7,7 @@
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/results/item_renderers.h"
+#include "mainapp/results/search_view.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
@@ -18,6 +19,7 @@
 #include "mainapp/windows/scan_bottom_bar.h"
 #include "mainapp/windows/scan_page.h"
 #include "mainapp/windows/scan_page_support.h"
+#include "mainapp/windows/scan_top_bar.h"
 #include "platform/text/wformat.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/remote_window.h"
@@ -190,13 +192,27 @@ void MainWnd::btnGoHomeClick() {
 void MainWnd::ShowSearchResult(const std::u16string& key) {
   if (result_search_tab_ == nullptr)
     return;
-  // The search view joins here once it is built; its skip rules apply.
-  static_cast<void>(key);
+  if (search_view_ == nullptr)
+    BuildSearchView();
   GlobalStateManager& hub = GlobalStateManager::GetInstance();
   const int previous = hub.GetScanResultShowType();
   hub.SetScanResultShowType(2);
   hub.SetLastShowType(previous);
   result_search_tab_->SelectItem(u"search_show_container");
+  if (search_view_ != nullptr)
+    search_view_->SetSearchKey(key, false);
+}
+
+void MainWnd::BuildSearchView() {
+  search_view_ = HostSearchResult(this, dynamic_cast<zuruva::IBox*>(FindControl(u"search_show_container")));
+  if (search_view_ == nullptr)
+    return;
+  zuruva::IBox* root = search_view_->GetRootControl();
+  BindControl(root, NOTIFY_SEARCH_STATISTICS, [this](zuruva::_Msg* msg) {
+    if (scan_page_ != nullptr && scan_page_->top_bar != nullptr)
+      scan_page_->top_bar->SetSearchStatistics(static_cast<int>(msg->lparam));
+  });
+  BindControl(root, NOTIFY_SELECT_INFO_SEARCH, [this](zuruva::_Msg* msg) { OnPageNotify(msg); });
 }
 
 void MainWnd::LeaveSearch() {
@@ -207,6 +223,8 @@ void MainWnd::LeaveSearch() {
   hub.ResetSortState();
   hub.SetScanResultShowType(shown);
   result_search_tab_->SelectItem(u"scan_show");
+  if (search_view_ != nullptr)
+    search_view_->ResetSearchResult();
 }
 
 void MainWnd::OnScanProgress(WParam percent, LParam) {

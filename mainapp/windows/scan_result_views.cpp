@@ -5,6 +5,7 @@
 
 #include "mainapp/results/by_path_view.h"
 #include "mainapp/results/by_type_view.h"
+#include "mainapp/results/search_view.h"
 #include "mainapp/scancore/selection_store.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/scan_page.h"
@@ -61,6 +62,14 @@ std::optional<CheckedSelection> CheckedFilesOfShownView(int show_type) {
       if (!page->HasPathView())
         return std::nullopt;
       return CheckedSelection{page->GetPathCheckedItems(), page->GetPathCheckedSize()};
-    default: return std::nullopt;  // the search view joins with its issue
+    default: {
+      // Copies of the checked hits: the recovery refreshes what it gets on
+      // the DATA thread.
+      MainWnd* wnd = CurrentMainWnd();
+      MainWndSearchResult* search = wnd != nullptr ? wnd->SearchView() : nullptr;
+      if (search == nullptr)
+        return std::nullopt;
+      return CheckedSelection{search->GetCheckedItems(), search->GetCheckedSize()};
+    }
   }
 }

@@ -13,6 +13,7 @@
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/ui_texts.h"
 #include "mainapp/scancore/file_category_table.h"
+#include "mainapp/results/search_view.h"
 #include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/recovery_items.h"
@@ -216,6 +217,63 @@ TEST_F(ScanToRecovery, OnTheLocationTabStraddleSelectsItsTwelveFilesAndGoingHome
   EXPECT_TRUE(Enabled(u"btn_file_path_leftbar"));
   EXPECT_TRUE(tree.VisibleRows().empty());
   EXPECT_TRUE(bar->TypeTree()->VisibleRows().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A search of the scan: its hits in the search view, checked with the
+// select-all box, counted in both bars and recovered.
+TEST_F(ScanToRecovery, ASearchsCheckedHitsAreWhatTheRecoverButtonRecovers) {
+  Map("C=" + Image("fat/fat32"));
+  SendVolumeC();
+  answers_->Queue(u"ok");
+  ClickControl(DriveTile(u"C"));
+  ASSERT_TRUE(WaitForBoxes(1));
+
+  auto* edit = dynamic_cast<zuruva::IRichEdit*>(Control(u"edit_search_input_topbar"));
+  ASSERT_NE(edit, nullptr);
+  edit->SetText(u"FRAGMENTED");
+  edit->SendNotify(zuruva::EVENT_RETURN, 0, 0);
+  MainWndSearchResult* search = Window()->SearchView();
+  ASSERT_NE(search, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return search->DisplayedRows().size() == 2; }, "the two hits"));
+  EXPECT_EQ(Text(u"lb_search_statistics_topbar"), u"2 files found total");
+  EXPECT_EQ(Text(u"lb_select_search_counts_bottombar"), u"0 files selected, total 0.00 KB");
+  ClickControl(search->ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
+  EXPECT_EQ(search->GetCheckedItems().size(), 2u);
+  EXPECT_EQ(Text(u"lb_select_search_counts_bottombar").rfind(u"2 files selected", 0), 0u)
+      << vq::text::to_utf8(Text(u"lb_select_search_counts_bottombar"));
+
+  GlobalStateManager::GetInstance().SetRecvPathType(kRecvFlat);
+  AnswerPicker(out_.path());
+  vq::testing::RunModalWithDeadline(
+      [&] {
+        Click(u"btn_recovery_bottombar");
+        PumpUntil(
+            [&] {
+              return pressed_ == 2 && !find_window(kRecoveryProgressWindowClass, nullptr) &&
+                     Written(out_.path()).size() == 2;
+            },
+            "the two hits recovered and the progress window closed");
+      },
+      "the recovery of the hits");
+  std::map<std::string, std::string> expected;
+  for (const auto& entry : kr::testing::fixture_manifest("fat/fat32")) {
+    const std::string name = entry.path.substr(entry.path.rfind('\\') + 1);
+    if (name.find("fragmented") != std::string::npos)
+      expected[name] = entry.sha256;
+  }
+  EXPECT_EQ(Written(out_.path()), expected);
+  // The hits keep their own names.
+  for (const auto& hit : search->DisplayedRows())
+    EXPECT_NE(hit->name.find(u"fragmented"), std::u16string::npos);
+
+  // Leaving the search empties the view; the same text searches again.
+  Click(u"btn_return_to_scan_topbar");
+  EXPECT_TRUE(search->DisplayedRows().empty());
+  EXPECT_EQ(search->Highlight(), u"");
 }
 
 }  // namespace

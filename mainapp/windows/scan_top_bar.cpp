@@ -10,6 +10,7 @@
 #include "mainapp/scancore/file_category_table.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/scan_state.h"
+#include "mainapp/windows/filter_menus.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/scan_page.h"
 #include "mainapp/windows/scan_page_support.h"
@@ -111,6 +112,30 @@ void MainWndTopBar::BindEvents() {
     wnd_->Bind(home, zuruva::EVENT_CLICK,
                [this](zuruva::_Msg*) { root_->SendNotify(NOTIFY_RUN_COMMAND, CMD_GO_HOME, 0); });
   wnd_->Bind(u"btn_return_to_scan_topbar", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { LeaveSearch(false); });
+  BindFilterRow();
+}
+
+// The filter row: each anchor opens its pop-up below it; Reset resets all.
+void MainWndTopBar::BindFilterRow() {
+  using Show = bool (*)(zuruva::IBox*);
+  const std::pair<const char16_t*, Show> anchors[] = {{u"file_type_filter", &FilterFileTypeMenu::Show},
+                                                      {u"modify_time_filter", &FilterModifyTimeMenu::Show},
+                                                      {u"file_size_filter", &FilterSizeMenu::Show},
+                                                      {u"advance_filter", &FilterAdvanceMenu::Show}};
+  for (const auto& entry : anchors) {
+    const Show show = entry.second;
+    if (zuruva::IBox* anchor = root_->FindBox(entry.first))
+      wnd_->BindControl(anchor, zuruva::EVENT_CLICK, [anchor, show](zuruva::_Msg*) { (void)show(anchor); });
+  }
+  if (zuruva::IControl* reset = root_->FindControl(u"btn_filter_remove"))
+    wnd_->BindControl(reset, zuruva::EVENT_CLICK, [](zuruva::_Msg*) { ResetFilters(); });
+}
+
+void MainWndTopBar::ResetFilters() {
+  FilterSizeMenu::Reset();
+  FilterAdvanceMenu::Reset();
+  FilterFileTypeMenu::Reset();
+  FilterModifyTimeMenu::Reset();
 }
 
 void MainWndTopBar::SetBoxTheme(const char16_t* theme) {
@@ -171,6 +196,7 @@ void MainWndTopBar::ScanStateRefreshNotify(int state) {
   if (state != ScanState_No)
     return;
   SetSearchStatistics(0);
+  ResetFilters();
   if (lb_paths_ == nullptr || btn_path_back_ == nullptr || edit_search_ == nullptr || btn_type_back_ == nullptr)
     return;
   SetTextAndTip(lb_paths_, u"");
@@ -262,6 +288,11 @@ void MainWndTopBar::OnFilterButtonClick() {
     return;
   const bool open = !sub_topbar_->IsVisible();
   sub_topbar_->SetVisible(open);
+  // The container is sized for the first row: it grows by the filter row.
+  if (container_ != nullptr && container_->GetHeight() > 0) {
+    const int row = sub_topbar_->GetHeight();
+    container_->SetHeight(container_->GetHeight() + (open ? row : -row));
+  }
   if (btn_filter_ != nullptr)
     btn_filter_->ApplyTheme(open ? u"theme_filter_btn_selected_32" : u"theme_filter_btn_32");
 }

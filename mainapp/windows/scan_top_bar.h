@@ -50,6 +50,8 @@ class MainWndTopBar : public ScanSateRefreshObserver,
   void OnPathGoBack();
   void OnTypeGoBack();
   void OnFilterButtonClick();
+  void BindFilterRow();
+  static void ResetFilters();
   void LeaveSearch(bool focus);
   void SetBoxTheme(const char16_t* theme);
 

@@ -2,6 +2,7 @@
 
 #include "mainapp/results/result_layouts.h"
 #include "mainapp/windows/extern_recovery.h"
+#include "mainapp/windows/filter_menus.h"
 #include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/main_wnd.h"
@@ -45,6 +46,11 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/MainWnd", u"MainWndBottomBar.xml", kBottomBarControls},
       {u"xml/MainWnd", u"MainWndScanResult.xml", kScanResultControls},
       {u"xml/Views", u"FileResultScanning.xml", kFileResultScanningControls},
+      {u"xml/MainWnd", u"MainWndSearchResult.xml", kSearchResultControls},
+      {u"xml/Filter", u"FilterFileType.xml", kFilterFileTypeControls},
+      {u"xml/Filter", u"FilterModifyTime.xml", kFilterModifyTimeControls},
+      {u"xml/Filter", u"FilterFileSize.xml", kFilterFileSizeControls},
+      {u"xml/Filter", u"FilterAdvance.xml", kFilterAdvanceControls},
       {u"xml/MainWnd", u"MainWndLeftBar.xml", kLeftBarControls},
       {u"xml/Views", u"LeftBarTreeNodeItem.xml", kLeftBarTreeNodeControls},
   };
