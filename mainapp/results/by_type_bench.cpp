@@ -6,6 +6,8 @@
 //   selectall  select-all on it to notice 61 and the repaint
 //   rowcheck   one row check with that selection in place
 //   scroll     one page down in the list, then in the tile grid
+//   reopen     the category and the largest extension once more (memory
+//              the first opening let go may serve the second)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -79,6 +81,9 @@ TEST(ByTypeBench, LargeScan) {
   host.Key(vq::win::VK_NEXT);
   std::printf("scroll tiles %.1f\n", Ms(start));
   GlobalStateManager::GetInstance().SetScanResultDisplayMode(0);
+  view.ScanResultDisplayModeRefreshNotify(0);
+  const double category = open(kCategoryIdDocument);
+  std::printf("reopen category %.1f extension %.1f\n", category, open(largest));
   FileTypeDCManager::GetInstance().ClearAll();
 }
 

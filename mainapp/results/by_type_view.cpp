@@ -141,7 +141,7 @@ void MainWndScanTypeResult::InitControls() {
 void MainWndScanTypeResult::ShowPage(int mode) {
   if (tab_ == nullptr)
     return;
-  if (all_rows_.empty())
+  if (AllRows().empty())
     tab_->SelectItem(u"no_scan_result");
   else if (mode == 0)
     tab_->SelectItem(u"file_type_list_scan_result");
@@ -207,15 +207,15 @@ void MainWndScanTypeResult::OnAnswer(UIItemList rows, uint32_t id, uint64_t quer
 void MainWndScanTypeResult::Rebuild(UIItemList rows, uint32_t id) {
   Reset();
   open_id_ = id;
-  all_rows_ = std::move(rows);
   FilterManager& filters = FilterManager::GetInstance();
   if (filters.IsAnyFilterOn()) {
+    all_rows_ = std::move(rows);
     for (const auto& row : all_rows_) {
       if (row->kind != kItemKindFile || filters.IsMatch(row->key.context))
         displayed_.push_back(row);
     }
   } else {
-    displayed_ = all_rows_;
+    displayed_ = std::move(rows);  // all shown: no second list to keep
   }
   if (!displayed_.empty())
     ShowItemDetail(*displayed_.front(), 0);

@@ -62,7 +62,8 @@ class MainWndScanTypeResult final : public ResultListOwner,
   int AnswersSeen() const { return answers_seen_; }
   int AnswersApplied() const { return answers_applied_; }
   uint32_t OpenId() const { return open_id_; }
-  const UIItemList& AllRows() const { return all_rows_; }
+  // The rows of the applied answer, shown or not.
+  const UIItemList& AllRows() const { return all_rows_.empty() ? displayed_ : all_rows_; }
   zuruva::ITabBox* Pages() const { return tab_; }
 
   // ResultListOwner.
@@ -96,7 +97,7 @@ class MainWndScanTypeResult final : public ResultListOwner,
   zuruva::IBox* root_ = nullptr;
   zuruva::IBox* container_ = nullptr;
   zuruva::ITabBox* tab_ = nullptr;
-  UIItemList all_rows_;
+  UIItemList all_rows_;  // kept only while a filter is on
   uint32_t open_id_ = 0;  // the category or extension the rows belong to
   uint64_t query_ = 0;    // the latest query's number
   int answers_seen_ = 0;

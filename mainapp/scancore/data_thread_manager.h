@@ -151,7 +151,10 @@ class DataThreadManager final : public ScanRecordSink {
   void UnindexFile(const std::shared_ptr<FilesInfo>& file, const std::u16string& extension);
   void CountFileBelow(const Node& parent);
   void PostScanState(const char16_t* function, int state) const;
-  std::shared_ptr<UIItemInfo> FileRow(const FilesInfo& file) const;
+  void FillFileRow(UIItemInfo& row, const FilesInfo& file) const;
+  // The rows of `files` (pointers to FilesInfo), in their order.
+  template <typename Files>
+  UIItemList FileRows(const Files& files) const;
   uint64_t ItemSize(uintptr_t context) const;
 
   std::map<uintptr_t, std::unique_ptr<MultiwayTree>> trees_;

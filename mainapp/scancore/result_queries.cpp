@@ -1,5 +1,6 @@
 // The result views' queries of DataThreadManager: rows, counts and sums,
 // read from the model on the DATA thread.
+#include <algorithm>
 #include <list>
 
 #include "common/log_writer.h"
@@ -51,21 +52,46 @@ uint64_t DataThreadManager::ItemSize(uintptr_t context) const {
   return g_EngineApi.item_size ? g_EngineApi.item_size(reinterpret_cast<void*>(context)) : 0;
 }
 
-std::shared_ptr<UIItemInfo> DataThreadManager::FileRow(const FilesInfo& file) const {
-  auto row = std::make_shared<UIItemInfo>();
+void DataThreadManager::FillFileRow(UIItemInfo& row, const FilesInfo& file) const {
   const host_fileinfo* record = file.record.get();
-  row->kind = kItemKindFile;
-  row->key = {file.volume, file.group, file.context};
+  row.kind = kItemKindFile;
+  row.key = {file.volume, file.group, file.context};
   if (record) {
-    row->name = text_of(record->name);
-    row->time_text = text_of(record->modify_time);
-    row->parent_key = {file.volume, file.group, reinterpret_cast<uintptr_t>(record->parent_context)};
-    row->attributes = record->attributes;
+    row.name = text_of(record->name);
+    row.time_text = text_of(record->modify_time);
+    row.parent_key = {file.volume, file.group, reinterpret_cast<uintptr_t>(record->parent_context)};
+    row.attributes = record->attributes;
   }
-  row->size = ItemSize(file.context);
-  row->time = file.time;
-  row->path_known = path_known(file.status);
-  return row;
+  row.size = ItemSize(file.context);
+  row.time = file.time;
+  row.path_known = path_known(file.status);
+}
+
+// The rows of a list come in blocks of kRowsPerBlock, each one allocation:
+// an extension of 100 000 files would otherwise cost as many trips through
+// the allocator here, and again when the UI thread lets them go. Blocks stay
+// small (some 80 KB), so the allocator keeps them in its heap and a list
+// that was let go leaves memory for the next one; one block per list would
+// be fresh memory at every opening. A row handed on keeps its block alive.
+template <typename Files>
+UIItemList DataThreadManager::FileRows(const Files& files) const {
+  constexpr size_t kRowsPerBlock = 512;
+  UIItemList rows;
+  rows.reserve(files.size());
+  std::shared_ptr<UIItemInfo[]> block;
+  UIItemInfo* next = nullptr;
+  const UIItemInfo* end = nullptr;
+  for (const auto& file : files) {
+    if (next == end) {
+      const size_t count = std::min(kRowsPerBlock, files.size() - rows.size());
+      block = std::make_shared<UIItemInfo[]>(count);
+      next = block.get();
+      end = next + count;
+    }
+    FillFileRow(*next, *file);
+    rows.emplace_back(block, next++);
+  }
+  return rows;
 }
 
 uint64_t DataThreadManager::GetAllFilesSize() const {
@@ -87,9 +113,7 @@ UIItemList DataThreadManager::SelectFilesWhereFolderEqualAndSort(const ScanItemC
   const Node* node = tree ? tree->Find(folder) : nullptr;
   if (!node)
     return rows;
-  rows.reserve(node->files.size());
-  for (const auto& file : node->files)
-    rows.push_back(FileRow(*file));
+  rows = FileRows(node->files);
   sort_rows(rows, sort_state);
   return rows;
 }
@@ -180,22 +204,20 @@ UIItemList DataThreadManager::SelectFilesWhereExtensionEqualAndSort(const std::u
   const auto entry = extension_index_.find(key);
   if (entry == extension_index_.end())
     return rows;
-  rows.reserve(entry->second.size());
-  for (const auto& file : entry->second)
-    rows.push_back(FileRow(*file));
+  rows = FileRows(entry->second);
   sort_rows(rows, sort_state);
   return rows;
 }
 
 UIItemList DataThreadManager::SearchFiles(const std::u16string& text, int sort_state) const {
   CheckRunsOn(ThreadSlot::Data, __func__);
-  UIItemList rows;
   const std::u16string wanted = folded(text);
+  std::vector<const FilesInfo*> found;
   for (const auto& [context, file] : files_) {
-    if (!contains_folded(file->record ? file->record->name : nullptr, wanted))
-      continue;
-    rows.push_back(FileRow(*file));
+    if (contains_folded(file->record ? file->record->name : nullptr, wanted))
+      found.push_back(file.get());
   }
+  UIItemList rows = FileRows(found);
   sort_rows(rows, sort_state);
   return rows;
 }

@@ -128,6 +128,36 @@ TEST_F(ResultQueriesTest, FilesOfAFolderCarryTheirRecord) {
       vq::testing::LogCapture::Has(mark, u"DataThreadManager::SelectFilesWhereFolderEqualAndSort", u"Scan_ASSERT"));
 }
 
+// Rows are made in blocks of several hundred: a list over two blocks long
+// holds every file once, in order and sorted across the blocks, and a row
+// kept by a view outlives the list it came in.
+TEST_F(ResultQueriesTest, ALongListHoldsEveryFileAndAKeptRowOutlivesIt) {
+  constexpr size_t kCount = 1100;
+  for (size_t i = 0; i < kCount; ++i) {
+    const std::u16string name = vq::text::from_utf8("f" + std::to_string(i) + ".dat");
+    File(0x10000 + i, kEmpty, name.c_str(), 1000 + i, 0, u"2024/01/01 00:00:00");
+  }
+  UIItemList rows = data_.SelectFilesWhereFolderEqualAndSort(Existing(kEmpty), kSortNone);
+  ASSERT_EQ(rows.size(), kCount);
+  size_t misplaced = 0;
+  for (size_t i = 0; i < kCount; ++i) {
+    if (rows[i]->key != Existing(0x10000 + i) || rows[i]->size != 1000 + i)
+      ++misplaced;
+  }
+  EXPECT_EQ(misplaced, 0u);
+  UIItemList largest = data_.SelectFilesWhereExtensionEqualAndSort(u".dat", kSortLargestFirst);
+  ASSERT_EQ(largest.size(), kCount);
+  EXPECT_EQ(largest.front()->name, u"f1099.dat");
+  EXPECT_EQ(largest.back()->name, u"f0.dat");
+  EXPECT_EQ(data_.SearchFiles(u"F10", kSortNone).size(), 111u);  // f10, f100-f109, f1000-f1099
+
+  const std::shared_ptr<UIItemInfo> kept = rows[kCount - 1];
+  rows = {};
+  largest = {};
+  EXPECT_EQ(kept->name, u"f1099.dat");
+  EXPECT_EQ(kept->time_text, u"2024/01/01 00:00:00");
+}
+
 TEST_F(ResultQueriesTest, SearchesIgnoreCase) {
   using Names = std::vector<std::u16string>;
   struct Case {

@@ -3,9 +3,10 @@
 # image of ntfs-bench-image.sh with FILES files (nine tenths of them .txt,
 # one extension of the document category), on the headless desktop. Prints
 # the milliseconds of a category click, opening the largest extension,
-# select-all on it, a row check with that selection, and a page of scrolling
-# in each display (vq_bytype_bench). Goal: every click within 100 ms, a page
-# of scrolling within 16 ms. Run as root (ntfs-3g mounts the image).
+# select-all on it, a row check with that selection, a page of scrolling in
+# each display, and both openings once more (vq_bytype_bench). Goal: every
+# click within 100 ms, a page of scrolling within 16 ms. Run as root (ntfs-3g
+# mounts the image).
 #   tools/bench/bytype-bench.sh [BUILD_DIR] [FILES]
 set -eu
 build=${1:-build}
@@ -23,4 +24,4 @@ trap cleanup EXIT
 echo "building an image with $files files..." >&2
 make_image "$work/big.img" $((files / 100 + 256)) "$files"
 cd "$build/bin"
-VQ_BENCH_IMAGE="$work/big.img" ./vq_bytype_bench --gtest_brief=1 | grep -E '^(category|extension|selectall|rowcheck|scroll)'
+VQ_BENCH_IMAGE="$work/big.img" ./vq_bytype_bench --gtest_brief=1 | grep -E '^(category|extension|selectall|rowcheck|scroll|reopen)'
