@@ -21,6 +21,9 @@ void RequestOnDataQueue(std::vector<ThumbManager::Pair> batch) {
 }  // namespace
 
 ThumbManager& ThumbManager::GetInstance() {
+  // The pacer posts through the thread pool until it is joined; the pool,
+  // made first, is destroyed after it at exit.
+  (void)ThreadPool::GetInstance();
   static ThumbManager instance(
       [] { ThreadPool::PostTask(ThreadSlot::IO, [] { ThumbManager::GetInstance().Exec(); }); }, true);
   return instance;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <shared_mutex>
 #include <vector>
 
 namespace vq::platform {
@@ -21,7 +22,14 @@ SystemClock& system_clock() {
   static SystemClock* clock = new (storage) SystemClock;
   return *clock;
 }
-std::atomic<Clock*> g_clock{nullptr};  // null: the system clock
+// Reads of the installed clock share this lock; installing another clock
+// takes it alone, so it waits for them. Never destroyed, for the same threads.
+std::shared_mutex& clock_lock() {
+  alignas(std::shared_mutex) static unsigned char storage[sizeof(std::shared_mutex)];
+  static std::shared_mutex* lock = new (storage) std::shared_mutex;
+  return *lock;
+}
+Clock* g_clock = nullptr;  // under clock_lock(); null: the system clock
 
 std::vector<ClockListener*> listeners_copy() {
   std::lock_guard lock(g_listeners_mu);
@@ -77,13 +85,20 @@ void ManualClock::advance(Nanos delta) {
     l->on_time_reached(Nanos{target});
 }
 
-Clock& current_clock() {
-  Clock* installed = g_clock.load();
-  return installed ? *installed : system_clock();
+ClockRead::ClockRead() {
+  clock_lock().lock_shared();
+  clock_ = g_clock ? g_clock : &system_clock();
 }
 
+ClockRead::~ClockRead() { clock_lock().unlock_shared(); }
+
+ClockRead current_clock() { return ClockRead(); }
+
 void set_clock(Clock* clock) {
-  g_clock.store(clock);
+  {
+    std::unique_lock lock(clock_lock());
+    g_clock = clock;
+  }
   for (ClockListener* l : listeners_copy())
     l->on_clock_changed();
 }

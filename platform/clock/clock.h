@@ -66,9 +66,30 @@ class ManualClock final : public Clock {
   std::atomic<int64_t> now_;
 };
 
+// One read of the installed clock, as `current_clock().now()`. While it
+// lives the clock it reads stays installed: `set_clock` returns only after
+// every read of the clock it replaces has ended, so whoever installed a clock
+// may destroy it as soon as it is replaced, whatever thread was reading it.
+// Keep it to one expression; a thread holding one must not call set_clock.
+class ClockRead {
+ public:
+  ClockRead(const ClockRead&) = delete;
+  ClockRead& operator=(const ClockRead&) = delete;
+  ~ClockRead();
+
+  Nanos now() const { return clock_->now(); }
+  bool is_manual() const { return clock_->is_manual(); }
+
+ private:
+  friend ClockRead current_clock();
+  ClockRead();
+
+  const Clock* clock_;
+};
+
 // The installed clock. `set_clock(nullptr)` restores the system clock; the
 // caller keeps an installed clock alive until it is replaced.
-Clock& current_clock();
+ClockRead current_clock();
 void set_clock(Clock* clock);
 
 // Milliseconds of the current clock, wrapping at 2^32 like a tick count.

@@ -1,13 +1,8 @@
 // Test support: installs a fresh ManualClock for one test and puts the system
 // clock back afterwards. Threads that keep running between tests (the poll
-// waiter, the multimedia timer) may have read the clock just before it was
-// replaced and call it a moment later, so the clocks are never freed; they
-// stay reachable until the process ends.
+// waiter, the multimedia timer) may be reading the clock as the test ends;
+// set_clock waits for those reads, so the clock goes with the test.
 #pragma once
-
-#include <memory>
-#include <mutex>
-#include <vector>
 
 #include "platform/clock/clock.h"
 
@@ -15,24 +10,17 @@ namespace vq::platform {
 
 class ScopedManualClock {
  public:
-  explicit ScopedManualClock(Nanos start) {
-    static std::mutex mu;
-    static auto* kept = new std::vector<std::unique_ptr<ManualClock>>;
-    std::lock_guard lock(mu);
-    kept->push_back(std::make_unique<ManualClock>(start));
-    clock_ = kept->back().get();
-    set_clock(clock_);
-  }
+  explicit ScopedManualClock(Nanos start) : clock_(start) { set_clock(&clock_); }
   ~ScopedManualClock() { set_clock(nullptr); }
   ScopedManualClock(const ScopedManualClock&) = delete;
   ScopedManualClock& operator=(const ScopedManualClock&) = delete;
 
-  ManualClock& clock() const { return *clock_; }
-  Nanos now() const { return clock_->now(); }
-  void advance(Nanos delta) const { clock_->advance(delta); }
+  ManualClock& clock() const { return clock_; }
+  Nanos now() const { return clock_.now(); }
+  void advance(Nanos delta) const { clock_.advance(delta); }
 
  private:
-  ManualClock* clock_;
+  mutable ManualClock clock_;
 };
 
 }  // namespace vq::platform

@@ -23,6 +23,9 @@ namespace {
 struct Registration {
   WaitRequest request;
   WaitCallback callback;
+  // Under a manual clock: the deadline had passed when it was added, so no
+  // advance will reach it; the waiter thread times it out.
+  bool late = false;
 };
 
 struct Fired {
@@ -63,7 +66,7 @@ class PollWaiter final : public ClockListener {
       started_ = true;
     }
     const uint64_t id = next_id_++;
-    entries_.emplace(id, Registration{request, std::move(callback)});
+    entries_.emplace(id, Registration{request, std::move(callback), passed_on_manual_clock(request.deadline)});
     if (request.handle.valid() && !watch_locked(request.handle.fd, id)) {
       return id;  // fires on the waiter thread, which watch_locked woke
     }
@@ -106,6 +109,15 @@ class PollWaiter final : public ClockListener {
   }
 
  private:
+  // Read under mu_, so an advance that moves past the deadline after this
+  // read times the registration out itself.
+  static bool passed_on_manual_clock(std::optional<Nanos> deadline) {
+    if (!deadline)
+      return false;
+    const ClockRead clock = current_clock();
+    return clock.is_manual() && *deadline <= clock.now();
+  }
+
   void wake() {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t written = ::write(wake_.get(), &one, sizeof(one));
@@ -181,15 +193,31 @@ class PollWaiter final : public ClockListener {
     return fired;
   }
 
-  std::vector<Fired> take_expired(Nanos now) {
+  // The registrations whose deadline is at or before `now`; with
+  // `late_only`, only those that were late when added.
+  std::vector<Fired> take_expired(Nanos now, bool late_only = false) {
     std::vector<Fired> fired;
     std::lock_guard lock(mu_);
     for (auto it = entries_.begin(); it != entries_.end();) {
       auto here = it++;
-      if (here->second.request.deadline && *here->second.request.deadline <= now)
+      const Registration& r = here->second;
+      if (r.request.deadline && *r.request.deadline <= now && (r.late || !late_only))
         fired.push_back(take_locked(here, WaitOutcome::TimedOut, 0));
     }
     return fired;
+  }
+
+  // Under a manual clock a deadline reached by an advance fires on the
+  // advancing thread (on_time_reached), never here.
+  std::vector<Fired> take_expired_here() {
+    Nanos now{};
+    bool manual = false;
+    {
+      const ClockRead clock = current_clock();
+      now = clock.now();
+      manual = clock.is_manual();
+    }
+    return take_expired(now, manual);
   }
 
   static void run(std::vector<Fired> fired) {
@@ -231,7 +259,7 @@ class PollWaiter final : public ClockListener {
       }
       take_immediate(fired);
       run(std::move(fired));
-      run(take_expired(current_clock().now()));
+      run(take_expired_here());
     }
   }
 

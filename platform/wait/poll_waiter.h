@@ -20,7 +20,8 @@
 //
 // Threads: callbacks run on the waiter thread, one at a time, except that
 // under a ManualClock time-outs run on the thread that advances the clock,
-// before the advance returns. A callback must not block; it should post its
+// before the advance returns (a deadline already passed when it is added
+// times out on the waiter thread, as no advance reaches it). A callback must not block; it should post its
 // result somewhere (a non-blocking transfer counts as not blocking). Any
 // thread may add and remove registrations; remove never waits for a callback
 // that is already running.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/clock/scoped_manual_clock.h"
+#include "platform/clock/wait_deadline_test_support.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/thread/event.h"
 #include "platform/thread/thread_name.h"
@@ -80,6 +81,14 @@ TEST_F(PollWaiterTest, TimeOutsFireOnTheAdvancingThreadAtTheirDeadline) {
   EXPECT_EQ(wait.calls, 1);
   EXPECT_EQ(wait.outcome, WaitOutcome::TimedOut);
   EXPECT_EQ(timer.calls, 1) << "a registration fires once";
+}
+
+TEST_F(PollWaiterTest, ADeadlineAlreadyPassedTimesOutWithoutAnAdvance) {
+  Record r;
+  (void)add_wait({WaitHandle{}, POLLIN, in(milliseconds(0))}, r.callback());
+  ASSERT_TRUE(r.done.wait_for(testing::kWaitDeadline)) << "waited for the time-out";
+  EXPECT_EQ(r.outcome, WaitOutcome::TimedOut);
+  EXPECT_EQ(r.thread_name, "Wait Thread");
 }
 
 TEST_F(PollWaiterTest, RemovedRegistrationsNeverFire) {

@@ -12,15 +12,7 @@ cmake --build build-tsan --target vq_threaded_tests
 # program's own crash handler never runs under it, which takes the fault
 # signals first. The browser tests run Qt WebEngine in the host, whose
 # threads and locks (Qt's and Chromium's, not built with it) it cannot see.
-# Left out until mended: tests whose timer or thumbnail pacer thread may
-# still read the test desktop's clock while the test tears it down (the
-# by-type view's, a multimedia timer's, a poll waiter's time-outs), and the
-# account client's test against the real service, which under this sanitizer
-# never sees the service listen within its wait.
-known='ByTypeView\..*'
-known="$known|TimerTest\.MultimediaTimerRunsEveryPeriodPassed|PollWaiterTest\.TimeOutsFireOnTheAdvancingThreadAtTheirDeadline"
-known="$known|AccountServiceTest\.TheRealServiceTellsARegisteredClientWhoIsSignedIn"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tools/ci/tsan-suppressions.txt \
   ctest --test-dir build-tsan -L threads -LE browser \
-  -E "^(WorkerQueue\.JoinFromTheWorkerItselfThrows|PageHostCrash\..*|$known)\$" \
+  -E "^(WorkerQueue\.JoinFromTheWorkerItselfThrows|PageHostCrash\..*)\$" \
   --output-on-failure -j "$jobs" --timeout 300
