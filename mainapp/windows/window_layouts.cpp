@@ -28,6 +28,7 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/Views", u"RecoveryFastItem.xml", kRecoveryFastItemControls},
       {u"xml/Wnd", u"RecvProgressTipsWnd.xml", kRecvProgressTipsControls},
       {u"xml/Wnd", u"SelectRecvFolderWnd.xml", kSelectRecvFolderControls},
+      {u"xml/Views", u"SelectRecvFolderItem.xml", kSelectRecvFolderItemControls},
       {u"xml/Menu", u"DropListMenu.xml", kDropListMenuControls},
       {u"xml/Menu", u"DropListMenuItemEx.xml", kDropListMenuItemControls},
       {u"xml/Wnd", u"SelectScanFolderWnd.xml", kSelectScanFolderControls},
