@@ -68,12 +68,18 @@ function(vq_add_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${serial})
-  # The labels go on from a file CTest reads after the discovered tests: a
-  # list handed through the discovery would reach them split.
+  # The labels and the environment go on from a file CTest reads after the
+  # discovered tests: a list handed through the discovery would reach them
+  # split. No recovery in a test keeps a reserve free on the machine's
+  # own disk (those that test the reserve set it themselves).
+  set(property_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  set(properties "if(${name}_TESTS)\n")
+  string(APPEND properties "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT "
+         "\"VQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};VQ_DESTINATION_RESERVE=0\")\n")
   if(labels)
-    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${label_file}
-         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+    string(APPEND properties "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n")
   endif()
+  string(APPEND properties "endif()\n")
+  file(WRITE ${property_file} "${properties}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${property_file})
 endfunction()

@@ -81,9 +81,10 @@ class destination_file {
   vq::platform::NewFile made_;
 };
 
-// The free space a recovery leaves on its destination's file system: the
-// larger of 1% of its size and 256 MiB, so that recovering a damaged medium,
-// whose items may claim far more than it holds, never fills the user's disk.
+// The free space a recovery leaves on its destination's file system: 1% of
+// its size, at least 256 MiB and at most 1 GiB, so that recovering a damaged
+// medium, whose items may claim far more than it holds, never fills the
+// user's disk, while a large, well-filled disk still takes what fits.
 uint64_t destination_reserve(uint64_t file_system_bytes);
 
 // Delivers `count` zero bytes that are no data on the medium to a sink as a

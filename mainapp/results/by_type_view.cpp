@@ -29,13 +29,95 @@ constexpr char16_t kGiveUp[] = u"give up data because of go home click";
 GlobalStateManager& States() { return GlobalStateManager::GetInstance(); }
 FileTypeDCManager& Store() { return FileTypeDCManager::GetInstance(); }
 
+// The hubs keep their observers for the life of the process, while the
+// view goes with its window (a test makes one per case). So the hubs hold
+// this link, registered once, which passes every notice on to the hosted
+// view of the moment.
+class TypeViewLink final : public FilterManagerObserver,
+                           public FileTypeDCObserver,
+                           public ScanSateRefreshObserver,
+                           public ViewRefreshObserver,
+                           public ContextInfoRefreshObserver,
+                           public ScanResultDisplayModeRefreshObserver,
+                           public ThumbRefreshObserver,
+                           public SortSateRefreshObserver {
+ public:
+  static TypeViewLink& Get() {
+    static TypeViewLink link;
+    return link;
+  }
+  void Target(MainWndScanTypeResult* view) {
+    if (view != nullptr && !registered_) {
+      registered_ = true;
+      GlobalStateManager& states = States();
+      FilterManager::GetInstance().AddObserver(this);
+      Store().AddObserver(this);
+      states.AddScanStateObserver(this, false);
+      states.AddViewRefreshObserver(this, false);
+      states.AddContextInfoObserver(this, false);
+      states.AddDisplayModeObserver(this, true);
+      states.AddThumbObserver(this, true);
+      states.AddSortStateObserver(this, true);
+    }
+    view_ = view;
+  }
+  MainWndScanTypeResult* view() const { return view_; }
+
+  void FilterManagerNotify() override {
+    Pass([](auto& v) { v.FilterManagerNotify(); });
+  }
+  void DCRefreshNotify() override {
+    Pass([](auto& v) { v.DCRefreshNotify(); });
+  }
+  void DCNodeChangedNotify(const ScanItemComKey& key, int state) override {
+    Pass([&](auto& v) { v.DCNodeChangedNotify(key, state); });
+  }
+  void DCNodeCheckNotify(const ScanItemComKey& key, int state) override {
+    Pass([&](auto& v) { v.DCNodeCheckNotify(key, state); });
+  }
+  void DCAllCheckNotify(const ScanItemComKey& key, int state) override {
+    Pass([&](auto& v) { v.DCAllCheckNotify(key, state); });
+  }
+  void ScanStateRefreshNotify(int state) override {
+    Pass([&](auto& v) { v.ScanStateRefreshNotify(state); });
+  }
+  void ViewRefreshNotify() override {
+    Pass([](auto& v) { v.ViewRefreshNotify(); });
+  }
+  void ContextInfoRefreshNotify(uintptr_t volume, uint32_t group, uintptr_t context, uint32_t category) override {
+    Pass([&](auto& v) { v.ContextInfoRefreshNotify(volume, group, context, category); });
+  }
+  void ScanResultDisplayModeRefreshNotify(int mode) override {
+    Pass([&](auto& v) { v.ScanResultDisplayModeRefreshNotify(mode); });
+  }
+  void ThumbRefreshObserverNotify(int value) override {
+    Pass([&](auto& v) { v.ThumbRefreshObserverNotify(value); });
+  }
+  void SortStateRefreshNotify(int requery) override {
+    Pass([&](auto& v) { v.SortStateRefreshNotify(requery); });
+  }
+
+ private:
+  template <typename Call>
+  void Pass(const Call& call) {
+    if (view_ != nullptr)
+      call(*view_);
+  }
+
+  MainWndScanTypeResult* view_ = nullptr;
+  bool registered_ = false;
+};
+
 }  // namespace
 
 MainWndScanTypeResult::MainWndScanTypeResult(zuruva::tinywin* binder)
     : ResultListOwner(binder, kTraceTexts, zuruva::EVENT_CLICK),
       alive_(std::make_shared<MainWndScanTypeResult*>(this)) {}
 
-MainWndScanTypeResult::~MainWndScanTypeResult() = default;
+MainWndScanTypeResult::~MainWndScanTypeResult() {
+  if (TypeViewLink::Get().view() == this)
+    TypeViewLink::Get().Target(nullptr);
+}
 
 bool MainWndScanTypeResult::Init(zuruva::IBox* container) {
   if (binder_ == nullptr || container == nullptr)
@@ -152,25 +234,10 @@ void MainWndScanTypeResult::Rebuild(UIItemList rows, uint32_t id) {
   RefreshBoth(-1);
 }
 
-int MainWndScanTypeResult::RowOfKey(const ScanItemComKey& key) {
-  if (key_map_.empty() && !displayed_.empty()) {
-    key_map_.reserve(displayed_.size());
-    for (size_t i = 0; i < displayed_.size(); ++i)
-      key_map_[displayed_[i]->key] = static_cast<int>(i);
-  }
-  const auto it = key_map_.find(key);
-  return it == key_map_.end() ? -1 : it->second;
-}
-
-void MainWndScanTypeResult::CheckEveryRow() {
-  for (size_t i = 0; i < displayed_.size(); ++i)
-    check_map_.emplace_hint(check_map_.end(), static_cast<int>(i), 1);
-}
-
 void MainWndScanTypeResult::Reset() {
   ResetOwner();
   all_rows_.clear();
-  key_map_ = {};
+  ClearKeyMap();
 }
 
 UIItemList MainWndScanTypeResult::GetCheckedItems() const {
@@ -224,40 +291,14 @@ void MainWndScanTypeResult::SetItemChecked(int row, bool checked) {
   Store().NotifyNodeChanged(OpenNodeKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
 }
 
-void MainWndScanTypeResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) {
-  const int row = RowOfKey(key);
-  if (row < 0)
-    return;
-  if (state == 1 || state == 2)
-    check_map_[row] = state;
-  else
-    check_map_.erase(row);
-  RefreshBoth(-1);
-  IsAllChecked();
-}
+void MainWndScanTypeResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) { ApplyRowNotice(key, state); }
 
-void MainWndScanTypeResult::DCAllCheckNotify(const ScanItemComKey&, int state) {
-  if (state != 0 && state != 1)
-    return;
-  check_map_.clear();
-  if (state == 1)
-    CheckEveryRow();
-  RefreshBoth(-1);
-  IsAllChecked();
-}
+void MainWndScanTypeResult::DCAllCheckNotify(const ScanItemComKey&, int state) { ApplyAllNotice(state); }
 
 void MainWndScanTypeResult::NotifySelectInfo() {
-  if (root_ == nullptr)
-    return;
   const size_t count = Store().GetCheckedFilesCount();
-  std::u16string count_text, size_text;
-  if (count > 0) {
-    count_text = vq::text::from_utf8(std::to_string(count));
-    size_text = FormatFileSize(Store().GetCheckedFilesSize());
-  }
-  VQ_LOG(kLogTrace, u"User_Operation file type notify infos counts: %s, size: %s", count_text, size_text);
-  root_->SendNotify(NOTIFY_SELECT_INFO, reinterpret_cast<vq::win::WParam>(size_text.c_str()),
-                    reinterpret_cast<vq::win::LParam>(count_text.c_str()));
+  SendSelectInfo(root_, NOTIFY_SELECT_INFO, count, count > 0 ? Store().GetCheckedFilesSize() : 0,
+                 u"User_Operation file type notify infos counts: %s, size: %s");
 }
 
 void MainWndScanTypeResult::OpenItem(int row) {
@@ -304,35 +345,17 @@ void MainWndScanTypeResult::ScanResultDisplayModeRefreshNotify(int mode) { ShowP
 
 void MainWndScanTypeResult::ThumbRefreshObserverNotify(int) {
   VQ_LOG(kLogTrace, u"");
-  if (States().GetScanResultDisplayMode() != 0) {
-    if (tiles_ != nullptr)
-      tiles_->Refresh(-1);
-  } else if (list_display_) {
-    list_display_->RefreshDetailThumbnail();
-  }
+  RefreshThumbnails(States().GetScanResultDisplayMode());
 }
 
 void MainWndScanTypeResult::SortStateRefreshNotify(int requery) {
-  if (States().GetScanResultDisplayMode() != 0)
-    return;
-  if (requery != 0)
-    States().NotifyViewRefresh();
-  if (list_display_)
-    list_display_->SyncSortButtons();
+  SyncSort(States().GetScanResultDisplayMode(), requery);
 }
 
 std::unique_ptr<MainWndScanTypeResult> HostScanTypeResult(zuruva::tinywin* binder, zuruva::IBox* file_type_result) {
   auto view = std::make_unique<MainWndScanTypeResult>(binder);
   if (!view->Init(file_type_result))
     return nullptr;
-  GlobalStateManager& states = States();
-  FilterManager::GetInstance().AddObserver(view.get());
-  Store().AddObserver(view.get());
-  states.AddScanStateObserver(view.get(), false);
-  states.AddViewRefreshObserver(view.get(), false);
-  states.AddContextInfoObserver(view.get(), false);
-  states.AddDisplayModeObserver(view.get(), true);
-  states.AddThumbObserver(view.get(), true);
-  states.AddSortStateObserver(view.get(), true);
+  TypeViewLink::Get().Target(view.get());
   return view;
 }

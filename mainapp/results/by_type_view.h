@@ -92,18 +92,11 @@ class MainWndScanTypeResult final : public ResultListOwner,
   void OnAnswer(UIItemList rows, uint32_t id, uint64_t query);
   void Rebuild(UIItemList rows, uint32_t id);
   ScanItemComKey OpenNodeKey() const;
-  // The displayed row showing a key (the last one when several do), or -1.
-  // The map is made at the first tree notice, not with every answer: an
-  // extension of 100 000 files would pay for it on each opening.
-  int RowOfKey(const ScanItemComKey& key);
-  // Marks every displayed row checked (the map is empty).
-  void CheckEveryRow();
 
   zuruva::IBox* root_ = nullptr;
   zuruva::IBox* container_ = nullptr;
   zuruva::ITabBox* tab_ = nullptr;
   UIItemList all_rows_;
-  std::unordered_map<ScanItemComKey, int, ScanItemComKeyHash> key_map_;
   uint32_t open_id_ = 0;  // the category or extension the rows belong to
   uint64_t query_ = 0;    // the latest query's number
   int answers_seen_ = 0;
@@ -113,6 +106,6 @@ class MainWndScanTypeResult final : public ResultListOwner,
 };
 
 // Where the result page hosts the view: builds it into the page's
-// "file_type_result" box and registers it with the process-wide filter,
-// selection and state hubs (it must then live as long as the process).
+// "file_type_result" box and makes it the one the process-wide filter,
+// selection and state hubs notify, until another is hosted or it goes.
 std::unique_ptr<MainWndScanTypeResult> HostScanTypeResult(zuruva::tinywin* binder, zuruva::IBox* file_type_result);

@@ -8,6 +8,11 @@ inline constexpr const char16_t* kScanTypeResultControls[] = {
     u"file_type_icon_scan_result",
     u"file_type_list_scan_result",
 };
+inline constexpr const char16_t* kScanPathResultControls[] = {
+    u"file_path_show_tab",
+    u"file_path_icon_scan_result",
+    u"file_path_list_scan_result",
+};
 inline constexpr const char16_t* kVirtualListControls[] = {
     u"list_operation_container",  u"file_list_container",     u"ck_all_list_file",       u"btn_retract_list_container",
     u"btn_expand_list_container", u"btn_open_list_container", u"list_split_container",   u"list_item_icon",

@@ -1,7 +1,12 @@
 #include "mainapp/results/result_list_owner.h"
 
+#include <string>
+
 #include "common/log_writer.h"
+#include "common/text_utils.h"
 #include "mainapp/results/item_renderers.h"
+#include "mainapp/scancore/global_state_manager.h"
+#include "platform/text/utf.h"
 #include "zuruva/core/events.h"
 
 using zuruva::_Msg;
@@ -194,4 +199,72 @@ void ResultListOwner::ResetOwner() {
     list_display_->Reset();
     icon_display_->Reset();
   }
+}
+
+int ResultListOwner::RowOfKey(const ScanItemComKey& key) {
+  if (key_map_.empty() && !displayed_.empty()) {
+    key_map_.reserve(displayed_.size());
+    for (size_t i = 0; i < displayed_.size(); ++i)
+      key_map_[displayed_[i]->key] = static_cast<int>(i);
+  }
+  const auto it = key_map_.find(key);
+  return it == key_map_.end() ? -1 : it->second;
+}
+
+void ResultListOwner::CheckEveryRow() {
+  for (size_t i = 0; i < displayed_.size(); ++i)
+    check_map_.emplace_hint(check_map_.end(), static_cast<int>(i), 1);
+}
+
+void ResultListOwner::ApplyRowNotice(const ScanItemComKey& key, int state) {
+  const int row = RowOfKey(key);
+  if (row < 0)
+    return;
+  if (state == 1 || state == 2)
+    check_map_[row] = state;
+  else
+    check_map_.erase(row);
+  RefreshBoth(-1);
+  IsAllChecked();
+}
+
+void ResultListOwner::ApplyAllNotice(int state) {
+  if (state != 0 && state != 1)
+    return;
+  check_map_.clear();
+  if (state == 1)
+    CheckEveryRow();
+  RefreshBoth(-1);
+  IsAllChecked();
+}
+
+void ResultListOwner::RefreshThumbnails(int display_mode) {
+  if (display_mode != 0) {
+    if (tiles_ != nullptr)
+      tiles_->Refresh(-1);
+  } else if (list_display_) {
+    list_display_->RefreshDetailThumbnail();
+  }
+}
+
+void ResultListOwner::SyncSort(int display_mode, int requery) {
+  if (display_mode != 0)
+    return;
+  if (requery != 0)
+    GlobalStateManager::GetInstance().NotifyViewRefresh();
+  if (list_display_)
+    list_display_->SyncSortButtons();
+}
+
+void ResultListOwner::SendSelectInfo(zuruva::IBox* root, int code, size_t count, uint64_t size, const char16_t* trace) {
+  if (root == nullptr)
+    return;
+  std::u16string count_text, size_text;
+  if (count > 0) {
+    count_text = vq::text::from_utf8(std::to_string(count));
+    size_text = FormatFileSize(size);
+  }
+  WriteLog(kLogTrace, u"ResultListOwner", __LINE__, trace, count_text, size_text);
+  root->SendNotify(code, reinterpret_cast<vq::win::WParam>(size_text.c_str()),
+                   reinterpret_cast<vq::win::LParam>(count_text.c_str()));
 }

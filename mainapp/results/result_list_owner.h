@@ -14,8 +14,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "mainapp/results/result_displays.h"
+#include "mainapp/scancore/file_key_hash.h"
 #include "mainapp/scancore/ui_item_info.h"
 #include "zuruva.h"
 
@@ -64,6 +66,23 @@ class ResultListOwner {
   void SetCheckAllStates(bool selected);
   void ResetOwner();
   bool IsRow(int row) const { return row >= 0 && static_cast<size_t>(row) < displayed_.size(); }
+  // The displayed row showing a key (the last one when several do), or -1.
+  // The map is made at the first tree notice, not with every answer: a list
+  // of 100 000 files would pay for it on each opening.
+  int RowOfKey(const ScanItemComKey& key);
+  void ClearKeyMap() { key_map_ = {}; }
+  // Marks every displayed row checked (the map is empty).
+  void CheckEveryRow();
+  // A tree's notices: one row's state, or every row's (0 or 1).
+  void ApplyRowNotice(const ScanItemComKey& key, int state);
+  void ApplyAllNotice(int state);
+  // The thumbnail notice: the tiles again, or the detail's picture.
+  void RefreshThumbnails(int display_mode);
+  // The sort notice of the list page: the view asked again when `requery`.
+  void SyncSort(int display_mode, int requery);
+  // Notice `code` on `root` with the checked files' size and count texts
+  // (empty when none), after the trace line `trace` of both.
+  static void SendSelectInfo(zuruva::IBox* root, int code, size_t count, uint64_t size, const char16_t* trace);
 
   zuruva::tinywin* binder_;
   UIItemList displayed_;
@@ -73,6 +92,7 @@ class ResultListOwner {
   int tile_selection_ = 0;
   std::unique_ptr<MainWndVirtualListResult> list_display_;
   std::unique_ptr<MainWndVirtualIconResult> icon_display_;
+  std::unordered_map<ScanItemComKey, int, ScanItemComKeyHash> key_map_;
   zuruva::IVirtualListBox* list_ = nullptr;
   zuruva::IVirtualTileBox* tiles_ = nullptr;
 

@@ -6,6 +6,7 @@
 #include "common/log_writer.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
+#include "mainapp/results/item_renderers.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
@@ -146,6 +147,7 @@ void MainWnd::switch2Home() {
     prefix.resize(cut);
   app.SetUsageEventPrefix(prefix);
   app.SetSecondText(u"");
+  ResetFileSelectEvent();
   content_->SelectItem(u"home");
 }
 

@@ -4,6 +4,7 @@
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/telemetry_helper.h"
+#include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/scan_bottom_bar.h"
 #include "mainapp/windows/scan_page_support.h"
@@ -20,6 +21,7 @@ ScanPage::~ScanPage() {
   TopBarLink().Target<MainWndTopBar>(nullptr);
   BottomBarLink().Target<MainWndBottomBar>(nullptr);
   ScanResultLink().Target<MainWndScanResult>(nullptr);
+  LeftBarLink().Target<MainWndLeftBar>(nullptr);
 }
 
 PartLink& TopBarLink() {
@@ -33,6 +35,11 @@ PartLink& BottomBarLink() {
 }
 
 PartLink& ScanResultLink() {
+  static PartLink link;
+  return link;
+}
+
+PartLink& LeftBarLink() {
   static PartLink link;
   return link;
 }

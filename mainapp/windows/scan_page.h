@@ -14,6 +14,7 @@
 
 #include "mainapp/scancore/state_observers.h"
 
+class MainWndLeftBar;
 class MainWndTopBar;
 class MainWndBottomBar;
 class MainWndScanResult;
@@ -86,10 +87,12 @@ struct ScanPage {
   std::unique_ptr<MainWndTopBar> top_bar;
   std::unique_ptr<MainWndBottomBar> bottom_bar;
   std::unique_ptr<MainWndScanResult> result;
+  std::unique_ptr<MainWndLeftBar> left_bar;
 };
 
-// The process's links of the three parts; the main window points them at its
+// The process's links of the parts; the main window points them at its
 // parts and back at nothing when it goes.
 PartLink& TopBarLink();
 PartLink& BottomBarLink();
 PartLink& ScanResultLink();
+PartLink& LeftBarLink();

@@ -6,24 +6,32 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "common/log_capture_test_support.h"
 #include "common/text_utils.h"
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/scancore/data_thread_manager.h"
+#include "mainapp/scancore/file_category_table.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/scan_event_relay.h"
 #include "mainapp/scancore/scan_state.h"
-#include "mainapp/windows/main_wnd_test_support.h"
+#include "mainapp/windows/function_tab.h"
+#include "mainapp/windows/recovery_items.h"
 #include "mainapp/windows/scan_bottom_bar.h"
 #include "mainapp/windows/scan_folder.h"
 #include "mainapp/windows/scan_page.h"
+#include "mainapp/windows/scan_page_test_support.h"
 #include "mainapp/windows/scan_result_page.h"
 #include "mainapp/windows/scan_top_bar.h"
 #include "platform/text/utf.h"
@@ -32,116 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using vq::testing::BoxAnswerer;
-
-class ScanPageTest : public vq::testing::MainWndFixture {
- protected:
-  void SetUp() override {
-    MainWndFixture::SetUp();
-    KrLogicManager& bridge = KrLogicManager::GetInstance();
-    ASSERT_EQ(bridge.InitKrLogic(), KrLogicManager::kEngineLoaded);
-    bridge.SetScanRecordSink(&DataThreadManager::GetInstance());
-    bridge.SetScanEventRelay(&ScanProgressRelay::GetInstance());
-    GlobalStateManager& hub = GlobalStateManager::GetInstance();
-    hub.SetScanState(ScanState_Scanning);
-    hub.SetScanState(ScanState_Finish);
-    hub.SetGoHome(true);
-    hub.SetScanResultShowType(0);
-    hub.SetDeepRecoveryMode(false);
-    ThreadPool::StartAll();
-    Start();
-    answers_ = std::make_unique<BoxAnswerer>(session_.desktop());
-  }
-  void TearDown() override {
-    // A scan still waiting for the deep-scan answer is told to stop.
-    KrLogicManager& bridge = KrLogicManager::GetInstance();
-    GlobalStateManager::GetInstance().SetGoHome(true);
-    bridge.SetDeepScan(false);
-    bridge.StopScan();
-    bridge.SignalDeepScanDecision();
-    if (MainWnd* wnd = Window())
-      PumpUntil([wnd] { return wnd->AcceptsScanStart(); }, "the scan driver to return");
-    ThreadPool::PostTask(ThreadSlot::Data, [] { DataThreadManager::GetInstance().DeleteAllData(false); });
-    ThreadPool::StopAll();
-    bridge.ResetScanFlags();
-    bridge.SetScanRecordSink(nullptr);
-    bridge.SetScanEventRelay(nullptr);
-    answers_.reset();
-    SetFolderPlaceLookupForTesting({});
-    unsetenv("VQ_DEVICE_MAP");
-    MainWndFixture::TearDown();
-  }
-
-  // Runs the UI thread (messages and queue 0) until `done`; fails naming
-  // what it waited for after 60 seconds.
-  bool PumpUntil(const std::function<bool()>& done, const char* what) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "timed out waiting for " << what;
-        return false;
-      }
-      session_.desktop().pump_until_idle();
-      ThreadPool::RunUiTasks(50);
-      std::this_thread::sleep_for(2ms);
-    }
-    return true;
-  }
-  void Map(const std::string& spec) { setenv("VQ_DEVICE_MAP", spec.c_str(), 1); }
-  static std::string Image(const char* fixture) { return kr::testing::fixture_image(fixture); }
-
-  void StartScan(int kind, const std::u16string& text) {
-    vq::win::send_message(main_, WM_START_SCAN_WITH_PARAM, static_cast<vq::win::WParam>(kind),
-                          reinterpret_cast<vq::win::LParam>(text.c_str()));
-  }
-  int State() const { return GlobalStateManager::GetInstance().GetScanState(); }
-  bool WaitForState(int state) {
-    return PumpUntil([this, state] { return State() == state; }, vq::text::to_utf8(ScanStateName(state)).c_str());
-  }
-  bool WaitForBoxes(size_t count) {
-    return PumpUntil([this, count] { return answers_->seen().size() >= count; }, "a message box");
-  }
-  std::u16string Text(const char16_t* name) const {
-    auto* label = dynamic_cast<zuruva::ILabel*>(Control(name));
-    return label != nullptr ? std::u16string(label->GetText()) : u"<none>";
-  }
-  bool Visible(const char16_t* name) const {
-    zuruva::IControl* control = Control(name);
-    return control != nullptr && control->IsVisible();
-  }
-  bool Enabled(const char16_t* name) const {
-    zuruva::IControl* control = Control(name);
-    return control != nullptr && control->IsEnabled();
-  }
-  int Page(const char16_t* tab) const {
-    auto* box = dynamic_cast<zuruva::ITabBox*>(Control(tab));
-    return box != nullptr ? box->GetCurSel() : -2;
-  }
-  // The scan page built without a scan: a region text that is refused.
-  void BuildPage() {
-    StartScan(3, u"{\"disk\":0}");
-    ASSERT_NE(Window()->GetScanPage(), nullptr);
-    ShowScanPage();
-  }
-  // A read of the result model on its own thread.
-  uint64_t OnData(const std::function<uint64_t(const DataThreadManager&)>& read) {
-    uint64_t value = 0;
-    bool done = false;
-    ThreadPool::PostTask(ThreadSlot::Data, [&] {
-      value = read(DataThreadManager::GetInstance());
-      ThreadPool::PostTask(ThreadSlot::UI, [&] { done = true; });
-    });
-    PumpUntil([&] { return done; }, "a read on the DATA thread");
-    return value;
-  }
-  uint64_t FilesCount() {
-    return OnData([](const DataThreadManager& data) { return static_cast<uint64_t>(data.GetFilesCount()); });
-  }
-  uint64_t FilesSize() {
-    return OnData([](const DataThreadManager& data) { return data.GetAllFilesSize(); });
-  }
-
-  std::unique_ptr<BoxAnswerer> answers_;
-};
+using ScanPageTest = vq::testing::ScanPageFixture;
 
 // A volume scan of C: to the end of its quick pass: the bar counts what
 // the finish box counts, the guide offers the deep scan; the deep scan then
@@ -377,6 +276,31 @@ TEST_F(ScanPageTest, BottomBarPausesContinuesAndStopsOnlyWhenConfirmed) {
   bridge.ResetScanFlags();
 }
 
+// The type breadcrumb's levels: a category alone; an extension under the
+// catalogue's category, "other" when the catalogue lacks it; nothing for a
+// status group or an id never handed out.
+TEST(TopBarTypeLevels, ComeFromTheCategoryTableAndTheCatalogue) {
+  FileCategoryTable& table = FileCategoryTable::GetInstance();
+  struct Case {
+    uint32_t id;
+    std::vector<std::pair<uint32_t, std::u16string>> levels;
+  } cases[] = {
+      {kCategoryIdPicture, {{kCategoryIdPicture, u"图片"}}},
+      {table.RegisterExtension(u".JPG"), {{kCategoryIdPicture, u"图片"}, {table.GetTypeId(u".JPG"), u".JPG"}}},
+      {table.RegisterExtension(u".BIN"), {{kCategoryIdOther, u"其它"}, {table.GetTypeId(u".BIN"), u".BIN"}}},
+      {3, {}},
+      {0, {}},
+      {999999, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::vector<std::pair<uint32_t, std::u16string>> levels;
+    for (const auto& level : TypeLevelsOf(c.id))
+      levels.emplace_back(static_cast<uint32_t>(level->key.context), level->name);
+    EXPECT_EQ(levels, c.levels);
+  }
+}
+
 // The path breadcrumb, the search return and the way back from it.
 TEST_F(ScanPageTest, TopBarShowsThePathSearchesAndGoesBack) {
   BuildPage();
@@ -473,6 +397,109 @@ TEST_F(ScanPageTest, ResultPageOffersTheNextStepByScanKind) {
     EXPECT_TRUE(Visible(u"scan_deep_guide"));
     EXPECT_EQ(State(), ScanState_ScanFinish);
   }
+}
+
+// Keeps a task queue busy until released (30 s at most), so a test decides
+// when what is queued behind runs.
+class QueueHold {
+ public:
+  explicit QueueHold(ThreadSlot slot) {
+    ThreadPool::PostTask(slot,
+                         [released = released_.get_future().share()] { released.wait_for(std::chrono::seconds(30)); });
+  }
+  ~QueueHold() { Release(); }
+  void Release() {
+    if (!done_)
+      released_.set_value();
+    done_ = true;
+  }
+
+ private:
+  std::promise<void> released_;
+  bool done_ = false;
+};
+
+// Going home after a scan: the overlay covers the home page until the
+// results are cleared (WM_SCAN_DATA_CLEAR 1) and the disk list is back, in
+// either order; the next visit of the results sends "fileSelect" again.
+TEST_F(ScanPageTest, ScanLifecycleTheOverlayAfterGoingHomeWaitsForTheResultsAndTheDisks) {
+  Map("C=" + Image("fat/fat32"));
+  vq::testing::RecordedTelemetry telemetry;
+  ASSERT_TRUE(telemetry.ready());
+  struct Case {
+    const char* name;
+    bool results_first;
+    const char16_t* where;  // the first one's trace line
+    const char16_t* text;
+  } cases[] = {
+      {"results cleared first", true, u"MainWnd::OnScanDataClear", u"finish"},
+      {"disk list first", false, u"MainWnd::OnDiskInfoUIUpdate", u"set m_loadDiskInfoFinish value to true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VaultiqMainApp::GetInstance().SetUsageEventPrefix(u"modeDeletedFile_scanDisk");
+    answers_->Queue(u"ok");
+    StartScan(1, u"C:\\");
+    ASSERT_TRUE(WaitForBoxes(answers_->seen().size() + 1));
+    ASSERT_TRUE(WaitForRow(u"jpg"));
+    (void)telemetry.TakeTypes();
+    ClickControl(TypeRows().at(u"jpg")->FindCheckBox(u"ck_list_item"));
+    EXPECT_TRUE(TypeRows().at(u"jpg")->FindCheckBox(u"ck_list_item")->IsSelected());
+    const std::vector<std::u16string> types = telemetry.TakeTypes();
+    EXPECT_NE(std::find(types.begin(), types.end(), u"modeDeletedFile_scanDisk_fileSelect_click"), types.end())
+        << "the first check of a visit, the second visit too";
+
+    QueueHold data(ThreadSlot::Data);
+    answers_->Queue(u"cancel");  // "Home"
+    Window()->RunCommand(CMD_GO_HOME);
+    EXPECT_EQ(Page(u"content"), 0);
+    EXPECT_TRUE(OverlayShown());
+    // The disk model's thread sends the list; the held DATA queue clears
+    // the results once released.
+    const std::function<void()> send_disks = [this] { SendDisks(R"({"disks":[],"volumes":[]})"); };
+    const std::function<void()> release_data = [&data] { data.Release(); };
+    const size_t mark = vq::testing::LogCapture::Mark();
+    (c.results_first ? release_data : send_disks)();
+    ASSERT_TRUE(PumpUntil([&] { return vq::testing::LogCapture::Has(mark, c.where, c.text); }, "the first one"));
+    EXPECT_TRUE(OverlayShown()) << "the other one is still to come";
+    (c.results_first ? send_disks : release_data)();
+    EXPECT_TRUE(PumpUntil([this] { return !OverlayShown(); }, "the overlay to go"));
+    ASSERT_TRUE(PumpUntil([this] { return Window()->AcceptsScanStart(); }, "the driver to return"));
+  }
+}
+
+// A lost region of the NTFS disk fixture, from its tile on the lost-partition
+// page: a scan of that region's bytes (the offsets decimal strings, the end
+// the start plus the size) that finds the volume's files and offers the deep
+// scan.
+TEST_F(ScanPageTest, ScanStartALostRegionTileScansThatRegionOfTheDisk) {
+  Map("PhysicalDrive0=" + Image("ntfs/disk"));
+  SendDisks(R"({"disks":[{"id":"{D0}","busType":11,"deviceType":7,"name":"\\\\.\\PhysicalDrive0","extents":[)"
+            R"({"type":2,"offset":1048576,"size":12582912,"volumeId":"{00000000-0000-0000-0000-000000000009}"}]}],)"
+            R"("volumes":[]})");
+  Click(u"part_recovery_item");
+  zuruva::IControl* tile = nullptr;
+  for (const auto& item : Window()->FunctionTab()->LocalPage(u"part_recovery_item")->Items()) {
+    if (item->Info().GetKind() == kRecoveryItemLostRegion)
+      tile = item->GetRoot()->FindControl(u"recovery_item");
+  }
+  ASSERT_NE(tile, nullptr) << "a tile for the region";
+  const size_t mark = vq::testing::LogCapture::Mark();
+  answers_->Queue(u"ok");
+  ClickControl(tile);
+  ASSERT_TRUE(WaitForBoxes(1));
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetScanKind(), 3);
+  bool region = false;
+  for (const auto& line : vq::testing::LogCapture::LinesSince(mark))
+    region |= line.function == u"MainWnd::excuteDiskScan" &&
+              line.message.find(u"disk id is 0, start offset is 1048576, end offset is 13631488") == 0;
+  EXPECT_TRUE(region) << "the region's bytes";
+  const uint64_t count = FilesCount();
+  EXPECT_GE(count, 13u) << "the volume's files";
+  EXPECT_NE(answers_->seen()[0].text.find(u"Scan completed! " + vq::text::from_utf8(std::to_string(count))),
+            std::u16string::npos);
+  EXPECT_TRUE(Visible(u"scan_deep_guide"));
+  EXPECT_TRUE(Visible(u"btn_deep_scan"));
 }
 
 }  // namespace

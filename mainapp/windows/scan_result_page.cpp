@@ -1,7 +1,5 @@
 #include "mainapp/windows/scan_result_page.h"
 
-#include <utility>
-
 #include "common/log_writer.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
@@ -22,18 +20,11 @@
 
 namespace {
 
-ResultViewsHook& Hook() {
-  static ResultViewsHook hook;
-  return hook;
-}
-
 constexpr uint32_t kImageCategory = 6;
 
 void Trace(const char16_t* where, const char16_t* text) { WriteLog(kLogTrace, where, __LINE__, u"%s", text); }
 
 }  // namespace
-
-void SetResultViewsHook(ResultViewsHook hook) { Hook() = std::move(hook); }
 
 MainWndScanResult::MainWndScanResult() = default;
 MainWndScanResult::~MainWndScanResult() = default;
@@ -52,8 +43,6 @@ bool MainWndScanResult::Init(zuruva::tinywin* wnd, zuruva::IBox* container) {
 void MainWndScanResult::InitViews() {
   type_box_ = root_->FindBox(u"file_type_result");
   path_box_ = root_->FindBox(u"file_path_result");
-  if (Hook())
-    views_ = Hook()(*this, type_box_, path_box_);
   deep_guide_ = root_->FindBox(u"scan_deep_guide");
   btn_deep_scan_ = root_->FindButton(u"btn_deep_scan");
   btn_volume_scan_ = root_->FindButton(u"btn_volume_scan");

@@ -6,16 +6,16 @@
 // deep-scan decision to the engine bridge and passes the views' notices on
 // to the main window. No window of its own. UI thread only.
 //
-// The result views join through ResultViewsHook: the code that builds them
-// sets the hook once; the page calls it from Init with itself and the two
-// view boxes, and the hook makes the views, registers them and binds their
-// selection notices (PassSelectInfo). Until a hook is set the boxes stay
-// empty and the selection queries answer empty.
+// The result views join where the main window composes the scan page
+// (scan_result_views.h): it builds them into the two view boxes and hands
+// them over (SetViews); until then the boxes stay empty and the selection
+// queries answer empty.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "mainapp/scancore/state_observers.h"
@@ -37,11 +37,6 @@ struct ResultViews {
   std::unique_ptr<ResultViewSide> type_view;
   std::unique_ptr<ResultViewSide> path_view;
 };
-// Makes the views in "file_type_result" and "file_path_result" (either box
-// may be null: no view for it).
-using ResultViewsHook =
-    std::function<ResultViews(MainWndScanResult& page, zuruva::IBox* type_box, zuruva::IBox* path_box)>;
-void SetResultViewsHook(ResultViewsHook hook);
 
 class MainWndScanResult : public ScanSateRefreshObserver,
                           public ViewRefreshObserver,
@@ -56,6 +51,13 @@ class MainWndScanResult : public ScanSateRefreshObserver,
   // either is null or the layout does not load.
   bool Init(zuruva::tinywin* wnd, zuruva::IBox* container);
   zuruva::IBox* GetRootControl() const { return root_; }
+  // The boxes the views are built in, "file_type_result" and
+  // "file_path_result" (null when the layout lacks one).
+  zuruva::IBox* TypeBox() const { return type_box_; }
+  zuruva::IBox* PathBox() const { return path_box_; }
+  void SetViews(ResultViews views) { views_ = std::move(views); }
+  bool HasTypeView() const { return views_.type_view != nullptr; }
+  bool HasPathView() const { return views_.path_view != nullptr; }
 
   void ScanStateRefreshNotify(int state) override;
   void ViewRefreshNotify() override;

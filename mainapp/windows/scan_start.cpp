@@ -20,6 +20,7 @@
 #include "mainapp/scancore/recovery_entry_info.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/function_tab.h"
+#include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/scan_bottom_bar.h"
@@ -27,6 +28,7 @@
 #include "mainapp/windows/scan_page.h"
 #include "mainapp/windows/scan_page_support.h"
 #include "mainapp/windows/scan_result_page.h"
+#include "mainapp/windows/scan_result_views.h"
 #include "mainapp/windows/scan_top_bar.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
@@ -188,9 +190,10 @@ void MainWnd::BuildScanPage() {
   if (MainWndBottomBar* bar = BuildPart(page.bottom_bar, *this, u"scan_bottombar_container", BottomBarLink(),
                                         LinkPlaces{.state = 1, .view = 1, .show_type = 1}))
     BindRunCommand(bar->GetRootControl());
-  // The left bar ("scan_left_container") joins here once it is built.
+  BuildPart(page.left_bar, *this, u"scan_left_container", LeftBarLink(), LinkPlaces{.state = 1, .view = 2});
   if (MainWndScanResult* result = BuildPart(page.result, *this, u"scan_show_container", ScanResultLink(),
                                             LinkPlaces{.state = 1, .view = 2, .show_type = 2})) {
+    HostResultViews(*this, *result);
     BindRunCommand(result->GetRootControl());
     for (const int code : {NOTIFY_SELECT_INFO_PATH, NOTIFY_SELECT_INFO_TYPE})
       BindControl(result->GetRootControl(), code, [this](zuruva::_Msg* msg) { OnPageNotify(msg); });

@@ -22,11 +22,6 @@ namespace {
 // The rich edit raises it when its text changed.
 constexpr int kEventTextChanged = 42;
 
-TypeLevelsHook& TypeHook() {
-  static TypeLevelsHook hook;
-  return hook;
-}
-
 void SetTextAndTip(zuruva::ILabel* label, const std::u16string& text) {
   label->SetText(text.c_str());
   label->SetToolTipText(text.c_str());
@@ -40,7 +35,25 @@ void SetBack(zuruva::IButton* button, bool enabled) {
 
 }  // namespace
 
-void SetTypeLevelsHook(TypeLevelsHook hook) { TypeHook() = std::move(hook); }
+UIItemList TypeLevelsOf(uint32_t id) {
+  const FileCategoryTable& table = FileCategoryTable::GetInstance();
+  const auto level = [](uint32_t key, std::u16string name) {
+    auto item = std::make_shared<UIItemInfo>();
+    item->key = ScanItemComKey{0, 0, key};
+    item->name = std::move(name);
+    return item;
+  };
+  const std::u16string word = table.GetTypeKey(id);
+  if (FileCategoryTable::IsCategoryId(id))
+    return {level(id, word)};
+  if (word.empty())
+    return {};
+  const std::u16string category = GetFileCategory(word);
+  const uint32_t category_id = table.GetTypeId(category);
+  if (category_id == 0)
+    return {};
+  return {level(category_id, category), level(id, word)};
+}
 
 bool MainWndTopBar::Init(zuruva::tinywin* wnd, zuruva::IBox* container) {
   root_ = LoadPartLayout(container, u"xml/MainWnd/MainWndTopBar.xml");
@@ -213,8 +226,7 @@ void MainWndTopBar::SetPathLevels(UIItemList levels) {
 
 void MainWndTopBar::ShowTypeLevels(uint32_t category) {
   type_levels_.clear();
-  if (TypeHook())
-    type_levels_ = TypeHook()(category);
+  type_levels_ = TypeLevelsOf(category);
   if (btn_type_back_ == nullptr || icon_type_ == nullptr || lb_types_ == nullptr)
     return;
   const std::u16string first = type_levels_.empty() ? u"" : type_levels_.front()->name;

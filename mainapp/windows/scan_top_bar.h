@@ -5,12 +5,9 @@
 // the search edit. A hidden second row holds the filter anchors, which the
 // filter pop-ups bind. No window of its own. UI thread only.
 //
-// The type breadcrumb's levels come from TypeLevelsHook (the by-type side
-// knows the category table); without it a category gives no level.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,9 +16,9 @@
 #include "zuruva.h"
 
 // The levels of the type breadcrumb for a category or extension id, the
-// category first; empty for an id the table does not know.
-using TypeLevelsHook = std::function<UIItemList(uint32_t category)>;
-void SetTypeLevelsHook(TypeLevelsHook hook);
+// category first (an extension's is the catalogue's, "other" when it has
+// none); empty for an id the category table does not know.
+UIItemList TypeLevelsOf(uint32_t id);
 
 class MainWndTopBar : public ScanSateRefreshObserver,
                       public ScanResultShowTypeRefreshObserver,

@@ -3,6 +3,7 @@
 #include "mainapp/results/result_layouts.h"
 #include "mainapp/windows/extern_recovery.h"
 #include "mainapp/windows/function_tab.h"
+#include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/navigation_bar.h"
@@ -14,6 +15,7 @@
 #include "mainapp/windows/scan_result_page.h"
 #include "mainapp/windows/scan_top_bar.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
+#include "mainapp/windows/tree_views.h"
 #include "mainapp/windows/user_bar.h"
 
 std::span<const WindowLayout> ProductWindowLayouts() {
@@ -34,6 +36,7 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/Wnd", u"SelectScanFolderWnd.xml", kSelectScanFolderControls},
       {u"xml/Views", u"SelectScanFolderItem.xml", kSelectScanFolderItemControls},
       {u"xml/MainWnd", u"MainWndScanTypeResult.xml", kScanTypeResultControls},
+      {u"xml/MainWnd", u"MainWndScanPathResult.xml", kScanPathResultControls},
       {u"xml/MainWnd", u"MainWndVirtualListListContainer.xml", kVirtualListControls},
       {u"xml/MainWnd", u"MainWndVirtualIconListContainer.xml", kVirtualIconControls},
       {u"xml/Views", u"ScanResultFileListItem.xml", kResultListItemControls},
@@ -46,6 +49,8 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/MainWnd", u"MainWndBottomBar.xml", kBottomBarControls},
       {u"xml/MainWnd", u"MainWndScanResult.xml", kScanResultControls},
       {u"xml/Views", u"FileResultScanning.xml", kFileResultScanningControls},
+      {u"xml/MainWnd", u"MainWndLeftBar.xml", kLeftBarControls},
+      {u"xml/Views", u"LeftBarTreeNodeItem.xml", kLeftBarTreeNodeControls},
   };
   return layouts;
 }

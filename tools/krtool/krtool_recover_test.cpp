@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -88,6 +89,7 @@ TEST(KrtoolRecover, NeverFillsTheDestination) {
   ScopedTmpfs disk(304 * kMiB);
   if (!disk.why_not().empty())
     GTEST_SKIP() << disk.why_not();
+  ::unsetenv("VQ_DESTINATION_RESERVE");  // the real reserve, not the tests' none
   const std::string image = overlapping_claims_image("claims.img", 40 * kMiB, 4, 30 * kMiB);
   const std::string out = disk.path() + "/out";
   int status = -1;

@@ -7,6 +7,7 @@
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/global_state_manager.h"
+#include "mainapp/scancore/main_window_messages.h"
 #include "mainapp/scancore/scan_state.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
@@ -53,6 +54,8 @@ std::vector<Hwnd> SearchWindows() {
     windows.push_back((*it)->GetHwnd());
   windows.push_back(vq::testing::TopMessageBox());
   windows.push_back(find_window(kNotifyTipsWindowClass, nullptr));
+  windows.push_back(find_window(kSelectRecoveryFolderWindowClass, nullptr));
+  windows.push_back(find_window(kRecoveryProgressWindowClass, nullptr));
   windows.push_back(VaultiqMainApp::GetInstance().GetMainHwnd());
   return windows;
 }
@@ -165,7 +168,10 @@ bool Driver::Perform(const Step& step) {
     case Step::Kind::expect_text: return ExpectText(step.name, step.text);
     case Step::Kind::box: ShowBox(step.name); return true;
     case Step::Kind::toast: ShowToast(step.name); return true;
-    case Step::Kind::disks: HoldDisks(step.name == "hold"); return true;
+    case Step::Kind::disks: HoldQueue(static_cast<int>(ThreadSlot::Disk), disk_hold_, step.name == "hold"); return true;
+    case Step::Kind::recovery:
+      HoldQueue(static_cast<int>(ThreadSlot::Recv), recv_hold_, step.name == "hold");
+      return true;
   }
   return false;
 }
@@ -269,10 +275,13 @@ bool Driver::StateHolds(const std::string& state) {
     const bool box = static_cast<bool>(vq::testing::TopMessageBox());
     const bool toast = static_cast<bool>(find_window(kNotifyTipsWindowClass, nullptr));
     const bool menu = !zuruva::MenuWnd::OpenMenus().empty();
+    const bool picker = static_cast<bool>(find_window(kSelectRecoveryFolderWindowClass, nullptr));
+    const bool recovery = static_cast<bool>(find_window(kRecoveryProgressWindowClass, nullptr));
     holds = (state == "loaded" && main && !shown(u"main_loading_box")) || (state == "box" && box) ||
             (state == "no-box" && !box) || (state == "toast" && toast) || (state == "no-toast" && !toast) ||
             (state == "menu" && menu) || (state == "no-menu" && !menu) || (state == "home" && page(0)) ||
-            (state == "scan" && page(1)) ||
+            (state == "scan" && page(1)) || (state == "picker" && picker) || (state == "no-picker" && !picker) ||
+            (state == "recovery" && recovery) || (state == "no-recovery" && !recovery) ||
             to_utf8(ScanStateName(GlobalStateManager::GetInstance().GetScanState())) == state;
   });
   return holds;
@@ -330,16 +339,16 @@ void Driver::ShowToast(const std::string& kind) {
       [value, text] { ShowNotifyTips(VaultiqMainApp::GetInstance().GetMainHwnd(), value, zuruva::GetLangText(text)); });
 }
 
-void Driver::HoldDisks(bool hold) {
-  if (disk_hold_) {
-    disk_hold_->set_value();
-    disk_hold_.reset();
+void Driver::HoldQueue(int slot, std::shared_ptr<std::promise<void>>& hold, bool keep) {
+  if (hold) {
+    hold->set_value();
+    hold.reset();
   }
-  if (!hold)
+  if (!keep)
     return;
-  disk_hold_ = std::make_shared<std::promise<void>>();
-  ThreadPool::PostTask(ThreadSlot::Disk,
-                       [released = disk_hold_->get_future().share()] { released.wait_for(std::chrono::seconds(30)); });
+  hold = std::make_shared<std::promise<void>>();
+  ThreadPool::PostTask(static_cast<ThreadSlot>(slot),
+                       [released = hold->get_future().share()] { released.wait_for(std::chrono::seconds(30)); });
 }
 
 void Driver::ReportNews() {

@@ -37,11 +37,14 @@ class Driver {
   bool ExpectText(const std::string& name, const std::string& text);
   void ShowBox(const std::string& layout);
   void ShowToast(const std::string& kind);
-  void HoldDisks(bool hold);
+  // Keeps the queue `slot` busy until released (30 s at most); `hold` is
+  // the promise of that queue's held task.
+  void HoldQueue(int slot, std::shared_ptr<std::promise<void>>& hold, bool keep);
   // Lets `ms` milliseconds pass (the manual clock of the headless desktop).
   void Pass(int ms);
   // The screen point at the middle of a visible control of the program's
-  // windows (open menus first, then the box on top, toasts, the main window).
+  // windows (open menus first, then the box on top, toasts, the recovery
+  // windows, the main window).
   std::optional<vq::win::Point> CenterOf(const std::string& name);
   bool StateHolds(const std::string& state);
   void ReportNews();
@@ -52,8 +55,10 @@ class Driver {
   vq::testing::RecordedTelemetry telemetry_;
   vq::win::Hwnd reported_box_;
   vq::win::Hwnd reported_toast_;
-  // Opened by "disks release"; the held task waits for it.
+  // Opened by "disks release" and "recovery release"; the held tasks wait
+  // for them.
   std::shared_ptr<std::promise<void>> disk_hold_;
+  std::shared_ptr<std::promise<void>> recv_hold_;
 };
 
 }  // namespace vq::uidriver

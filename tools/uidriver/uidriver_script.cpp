@@ -74,14 +74,18 @@ bool ParseOwn(const std::string& verb, const std::string& rest, Step* step) {
     *step = Step{Step::Kind::disks, {}, words[0]};
     return true;
   }
+  if (verb == "recovery" && words.size() == 1 && OneOf(words[0], {"hold", "release"})) {
+    *step = Step{Step::Kind::recovery, {}, words[0]};
+    return true;
+  }
   return false;
 }
 
 }  // namespace
 
 std::optional<std::vector<Step>> ParseScript(const std::string& script, int* bad_line) {
-  static const std::set<std::string> kOwn = {"notify",      "post", "answer", "wait-state",
-                                             "expect-text", "box",  "toast",  "disks"};
+  static const std::set<std::string> kOwn = {"notify", "post",  "answer", "wait-state", "expect-text",
+                                             "box",    "toast", "disks",  "recovery"};
   std::vector<Step> steps;
   std::istringstream in(script);
   std::string line;

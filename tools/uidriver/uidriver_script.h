@@ -10,8 +10,10 @@
 //   answer ok|cancel|close    press that button of the message box on top
 //   wait-state STATE          wait (30 s at most) until STATE holds: loaded
 //                             (the disk list is in), box, no-box, toast,
-//                             no-toast, menu, no-menu, home, scan, or a scan
-//                             state's name ("ScanState_Finish")
+//                             no-toast, menu, no-menu, home, scan, picker,
+//                             no-picker (the recovery destination picker),
+//                             recovery, no-recovery (the progress window),
+//                             or a scan state's name ("ScanState_Finish")
 //   expect-text NAME TEXT     the named control shows exactly TEXT (the
 //                             rest of the line; "\n" stands for a line feed)
 //   box plain|rich|loading    show a message box of that layout with sample
@@ -21,10 +23,13 @@
 //   disks hold|release        keep the disk model's thread busy (30 s at
 //                             most) until released, so a disk-list reload
 //                             stays under way meanwhile
+//   recovery hold|release     the same for the recovery queue: a run's
+//                             progress window stays at its first file
 //
-// NAME is a control of the main window, an open menu, the message box on top
-// or a toast; "NAME#N" is the N-th visible control of that name. Blank lines
-// and lines starting with # are skipped.
+// NAME is a control of the main window, an open menu, the message box on top,
+// a toast or a recovery window (the picker, the progress window); "NAME#N"
+// is the N-th visible control of that name. Blank lines and lines starting
+// with # are skipped.
 #pragma once
 
 #include <optional>
@@ -36,7 +41,18 @@
 namespace vq::uidriver {
 
 struct Step {
-  enum class Kind { demo, notify, post, answer, wait_state, expect_text, box, toast, disks } kind = Kind::demo;
+  enum class Kind {
+    demo,
+    notify,
+    post,
+    answer,
+    wait_state,
+    expect_text,
+    box,
+    toast,
+    disks,
+    recovery
+  } kind = Kind::demo;
   zuruva::demo::Step demo;  // kind demo
   std::string name;         // control, answer, state, box layout, toast kind, hold or release
   std::string text;         // expect-text

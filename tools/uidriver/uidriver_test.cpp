@@ -34,6 +34,7 @@ TEST(UiDriverScript, OwnStepsAndTheDemosStepsAreRead) {
       {"box loading", true, Step::Kind::box, "loading"},
       {"toast warning", true, Step::Kind::toast, "warning"},
       {"disks hold", true, Step::Kind::disks, "hold"},
+      {"recovery release", true, Step::Kind::recovery, "release"},
       {"post 0x2401 0", false, Step::Kind::demo, ""},
       {"click btn_close_main", true, Step::Kind::demo, ""},
       {"wait x", false, Step::Kind::demo, ""},

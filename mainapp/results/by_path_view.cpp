@@ -1,0 +1,304 @@
+#include "mainapp/results/by_path_view.h"
+
+#include <utility>
+#include <vector>
+
+#include "common/log_writer.h"
+#include "common/text_utils.h"
+#include "mainapp/foundation/thread_pool.h"
+#include "mainapp/scancore/data_thread_manager.h"
+#include "mainapp/scancore/filter_manager.h"
+#include "mainapp/scancore/global_state_manager.h"
+#include "mainapp/scancore/scan_state.h"
+#include "platform/text/utf.h"
+#include "zuruva/core/events.h"
+
+namespace {
+
+constexpr ResultTraceTexts kTraceTexts{
+    u"User_Operation file path list selected %d",         u"User_Operation file path list operate item index %d",
+    u"User_Operation file path icon selected %d",         u"User_Operation file path list focus with index %d",
+    u"User_Operation file path icon focus with index %d", u"User_Operation file path list select with %d",
+    u"User_Operation file path list unselect with %d",    u"User_Operation file path list doubleClick with %d",
+};
+
+constexpr char16_t kGiveUp[] = u"go home click, so data give up";
+
+GlobalStateManager& States() { return GlobalStateManager::GetInstance(); }
+FilePathDCManager& Store() { return FilePathDCManager::GetInstance(); }
+
+}  // namespace
+
+MainWndScanPathResult::MainWndScanPathResult(zuruva::tinywin* binder)
+    : ResultListOwner(binder, kTraceTexts, zuruva::EVENT_BUTTONUP),
+      alive_(std::make_shared<MainWndScanPathResult*>(this)) {}
+
+MainWndScanPathResult::~MainWndScanPathResult() = default;
+
+bool MainWndScanPathResult::Init(zuruva::IBox* container) {
+  if (binder_ == nullptr || container == nullptr)
+    return false;
+  root_ = zuruva::LoadXml(u"xml/MainWnd/MainWndScanPathResult.xml");
+  if (root_ == nullptr)
+    return false;
+  container_ = container;
+  container_->Add(root_);
+  tab_ = root_->FindTabBox(u"file_path_show_tab");
+  CreateDisplays(root_->FindBox(u"file_path_list_scan_result"), root_->FindBox(u"file_path_icon_scan_result"));
+  ShowPage(States().GetScanResultDisplayMode());
+  BindOwnerEvents();
+  return true;
+}
+
+void MainWndScanPathResult::ShowPage(int mode) {
+  if (tab_ == nullptr)
+    return;
+  if (mode == 0)
+    tab_->SelectItem(u"file_path_list_scan_result");
+  else if (mode == 1)
+    tab_->SelectItem(u"file_path_icon_scan_result");
+}
+
+ScanItemComKey MainWndScanPathResult::OpenFolderKey() const { return States().GetContextInfo().folder; }
+
+void MainWndScanPathResult::RequestData(const ScanItemComKey& key, bool full) {
+  if (key.volume == 0)
+    return;
+  const uint64_t query = ++query_;
+  const int sort = States().GetSortState();
+  std::weak_ptr<MainWndScanPathResult*> alive = alive_;
+  ThreadPool::PostTaskFront(ThreadSlot::Data, [alive, key, full, query, sort] {
+    DataThreadManager& data = DataThreadManager::GetInstance();
+    UIItemList files = data.SelectFilesWhereFolderEqualAndSort(key, sort);
+    UIItemList rows = data.SelectFoldersWhereFolderEqualAndSort(key, sort);
+    const int folders = static_cast<int>(rows.size());
+    rows.insert(rows.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+    ThreadPool::PostTask(ThreadSlot::UI, [alive, rows = std::move(rows), folders, full, query]() mutable {
+      if (const auto view = alive.lock())
+        (*view)->OnAnswer(std::move(rows), folders, full, query);
+    });
+  });
+}
+
+void MainWndScanPathResult::OnAnswer(UIItemList rows, int folders, bool full, uint64_t query) {
+  ++answers_seen_;
+  if (States().IsGoHome()) {
+    VQ_LOG(kLogTrace, kGiveUp);
+    return;
+  }
+  if (query != query_)
+    return;  // a later query's answer is on its way
+  ++answers_applied_;
+  OnDataArrived(std::move(rows), folders, full);
+}
+
+void MainWndScanPathResult::DisplayAndRestoreChecks() {
+  displayed_.clear();
+  FilterManager& filters = FilterManager::GetInstance();
+  if (filters.IsAnyFilterOn()) {
+    for (const auto& row : all_rows_) {
+      if (row->kind != kItemKindFile || filters.IsMatch(row->key.context))
+        displayed_.push_back(row);
+    }
+  } else {
+    displayed_ = all_rows_;
+  }
+  for (size_t i = 0; i < displayed_.size(); ++i) {
+    const UIItemInfo& row = *displayed_[i];
+    const int index = static_cast<int>(i);
+    const int state =
+        row.kind == kItemKindFile ? (Store().IsFileChecked(row.key) ? 1 : 0) : Store().GetNodeCheckState(row.key);
+    if (state != 0)
+      check_map_.emplace_hint(check_map_.end(), index, state);
+  }
+}
+
+void MainWndScanPathResult::OnDataArrived(UIItemList rows, int folders, bool full) {
+  if (full) {
+    Reset();
+    folder_count_ = folders;
+    all_rows_ = std::move(rows);
+    DisplayAndRestoreChecks();
+    if (!displayed_.empty())
+      ShowItemDetail(*displayed_.front(), 0);
+    IsAllChecked();
+    RefreshBoth(-1);
+    return;
+  }
+  check_map_.clear();
+  ClearKeyMap();
+  // New folders come in above the files: a selected file keeps its row.
+  const int delta = folders - folder_count_;
+  if (list_selection_ >= folder_count_)
+    list_selection_ += delta;
+  folder_count_ = folders;
+  all_rows_ = std::move(rows);
+  DisplayAndRestoreChecks();
+  if (IsRow(list_selection_))
+    ShowItemDetail(*displayed_[static_cast<size_t>(list_selection_)], list_selection_);
+  const bool all = IsAllChecked();
+  if (delta != 0)
+    Store().NotifyNodeChanged(OpenFolderKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
+  RefreshBoth(-1);
+}
+
+void MainWndScanPathResult::Reset() {
+  ResetOwner();
+  all_rows_.clear();
+  folder_count_ = 0;
+  ClearKeyMap();
+}
+
+UIItemList MainWndScanPathResult::GetCheckedItems() const {
+  UIItemList items;
+  for (const ScanItemComKey& key : Store().GetCheckedFiles()) {
+    auto item = std::make_shared<UIItemInfo>();
+    item->key = key;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void MainWndScanPathResult::SetAllChecked(bool checked) {
+  plain_look_ = 1;
+  SetCheckAllStates(checked);
+  check_map_.clear();
+  if (checked) {
+    CheckEveryRow();
+    Store().ReserveCheckedFiles(Store().GetCheckedFilesCount() + displayed_.size());
+  }
+  // What is shown is marked here too, so that the store is right even
+  // before the folder tree holds the open folder.
+  for (const auto& row : displayed_) {
+    if (row->kind == kItemKindFile)
+      Store().SetFileChecked(row->key, checked);
+    else
+      Store().SetNodeCheckState(row->key, checked ? 1 : 0);
+  }
+  RefreshBoth(-1);
+  // The folder tree applies the open folder's state to everything below it.
+  Store().NotifyNodeChanged(OpenFolderKey(), checked ? 1 : 0);
+  NotifySelectInfo();
+}
+
+void MainWndScanPathResult::SetItemChecked(int row, bool checked) {
+  if (checked)
+    check_map_[row] = 1;
+  else
+    check_map_.erase(row);
+  RefreshBoth(row);
+  const bool all = IsAllChecked();
+  if (!IsRow(row))
+    return;
+  const UIItemInfo& item = *displayed_[static_cast<size_t>(row)];
+  if (item.kind != kItemKindFile) {
+    Store().SetNodeCheckState(item.key, checked ? 1 : 0);
+    Store().NotifyNodeChanged(item.key, checked ? 1 : 0);
+    return;
+  }
+  Store().SetFileChecked(item.key, checked);
+  Store().NotifyNodeChanged(OpenFolderKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
+}
+
+void MainWndScanPathResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) { ApplyRowNotice(key, state); }
+
+void MainWndScanPathResult::DCAllCheckNotify(const ScanItemComKey&, int state) { ApplyAllNotice(state); }
+
+void MainWndScanPathResult::NotifySelectInfo() {
+  const size_t count = Store().GetCheckedFilesCount();
+  SendSelectInfo(root_, NOTIFY_SELECT_INFO_BY_PATH, count, count > 0 ? Store().GetCheckedFilesSize() : 0,
+                 u"User_Operation file path notify infos counts: %s, size: %s");
+}
+
+void MainWndScanPathResult::OpenItem(int row) {
+  if (!IsRow(row))
+    return;
+  const UIItemInfo& item = *displayed_[static_cast<size_t>(row)];
+  if (item.kind != kItemKindFile) {
+    States().SetContextFolder(item.key.volume, item.key.group, item.key.context);
+    return;
+  }
+  // Only the files shown go to the previewer; folders are never passed.
+  std::vector<DataThreadManager::PreviewPair> pairs;
+  int active = 0;
+  for (const auto& shown : displayed_) {
+    if (shown->kind != kItemKindFile)
+      continue;
+    if (shown->key == item.key)
+      active = static_cast<int>(pairs.size());
+    pairs.emplace_back(States().GetOpenCtxVolume(shown->key.volume), shown->key.context);
+  }
+  ThreadPool::PostTaskFront(ThreadSlot::Data, [pairs = std::move(pairs), active] {
+    DataThreadManager::GetInstance().PreviewFiles(pairs, active);
+  });
+}
+
+void MainWndScanPathResult::ShowItemDetail(const UIItemInfo& item, int row) {
+  list_selection_ = row;
+  if (list_display_)
+    list_display_->ShowItemDetail(item, row);
+}
+
+void MainWndScanPathResult::FilterManagerNotify() { RequestData(OpenFolderKey(), true); }
+
+void MainWndScanPathResult::ScanStateRefreshNotify(int state) {
+  WriteLog(kLogTrace, u"MainWndScanPathResult::ScanStateRefreshNotify", __LINE__, u"%s", ScanStateName(state));
+  if (state == ScanState_No)
+    Reset();
+}
+
+void MainWndScanPathResult::ViewRefreshNotify() { RequestData(OpenFolderKey(), false); }
+
+void MainWndScanPathResult::ContextInfoRefreshNotify(uintptr_t volume, uint32_t group, uintptr_t context, uint32_t) {
+  RequestData(ScanItemComKey{volume, group, context}, true);
+}
+
+void MainWndScanPathResult::ScanResultDisplayModeRefreshNotify(int mode) { ShowPage(mode); }
+
+void MainWndScanPathResult::ThumbRefreshObserverNotify(int) {
+  WriteLog(kLogTrace, u"MainWndScanPathResult::ThumbRefreshObserverNotify", __LINE__, u"");
+  RefreshThumbnails(States().GetScanResultDisplayMode());
+}
+
+void MainWndScanPathResult::SortStateRefreshNotify(int requery) {
+  SyncSort(States().GetScanResultDisplayMode(), requery);
+}
+
+std::unique_ptr<MainWndScanPathResult> HostScanPathResult(zuruva::tinywin* binder, zuruva::IBox* file_path_result) {
+  auto view = std::make_unique<MainWndScanPathResult>(binder);
+  if (!view->Init(file_path_result))
+    return nullptr;
+  GlobalStateManager& states = States();
+  FilterManager::GetInstance().AddObserver(view.get());
+  Store().AddObserver(view.get());
+  states.AddScanStateObserver(view.get(), false);
+  states.AddViewRefreshObserver(view.get(), false);
+  states.AddContextInfoObserver(view.get(), false);
+  states.AddDisplayModeObserver(view.get(), true);
+  states.AddThumbObserver(view.get(), true);
+  states.AddSortStateObserver(view.get(), true);
+  return view;
+}
+
+namespace {
+
+class PathResultSide final : public ResultViewSide {
+ public:
+  explicit PathResultSide(std::unique_ptr<MainWndScanPathResult> view) : view_(std::move(view)) {}
+  std::vector<std::shared_ptr<UIItemInfo>> GetCheckedItems() override { return view_->GetCheckedItems(); }
+  uint64_t GetCheckedFilesSize() override { return Store().GetCheckedFilesSize(); }
+
+ private:
+  std::unique_ptr<MainWndScanPathResult> view_;
+};
+
+}  // namespace
+
+std::unique_ptr<ResultViewSide> HostPathResultSide(MainWndScanResult& page, zuruva::tinywin* binder,
+                                                   zuruva::IBox* file_path_result) {
+  std::unique_ptr<MainWndScanPathResult> view = HostScanPathResult(binder, file_path_result);
+  if (view == nullptr)
+    return nullptr;
+  page.PassSelectInfo(view->GetRoot(), NOTIFY_SELECT_INFO_BY_PATH);
+  return std::make_unique<PathResultSide>(std::move(view));
+}
