@@ -92,7 +92,7 @@ std::string MakeNewFolder(const std::string& parent, std::u16string_view base) {
   // Enough tries for any folder a user keeps; mkdir fails on a taken name,
   // so two pickers racing never share one.
   for (int n = 1; n <= 10000; ++n) {
-    const std::string path = Join(parent, n == 1 ? name : name + " (" + std::to_string(n) + ")");
+    std::string path = Join(parent, n == 1 ? name : name + " (" + std::to_string(n) + ")");
     switch (vq::platform::make_new_folder(path)) {
       case vq::platform::MakeFolderResult::made: return path;
       case vq::platform::MakeFolderResult::exists: break;
@@ -115,7 +115,7 @@ std::string RenameFolder(const std::string& folder, std::u16string_view name) {
   const size_t slash = from.rfind('/');
   if (!IsAcceptableFolderName(name) || slash == std::string::npos || from.size() == 1)
     return {};
-  const std::string to = from.substr(0, slash + 1) + vq::text::to_utf8(name);
+  std::string to = from.substr(0, slash + 1) + vq::text::to_utf8(name);
   if (!vq::platform::rename_without_replacing(from, to))
     return {};
   return to;

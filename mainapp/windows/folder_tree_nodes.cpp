@@ -89,6 +89,16 @@ zuruva::IBox* ParentFolderNode(zuruva::IBox* node) {
   return dynamic_cast<zuruva::IBox*>(tree_node->GetParentNode());
 }
 
+bool IsFolderNodeOpen(zuruva::IBox* node) {
+  auto* item = dynamic_cast<zuruva::IItem*>(node);
+  return item != nullptr && item->IsExpanded();
+}
+
+void SetFolderNodeOpen(zuruva::IBox* node, bool open) {
+  if (auto* item = dynamic_cast<zuruva::IItem*>(node))
+    item->SetExpanded(open);
+}
+
 bool ToggleFolderNode(zuruva::IBox* node) {
   auto* item = dynamic_cast<zuruva::IItem*>(node);
   if (item == nullptr)

@@ -31,6 +31,10 @@ std::vector<zuruva::IBox*> ChildFolderNodes(zuruva::IBox* node);
 // The node's parent node; null for a top-level node.
 zuruva::IBox* ParentFolderNode(zuruva::IBox* node);
 
+// A node's own open flag, without its arrow; false for null.
+bool IsFolderNodeOpen(zuruva::IBox* node);
+void SetFolderNodeOpen(zuruva::IBox* node, bool open);
+
 // Flips a node open or closed and sets its arrow to match; the new state.
 bool ToggleFolderNode(zuruva::IBox* node);
 // Opens or closes a node, its arrow following when it has one.

@@ -144,13 +144,13 @@ zuruva::IBox* SelectScanFolderWnd::AddRoot(const std::u16string& text, const std
   node->SetDataId(data_id.c_str());
   SetFolderExpander(node, has_subfolders ? FolderExpander::collapsed : FolderExpander::none);
   tree->Add(node);
-  dynamic_cast<zuruva::IItem*>(node)->SetExpanded(false);
+  SetFolderNodeOpen(node, false);
   if (has_subfolders) {
     BindControl(node->FindControl(u"btn_folder_status"), zuruva::EVENT_CLICK,
                 [node](zuruva::_Msg*) { ToggleFolderNode(node); });
     // The tree's own double-click handling flips the node after this.
     BindControl(node, zuruva::EVENT_DOUBLECLICK, [node](zuruva::_Msg*) {
-      const bool open = dynamic_cast<zuruva::IItem*>(node)->IsExpanded();
+      const bool open = IsFolderNodeOpen(node);
       SetFolderExpander(node, open ? FolderExpander::collapsed : FolderExpander::expanded);
     });
   }
@@ -170,7 +170,7 @@ void SelectScanFolderWnd::AddChild(zuruva::IBox* parent, const std::u16string& t
     delete dynamic_cast<zuruva::ControlBase*>(node);
     return;
   }
-  dynamic_cast<zuruva::IItem*>(node)->SetExpanded(false);
+  SetFolderNodeOpen(node, false);
   BindControl(node->FindControl(u"btn_folder_status"), zuruva::EVENT_CLICK, [this, node](zuruva::_Msg*) {
     ToggleFolderNode(node);
     if (ChildFolderNodes(node).empty())
@@ -202,14 +202,14 @@ void SelectScanFolderWnd::LoadChildren(zuruva::IBox* node) {
     if (!ChildFolderNodes(node).empty())
       SetFolderExpander(node, FolderExpander::expanded);
   }
-  dynamic_cast<zuruva::IItem*>(node)->SetExpanded(true);
+  SetFolderNodeOpen(node, true);
 }
 
 void SelectScanFolderWnd::OnChildDoubleClick(zuruva::IBox* node, zuruva::_Msg* msg) {
   if (!node->IsEnabled())
     return;
   if (!ChildFolderNodes(node).empty()) {
-    const bool open = dynamic_cast<zuruva::IItem*>(node)->IsExpanded();
+    const bool open = IsFolderNodeOpen(node);
     SetFolderExpander(node, open ? FolderExpander::collapsed : FolderExpander::expanded);
     return;
   }

@@ -19,8 +19,6 @@ constexpr const char16_t* kFolderIcon = u"theme_select_folder_documents";
 constexpr const char16_t* kVolumeIcon = u"theme_select_folder_volume";
 constexpr uint64_t kNewFolderGuardMs = 1000;
 
-zuruva::IItem* AsItem(zuruva::IBox* node) { return dynamic_cast<zuruva::IItem*>(node); }
-
 void ShowControl(zuruva::IBox* node, const char16_t* name, bool show) {
   if (zuruva::IControl* control = node->FindControl(name))
     control->SetVisible(show);
@@ -73,7 +71,7 @@ void SelectRecvFolderWnd::FillTree() {
   BindControl(root->FindControl(u"btn_folder_status"), zuruva::EVENT_CLICK,
               [root](zuruva::_Msg*) { ToggleFolderNode(root); });
   BindControl(root, zuruva::EVENT_DOUBLECLICK, [root](zuruva::_Msg*) {
-    SetFolderExpander(root, AsItem(root)->IsExpanded() ? FolderExpander::collapsed : FolderExpander::expanded);
+    SetFolderExpander(root, IsFolderNodeOpen(root) ? FolderExpander::collapsed : FolderExpander::expanded);
   });
   BindControl(root, zuruva::EVENT_SETFOCUS, [tree](zuruva::_Msg*) { tree->SetFocus(); });
 }
@@ -104,7 +102,7 @@ zuruva::IBox* SelectRecvFolderWnd::AddNode(zuruva::IBox* parent, const std::u16s
     delete dynamic_cast<zuruva::ControlBase*>(node);
     return nullptr;
   }
-  AsItem(node)->SetExpanded(false);
+  SetFolderNodeOpen(node, false);
   BindControl(node->FindControl(u"btn_folder_status"), zuruva::EVENT_CLICK, [this, node](zuruva::_Msg*) {
     ToggleFolderNode(node);
     if (ChildFolderNodes(node).empty())
@@ -132,14 +130,14 @@ void SelectRecvFolderWnd::LoadChildren(zuruva::IBox* node) {
     AddNode(node, FolderDisplayName(folder), folder, false, false);
   if (!ChildFolderNodes(node).empty())
     SetFolderExpander(node, FolderExpander::expanded);
-  AsItem(node)->SetExpanded(true);
+  SetFolderNodeOpen(node, true);
 }
 
 void SelectRecvFolderWnd::OnChildDoubleClick(zuruva::IBox* node, zuruva::_Msg* msg) {
   if (!node->IsEnabled())
     return;
   if (!ChildFolderNodes(node).empty()) {
-    SetFolderExpander(node, AsItem(node)->IsExpanded() ? FolderExpander::collapsed : FolderExpander::expanded);
+    SetFolderExpander(node, IsFolderNodeOpen(node) ? FolderExpander::collapsed : FolderExpander::expanded);
     return;
   }
   LoadChildren(node);
