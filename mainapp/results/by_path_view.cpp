@@ -279,26 +279,3 @@ std::unique_ptr<MainWndScanPathResult> HostScanPathResult(zuruva::tinywin* binde
   states.AddSortStateObserver(view.get(), true);
   return view;
 }
-
-namespace {
-
-class PathResultSide final : public ResultViewSide {
- public:
-  explicit PathResultSide(std::unique_ptr<MainWndScanPathResult> view) : view_(std::move(view)) {}
-  std::vector<std::shared_ptr<UIItemInfo>> GetCheckedItems() override { return view_->GetCheckedItems(); }
-  uint64_t GetCheckedFilesSize() override { return Store().GetCheckedFilesSize(); }
-
- private:
-  std::unique_ptr<MainWndScanPathResult> view_;
-};
-
-}  // namespace
-
-std::unique_ptr<ResultViewSide> HostPathResultSide(MainWndScanResult& page, zuruva::tinywin* binder,
-                                                   zuruva::IBox* file_path_result) {
-  std::unique_ptr<MainWndScanPathResult> view = HostScanPathResult(binder, file_path_result);
-  if (view == nullptr)
-    return nullptr;
-  page.PassSelectInfo(view->GetRoot(), NOTIFY_SELECT_INFO_BY_PATH);
-  return std::make_unique<PathResultSide>(std::move(view));
-}

@@ -35,7 +35,6 @@
 #include "mainapp/scancore/file_key_hash.h"
 #include "mainapp/scancore/selection_store.h"
 #include "mainapp/scancore/state_observers.h"
-#include "mainapp/windows/scan_result_page.h"
 
 inline constexpr int NOTIFY_SELECT_INFO_BY_PATH = 62;
 
@@ -110,9 +109,3 @@ class MainWndScanPathResult final : public ResultListOwner,
 // "file_path_result" box and registers it with the process-wide filter,
 // selection and state hubs (it must then live as long as the process).
 std::unique_ptr<MainWndScanPathResult> HostScanPathResult(zuruva::tinywin* binder, zuruva::IBox* file_path_result);
-
-// The by-path side as the result page's views hook hands it over: the
-// hosted view, its notice 62 passed on from the page's root, and its checked
-// files for recovery. Null when the view cannot be built.
-std::unique_ptr<ResultViewSide> HostPathResultSide(MainWndScanResult& page, zuruva::tinywin* binder,
-                                                   zuruva::IBox* file_path_result);

@@ -3,6 +3,7 @@
 // with answers as a running scan would give them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,10 +11,10 @@
 
 #include "mainapp/foundation/ui_texts.h"
 #include "mainapp/results/by_path_view.h"
-#include "mainapp/results/result_view_test_support.h"
+#include "mainapp/results/by_place_test_support.h"
 #include "mainapp/scancore/file_category_table.h"
-#include "mainapp/windows/left_bar.h"
-#include "mainapp/windows/tree_views.h"
+#include "mainapp/scancore/result_tree_test_support.h"
+#include "mainapp/scancore/tree_source.h"
 #include "zuruva/core/lang_table.h"
 
 namespace {
@@ -132,11 +133,9 @@ TEST_F(ByPathView, AFolderListsItsSubfoldersFirstAndOpeningOneMakesItTheContext)
 TEST_F(ByPathView, CheckingOneOfTwoRowsMakesTheFolderPartlyCheckedInTheTree) {
   ScannedImage scan("fat/fat32");
   ASSERT_TRUE(scan.ok());
-  auto* left = dynamic_cast<zuruva::IBox*>(vq::testing::FindWindowControl(host_.hwnd(), u"scan_left_container"));
-  MainWndLeftBar bar;
-  ASSERT_TRUE(bar.Init(&host_, left));
-  bar.ViewRefreshNotify();
-  host_.SettleUntil([&] { return bar.PathUpdates() > 0; }, "the tree update");
+  const auto bar = vq::testing::ShowLeftBar(host_);
+  ASSERT_NE(bar, nullptr);
+  vq::testing::UpdateLeftBar(host_, *bar);
   const uintptr_t volume = DataThreadManager::GetInstance().GetFirstOpenCtx();
   Open(ScanItemComKey{volume, kGroupExisting, kGroupExisting});
   const ScanItemComKey docs = view_->DisplayedRows()[static_cast<size_t>(RowNamed(u"Docs"))]->key;
@@ -145,7 +144,7 @@ TEST_F(ByPathView, CheckingOneOfTwoRowsMakesTheFolderPartlyCheckedInTheTree) {
   ASSERT_EQ(view_->DisplayedRows().size(), 2u);
 
   view_->SetItemChecked(1, true);  // the document, not the folder Old
-  VirtualPathTreeView& tree = *bar.PathTree();
+  VirtualPathTreeView& tree = *bar->PathTree();
   EXPECT_EQ(tree.FindNode(docs)->check_state, 2);
   EXPECT_EQ(tree.FindNode(ScanItemComKey{volume, kGroupExisting, kGroupExisting})->check_state, 2);
   EXPECT_EQ(FilePathDCManager::GetInstance().GetCheckedFilesCount(), 1u);
@@ -155,7 +154,7 @@ TEST_F(ByPathView, CheckingOneOfTwoRowsMakesTheFolderPartlyCheckedInTheTree) {
   EXPECT_EQ(tree.FindNode(docs)->check_state, 1);
   EXPECT_EQ(FilePathDCManager::GetInstance().GetCheckedFilesCount(), 3u) << "the document, notes.txt, leaf.bin";
   EXPECT_TRUE(view_->CheckMap().count(0) != 0);
-  bar.ScanStateRefreshNotify(ScanState_No);
+  bar->ScanStateRefreshNotify(ScanState_No);
 }
 
 TEST_F(ByPathView, ThePeriodicRefreshKeepsTheSelectedFileAndAnnouncesOnlyNewFolders) {
@@ -211,6 +210,52 @@ TEST_F(ByPathView, ChecksKeepTheirPlaceAcrossARefreshAndAnEmptyFolderShowsAPlain
   EXPECT_TRUE(view_->DisplayedRows().empty());
   EXPECT_TRUE(view_->PlainLook());
   EXPECT_EQ(view_->Pages()->GetCurSel(), 1) << "the list page, no empty page";
+}
+
+// Records arrive as the engine's data callback hands them to the result
+// model while the view shows a group with a file selected.
+TEST_F(ByPathView, ARunningScanAddingTwoFoldersAboveTheSelectedFileMovesTheSelectionByTwo) {
+  constexpr uintptr_t kScanned = 0x7f0000003000;
+  RecordMaker make;
+  ThreadPool::StartAll();
+  const auto on_data = [&](const std::function<void(DataThreadManager&)>& work) {
+    bool done = false;
+    ThreadPool::PostTask(ThreadSlot::Data, [&] {
+      work(DataThreadManager::GetInstance());
+      ThreadPool::PostTask(ThreadSlot::UI, [&done] { done = true; });
+    });
+    host_.SettleUntil([&] { return done; }, "the DATA task");
+  };
+  const auto folder_with_file = [&](DataThreadManager& data, uintptr_t folder, const char16_t* name) {
+    data.InsertFolder(0, make.Make(folder, 0, name));
+    data.InsertFile(0, make.Make(folder + 1, folder, u"inside.txt"));
+  };
+  on_data([&](DataThreadManager& data) {
+    data.InsertOpenCtxTreeInfos(kScanned, TreeSource::Volume(u'D'), 0, u"");
+    folder_with_file(data, 0x100, u"Middle");
+    data.InsertFile(0, make.Make(0x200, 0, u"x.txt"));
+    data.InsertFile(0, make.Make(0x201, 0, u"y.txt"));
+  });
+  const ScanItemComKey group{kScanned, kGroupExisting, kGroupExisting};
+  GlobalStateManager::GetInstance().SetContextFolder(group.volume, group.group, group.context);
+  Open(group);
+  ASSERT_EQ(Names(), (std::vector<std::u16string>{u"Middle", u"x.txt", u"y.txt"}));
+  view_->ShowItemDetail(*view_->DisplayedRows()[2], 2);
+
+  on_data([&](DataThreadManager& data) {
+    folder_with_file(data, 0x300, u"Above one");
+    folder_with_file(data, 0x400, u"Above two");
+  });
+  NodeChanges::Get().changes.clear();
+  const int seen = view_->AnswersSeen();
+  view_->ViewRefreshNotify();
+  host_.SettleUntil([&] { return view_->AnswersSeen() > seen; }, "the refresh's answer");
+  EXPECT_EQ(view_->FolderCount(), 3);
+  EXPECT_EQ(view_->ListSelection(), 4);
+  EXPECT_EQ(view_->DisplayedRows()[4]->name, u"y.txt") << "the detail panel keeps the same file";
+  EXPECT_EQ(NodeChanges::Get().changes, (std::vector<std::pair<ScanItemComKey, int>>{{group, 0}}));
+  on_data([](DataThreadManager& data) { data.DeleteAllData(false); });
+  ThreadPool::StopAll();
 }
 
 }  // namespace

@@ -13,14 +13,12 @@
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/ui_texts.h"
 #include "mainapp/results/by_path_view.h"
+#include "mainapp/results/by_place_test_support.h"
 #include "mainapp/results/by_type_view.h"
-#include "mainapp/results/result_view_test_support.h"
 #include "mainapp/scancore/file_category_table.h"
-#include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/recovery_layout.h"
 #include "mainapp/windows/recovery_test_support.h"
 #include "mainapp/windows/recv_progress_tips_wnd.h"
-#include "mainapp/windows/tree_views.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "zuruva/core/lang_table.h"
@@ -97,27 +95,17 @@ TEST_F(ByPlaceFlow, OpeningAFileBesideSubfoldersPreviewsOnlyTheFilesWithTheClick
 TEST_F(ByPlaceFlow, DocsCheckedInTheFolderTreeIsRecoveredWithItsStructure) {
   ScannedImage scan("fat/fat32");
   ASSERT_TRUE(scan.ok());
-  auto* left = dynamic_cast<zuruva::IBox*>(vq::testing::FindWindowControl(host_.hwnd(), u"scan_left_container"));
-  MainWndLeftBar bar;
-  ASSERT_TRUE(bar.Init(&host_, left));
-  bar.ViewRefreshNotify();
-  host_.SettleUntil([&] { return bar.PathUpdates() > 0; }, "the tree update");
-  bar.SwitchTab(1);
+  const auto bar = vq::testing::ShowLeftBar(host_);
+  ASSERT_NE(bar, nullptr);
+  vq::testing::UpdateLeftBar(host_, *bar);
+  bar->SwitchTab(1);
   host_.Settle();
-  VirtualPathTreeView& tree = *bar.PathTree();
+  VirtualPathTreeView& tree = *bar->PathTree();
   const std::u16string existing = FileCategoryTable::GetInstance().GetStatusDisplayText(kGroupExisting);
-  int group = -1;
-  for (size_t i = 0; i < tree.VisibleRows().size(); ++i) {
-    if (tree.VisibleRows()[i]->name == existing)
-      group = static_cast<int>(i);
-  }
+  const int group = vq::testing::VisibleRowNamed(tree, existing);
   ASSERT_GE(group, 0);
   tree.ToggleExpand(group);
-  int docs = -1;
-  for (size_t i = 0; i < tree.VisibleRows().size(); ++i) {
-    if (tree.VisibleRows()[i]->name == u"Docs")
-      docs = static_cast<int>(i);
-  }
+  const int docs = vq::testing::VisibleRowNamed(tree, u"Docs");
   ASSERT_GE(docs, 0);
   tree.OnItemCheck(docs, 1);
 
@@ -160,11 +148,9 @@ TEST_F(ByPlaceFlow, CheckingJpgInTheCategoryTreeChecksItsRowsInTheByTypeList) {
   ScannedImage scan("fat/fat32");
   ASSERT_TRUE(scan.ok());
   FileTypeDCManager::GetInstance().ClearAll();
-  auto* left = dynamic_cast<zuruva::IBox*>(vq::testing::FindWindowControl(host_.hwnd(), u"scan_left_container"));
-  MainWndLeftBar bar;
-  ASSERT_TRUE(bar.Init(&host_, left));
-  bar.ViewRefreshNotify();
-  host_.SettleUntil([&] { return bar.TypeUpdates() > 0; }, "the tree update");
+  const auto bar = vq::testing::ShowLeftBar(host_);
+  ASSERT_NE(bar, nullptr);
+  vq::testing::UpdateLeftBar(host_, *bar);
   // The view lives to the end of this test's process, as the store keeps it.
   static MainWndScanTypeResult* view = new MainWndScanTypeResult(&host_);
   ASSERT_TRUE(view->Init(host_.container()));
@@ -179,7 +165,7 @@ TEST_F(ByPlaceFlow, CheckingJpgInTheCategoryTreeChecksItsRowsInTheByTypeList) {
   ASSERT_EQ(view->DisplayedRows().size(), 2u) << "the photo and the deleted photo";
   EXPECT_TRUE(view->CheckMap().empty());
 
-  VirtualTypeTreeView& tree = *bar.TypeTree();
+  VirtualTypeTreeView& tree = *bar->TypeTree();
   int row = -1;
   for (size_t i = 0; i < tree.VisibleRows().size(); ++i) {
     if (tree.VisibleRows()[i]->key.context == jpg)

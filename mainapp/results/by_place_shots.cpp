@@ -10,10 +10,8 @@
 
 #include "mainapp/foundation/ui_texts.h"
 #include "mainapp/results/by_path_view.h"
-#include "mainapp/results/result_view_test_support.h"
+#include "mainapp/results/by_place_test_support.h"
 #include "mainapp/scancore/file_category_table.h"
-#include "mainapp/windows/left_bar.h"
-#include "mainapp/windows/tree_views.h"
 #include "zuruva/core/lang_table.h"
 
 namespace {
@@ -24,15 +22,6 @@ using vq::testing::ScannedImage;
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
-}
-
-int RowNamed(const LeftBarTreeList& tree, const std::u16string& name) {
-  for (size_t i = 0; i < tree.VisibleRows().size(); ++i) {
-    if (tree.VisibleRows()[i]->name == name)
-      return static_cast<int>(i);
-  }
-  ADD_FAILURE() << "no row of that name";
-  return -1;
 }
 
 constexpr const char* kTags[] = {"en", "zh", "ru"};
@@ -58,13 +47,12 @@ TEST(ByPlaceShots, Fat32Fixture) {
       EXPECT_TRUE(session.desktop().save_window_png(host.hwnd(), path)) << path;
     };
 
-    auto* left = dynamic_cast<zuruva::IBox*>(vq::testing::FindWindowControl(host.hwnd(), u"scan_left_container"));
-    MainWndLeftBar bar;
-    ASSERT_TRUE(bar.Init(&host, left));
+    const auto left_bar = vq::testing::ShowLeftBar(host);
+    ASSERT_NE(left_bar, nullptr);
+    MainWndLeftBar& bar = *left_bar;
     MainWndScanPathResult view(&host);
     ASSERT_TRUE(view.Init(host.container()));
-    bar.ViewRefreshNotify();
-    host.SettleUntil([&] { return bar.PathUpdates() > 0 && bar.TypeUpdates() > 0; }, "the tree update");
+    vq::testing::UpdateLeftBar(host, bar);
 
     // The category tree with the pictures open and jpg checked.
     VirtualTypeTreeView& types = *bar.TypeTree();
@@ -78,9 +66,9 @@ TEST(ByPlaceShots, Fat32Fixture) {
     host.Settle();
     VirtualPathTreeView& folders = *bar.PathTree();
     const std::u16string existing = FileCategoryTable::GetInstance().GetStatusDisplayText(kGroupExisting);
-    folders.ToggleExpand(RowNamed(folders, existing));
-    folders.ToggleExpand(RowNamed(folders, u"Docs"));
-    folders.OnSelectRow(RowNamed(folders, u"Docs"));
+    folders.ToggleExpand(vq::testing::VisibleRowNamed(folders, existing));
+    folders.ToggleExpand(vq::testing::VisibleRowNamed(folders, u"Docs"));
+    folders.OnSelectRow(vq::testing::VisibleRowNamed(folders, u"Docs"));
     const ScanItemComKey docs = states.GetContextInfo().folder;
     int seen = view.AnswersSeen();
     view.RequestData(docs, true);
@@ -93,7 +81,7 @@ TEST(ByPlaceShots, Fat32Fixture) {
     // The existing group listed: folders first, Straddle checked.
     const ScanItemComKey group{docs.volume, kGroupExisting, kGroupExisting};
     states.SetContextFolder(group.volume, group.group, group.context);
-    folders.OnItemCheck(RowNamed(folders, u"Straddle"), 1);
+    folders.OnItemCheck(vq::testing::VisibleRowNamed(folders, u"Straddle"), 1);
     seen = view.AnswersSeen();
     view.RequestData(group, true);
     host.SettleUntil([&] { return view.AnswersSeen() > seen; }, "the group's rows");

@@ -10,11 +10,9 @@
 
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/ui_texts.h"
-#include "mainapp/results/result_view_test_support.h"
+#include "mainapp/results/by_place_test_support.h"
 #include "mainapp/scancore/file_category_table.h"
 #include "mainapp/scancore/selection_store.h"
-#include "mainapp/windows/left_bar.h"
-#include "mainapp/windows/tree_views.h"
 #include "platform/text/utf.h"
 #include "zuruva/core/lang_table.h"
 
@@ -126,19 +124,9 @@ class LeftBarTest : public ::testing::Test {
     host_.Click(row->FindCheckBox(u"ck_select_all_child_leftbar"));
   }
   // One update as the view-refresh notice starts it, applied.
-  void Update() {
-    const int path = bar_.PathUpdates();
-    const int type = bar_.TypeUpdates();
-    bar_.ViewRefreshNotify();
-    host_.SettleUntil([&] { return bar_.PathUpdates() > path && bar_.TypeUpdates() > type; }, "the tree update");
-  }
-  int IndexOf(const LeftBarTreeList& tree, const std::u16string& name) const {
-    const auto names = RowNames(tree);
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == name)
-        return static_cast<int>(i);
-    }
-    return -1;
+  void Update() { vq::testing::UpdateLeftBar(host_, bar_); }
+  static int IndexOf(const LeftBarTreeList& tree, const std::u16string& name) {
+    return vq::testing::VisibleRowNamed(tree, name);
   }
 
   vq::testing::ProductSkinSession session_;

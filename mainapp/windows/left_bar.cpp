@@ -1,5 +1,7 @@
 #include "mainapp/windows/left_bar.h"
 
+#include <unordered_map>
+
 #include "common/log_writer.h"
 #include "mainapp/foundation/file_type_catalogue.h"
 #include "mainapp/foundation/thread_pool.h"
@@ -147,11 +149,16 @@ void MainWndLeftBar::ApplyTypeRecords(const ExtensionCounts& counts, const std::
     const uint32_t category = table.GetTypeId(GetFileCategory(extension));
     type_tree_->AddTypeNode(ScanItemComKey{0, 0, category}, extension, ScanItemComKey{0, 0, extension_id});
   }
+  // A batch holds few extensions and many files: each extension's ids are
+  // looked up once.
+  std::unordered_map<std::u16string, std::pair<uint32_t, uint32_t>> ids;
   std::vector<FileNodeRebuilRecord> files;
   files.reserve(records.size());
   for (const TypeNodeRecord& record : records) {
-    const uint32_t category = table.GetTypeId(GetFileCategory(record.extension));
-    files.push_back({ScanItemComKey{record.volume, category, table.GetTypeId(record.extension)},
+    auto [it, added] = ids.try_emplace(record.extension);
+    if (added)
+      it->second = {table.GetTypeId(GetFileCategory(record.extension)), table.GetTypeId(record.extension)};
+    files.push_back({ScanItemComKey{record.volume, it->second.first, it->second.second},
                      ScanItemComKey{record.volume, record.group, record.context}});
   }
   type_tree_->AddFiles(files);

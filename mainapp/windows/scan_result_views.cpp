@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "mainapp/results/by_path_view.h"
 #include "mainapp/results/by_type_view.h"
 #include "mainapp/scancore/selection_store.h"
 #include "mainapp/windows/main_wnd.h"
@@ -15,15 +16,20 @@ namespace {
 constexpr int kShowByType = 0;
 constexpr int kShowByPath = 1;
 
-class TypeViewSide final : public ResultViewSide {
+// A view as the page holds it: its checked files and their size in its
+// side's store.
+template <typename View, typename Store>
+class ViewSide final : public ResultViewSide {
  public:
-  explicit TypeViewSide(std::unique_ptr<MainWndScanTypeResult> view) : view_(std::move(view)) {}
+  explicit ViewSide(std::unique_ptr<View> view) : view_(std::move(view)) {}
   UIItemList GetCheckedItems() override { return view_->GetCheckedItems(); }
-  uint64_t GetCheckedFilesSize() override { return FileTypeDCManager::GetInstance().GetCheckedFilesSize(); }
+  uint64_t GetCheckedFilesSize() override { return Store::GetInstance().GetCheckedFilesSize(); }
 
  private:
-  std::unique_ptr<MainWndScanTypeResult> view_;
+  std::unique_ptr<View> view_;
 };
+using TypeViewSide = ViewSide<MainWndScanTypeResult, FileTypeDCManager>;
+using PathViewSide = ViewSide<MainWndScanPathResult, FilePathDCManager>;
 
 }  // namespace
 
@@ -32,6 +38,10 @@ void HostResultViews(zuruva::tinywin& wnd, MainWndScanResult& page) {
   if (std::unique_ptr<MainWndScanTypeResult> view = HostScanTypeResult(&wnd, page.TypeBox())) {
     page.PassSelectInfo(view->GetRoot(), NOTIFY_SELECT_INFO_TYPE);
     views.type_view = std::make_unique<TypeViewSide>(std::move(view));
+  }
+  if (std::unique_ptr<MainWndScanPathResult> view = HostScanPathResult(&wnd, page.PathBox())) {
+    page.PassSelectInfo(view->GetRoot(), NOTIFY_SELECT_INFO_PATH);
+    views.path_view = std::make_unique<PathViewSide>(std::move(view));
   }
   page.SetViews(std::move(views));
   SetCheckedItemsSource(&CheckedFilesOfShownView);

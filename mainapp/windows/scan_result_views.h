@@ -1,8 +1,8 @@
 // Where the main window joins the result views (mainapp/results) to the
-// scan page it composes: the by-type view in the result page's
-// "file_type_result" box, its select-info notice passed on to the bottom
-// bar, and its checked files as what the recover button recovers. The
-// by-path and search views join here as they come. UI thread only.
+// scan page it composes: the by-type and by-path views in the result page's
+// "file_type_result" and "file_path_result" boxes, their select-info notices
+// passed on to the bottom bar, and their checked files as what the recover
+// button recovers. The search view joins here as it comes. UI thread only.
 #pragma once
 
 #include <optional>

@@ -12,13 +12,18 @@
 
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/ui_texts.h"
+#include "mainapp/scancore/file_category_table.h"
 #include "mainapp/windows/function_tab.h"
+#include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/recovery_items.h"
 #include "mainapp/windows/recovery_layout.h"
 #include "mainapp/windows/recovery_test_support.h"
 #include "mainapp/windows/recv_progress_tips_wnd.h"
+#include "mainapp/windows/scan_page.h"
+#include "mainapp/windows/scan_page_support.h"
 #include "mainapp/windows/scan_page_test_support.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
+#include "mainapp/windows/tree_views.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "zuruva/core/lang_table.h"
 
@@ -160,6 +165,61 @@ TEST_F(ScanToRecovery, ATileScanListsThePicturesAndRecoversTheCheckedOnesByteFor
   EXPECT_EQ(Written(out_.path()), expected);
   for (const auto& entry : fs::directory_iterator(out_.path()))
     EXPECT_EQ(entry.path().filename().string().rfind("Zel Recovery20", 0), 0u) << entry.path();
+}
+
+// By place: the "File Location" tab, Straddle checked in the folder tree,
+// the bottom bar's count and size; going home empties both trees.
+TEST_F(ScanToRecovery, OnTheLocationTabStraddleSelectsItsTwelveFilesAndGoingHomeEmptiesTheTrees) {
+  Map("C=" + Image("fat/fat32"));
+  SendVolumeC();
+  answers_->Queue(u"ok");  // the end of the quick pass
+  ClickControl(DriveTile(u"C"));
+  ASSERT_TRUE(WaitForBoxes(1));
+  ASSERT_NE(CurrentScanPage(), nullptr);
+  MainWndLeftBar* bar = CurrentScanPage()->left_bar.get();
+  ASSERT_NE(bar, nullptr) << "the main window builds the left bar";
+  VirtualPathTreeView& tree = *bar->PathTree();
+  ASSERT_TRUE(PumpUntil([&] { return tree.Tree(DataThreadManager::GetInstance().GetFirstOpenCtx()) != nullptr; },
+                        "the folder tree's volume"));
+  EXPECT_FALSE(Enabled(u"btn_file_type_leftbar")) << "the category tree shows first";
+
+  Click(u"btn_file_path_leftbar");
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetScanResultShowType(), 1);
+  EXPECT_FALSE(Enabled(u"btn_file_path_leftbar"));
+  EXPECT_TRUE(Enabled(u"btn_file_type_leftbar"));
+  const auto row_named = [&](const std::u16string& name) {
+    for (size_t i = 0; i < tree.VisibleRows().size(); ++i) {
+      if (tree.VisibleRows()[i]->name == name)
+        return static_cast<int>(i);
+    }
+    return -1;
+  };
+  tree.ToggleExpand(row_named(FileCategoryTable::GetInstance().GetStatusDisplayText(kGroupExisting)));
+  const int straddle = row_named(u"Straddle");
+  ASSERT_GE(straddle, 0);
+  zuruva::IBox* row = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (int i = 0; i < tree.List()->GetCount() && row == nullptr; ++i) {
+          auto* item = dynamic_cast<zuruva::IBox*>(tree.List()->GetItemAt(i));
+          if (item != nullptr && item->GetDataId() != nullptr &&
+              vq::text::to_utf8(item->GetDataId()) == std::to_string(straddle))
+            row = item;
+        }
+        return row != nullptr;
+      },
+      "Straddle's row"));
+  ClickControl(row->FindCheckBox(u"ck_select_all_child_leftbar"));
+  ASSERT_TRUE(PumpUntil([&] { return Text(u"lb_select_path_counts_bottombar") == u"12 files selected, total 1.46 KB"; },
+                        "the bottom bar's selection"))
+      << vq::text::to_utf8(Text(u"lb_select_path_counts_bottombar"));
+
+  GlobalStateManager::GetInstance().SetScanState(ScanState_No);
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetScanResultShowType(), 0);
+  EXPECT_FALSE(Enabled(u"btn_file_type_leftbar"));
+  EXPECT_TRUE(Enabled(u"btn_file_path_leftbar"));
+  EXPECT_TRUE(tree.VisibleRows().empty());
+  EXPECT_TRUE(bar->TypeTree()->VisibleRows().empty());
 }
 
 }  // namespace
