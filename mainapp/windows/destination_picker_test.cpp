@@ -1,12 +1,15 @@
 // The destination picker: which folders it refuses or warns about, and the
-// window as a user drives it (chooser, layout menu, OK, Cancel).
+// window as a user drives it (its tree, new folders, renames, the layout
+// menu, volume changes, OK and Cancel, the keys).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/windows/main_wnd_test_support.h"
 #include "mainapp/windows/recovery_layout.h"
 #include "mainapp/windows/recv_destination.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
@@ -16,10 +19,18 @@
 #include "platform/text/utf.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "zuruva/controls/menu.h"
 
 namespace {
+
+using vq::win::VK_DOWN;
+using vq::win::VK_ESCAPE;
+using vq::win::VK_F2;
+using vq::win::VK_RETURN;
+using vq::win::VK_RIGHT;
+using vq::win::VK_TAB;
 
 constexpr uint64_t kMiB = 1 << 20;
 
@@ -91,28 +102,37 @@ TEST(DestinationPickerTest, FoldersThatCannotTakeTheFilesAreRefused) {
   EXPECT_FALSE(ReadDestinationFacts(temp.path() + "/missing").folder);
 }
 
-// The window, driven from its own modal loop as a user would.
+// The window, driven from its own modal loop as a user would, over a tree
+// whose one place is a temporary folder.
 class DestinationPickerWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetRecvFolderChooserForTesting([this] {
-      return vq::platform::FolderPickResult{vq::platform::FolderPickStatus::chosen, folder_};
-    });
+    SetRecvFolderPlacesForTesting([this] { return places_; });
     GlobalStateManager::GetInstance().SetRecvPathType(kRecvKeepStructure);
+    std::filesystem::create_directories(folder_ + "/Docs/Old");
+    std::filesystem::create_directories(folder_ + "/taken");
   }
   void TearDown() override {
-    SetRecvFolderChooserForTesting(nullptr);
+    SetRecvFolderPlacesForTesting(nullptr);
     SetRecvFolderMachineForTesting(nullptr);
     GlobalStateManager::GetInstance().SetRecvPathType(kRecvKeepStructure);
   }
-  // Each step runs once the loop is idle with the picker open; true moves
-  // on to the next. Returns the picker's answer.
-  std::u16string Drive(std::vector<std::function<bool(vq::win::Hwnd)>> steps, uint64_t required = 1) {
+  using Step = std::function<bool(vq::win::Hwnd)>;
+  // Each step runs once the loop is idle with the picker open and no box
+  // above it; true moves on. A step that never succeeds closes the picker.
+  // Returns the picker's answer.
+  std::u16string Drive(std::vector<Step> steps, uint64_t required = 1) {
     size_t next = 0;
+    int passes = 0;
     const uint64_t hook = vq::win::add_idle_hook([&] {
       const vq::win::Hwnd picker = vq::win::find_window(kSelectRecoveryFolderWindowClass, nullptr);
-      if (!picker || next >= steps.size() || vq::testing::TopMessageBox() || !zuruva::MenuWnd::OpenMenus().empty())
+      if (!picker || vq::testing::TopMessageBox())
         return false;
+      if (next >= steps.size() || ++passes > 500) {
+        zuruva::MenuWnd::CloseMenus(picker);
+        vq::win::post_message(picker, vq::win::WM_CLOSE, 0, 0);
+        return false;
+      }
       if (steps[next](picker))
         ++next;
       vq::win::post_message(picker, vq::win::WM_NULL, 0, 0);
@@ -125,21 +145,61 @@ class DestinationPickerWindowTest : public ::testing::Test {
     request.required = required;
     const std::u16string result = ShowSelectRecvFolder(vq::win::Hwnd{}, request);
     vq::win::remove_idle_hook(hook);
-    EXPECT_EQ(next, steps.size()) << "steps left";
+    EXPECT_EQ(next, steps.size()) << "the step that never succeeded";
     return result;
   }
-  static std::function<bool(vq::win::Hwnd)> Press(const char16_t* name) {
+  static Step Press(const char16_t* name) {
     return [name](vq::win::Hwnd picker) {
       zuruva::IControl* button = vq::testing::FindWindowControl(picker, name);
-      if (button == nullptr || !button->IsEnabled())
+      if (button == nullptr || !button->IsEnabled() || !button->IsVisible())
         return false;
       button->SendNotify(zuruva::EVENT_CLICK, 0, 0);
       return true;
     };
   }
-  std::u16string Text(vq::win::Hwnd picker, const char16_t* name) {
+  Step Key(uint32_t vk) {
+    return [this, vk](vq::win::Hwnd) {
+      skin_.desktop().key_down(vk);
+      skin_.desktop().key_up(vk);
+      return true;
+    };
+  }
+  // Selects the listed node named `name` (the place is "T:Test").
+  static Step Select(std::u16string name) {
+    return [name](vq::win::Hwnd picker) {
+      zuruva::IBox* node = Node(picker, name);
+      zuruva::IListBox* tree = Tree(picker);
+      return node != nullptr && tree->SelectItem(tree->GetItemIndex(node), false, true, true);
+    };
+  }
+  static Step Open(std::u16string name) {
+    return [name](vq::win::Hwnd picker) {
+      zuruva::IBox* node = Node(picker, name);
+      if (node == nullptr)
+        return false;
+      node->FindControl(u"btn_folder_status")->SendNotify(zuruva::EVENT_CLICK, 0, 0);
+      return true;
+    };
+  }
+  static zuruva::IListBox* Tree(vq::win::Hwnd picker) {
+    return dynamic_cast<zuruva::IListBox*>(vq::testing::FindWindowControl(picker, u"folder_tree"));
+  }
+  static zuruva::IBox* Node(vq::win::Hwnd picker, std::u16string_view name) {
+    zuruva::IListBox* tree = Tree(picker);
+    for (int i = 0; tree != nullptr && i < tree->GetCount(); ++i) {
+      auto* node = dynamic_cast<zuruva::IBox*>(tree->GetItemAt(i));
+      zuruva::ILabel* label = node != nullptr ? node->FindLabel(u"folder_name") : nullptr;
+      if (label != nullptr && name == label->GetText())
+        return node;
+    }
+    return nullptr;
+  }
+  static std::u16string Text(vq::win::Hwnd picker, const char16_t* name) {
     auto* label = dynamic_cast<zuruva::ILabel*>(vq::testing::FindWindowControl(picker, name));
     return label != nullptr ? std::u16string(label->GetText()) : std::u16string();
+  }
+  static bool Enabled(vq::win::Hwnd picker, const char16_t* name) {
+    return vq::testing::FindWindowControl(picker, name)->IsEnabled();
   }
   // The temporary folder's device is volume C of the machine.
   void PutFolderOnScannedVolume() {
@@ -151,18 +211,25 @@ class DestinationPickerWindowTest : public ::testing::Test {
   vq::testing::ProductSkinSession skin_{0};
   vq::platform::ScopedTempFolder temp_;
   std::string folder_ = temp_.path();
+  std::vector<RecvFolderPlace> places_{{u"T:Test", folder_}};
 };
 
-TEST_F(DestinationPickerWindowTest, OkIsOffUntilAFolderIsChosenAndGivesItWithItsSeparator) {
-  bool ok_off_at_first = false;
-  const std::u16string result = Drive({[&](vq::win::Hwnd picker) {
-                                         ok_off_at_first =
-                                             !vq::testing::FindWindowControl(picker, u"btn_ok")->IsEnabled();
-                                         return true;
-                                       },
-                                       Press(u"btn_browse"), Press(u"btn_ok")});
-  EXPECT_TRUE(ok_off_at_first);
-  EXPECT_EQ(result, vq::text::from_utf8(folder_ + "/"));
+TEST_F(DestinationPickerWindowTest, OkAndNewFolderAreOffUntilAFolderIsSelectedAndThisPcIsNone) {
+  struct Seen {
+    bool ok = true, new_folder = true;
+  } at_first, on_pc, on_place;
+  const auto look = [](Seen& seen) {
+    return [&seen](vq::win::Hwnd picker) {
+      seen = {Enabled(picker, u"btn_ok"), Enabled(picker, u"btn_new")};
+      return true;
+    };
+  };
+  const std::u16string result = Drive({look(at_first), Select(u"This PC"), look(on_pc), Open(u"T:Test"), Open(u"Docs"),
+                                       Select(u"Old"), look(on_place), Press(u"btn_ok")});
+  EXPECT_FALSE(at_first.ok || at_first.new_folder);
+  EXPECT_FALSE(on_pc.ok || on_pc.new_folder);
+  EXPECT_TRUE(on_place.ok && on_place.new_folder);
+  EXPECT_EQ(result, vq::text::from_utf8(folder_ + "/Docs/Old/")) << "opened by its arrow, Docs shows Old";
 }
 
 TEST_F(DestinationPickerWindowTest, TheScannedVolumeAsksAndChangePathKeepsThePicker) {
@@ -170,7 +237,7 @@ TEST_F(DestinationPickerWindowTest, TheScannedVolumeAsksAndChangePathKeepsThePic
   vq::testing::BoxAnswerer boxes(skin_.desktop());
   boxes.Queue(u"ok");      // Change Path
   boxes.Queue(u"cancel");  // Continue
-  const std::u16string result = Drive({Press(u"btn_browse"), Press(u"btn_ok"), Press(u"btn_ok")});
+  const std::u16string result = Drive({Select(u"T:Test"), Press(u"btn_ok"), Press(u"btn_ok")});
   ASSERT_EQ(boxes.seen().size(), 2u);
   EXPECT_EQ(boxes.seen()[0].text.rfind(u"We recommend saving files to another partition.", 0), 0u);
   EXPECT_EQ(boxes.seen()[0].buttons, (std::vector<std::u16string>{u"close", u"Continue", u"Change Path"}));
@@ -180,32 +247,155 @@ TEST_F(DestinationPickerWindowTest, TheScannedVolumeAsksAndChangePathKeepsThePic
 TEST_F(DestinationPickerWindowTest, AnotherDeviceClosesAtOnce) {
   SetRecvFolderMachineForTesting(std::make_shared<vq::disks::Machine>(TestMachine()));
   vq::testing::BoxAnswerer boxes(skin_.desktop());
-  EXPECT_EQ(Drive({Press(u"btn_browse"), Press(u"btn_ok")}), vq::text::from_utf8(folder_ + "/"));
+  EXPECT_EQ(Drive({Select(u"T:Test"), Press(u"btn_ok")}), vq::text::from_utf8(folder_ + "/"));
   EXPECT_TRUE(boxes.seen().empty());
 }
 
-TEST_F(DestinationPickerWindowTest, AFolderWithoutRoomSaysSoAndKeepsOkOff) {
-  std::u16string info;
-  bool ok_on = true;
-  const std::u16string result = Drive({Press(u"btn_browse"),
-                                       [&](vq::win::Hwnd picker) {
-                                         info = Text(picker, u"lb_dest_info");
-                                         ok_on = vq::testing::FindWindowControl(picker, u"btn_ok")->IsEnabled();
-                                         return true;
-                                       },
-                                       Press(u"btn_cancel")},
-                                      uint64_t{1} << 62);
-  EXPECT_EQ(info.rfind(u"Not enough free space in this folder", 0), 0u) << vq::text::to_utf8(info);
-  EXPECT_FALSE(ok_on);
+TEST_F(DestinationPickerWindowTest, APlaceWithoutRoomIsDisabledAndSaysWhy) {
+  std::u16string advice;
+  bool enabled = true, selectable = true;
+  const std::u16string result =
+      Drive({[&](vq::win::Hwnd picker) {
+               zuruva::IBox* place = Node(picker, u"T:Test");
+               advice = place->FindLabel(u"folder_advice")->GetText();
+               enabled = place->IsEnabled();
+               selectable = Tree(picker)->SelectItem(Tree(picker)->GetItemIndex(place), false, true, true);
+               return true;
+             },
+             Press(u"btn_cancel")},
+            uint64_t{1} << 62);
+  EXPECT_EQ(advice, u"(Insufficient disk space)");
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(selectable);
   EXPECT_TRUE(result.empty());
 }
 
 TEST_F(DestinationPickerWindowTest, ANewerRecoveryStartClosesAnOpenPicker) {
-  const std::u16string result = Drive({Press(u"btn_browse"), [](vq::win::Hwnd picker) {
+  const std::u16string result = Drive({Select(u"T:Test"), [](vq::win::Hwnd picker) {
                                          vq::win::post_message(picker, WM_CANCEL_RECV_FOLDER, 0, 0);
                                          return true;
                                        }});
   EXPECT_TRUE(result.empty());
+}
+
+TEST_F(DestinationPickerWindowTest, NewFolderMakesOneFolderASecondAndTakesTheNextFreeName) {
+  bool renaming = false;
+  const std::u16string result = Drive({Select(u"T:Test"), Press(u"btn_new"), Select(u"T:Test"), Press(u"btn_new"),
+                                       [&](vq::win::Hwnd picker) {
+                                         zuruva::IBox* made = Node(picker, u"New Folder");
+                                         renaming = made != nullptr && made->FindControl(u"rename")->IsVisible();
+                                         return true;
+                                       },
+                                       Key(VK_RETURN), Select(u"T:Test"),
+                                       [this](vq::win::Hwnd) {
+                                         skin_.desktop().advance(std::chrono::milliseconds(1001));
+                                         return true;
+                                       },
+                                       Press(u"btn_new"), Key(VK_RETURN), Press(u"btn_ok")});
+  EXPECT_TRUE(renaming) << "a new folder starts with its name in the edit";
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/New Folder"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/New Folder (2)"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/New Folder (3)")) << "two clicks within a second made one";
+  EXPECT_EQ(result, vq::text::from_utf8(folder_ + "/New Folder (2)/"));
+}
+
+TEST_F(DestinationPickerWindowTest, ARenameTheFileSystemOrTheNameRefusesShowsTheBoxAndKeepsTheFolder) {
+  struct Case {
+    std::u16string name;
+    bool refused;
+  };
+  const Case cases[] = {{u"a/b", true},   {u"..", true},    {u"", true},
+                        {u"taken", true}, {u"DOCS", false}, {u"Папка 1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vq::text::to_utf8(c.name));
+    const std::string before = std::filesystem::exists(folder_ + "/Docs") ? "Docs" : "Папка 1";
+    bool box_shown = false;
+    Drive({Open(u"T:Test"), Select(vq::text::from_utf8(before)), Key(VK_F2),
+           [&](vq::win::Hwnd picker) {
+             // The edit of the node being renamed.
+             for (int i = 0; i < Tree(picker)->GetCount(); ++i) {
+               auto* node = dynamic_cast<zuruva::IBox*>(Tree(picker)->GetItemAt(i));
+               if (node->FindControl(u"rename")->IsVisible()) {
+                 dynamic_cast<zuruva::IRichEdit*>(node->FindControl(u"rd_rename"))->SetText(c.name.c_str());
+                 return true;
+               }
+             }
+             return false;
+           },
+           Key(VK_RETURN),
+           [&](vq::win::Hwnd picker) {
+             box_shown = vq::testing::FindWindowControl(picker, u"box_rename_error")->IsVisible();
+             return true;
+           },
+           Press(u"btn_cancel")});
+    EXPECT_EQ(box_shown, c.refused);
+    const std::string after = c.refused || c.name == u"DOCS" ? before : vq::text::to_utf8(c.name);
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/" + after + "/Old")) << "the folder keeps its content";
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/taken"));
+  }
+}
+
+TEST_F(DestinationPickerWindowTest, FlatAllFilesThenCancelLeavesTheLayoutFlat) {
+  // The menu runs its own loop, where no idle step runs: a posted key opens
+  // it and a posted step chooses in it by the keys.
+  vq::testing::LoopSteps in_menu;
+  std::u16string button;
+  const std::u16string result = Drive({[&](vq::win::Hwnd picker) {
+                                         vq::testing::FindWindowControl(picker, u"btn_recv_type")->SetFocus();
+                                         vq::win::post_message(picker, vq::win::WM_KEYDOWN, VK_RETURN, 0);
+                                         in_menu.Run({[this] {
+                                           for (uint32_t vk : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN})
+                                             Key(vk)(vq::win::Hwnd{});
+                                         }});
+                                         return true;
+                                       },
+                                       [&](vq::win::Hwnd picker) {
+                                         button = Text(picker, u"btn_recv_type");
+                                         return zuruva::MenuWnd::OpenMenus().empty();
+                                       },
+                                       Press(u"btn_cancel")});
+  EXPECT_TRUE(in_menu.done());
+  EXPECT_TRUE(result.empty());
+  EXPECT_EQ(button, u"Flat all files");
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetRecvPathType(), kRecvFlat);
+}
+
+TEST_F(DestinationPickerWindowTest, AVolumeChangeAsksAndOnlyRefreshRebuildsTheTree) {
+  vq::testing::BoxAnswerer boxes(skin_.desktop());
+  boxes.Queue(u"cancel");  // Back
+  boxes.Queue(u"ok");      // Refresh
+  bool kept = false, rebuilt = false;
+  const auto change = [this](vq::win::Hwnd picker) {
+    places_.push_back({u"U:Stick", folder_ + "/taken"});
+    vq::win::post_message(picker, WM_VDS_CHANGED, 0, 0);
+    return true;
+  };
+  const std::u16string result = Drive({change,
+                                       [&](vq::win::Hwnd picker) {
+                                         kept = boxes.seen().size() == 1 && Node(picker, u"U:Stick") == nullptr;
+                                         return boxes.seen().size() == 1;
+                                       },
+                                       change,
+                                       [&](vq::win::Hwnd picker) {
+                                         rebuilt = Node(picker, u"U:Stick") != nullptr;
+                                         return boxes.seen().size() == 2;
+                                       },
+                                       Press(u"btn_cancel")});
+  ASSERT_EQ(boxes.seen().size(), 2u);
+  EXPECT_EQ(boxes.seen()[0].text, u"Partition info changed. Refresh?");
+  EXPECT_EQ(boxes.seen()[0].buttons, (std::vector<std::u16string>{u"close", u"Back", u"Refresh"}));
+  EXPECT_TRUE(kept);
+  EXPECT_TRUE(rebuilt);
+  EXPECT_TRUE(result.empty());
+}
+
+TEST_F(DestinationPickerWindowTest, TheKeyboardAloneChoosesAFolderAndTabReachesTheButtons) {
+  // Down: This PC; Down: the place; Right opens it; Down: Docs; Return.
+  EXPECT_EQ(Drive({Key(VK_DOWN), Key(VK_DOWN), Key(VK_RIGHT), Key(VK_DOWN), Key(VK_RETURN)}),
+            vq::text::from_utf8(folder_ + "/Docs/"));
+  // From the tree, Tab passes the layout button and New Folder to Cancel.
+  EXPECT_EQ(Drive({Key(VK_DOWN), Key(VK_DOWN), Key(VK_TAB), Key(VK_TAB), Key(VK_TAB), Key(VK_RETURN)}), u"");
+  EXPECT_EQ(Drive({Key(VK_DOWN), Key(VK_DOWN), Key(VK_ESCAPE)}), u"");
 }
 
 }  // namespace

@@ -234,19 +234,20 @@ class RecoveryStartTest : public RecoveryProgressTest {
   void TearDown() override {
     vq::win::remove_idle_hook(ui_hook_);
     SetCheckedItemsSource(nullptr);
-    SetRecvFolderChooserForTesting(nullptr);
+    SetRecvFolderPlacesForTesting(nullptr);
     RecoveryProgressTest::TearDown();
   }
-  // Presses the picker's buttons in order as they can be pressed; the
-  // chooser answers `folder`.
+  // Selects `folder`, the picker's one place, then presses the picker's
+  // buttons in order as they can be pressed.
   void DrivePicker(std::vector<const char16_t*> buttons, const std::string& folder) {
-    SetRecvFolderChooserForTesting([folder] {
-      return vq::platform::FolderPickResult{vq::platform::FolderPickStatus::chosen, folder};
-    });
+    SetRecvFolderPlacesForTesting([folder] { return std::vector<RecvFolderPlace>{{u"T:Out", folder}}; });
     picker_hook_ = vq::win::add_idle_hook([this, buttons] {
       const vq::win::Hwnd picker = vq::win::find_window(kSelectRecoveryFolderWindowClass, nullptr);
       if (!picker || pressed_ >= buttons.size())
         return false;
+      if (auto* tree = dynamic_cast<zuruva::IListBox*>(vq::testing::FindWindowControl(picker, u"folder_tree"));
+          tree != nullptr && tree->GetCurSel() < 0)
+        tree->SelectItem(1, false, true, true);
       zuruva::IControl* button = vq::testing::FindWindowControl(picker, buttons[pressed_]);
       if (button != nullptr && button->IsEnabled()) {
         ++pressed_;
@@ -291,15 +292,15 @@ TEST_F(RecoveryStartTest, ThePickersFolderReceivesTheCheckedFilesAndCancelRecove
     return CheckedSelection{rows, 1977};
   });
   // Cancelled: nothing starts.
-  DrivePicker({u"btn_browse", u"btn_cancel"}, out_.path());
+  DrivePicker({u"btn_cancel"}, out_.path());
   StartRecovery(window_.hwnd());
   Settle();
-  EXPECT_EQ(pressed_, 2u);
+  EXPECT_EQ(pressed_, 1u);
   EXPECT_TRUE(texts_.empty());
   EXPECT_TRUE(fs::is_empty(out_.path()));
   // Chosen: the files land in the run's folder inside it.
   pressed_ = 0;
-  DrivePicker({u"btn_browse", u"btn_ok"}, out_.path());
+  DrivePicker({u"btn_ok"}, out_.path());
   StartRecovery(window_.hwnd());
   Settle();
   EXPECT_EQ(texts_, (std::vector<std::string>{"0/2 0%", "1/2 50%"}));

@@ -51,7 +51,7 @@ class ScanToRecovery : public vq::testing::ScanPageFixture {
     remove_idle_hook(ui_hook_);
     if (picker_hook_ != 0)
       remove_idle_hook(picker_hook_);
-    SetRecvFolderChooserForTesting(nullptr);
+    SetRecvFolderPlacesForTesting(nullptr);
     GlobalStateManager::GetInstance().SetRecvPathType(0);
     SetUiTextLookup(nullptr);
     ScanPageFixture::TearDown();
@@ -77,16 +77,20 @@ class ScanToRecovery : public vq::testing::ScanPageFixture {
     }
     return nullptr;
   }
-  // The picker answers `folder` from "Browse", then OK.
+  // The picker's one place is `folder`: it is selected, then OK pressed.
   void AnswerPicker(const std::string& folder) {
-    SetRecvFolderChooserForTesting([folder] {
-      return vq::platform::FolderPickResult{vq::platform::FolderPickStatus::chosen, folder};
-    });
+    SetRecvFolderPlacesForTesting([folder] { return std::vector<RecvFolderPlace>{{u"T:Out", folder}}; });
     picker_hook_ = add_idle_hook([this] {
       const Hwnd picker = find_window(kSelectRecoveryFolderWindowClass, nullptr);
-      static constexpr const char16_t* kButtons[] = {u"btn_browse", u"btn_ok"};
+      static constexpr const char16_t* kButtons[] = {u"folder_tree", u"btn_ok"};
       if (!picker || pressed_ >= std::size(kButtons))
         return false;
+      if (auto* tree = dynamic_cast<zuruva::IListBox*>(vq::testing::FindWindowControl(picker, u"folder_tree"));
+          pressed_ == 0 && tree != nullptr) {
+        pressed_ += tree->SelectItem(1, false, true, true) ? 1 : 0;
+        post_message(picker, WM_NULL, 0, 0);
+        return false;
+      }
       zuruva::IControl* button = vq::testing::FindWindowControl(picker, kButtons[pressed_]);
       if (button != nullptr && button->IsEnabled()) {
         ++pressed_;

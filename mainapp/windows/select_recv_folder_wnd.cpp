@@ -1,5 +1,6 @@
 #include "mainapp/windows/select_recv_folder_wnd.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "common/text_utils.h"
@@ -7,18 +8,23 @@
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
 #include "mainapp/scancore/telemetry_helper.h"
+#include "mainapp/windows/folder_tree.h"
+#include "mainapp/windows/folder_tree_nodes.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/recv_destination.h"
 #include "mainapp/windows/window_fit.h"
 #include "mainapp/windows/window_placement.h"
-#include "platform/desktop/modal_folder_pick.h"
 #include "platform/disks/volume_table.h"
+#include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
+#include "platform/window/clock.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
+#include "zuruva/core/control_base.h"
 #include "zuruva_find.h"
 
 using namespace vq::win;
@@ -44,9 +50,9 @@ std::mutex& SeamLock() {
   static std::mutex lock;
   return lock;
 }
-std::function<vq::platform::FolderPickResult()>& ChooserSeam() {
-  static std::function<vq::platform::FolderPickResult()> chooser;
-  return chooser;
+std::function<std::vector<RecvFolderPlace>()>& PlacesSeam() {
+  static std::function<std::vector<RecvFolderPlace>()> places;
+  return places;
 }
 std::shared_ptr<const vq::disks::Machine>& MachineSeam() {
   static std::shared_ptr<const vq::disks::Machine> machine;
@@ -86,17 +92,45 @@ bool OnScannedMedium(const std::string& folder, const DestinationFacts& facts, c
   return machine && DestinationOnScannedMedium(*machine, facts.device, request.scanned);
 }
 
+// The home folder, then every mounted volume that is not locked.
+std::vector<RecvFolderPlace> ListPlaces() {
+  std::function<std::vector<RecvFolderPlace>()> seam;
+  {
+    std::lock_guard lock(SeamLock());
+    seam = PlacesSeam();
+  }
+  if (seam)
+    return seam();
+  std::vector<RecvFolderPlace> places{{zuruva::GetLangText(u"STRID_SELECT_FOLDER_HOME"), vq::platform::home_folder()}};
+  for (const FolderTreeDrive& drive : ListPickerDrives()) {
+    if (!drive.locked && !drive.mount.empty())
+      places.push_back({drive.name, drive.mount});
+  }
+  return places;
+}
+
+uint64_t NowMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(vq::win::current_clock().now()).count());
+}
+
 }  // namespace
 
-void SetRecvFolderChooserForTesting(std::function<vq::platform::FolderPickResult()> chooser) {
+void SetRecvFolderPlacesForTesting(std::function<std::vector<RecvFolderPlace>()> places) {
   std::lock_guard lock(SeamLock());
-  ChooserSeam() = std::move(chooser);
+  PlacesSeam() = std::move(places);
 }
 
 void SetRecvFolderMachineForTesting(std::shared_ptr<const vq::disks::Machine> machine) {
   std::lock_guard lock(SeamLock());
   MachineSeam() = std::move(machine);
 }
+
+std::vector<RecvFolderPlace> SelectRecvFolderWnd::Places() { return ListPlaces(); }
+uint64_t SelectRecvFolderWnd::NowMs() { return ::NowMs(); }
+
+SelectRecvFolderWnd::SelectRecvFolderWnd(RecvFolderRequest request) : request_(std::move(request)) {}
+SelectRecvFolderWnd::~SelectRecvFolderWnd() = default;
 
 int SelectRecvFolderWnd::GetWndClassName(WndClass* wndclass) {
   wndclass->class_name = kSelectRecoveryFolderWindowClass;
@@ -106,6 +140,8 @@ int SelectRecvFolderWnd::GetWndClassName(WndClass* wndclass) {
 void SelectRecvFolderWnd::OnStartMessage(Hwnd hwnd) {
   tinywin::OnStartMessage(hwnd);
   SendUsageEvent(u"selectRecoveryPath", u"view");
+  template_.reset(
+      dynamic_cast<zuruva::ControlBase*>(zuruva::CreateTreeNode(u"xml\\Views", u"SelectRecvFolderItem.xml")));
   SetLabel(hwnd, u"lb_size", FormatFileSize(request_.required));
   SetLabel(hwnd, u"lb_counts",
            vq::text::wformat(zuruva::GetLangText(u"STRID_FILE_COUNTS_PARAMS"), request_.file_count));
@@ -114,62 +150,72 @@ void SelectRecvFolderWnd::OnStartMessage(Hwnd hwnd) {
     if (entry.layout == layout)
       SetLabel(hwnd, u"btn_recv_type", zuruva::GetLangText(entry.text_id));
   }
-  Enable(hwnd, u"btn_ok", false);
   FitWindowToContent(hwnd);
   CenterWindow(hwnd);
+  FillTree();
   Bind(u"btn_close", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { Close(false); });
   Bind(u"btn_cancel", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { Close(false); });
   Bind(u"btn_ok", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { OnOk(); });
-  Bind(u"btn_browse", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { OnBrowse(); });
+  Bind(u"btn_new", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { OnNewFolder(); });
+  Bind(u"btn_drive_fresh", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) {
+    ShowRenameError(false);
+    FillTree();
+  });
   Bind(u"btn_recv_type", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowLayoutMenu(); });
-  if (auto* browse = zuruva::FindControlAs<zuruva::IControl>(hwnd, u"btn_browse"))
-    browse->SetFocus();
+  Bind(u"btn_rename_error_close", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowRenameError(false); });
+  Bind(u"folder_tree", zuruva::EVENT_SELECT, [this](zuruva::_Msg*) { OnSelect(); });
+  Bind(u"folder_tree", zuruva::EVENT_KEYDOWN, [this](zuruva::_Msg* msg) { OnTreeKey(msg); });
+  if (auto* tree = zuruva::FindControlAs<zuruva::IControl>(hwnd, u"folder_tree"))
+    tree->SetFocus();
 }
 
-LResult SelectRecvFolderWnd::HandleMessage(uint32_t message, WParam, LParam, bool& handled) {
+LResult SelectRecvFolderWnd::HandleMessage(uint32_t message, WParam wparam, LParam, bool& handled) {
   if (message == WM_CANCEL_RECV_FOLDER) {
     Close(false);
     handled = true;
-  } else if (message == WM_VDS_CHANGED && !chosen_.empty()) {
-    // The chosen folder's volume may have gone or come back.
-    Choose(chosen_);
+  } else if (message == WM_VDS_CHANGED) {
+    OnVolumesChanged();
+    handled = true;
+  } else if (message == WM_KEYDOWN && wparam == VK_ESCAPE) {
+    // Escape ends a rename first, then the picker.
+    if (rename_target_ != nullptr) {
+      CancelRename();
+    } else {
+      Close(false);
+    }
     handled = true;
   }
   return 0;
 }
 
-void SelectRecvFolderWnd::OnBrowse() {
-  std::function<vq::platform::FolderPickResult()> seam;
-  {
-    std::lock_guard lock(SeamLock());
-    seam = ChooserSeam();
-  }
-  vq::platform::FolderPickResult picked;
-  if (seam) {
-    picked = seam();
-  } else {
-    auto chooser = vq::platform::make_desktop_folder_picker();
-    vq::platform::FolderPickRequest request;
-    request.title = to_utf8(zuruva::GetLangText(u"STRID_SELECT_FOLDER_PICK_TITLE"));
-    request.start_folder = chosen_;
-    picked = vq::platform::pick_folder_modal(*chooser, request, hwnd_);
-  }
-  if (picked.status == vq::platform::FolderPickStatus::chosen)
-    Choose(picked.folder);
+// A volume came or went: the tree is rebuilt only when the user asks.
+void SelectRecvFolderWnd::OnVolumesChanged() {
+  ShowRenameError(false);
+  if (!is_window_enabled(hwnd_))
+    return;
+  MessageTipsParam param(zuruva::GetLangText(u"STRUD_RETURN"), zuruva::GetLangText(u"STRID_REFRESH"),
+                         zuruva::GetLangText(u"STRID_DRIVE_CHANGED"));
+  param.icon = kTipsIconYellowWarning;
+  if (ShowMessageTips(hwnd_, param) == kTipsResultOk)
+    FillTree();
 }
 
 void SelectRecvFolderWnd::Choose(const std::string& folder) {
   chosen_ = folder;
   while (chosen_.size() > 1 && chosen_.back() == '/')
     chosen_.pop_back();
-  SetLabel(hwnd_, u"lb_dest_path", from_utf8(chosen_));
-  if (auto* path = zuruva::FindControlAs<zuruva::IControl>(hwnd_, u"lb_dest_path"))
-    path->SetToolTipText(from_utf8(chosen_).c_str());
+  Enable(hwnd_, u"btn_new", !chosen_.empty());
+  if (chosen_.empty()) {
+    acceptable_ = false;
+    SetLabel(hwnd_, u"lb_dest_info", u"");
+    Enable(hwnd_, u"btn_ok", false);
+    return;
+  }
   ShowProblem();
 }
 
-// The line under the path: the free space, or why the folder cannot be
-// used (then OK stays off).
+// The line under the tree: the selected folder's free space, or why it
+// cannot be used (then OK stays off).
 void SelectRecvFolderWnd::ShowProblem() {
   const DestinationFacts facts = ReadDestinationFacts(chosen_);
   const DestinationProblem problem = CheckDestination(facts, request_.required);
@@ -183,10 +229,8 @@ void SelectRecvFolderWnd::ShowProblem() {
                                FormatFileSize(facts.available));
       break;
     case DestinationProblem::none:
-      if (facts.space_known) {
-        const std::u16string blank = InterfaceSeparatesWords() ? u" " : u"";
-        text = FormatFileSize(facts.available) + blank + zuruva::GetLangText(u"STRID_USEABLE");
-      }
+      if (facts.space_known)
+        text = FreeSpaceText(facts.available);
       break;
   }
   if (auto* info = zuruva::FindControlAs<zuruva::ILabel>(hwnd_, u"lb_dest_info")) {

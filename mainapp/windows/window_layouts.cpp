@@ -12,6 +12,7 @@
 #include "mainapp/windows/recovery_items.h"
 #include "mainapp/windows/recv_progress_tips_wnd.h"
 #include "mainapp/windows/scan_bottom_bar.h"
+#include "mainapp/windows/scan_folder_picker.h"
 #include "mainapp/windows/scan_result_page.h"
 #include "mainapp/windows/scan_top_bar.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
@@ -30,8 +31,11 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/Views", u"RecoveryFastItem.xml", kRecoveryFastItemControls},
       {u"xml/Wnd", u"RecvProgressTipsWnd.xml", kRecvProgressTipsControls},
       {u"xml/Wnd", u"SelectRecvFolderWnd.xml", kSelectRecvFolderControls},
+      {u"xml/Views", u"SelectRecvFolderItem.xml", kSelectRecvFolderItemControls},
       {u"xml/Menu", u"DropListMenu.xml", kDropListMenuControls},
       {u"xml/Menu", u"DropListMenuItemEx.xml", kDropListMenuItemControls},
+      {u"xml/Wnd", u"SelectScanFolderWnd.xml", kSelectScanFolderControls},
+      {u"xml/Views", u"SelectScanFolderItem.xml", kSelectScanFolderItemControls},
       {u"xml/MainWnd", u"MainWndScanTypeResult.xml", kScanTypeResultControls},
       {u"xml/MainWnd", u"MainWndScanPathResult.xml", kScanPathResultControls},
       {u"xml/MainWnd", u"MainWndVirtualListListContainer.xml", kVirtualListControls},

@@ -55,6 +55,7 @@ std::vector<Hwnd> SearchWindows() {
   windows.push_back(vq::testing::TopMessageBox());
   windows.push_back(find_window(kNotifyTipsWindowClass, nullptr));
   windows.push_back(find_window(kSelectRecoveryFolderWindowClass, nullptr));
+  windows.push_back(find_window(kSelectScanFolderWindowClass, nullptr));
   windows.push_back(find_window(kRecoveryProgressWindowClass, nullptr));
   windows.push_back(VaultiqMainApp::GetInstance().GetMainHwnd());
   return windows;
