@@ -120,6 +120,7 @@ class WebViewWindow : public zuruva::tinywin, public PageWindow {
   bool IsTopmost() const override;
   bool IsVisible() const override;
   int64_t NativeId() const override;
+  vq::win::Hwnd Handle() const override { return hwnd_; }
   bool RunPageScript(const std::u16string& script) override;
   void Close() override;
   void StartMove() override;
