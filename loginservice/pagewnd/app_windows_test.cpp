@@ -16,21 +16,7 @@ namespace {
 using namespace vq::win;
 using vq::text::to_utf8;
 
-class RecordingManagers : public PageWindowManagers {
- public:
-  void CloseLoginWnd(const std::u16string& app) override { Note("closeLogin ", app); }
-  void CloseAccountWnd() override { Note("closeAccount", u""); }
-  void CloseCustomWnd(const std::u16string& app, const std::u16string& func) override {
-    Note("closeCustom ", app + u" " + func);
-  }
-  void RemoveLoginWnd(const std::u16string& app) override { Note("removeLogin ", app); }
-  void RemoveAccountWnd() override { Note("removeAccount", u""); }
-  void RemoveCustomWnd(const std::u16string& app, const std::u16string& func) override {
-    Note("removeCustom ", app + u" " + func);
-  }
-  void Note(const std::string& what, const std::u16string& text) { calls.push_back(what + to_utf8(text)); }
-  std::vector<std::string> calls;
-};
+using testing::RecordingManagers;
 
 class PageWindowsTest : public ::testing::TestWithParam<int> {
  protected:
