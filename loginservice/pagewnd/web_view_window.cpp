@@ -359,8 +359,7 @@ void WebViewWindow::GetSize(int* width, int* height) const {
 
 bool WebViewWindow::IsTopmost() const { return hwnd_ && IsTopmostWindow(hwnd_); }
 bool WebViewWindow::IsVisible() const { return hwnd_ && is_window_visible(hwnd_); }
-// Native window ids do not cross processes yet; 0 is "none".
-int64_t WebViewWindow::NativeId() const { return 0; }
+int64_t WebViewWindow::NativeId() const { return hwnd_ ? static_cast<int64_t>(native_window_id(hwnd_)) : 0; }
 
 void WebViewWindow::Close() {
   if (hwnd_)

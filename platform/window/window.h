@@ -38,8 +38,8 @@ bool is_window_enabled(Hwnd hwnd);
 bool is_iconic(Hwnd hwnd);
 bool is_zoomed(Hwnd hwnd);
 // The display server's id of the window (an X11 window id), for handing to
-// another program; 0 without one (no backend, the headless backend, a
-// window not shown on the server yet).
+// another program; 0 without one (no backend, the headless backend). A
+// window not shown yet gets its server window (unmapped) at the first ask.
 uint64_t native_window_id(Hwnd hwnd);
 // Whether the display server knows a window of that id; without a server,
 // whether the id is not 0.

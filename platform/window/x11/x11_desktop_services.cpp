@@ -191,7 +191,22 @@ Image X11Desktop::capture_screen() {
   return out;
 }
 
-uint64_t X11Desktop::native_window_id(Hwnd hwnd) { return x_window(hwnd); }
+// An id handed to another program must name a window the server knows, also
+// before the window is first shown: the X window is made (unmapped) then.
+uint64_t X11Desktop::native_window_id(Hwnd hwnd) {
+  if (lost_)
+    return 0;
+  std::lock_guard lock(mu_);
+  XWin* w = find(hwnd);
+  if (w == nullptr)
+    return 0;
+  if (w->id == 0) {
+    ensure_window(*w, read_layer_state(hwnd));
+    if (w->id != 0)
+      XFlush(connection_->display());
+  }
+  return w->id;
+}
 
 bool X11Desktop::native_window_exists(uint64_t id) {
   if (id == 0 || lost_)

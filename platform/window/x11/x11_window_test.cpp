@@ -171,6 +171,22 @@ TEST_F(X11WindowTest, AWindowsServerIdIsKnownToTheServerWhileItLives) {
   EXPECT_EQ(native_window_id(w), 0u);
 }
 
+TEST_F(X11WindowTest, AHiddenWindowsIdNamesAnUnmappedServerWindow) {
+  const Hwnd w = make(WS_POPUP, 0, {100, 100, 400, 300});
+  pump();
+  const uint64_t id = native_window_id(w);
+  ASSERT_NE(id, 0u) << "another program may draw into it before it is shown";
+  XSync(peer_, False);
+  EXPECT_TRUE(native_window_exists(id));
+  EXPECT_EQ(attributes(id).map_state, IsUnmapped);
+  show_window(w, SW_SHOWNORMAL);
+  pump();
+  EXPECT_EQ(native_window_id(w), id) << "shown, it keeps its server window";
+  EXPECT_EQ(attributes(id).map_state, IsViewable);
+  destroy_window(w);
+  pump();
+}
+
 TEST_F(X11WindowTest, SizeLimitsComeFromTheMinMaxMessage) {
   script_->on(WM_GETMINMAXINFO, [](Hwnd, WParam, LParam l) -> std::optional<LResult> {
     auto* mmi = reinterpret_cast<MinMaxInfo*>(l);
