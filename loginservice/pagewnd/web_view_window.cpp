@@ -225,8 +225,12 @@ void WebViewWindow::SetViewState(int state) {
     return;
   switch (state) {
     case kStatePage:
-      if (view_)
+      if (view_) {
         view_->ShowBrowser(true);
+        // A place sent while the host was still making the page's browser
+        // may not have reached it.
+        PlaceView();
+      }
       state_ = state;
       if (tab_box_ != nullptr)
         tab_box_->SetVisible(false);
@@ -268,19 +272,11 @@ bool WebViewWindow::OnViewEvent(const ViewEvent& event) {
 
 LResult WebViewWindow::HandleMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled) {
   switch (message) {
-    case WM_SIZE: {
+    case WM_SIZE:
       handled = false;
-      if (wparam == SIZE_MINIMIZED || !hwnd_ || !is_window(hwnd_))
-        return 0;
-      Rect client;
-      get_client_rect(hwnd_, &client);
-      if (title_layout_ != nullptr && title_layout_->IsVisible()) {
-        client.top += Scale(title_layout_->GetHeight(), DpiPercent());
-      }
-      if (view_)
-        view_->UpdatePosition(client.left, client.top, client.width(), client.height());
+      if (wparam != SIZE_MINIMIZED)
+        PlaceView();
       return 0;
-    }
     case WM_TIMER:
       if (wparam == kDragTimerId) {
         OnDragTimer();
@@ -299,6 +295,16 @@ LResult WebViewWindow::HandleMessage(uint32_t message, WParam wparam, LParam lpa
     default: break;
   }
   return tinywin::HandleMessage(message, wparam, lparam, handled);
+}
+
+void WebViewWindow::PlaceView() {
+  if (!view_ || !hwnd_ || !is_window(hwnd_) || is_iconic(hwnd_))
+    return;
+  Rect client;
+  get_client_rect(hwnd_, &client);
+  if (title_layout_ != nullptr && title_layout_->IsVisible())
+    client.top += Scale(title_layout_->GetHeight(), DpiPercent());
+  view_->UpdatePosition(client.left, client.top, client.width(), client.height());
 }
 
 void WebViewWindow::OnDragTimer() {

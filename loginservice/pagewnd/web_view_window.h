@@ -141,6 +141,8 @@ class WebViewWindow : public zuruva::tinywin, public PageWindow {
  private:
   void ApplyLanguageTexts();
   void ShowLocalView(int state, const char16_t* page);
+  // The page view under the title bar, over the rest of the client area.
+  void PlaceView();
   void OnDragTimer();
   void PostCloseToWindow();
   zuruva::IControl* Find(const char16_t* name) const;

@@ -149,6 +149,10 @@ TEST_F(WebViewWndTest, ThePageSitsUnderTheTitleBarAndStaysWhenMinimised) {
   ASSERT_FALSE(factory_.log.calls.empty());
   EXPECT_EQ(factory_.log.calls.back(), "UpdatePosition 0,38 400x262");
   factory_.log.calls.clear();
+  w->OnViewEvent(Event(u"OnMainFrameLoadCompleted"));
+  EXPECT_EQ(factory_.log.calls, (std::vector<std::string>{"ShowBrowser 1", "UpdatePosition 0,38 400x262"}))
+      << "the shown page is placed again: its first place may have come before the host's browser";
+  factory_.log.calls.clear();
   send_message(w->GetHwnd(), WM_SIZE, SIZE_MINIMIZED, 0);
   EXPECT_TRUE(factory_.log.calls.empty());
 }
