@@ -138,6 +138,13 @@ WebWindowEnv ServiceWindowEnv(NuvUserServer& server, PageServices* services, Pag
       server.RemovePageWindow(window);
     }
   };
+  env.app_identity = [&server](const std::u16string& app_name) {
+    AppIdentity identity;
+    identity.icon_path = server.GetAppTaskBarIcon(app_name);
+    identity.cluster = server.GetAppTaskBarCluster(app_name);
+    identity.model_id = server.GetAppModelId(app_name);
+    return identity;
+  };
   return env;
 }
 

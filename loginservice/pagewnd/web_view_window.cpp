@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "loginservice/helpers/folder_pick.h"
+#include "loginservice/helpers/service_helpers.h"
 #include "loginservice/helpers/window_placement.h"
 #include "platform/text/utf.h"
 #include "platform/window/cursors.h"
@@ -13,11 +14,13 @@
 #include "platform/window/screen.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
+#include "platform/window/window_app_id.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
 #include "zuruva/core/events.h"
 #include "zuruva/core/lang_table.h"
 #include "zuruva/core/window.h"
+#include "zuruva/core/window_icon_image.h"
 #include "zuruva/core/window_messages.h"
 #include "zuruva/include/zuruva_controls.h"
 
@@ -189,6 +192,19 @@ void WebViewWindow::ShowWithUrl(const std::u16string& url) {
     set_foreground_window(hwnd_);
   }
   ApplyAppIdentity();
+}
+
+void WebViewWindow::ApplyAppIdentity() {
+  if (!hwnd_ || !env_.app_identity)
+    return;
+  const AppIdentity identity = env_.app_identity(params_.appName);
+  if (identity.icon_path.empty() || !zuruva::SetWindowIconFromFile(hwnd_, identity.icon_path))
+    return;
+  if (identity.cluster) {
+    set_window_app_id(hwnd_, BuildAppModelId(params_.appName));
+  } else if (!identity.model_id.empty()) {
+    set_window_app_id(hwnd_, identity.model_id);
+  }
 }
 
 void WebViewWindow::ReloadPage() {

@@ -117,7 +117,7 @@ NuvLoginWnd* OpenLoginWindow(const Language& language, const std::u16string& url
   return window;
 }
 
-void ShootLanguage(Shots& shots, const Language& language, const TestHttpServer& web, WebWindowEnv env) {
+void ShootLanguage(Shots& shots, const Language& language, const TestHttpServer& web, const WebWindowEnv& env) {
   nuv_page::testing::RecordingManagers managers;
   const std::string tag = language.tag;
   const std::u16string page = vq::text::from_utf8(web.url("/login.html?lang=" + vq::text::to_utf8(language.ui)));
