@@ -217,4 +217,33 @@ bool X11Desktop::native_window_exists(uint64_t id) {
   return XGetWindowAttributes(connection_->display(), static_cast<::Window>(id), &attributes) != 0;
 }
 
+bool X11Desktop::set_native_owner(Hwnd hwnd, uint64_t owner) {
+  if (lost_ || !native_window_exists(owner))
+    return false;
+  const uint64_t id = native_window_id(hwnd);
+  if (id == 0)
+    return false;
+  std::lock_guard lock(mu_);
+  XSetTransientForHint(connection_->display(), static_cast<::Window>(id), static_cast<::Window>(owner));
+  XFlush(connection_->display());
+  return true;
+}
+
+bool X11Desktop::native_window_rect(uint64_t id, Rect* out) {
+  if (id == 0 || lost_)
+    return false;
+  std::lock_guard lock(mu_);
+  Display* d = connection_->display();
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, static_cast<::Window>(id), &a) == 0)
+    return false;
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(d, static_cast<::Window>(id), connection_->root(), 0, 0, &x, &y, &child))
+    return false;
+  *out = Rect{x, y, x + a.width, y + a.height};
+  return true;
+}
+
 }  // namespace vq::win::x11
