@@ -90,6 +90,9 @@ class PageServices {
   virtual void NotifyCustomEvent(const std::u16string& event, const std::u16string& message) = 0;
   virtual bool OpenBrowser(const std::u16string& url, const std::u16string& trace_id, const Json::Value& params,
                            const std::u16string& app_name, int64_t window, int expire_seconds) = 0;
+  // A browser sign-in's hand-off (copy-data kind `kind`) to `window` (its
+  // server id): true with the page's answer text when it is accepted.
+  virtual bool HandleBrowserCallback(uintptr_t kind, std::string_view data, int64_t window, std::u16string* text) = 0;
   virtual bool OpenUrl(const std::u16string& url) = 0;
   virtual bool OpenFile(const std::u16string& path) = 0;
   virtual void ShowInFolder(const std::u16string& path) = 0;

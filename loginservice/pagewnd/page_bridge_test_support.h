@@ -108,6 +108,11 @@ class RecordingServices : public PageServices {
     Note("browser ", url);
     return true;
   }
+  bool HandleBrowserCallback(uintptr_t kind, std::string_view data, int64_t, std::u16string* text) override {
+    effects.push_back("callback " + std::to_string(kind) + " " + std::string(data));
+    *text = browser_answer;
+    return !browser_answer.empty();
+  }
   bool OpenUrl(const std::u16string& url) override {
     Note("open ", url);
     return true;
@@ -154,6 +159,7 @@ class RecordingServices : public PageServices {
   int download_id = 7;
   int http_id = 11;
   std::u16string picked_folder;
+  std::u16string browser_answer;  // empty: hand-offs are refused
   vq::win::Hwnd picker_owner;
   Json::Value login_account;
   WndRequest last_request;

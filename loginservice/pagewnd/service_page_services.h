@@ -38,6 +38,9 @@ class PageWindowOpeners {
   // `window` (a native id).
   virtual bool OpenBrowser(const std::u16string& url, const std::u16string& trace_id, const Json::Value& params,
                            const std::u16string& app_name, int64_t window, int expire_seconds) = 0;
+  // The sign-in's hand-off to `window`; true with the page's answer when
+  // accepted.
+  virtual bool HandleBrowserCallback(uintptr_t kind, std::string_view data, int64_t window, std::u16string* text) = 0;
 };
 
 // Stands in while the service has no window managers: every request is
@@ -51,6 +54,7 @@ class NoPageWindowOpeners final : public PageWindowOpeners {
   void NotifyCustomEvent(const std::u16string&, const std::u16string&) override {}
   bool OpenBrowser(const std::u16string& url, const std::u16string& trace_id, const Json::Value& params,
                    const std::u16string& app_name, int64_t window, int expire_seconds) override;
+  bool HandleBrowserCallback(uintptr_t, std::string_view, int64_t, std::u16string*) override { return false; }
 };
 
 class ServicePageServices final : public PageServices {
@@ -94,6 +98,9 @@ class ServicePageServices final : public PageServices {
   bool OpenBrowser(const std::u16string& url, const std::u16string& trace_id, const Json::Value& params,
                    const std::u16string& app_name, int64_t window, int expire_seconds) override {
     return parts_.openers->OpenBrowser(url, trace_id, params, app_name, window, expire_seconds);
+  }
+  bool HandleBrowserCallback(uintptr_t kind, std::string_view data, int64_t window, std::u16string* text) override {
+    return parts_.openers->HandleBrowserCallback(kind, data, window, text);
   }
   bool OpenUrl(const std::u16string& url) override;
   bool OpenFile(const std::u16string& path) override;

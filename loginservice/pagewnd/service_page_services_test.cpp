@@ -76,6 +76,7 @@ class RecordingOpeners final : public PageWindowOpeners {
                    int) override {
     return false;
   }
+  bool HandleBrowserCallback(uintptr_t, std::string_view, int64_t, std::u16string*) override { return false; }
   void Note(std::string what) { calls.push_back(std::move(what)); }
   std::vector<std::string> calls;
 };

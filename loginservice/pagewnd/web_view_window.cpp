@@ -7,6 +7,7 @@
 #include "loginservice/helpers/service_helpers.h"
 #include "loginservice/helpers/window_placement.h"
 #include "platform/text/utf.h"
+#include "platform/window/copy_data.h"
 #include "platform/window/cursors.h"
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
@@ -300,6 +301,20 @@ LResult WebViewWindow::HandleMessage(uint32_t message, WParam wparam, LParam lpa
         return 0;
       }
       break;
+    case WM_COPYDATA: {
+      // A browser sign-in handed back by a second start of the service.
+      const auto* copy = reinterpret_cast<const CopyDataStruct*>(lparam);  // NOLINT(performance-no-int-to-ptr)
+      std::u16string text;
+      const bool accepted =
+          copy != nullptr && env_.services != nullptr &&
+          env_.services->HandleBrowserCallback(
+              copy->dw_data,
+              std::string_view(static_cast<const char*>(copy->lp_data), copy->lp_data ? copy->cb_data : 0), NativeId(),
+              &text);
+      bridge_.OnBrowserCallback(accepted, text);
+      handled = true;
+      return accepted ? 1 : 0;
+    }
     case kWmPageNotify:
       bridge_.OnPageNotify(wparam);
       handled = true;
