@@ -42,7 +42,9 @@ WebWndParams ParamsOf(const WndRequest& request, const std::u16string& func_name
 
 AppPageWindow::AppPageWindow(const WndRequest& request, const std::u16string& func_name, const std::u16string& language,
                              WebWindowEnv env, PageWindowManagers* managers)
-    : WebViewWindow(ParamsOf(request, func_name, language), std::move(env)), managers_(managers) {}
+    : WebViewWindow(ParamsOf(request, func_name, language), std::move(env)),
+      managers_(managers),
+      owner_(request.hWnd) {}
 
 void AppPageWindow::OnStartMessage(Hwnd hwnd) {
   WebViewWindow::OnStartMessage(hwnd);
@@ -50,11 +52,16 @@ void AppPageWindow::OnStartMessage(Hwnd hwnd) {
   const int width = static_cast<int>((static_cast<int64_t>(params_.width) * percent + 50) / 100);
   const int height = static_cast<int>((static_cast<int64_t>(params_.height) * percent + 50) / 100);
   move_window(hwnd, 0, 0, width, height, false);
-  // Owners are windows of other processes; the window is centred in the
-  // work area of its monitor.
+  // An owner is a window of another process, named by its server id: the
+  // window stays above it and is centred on it; without one, in the work
+  // area of its monitor.
   MonitorInfo info;
   if (get_monitor_info(monitor_from_window(hwnd, MONITOR_DEFAULTTONEAREST), &info)) {
-    const Rect place = CentredInWorkArea(width, height, info.work, info.work);
+    Rect over = info.work;
+    const auto owner = static_cast<uint64_t>(owner_);
+    if (owner == 0 || !native_window_rect(owner, &over) || !set_native_owner(hwnd, owner))
+      over = info.work;
+    const Rect place = CentredInWorkArea(width, height, over, info.work);
     move_window(hwnd, place.left, place.top, place.width(), place.height(), false);
   }
   ApplyAppIdentity();

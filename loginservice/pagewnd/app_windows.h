@@ -7,6 +7,7 @@
 // UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "loginservice/pagewnd/web_view_window.h"
@@ -41,6 +42,9 @@ class AppPageWindow : public WebViewWindow {
                 WebWindowEnv env, PageWindowManagers* managers);
   virtual void RemoveFromManager() = 0;
   PageWindowManagers* managers_;
+
+ private:
+  int64_t owner_;  // the requesting window's server id; 0: none
 };
 
 class NuvLoginWnd final : public AppPageWindow {

@@ -7,8 +7,13 @@
 
 #include "loginservice/pagewnd/page_bridge_test_support.h"
 #include "loginservice/pagewnd/web_view_window_test_support.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/text/utf.h"
+#include "platform/window/headless_compositor.h"
 #include "platform/window/window.h"
+#include "platform/window/window_app_id.h"
 #include "platform/window/window_class.h"
+#include "platform/window/window_icon.h"
 
 namespace nuv_page {
 namespace {
@@ -16,21 +21,7 @@ namespace {
 using namespace vq::win;
 using vq::text::to_utf8;
 
-class RecordingManagers : public PageWindowManagers {
- public:
-  void CloseLoginWnd(const std::u16string& app) override { Note("closeLogin ", app); }
-  void CloseAccountWnd() override { Note("closeAccount", u""); }
-  void CloseCustomWnd(const std::u16string& app, const std::u16string& func) override {
-    Note("closeCustom ", app + u" " + func);
-  }
-  void RemoveLoginWnd(const std::u16string& app) override { Note("removeLogin ", app); }
-  void RemoveAccountWnd() override { Note("removeAccount", u""); }
-  void RemoveCustomWnd(const std::u16string& app, const std::u16string& func) override {
-    Note("removeCustom ", app + u" " + func);
-  }
-  void Note(const std::string& what, const std::u16string& text) { calls.push_back(what + to_utf8(text)); }
-  std::vector<std::string> calls;
-};
+using testing::RecordingManagers;
 
 class PageWindowsTest : public ::testing::TestWithParam<int> {
  protected:
@@ -82,6 +73,46 @@ TEST_P(PageWindowsTest, WindowsAreSizedAtTheDpiAndCentredInTheWorkArea) {
   EXPECT_EQ(std::u16string(title), u"Sign in");
   destroy_window(hwnd);
   session_.desktop().pump_until_idle();
+}
+
+TEST_P(PageWindowsTest, TheRegisteredIconBringsTheDesktopIdentityWithIt) {
+  vq::platform::ScopedTempFolder temp;
+  const std::string icon = temp / "app.png";
+  Image image;
+  image.width = image.height = 16;
+  image.pixels.assign(256, 0xFF2F6FEDu);
+  ASSERT_TRUE(write_png(image, true, icon));
+  struct Case {
+    const char* name;
+    AppIdentity identity;
+    bool has_icon;
+    std::u16string app_id;
+  };
+  const Case cases[] = {
+      {"clustered", {vq::text::from_utf8(icon), true, u"Own.Id"}, true, u"Zel_NuvLoginServerAppModuleID_Vaultiq"},
+      {"its own id", {vq::text::from_utf8(icon), false, u"Own.Id"}, true, u"Own.Id"},
+      {"no id asked for", {vq::text::from_utf8(icon), false, u""}, true, kDefaultWindowAppId},
+      {"an icon that does not load",
+       {vq::text::from_utf8(temp / "missing.png"), true, u""},
+       false,
+       kDefaultWindowAppId},
+      {"nothing registered", {}, false, kDefaultWindowAppId},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebWindowEnv env = Env();
+    env.app_identity = [&c](const std::u16string& app) {
+      EXPECT_EQ(app, u"Vaultiq");
+      return c.identity;
+    };
+    auto* login = new NuvLoginWnd(Request(), u"en", env, &managers_);
+    ASSERT_TRUE(login->CreateFromLayout(false));
+    const Hwnd hwnd = login->GetHwnd();
+    EXPECT_EQ(get_window_icon(hwnd) != nullptr, c.has_icon);
+    EXPECT_EQ(window_app_id(hwnd), c.app_id);
+    destroy_window(hwnd);
+    session_.desktop().pump_until_idle();
+  }
 }
 
 TEST_P(PageWindowsTest, CloseAndDestructionGoThroughTheManagers) {

@@ -429,7 +429,7 @@ bool PageBridge::RunTransferKey(const std::u16string& lower, const Json::Value& 
     const Json::Value& post = args["post_data"];
     const int task = services_->StartHttpRequest(url.isString() ? url.asString() : std::string(),
                                                  args["resolve"].isString() ? args["resolve"].asString() : "",
-                                                 post.isString() ? post.asString() : std::string());
+                                                 post.isString() ? post.asString() : std::string(), this, alive_);
     if (task == 0) {
       Answer(callback, Code(1));
     } else {
@@ -472,13 +472,13 @@ void PageBridge::DownloadFile(const Json::Value& args, const std::u16string& cal
     return;
   }
   const std::u16string folder =
-      services_->PickFolder(window_->IsVisible() ? window_->NativeId() : 0, window_->Language());
+      services_->PickFolder(window_->IsVisible() ? window_->Handle() : vq::win::Hwnd{}, window_->Language());
   if (folder.empty()) {
     Answer(callback, Code(2));
     return;
   }
   const std::u16string target = UniqueFileName(folder, name);
-  const int task = target.empty() ? 0 : services_->StartDownload(url, target);
+  const int task = target.empty() ? 0 : services_->StartDownload(url, target, window_->Handle());
   if (task == 0) {
     Answer(callback, Code(3));
     return;
@@ -548,6 +548,10 @@ void PageBridge::OnHttpResult(int task_id, int error, const std::string& body) {
   const std::u16string callback = it->second;
   http_callbacks_.erase(it);
   Answer(callback, answer);
+}
+
+void PageBridge::OnHttpTaskDone(int task_id, int result, std::unique_ptr<httpworker::http_task> task) {
+  OnHttpResult(task_id, result, task != nullptr && result == 0 ? task->TakeResponseBody() : std::string());
 }
 
 void PageBridge::DeliverCustomEvent(const std::u16string& event, const std::u16string& message) {

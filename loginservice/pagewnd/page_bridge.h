@@ -15,11 +15,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "loginservice/http/http_worker.h"
 #include "loginservice/server/pipe_records.h"
+#include "platform/window/win_types.h"
 
 namespace nuv_page {
 
@@ -46,6 +49,8 @@ class PageWindow {
   virtual bool IsVisible() const = 0;
   // The window's native id (0 headless).
   virtual int64_t NativeId() const = 0;
+  // The window in this process: download progress goes to it.
+  virtual vq::win::Hwnd Handle() const = 0;
   // Runs `name`(`json`) in the page; false when there is no page view.
   virtual bool RunPageScript(const std::u16string& script) = 0;
   virtual void Close() = 0;
@@ -85,16 +90,22 @@ class PageServices {
   virtual void NotifyCustomEvent(const std::u16string& event, const std::u16string& message) = 0;
   virtual bool OpenBrowser(const std::u16string& url, const std::u16string& trace_id, const Json::Value& params,
                            const std::u16string& app_name, int64_t window, int expire_seconds) = 0;
+  // A browser sign-in's hand-off (copy-data kind `kind`) to `window` (its
+  // server id): true with the page's answer text when it is accepted.
+  virtual bool HandleBrowserCallback(uintptr_t kind, std::string_view data, int64_t window, std::u16string* text) = 0;
   virtual bool OpenUrl(const std::u16string& url) = 0;
   virtual bool OpenFile(const std::u16string& path) = 0;
   virtual void ShowInFolder(const std::u16string& path) = 0;
-  // The folder the user picked, empty when none.
-  virtual std::u16string PickFolder(int64_t owner, const std::u16string& language) = 0;
-  // A download task id, 0 when it could not start.
-  virtual int StartDownload(const std::u16string& url, const std::u16string& target) = 0;
-  // An HTTP task id, 0 when it could not be queued; the answer comes back
-  // through PageBridge::OnHttpResult.
-  virtual int StartHttpRequest(const std::string& url, const std::string& resolve, const std::string& post_data) = 0;
+  // The folder the user picked, empty when none; modal over `owner` (none:
+  // no window).
+  virtual std::u16string PickFolder(vq::win::Hwnd owner, const std::u16string& language) = 0;
+  // A download task id, 0 when it could not start; progress goes to `page`
+  // as WM_PAGE_DOWNLOAD_PROGRESS.
+  virtual int StartDownload(const std::u16string& url, const std::u16string& target, vq::win::Hwnd page) = 0;
+  // An HTTP task id, 0 when it could not be queued; the finished task goes
+  // to `observer` while `token` lives.
+  virtual int StartHttpRequest(const std::string& url, const std::string& resolve, const std::string& post_data,
+                               httpworker::http_event* observer, std::weak_ptr<httpworker::weak> token) = 0;
   // "encryptData" and "decryptData"; false on failure.
   virtual bool SignRequest(const Json::Value& request, Json::Value* out) = 0;
   virtual bool OpenReply(const std::string& reply_text, Json::Value* out) = 0;
@@ -111,9 +122,14 @@ std::u16string SafeBaseName(std::u16string_view name);
 // "a (1).txt", "a (2).txt"... Empty when none is free.
 std::u16string UniqueFileName(const std::u16string& folder, const std::u16string& file);
 
-class PageBridge {
+// The page's HTTP requests come back to the bridge (http_event); a bridge
+// that has gone takes its requests' answers with it.
+class PageBridge final : public httpworker::http_event {
  public:
   PageBridge(PageWindow* window, PageServices* services) : window_(window), services_(services) {}
+  ~PageBridge() = default;
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
 
   // The texts of "IPC_ViewHost_AppCmdInvoke"; false when malformed or refused.
   bool AppCmdInvoke(const std::u16string texts[4]);
@@ -123,6 +139,7 @@ class PageBridge {
   void OnDownloadProgress(int task_id, int percent);
   void OnBrowserCallback(bool accepted, const std::u16string& text);
   void OnHttpResult(int task_id, int error, const std::string& body);
+  void OnHttpTaskDone(int task_id, int result, std::unique_ptr<httpworker::http_task> task) override;
   void DeliverCustomEvent(const std::u16string& event, const std::u16string& message);
 
   // Answers `callback`(json); "(json)" when no callback was named.
@@ -153,6 +170,7 @@ class PageBridge {
   std::map<std::u16string, std::u16string> custom_callbacks_;
   std::map<int, std::u16string> http_callbacks_;
   std::set<std::u16string> downloaded_;
+  std::shared_ptr<httpworker::weak> alive_ = std::make_shared<httpworker::weak>();
 };
 
 }  // namespace nuv_page

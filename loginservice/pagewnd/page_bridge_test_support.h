@@ -25,6 +25,7 @@ class RecordingWindow : public PageWindow {
   bool IsTopmost() const override { return topmost; }
   bool IsVisible() const override { return visible; }
   int64_t NativeId() const override { return native_id; }
+  vq::win::Hwnd Handle() const override { return handle; }
   bool RunPageScript(const std::u16string& script) override {
     scripts.push_back(script);
     return true;
@@ -53,6 +54,7 @@ class RecordingWindow : public PageWindow {
   bool topmost = false;
   bool visible = true;
   int64_t native_id = 0x2a00007;
+  vq::win::Hwnd handle{0x51};
   int width = 400;
   int height = 300;
   std::vector<std::u16string> scripts;
@@ -106,6 +108,11 @@ class RecordingServices : public PageServices {
     Note("browser ", url);
     return true;
   }
+  bool HandleBrowserCallback(uintptr_t kind, std::string_view data, int64_t, std::u16string* text) override {
+    effects.push_back("callback " + std::to_string(kind) + " " + std::string(data));
+    *text = browser_answer;
+    return !browser_answer.empty();
+  }
   bool OpenUrl(const std::u16string& url) override {
     Note("open ", url);
     return true;
@@ -115,12 +122,16 @@ class RecordingServices : public PageServices {
     return true;
   }
   void ShowInFolder(const std::u16string& path) override { Note("showfolder ", path); }
-  std::u16string PickFolder(int64_t, const std::u16string&) override { return picked_folder; }
-  int StartDownload(const std::u16string& url, const std::u16string& target) override {
+  std::u16string PickFolder(vq::win::Hwnd owner, const std::u16string&) override {
+    picker_owner = owner;
+    return picked_folder;
+  }
+  int StartDownload(const std::u16string& url, const std::u16string& target, vq::win::Hwnd) override {
     Note("download ", url + u" " + target);
     return download_id;
   }
-  int StartHttpRequest(const std::string& url, const std::string& resolve, const std::string& post) override {
+  int StartHttpRequest(const std::string& url, const std::string& resolve, const std::string& post,
+                       httpworker::http_event*, std::weak_ptr<httpworker::weak>) override {
     effects.push_back("http " + url + " " + resolve + " " + post);
     return http_id;
   }
@@ -148,6 +159,8 @@ class RecordingServices : public PageServices {
   int download_id = 7;
   int http_id = 11;
   std::u16string picked_folder;
+  std::u16string browser_answer;  // empty: hand-offs are refused
+  vq::win::Hwnd picker_owner;
   Json::Value login_account;
   WndRequest last_request;
   std::vector<std::string> effects;

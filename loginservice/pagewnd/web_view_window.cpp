@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "loginservice/helpers/folder_pick.h"
+#include "loginservice/helpers/service_helpers.h"
 #include "loginservice/helpers/window_placement.h"
 #include "platform/text/utf.h"
+#include "platform/window/copy_data.h"
 #include "platform/window/cursors.h"
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
@@ -13,11 +15,13 @@
 #include "platform/window/screen.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
+#include "platform/window/window_app_id.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
 #include "zuruva/core/events.h"
 #include "zuruva/core/lang_table.h"
 #include "zuruva/core/window.h"
+#include "zuruva/core/window_icon_image.h"
 #include "zuruva/core/window_messages.h"
 #include "zuruva/include/zuruva_controls.h"
 
@@ -191,6 +195,19 @@ void WebViewWindow::ShowWithUrl(const std::u16string& url) {
   ApplyAppIdentity();
 }
 
+void WebViewWindow::ApplyAppIdentity() {
+  if (!hwnd_ || !env_.app_identity)
+    return;
+  const AppIdentity identity = env_.app_identity(params_.appName);
+  if (identity.icon_path.empty() || !zuruva::SetWindowIconFromFile(hwnd_, identity.icon_path))
+    return;
+  if (identity.cluster) {
+    set_window_app_id(hwnd_, BuildAppModelId(params_.appName));
+  } else if (!identity.model_id.empty()) {
+    set_window_app_id(hwnd_, identity.model_id);
+  }
+}
+
 void WebViewWindow::ReloadPage() {
   if (!view_)
     return;
@@ -225,8 +242,12 @@ void WebViewWindow::SetViewState(int state) {
     return;
   switch (state) {
     case kStatePage:
-      if (view_)
+      if (view_) {
         view_->ShowBrowser(true);
+        // A place sent while the host was still making the page's browser
+        // may not have reached it.
+        PlaceView();
+      }
       state_ = state;
       if (tab_box_ != nullptr)
         tab_box_->SetVisible(false);
@@ -268,19 +289,11 @@ bool WebViewWindow::OnViewEvent(const ViewEvent& event) {
 
 LResult WebViewWindow::HandleMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled) {
   switch (message) {
-    case WM_SIZE: {
+    case WM_SIZE:
       handled = false;
-      if (wparam == SIZE_MINIMIZED || !hwnd_ || !is_window(hwnd_))
-        return 0;
-      Rect client;
-      get_client_rect(hwnd_, &client);
-      if (title_layout_ != nullptr && title_layout_->IsVisible()) {
-        client.top += Scale(title_layout_->GetHeight(), DpiPercent());
-      }
-      if (view_)
-        view_->UpdatePosition(client.left, client.top, client.width(), client.height());
+      if (wparam != SIZE_MINIMIZED)
+        PlaceView();
       return 0;
-    }
     case WM_TIMER:
       if (wparam == kDragTimerId) {
         OnDragTimer();
@@ -288,6 +301,20 @@ LResult WebViewWindow::HandleMessage(uint32_t message, WParam wparam, LParam lpa
         return 0;
       }
       break;
+    case WM_COPYDATA: {
+      // A browser sign-in handed back by a second start of the service.
+      const auto* copy = reinterpret_cast<const CopyDataStruct*>(lparam);  // NOLINT(performance-no-int-to-ptr)
+      std::u16string text;
+      const bool accepted =
+          copy != nullptr && env_.services != nullptr &&
+          env_.services->HandleBrowserCallback(
+              copy->dw_data,
+              std::string_view(static_cast<const char*>(copy->lp_data), copy->lp_data ? copy->cb_data : 0), NativeId(),
+              &text);
+      bridge_.OnBrowserCallback(accepted, text);
+      handled = true;
+      return accepted ? 1 : 0;
+    }
     case kWmPageNotify:
       bridge_.OnPageNotify(wparam);
       handled = true;
@@ -299,6 +326,16 @@ LResult WebViewWindow::HandleMessage(uint32_t message, WParam wparam, LParam lpa
     default: break;
   }
   return tinywin::HandleMessage(message, wparam, lparam, handled);
+}
+
+void WebViewWindow::PlaceView() {
+  if (!view_ || !hwnd_ || !is_window(hwnd_) || is_iconic(hwnd_))
+    return;
+  Rect client;
+  get_client_rect(hwnd_, &client);
+  if (title_layout_ != nullptr && title_layout_->IsVisible())
+    client.top += Scale(title_layout_->GetHeight(), DpiPercent());
+  view_->UpdatePosition(client.left, client.top, client.width(), client.height());
 }
 
 void WebViewWindow::OnDragTimer() {
@@ -359,8 +396,7 @@ void WebViewWindow::GetSize(int* width, int* height) const {
 
 bool WebViewWindow::IsTopmost() const { return hwnd_ && IsTopmostWindow(hwnd_); }
 bool WebViewWindow::IsVisible() const { return hwnd_ && is_window_visible(hwnd_); }
-// Native window ids do not cross processes yet; 0 is "none".
-int64_t WebViewWindow::NativeId() const { return 0; }
+int64_t WebViewWindow::NativeId() const { return hwnd_ ? static_cast<int64_t>(native_window_id(hwnd_)) : 0; }
 
 void WebViewWindow::Close() {
   if (hwnd_)

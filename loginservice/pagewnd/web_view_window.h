@@ -53,12 +53,21 @@ class PageViewFactory {
                                                WebViewWindow* window) = 0;
 };
 
+// How a client application asked its windows to look on the desktop.
+struct AppIdentity {
+  std::u16string icon_path;  // an image file; empty: none
+  bool cluster = false;      // group the windows under the service's id for it
+  std::u16string model_id;   // its own id, when not clustered
+};
+
 // What a window needs of the service beyond the bridge's services.
 struct WebWindowEnv {
   PageServices* services = nullptr;
   PageViewFactory* views = nullptr;  // null: no browser host
   // Adds (true) or removes the window from the user server's page windows.
   std::function<void(vq::win::Hwnd, bool)> register_page_window;
+  // The identity registered for an application; none: nothing registered.
+  std::function<AppIdentity(const std::u16string& app_name)> app_identity;
 };
 
 struct WebWndParams {
@@ -120,6 +129,7 @@ class WebViewWindow : public zuruva::tinywin, public PageWindow {
   bool IsTopmost() const override;
   bool IsVisible() const override;
   int64_t NativeId() const override;
+  vq::win::Hwnd Handle() const override { return hwnd_; }
   bool RunPageScript(const std::u16string& script) override;
   void Close() override;
   void StartMove() override;
@@ -132,7 +142,10 @@ class WebViewWindow : public zuruva::tinywin, public PageWindow {
 
  protected:
   virtual const char16_t* ClassName() const { return u"_NuvLsWebViewBaseWnd_Class_"; }
-  virtual void ApplyAppIdentity() {}
+  // The registered icon becomes the window's, and with it the desktop
+  // identity: the service's per application when clustered, else the
+  // application's own.
+  void ApplyAppIdentity();
   // The window's DPI scale in percent.
   int DpiPercent() const;
   WebWndParams params_;
@@ -140,6 +153,8 @@ class WebViewWindow : public zuruva::tinywin, public PageWindow {
  private:
   void ApplyLanguageTexts();
   void ShowLocalView(int state, const char16_t* page);
+  // The page view under the title bar, over the rest of the client area.
+  void PlaceView();
   void OnDragTimer();
   void PostCloseToWindow();
   zuruva::IControl* Find(const char16_t* name) const;

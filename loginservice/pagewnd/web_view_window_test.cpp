@@ -14,6 +14,7 @@
 #include "loginservice/pagewnd/page_bridge_test_support.h"
 #include "loginservice/pagewnd/web_view_window_test_support.h"
 #include "platform/text/utf.h"
+#include "platform/window/copy_data.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
@@ -149,8 +150,41 @@ TEST_F(WebViewWndTest, ThePageSitsUnderTheTitleBarAndStaysWhenMinimised) {
   ASSERT_FALSE(factory_.log.calls.empty());
   EXPECT_EQ(factory_.log.calls.back(), "UpdatePosition 0,38 400x262");
   factory_.log.calls.clear();
+  w->OnViewEvent(Event(u"OnMainFrameLoadCompleted"));
+  EXPECT_EQ(factory_.log.calls, (std::vector<std::string>{"ShowBrowser 1", "UpdatePosition 0,38 400x262"}))
+      << "the shown page is placed again: its first place may have come before the host's browser";
+  factory_.log.calls.clear();
   send_message(w->GetHwnd(), WM_SIZE, SIZE_MINIMIZED, 0);
   EXPECT_TRUE(factory_.log.calls.empty());
+}
+
+TEST_F(WebViewWndTest, ABrowserSignInHandedBackReachesThePagesCallback) {
+  WebViewWindow* w = Open(testing::kPageUrl);
+  w->bridge().OnCtrlInvokeTransfer(u"registerBrowserForCallbackNotify", Json::Value(Json::objectValue), u"onBrowser");
+  const std::string data = R"({"webTraceID":"t1"})";
+  CopyDataStruct copy{0x1400, static_cast<uint32_t>(data.size()), data.data()};
+  struct Case {
+    const char* name;
+    std::u16string answer;  // what the sign-in makes of it; empty: refused
+    LResult result;
+    std::vector<std::string> scripts;
+  };
+  const Case cases[] = {
+      {"refused", u"", 0, {}},
+      {"accepted",
+       uR"({"code":0,"webTraceID":"t1"})",
+       1,
+       {R"(ExecScriptEx onBrowser({"code":0,"webTraceID":"t1"}) 1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services_.browser_answer = c.answer;
+    factory_.log.calls.clear();
+    services_.effects.clear();
+    EXPECT_EQ(send_message(w->GetHwnd(), WM_COPYDATA, 0, reinterpret_cast<LParam>(&copy)), c.result);
+    EXPECT_EQ(services_.effects, std::vector<std::string>{"callback 5120 " + data});
+    EXPECT_EQ(factory_.log.calls, c.scripts);
+  }
 }
 
 TEST_F(WebViewWndTest, DraggingFollowsTheMouseUntilTheButtonIsUp) {

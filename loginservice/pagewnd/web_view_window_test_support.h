@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "loginservice/pagewnd/app_windows.h"
 #include "loginservice/pagewnd/web_view_window.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
@@ -57,14 +58,34 @@ class FakeFactory : public PageViewFactory {
   ViewLog log;
 };
 
+// Records what the windows ask of their managers.
+class RecordingManagers : public PageWindowManagers {
+ public:
+  void CloseLoginWnd(const std::u16string& app) override { Note("closeLogin ", app); }
+  void CloseAccountWnd() override { Note("closeAccount", u""); }
+  void CloseCustomWnd(const std::u16string& app, const std::u16string& func) override {
+    Note("closeCustom ", app + u" " + func);
+  }
+  void RemoveLoginWnd(const std::u16string& app) override { Note("removeLogin ", app); }
+  void RemoveAccountWnd() override { Note("removeAccount", u""); }
+  void RemoveCustomWnd(const std::u16string& app, const std::u16string& func) override {
+    Note("removeCustom ", app + u" " + func);
+  }
+  void Note(const std::string& what, const std::u16string& text) { calls.push_back(what + to_utf8(text)); }
+  std::vector<std::string> calls;
+};
+
 // The headless desktop (one 1280 x 800 monitor, work area 1280 x 760) at
 // `dpi` with the service's linked skin.
 class ServiceSkinSession {
  public:
-  explicit ServiceSkinSession(int dpi = 96) {
+  // `manual_clock` false: the windows' timers follow the process clock,
+  // which a test of host processes moves itself.
+  explicit ServiceSkinSession(int dpi = 96, bool manual_clock = true) {
     zuruva::testing::PinTestFonts();
     vq::win::HeadlessConfig config;
     config.dpi = dpi;
+    config.manual_clock = manual_clock;
     desktop_ = std::make_unique<vq::win::HeadlessDesktop>(config);
     if (zuruva::SetResourceZip(uint16_t{209}, u"SKIN", "") != 0 ||
         zuruva::Init(u"resources\\", u"themes\\default", u"lang", 1) != 0) {

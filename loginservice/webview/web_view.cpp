@@ -283,7 +283,8 @@ void WebViewManger::SendViewCreation(WebView* view) {
   options["SkipUpdateSizeForWM_WINDOWPOSCHANGING"] = true;
   Json::StreamWriterBuilder writer;
   const std::u16string text = vq::text::from_utf8(Json::writeString(writer, options));
-  const uint64_t parent = view->parent_.value;
+  // The host draws into the parent by the display server's id (0 headless).
+  const uint64_t parent = vq::win::native_window_id(view->parent_);
   (void)SendIpcMessage(ipc::IPC_Process_CreateView::Encode(view->GetViewId(), parent, 0, 0, 0, 0, text));
 }
 

@@ -309,6 +309,38 @@ void StubBrowser::Close() {
   });
 }
 
+// The four texts of "stub.call(t1,t2,t3,t4)": split at the commas outside
+// brackets, braces and quoted strings, so a text may be a JSON array.
+std::vector<std::string> CallTexts(const std::string& call) {
+  std::vector<std::string> parts(1);
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < call.size(); ++i) {
+    const char c = call[i];
+    if (quoted) {
+      if (c == '\\' && i + 1 < call.size()) {
+        parts.back() += c;
+        parts.back() += call[++i];
+        continue;
+      }
+      if (c == '"')
+        quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    } else if (c == ',' && depth == 0 && parts.size() < 4) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += c;
+  }
+  parts.resize(4);
+  return parts;
+}
+
 void StubBrowser::Script(int flag, const std::string& text) {
   Log("script id=" + std::to_string(id_) + " flag=" + std::to_string(flag) + " text=" + text);
   const auto inner = [&](const char* prefix) -> std::optional<std::string> {
@@ -318,12 +350,7 @@ void StubBrowser::Script(int flag, const std::string& text) {
     return text.substr(p.size(), text.size() - p.size() - 1);
   };
   if (auto call = inner("stub.call(")) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t comma; (comma = call->find(',', start)) != std::string::npos && parts.size() < 3; start = comma + 1)
-      parts.push_back(call->substr(start, comma - start));
-    parts.push_back(call->substr(start));
-    parts.resize(4);
+    const std::vector<std::string> parts = CallTexts(*call);
     Engine().Post([this, parts] {
       int32_t flag_out = -1;
       const char* result =

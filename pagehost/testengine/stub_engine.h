@@ -19,7 +19,8 @@
 // Browsers report SetEngineBrowser and event 22 when made, and a load
 // reports 5, 1, 6, 9 and 27; the addresses "stub:fail?code=N" (4 and 34),
 // "stub:crash" (31) and "stub:popup?url=U" (15) report those instead. The
-// scripts "stub.call(t1,t2,t3,t4)" and "stub.read(JSON)" make an external
+// scripts "stub.call(t1,t2,t3,t4)" (split at commas outside brackets, braces
+// and quotes, so a text may be JSON) and "stub.read(JSON)" make an external
 // call and a page request; "stub.window(m,w,l)" delivers a window message
 // to the host's handler of the browser's window, "stub.key(m,k,l)" a key
 // message and "stub.drop(x,y,scale,a|b)" dropped files through the

@@ -87,6 +87,11 @@ class Backend {
   // id counts. UI thread.
   virtual uint64_t native_window_id(Hwnd /*hwnd*/) { return 0; }
   virtual bool native_window_exists(uint64_t id) { return id != 0; }
+  // Makes a top-level window transient for another program's window (its
+  // server id); and that window's rectangle on the screen. Without a server
+  // there is no such window: both answer false. UI thread.
+  virtual bool set_native_owner(Hwnd /*hwnd*/, uint64_t /*owner*/) { return false; }
+  virtual bool native_window_rect(uint64_t /*id*/, Rect* /*out*/) { return false; }
 };
 
 }  // namespace vq::win

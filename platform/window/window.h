@@ -38,12 +38,19 @@ bool is_window_enabled(Hwnd hwnd);
 bool is_iconic(Hwnd hwnd);
 bool is_zoomed(Hwnd hwnd);
 // The display server's id of the window (an X11 window id), for handing to
-// another program; 0 without one (no backend, the headless backend, a
-// window not shown on the server yet).
+// another program; 0 without one (no backend, the headless backend). A
+// window not shown yet gets its server window (unmapped) at the first ask.
 uint64_t native_window_id(Hwnd hwnd);
 // Whether the display server knows a window of that id; without a server,
 // whether the id is not 0.
 bool native_window_exists(uint64_t id);
+// Makes `hwnd` (top-level) transient for another program's window named by
+// its server id: the desktop keeps it above that window. False when either
+// is unknown (always, without a display server).
+bool set_native_owner(Hwnd hwnd, uint64_t owner);
+// The screen rectangle of another program's window; false when the server
+// knows no such window (always, without a display server).
+bool native_window_rect(uint64_t id, Rect* out);
 
 // GWL_USERDATA, GWL_STYLE, GWL_EXSTYLE and GWLP_ID; set returns the old value.
 // Style changes take effect at once and send nothing.

@@ -104,6 +104,24 @@ bool native_window_exists(uint64_t id) {
   return backend != nullptr ? backend->native_window_exists(id) : id != 0;
 }
 
+bool set_native_owner(Hwnd hwnd, uint64_t owner) {
+  Backend* backend = nullptr;
+  {
+    auto held = lock();
+    backend = detail::sys().backend;
+  }
+  return backend != nullptr && owner != 0 && backend->set_native_owner(hwnd, owner);
+}
+
+bool native_window_rect(uint64_t id, Rect* out) {
+  Backend* backend = nullptr;
+  {
+    auto held = lock();
+    backend = detail::sys().backend;
+  }
+  return backend != nullptr && id != 0 && backend->native_window_rect(id, out);
+}
+
 bool is_window_enabled(Hwnd hwnd) {
   auto held = lock();
   const WindowRecord* w = detail::find_locked(hwnd);

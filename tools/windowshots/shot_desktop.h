@@ -8,7 +8,7 @@
 
 #include <memory>
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib names its display so
 #include <string>
 
 #include "platform/window/win_types.h"
@@ -26,6 +26,8 @@ class ShotDesktop {
   ShotDesktop(const ShotDesktop&) = delete;
   ShotDesktop& operator=(const ShotDesktop&) = delete;
 
+  // The X server's display name, for programs started to draw on it.
+  const std::string& display() const { return server_->display(); }
   // Handles everything due, then lets the compositor catch up.
   void Settle();
   void Click(vq::win::Hwnd hwnd, const char16_t* control);

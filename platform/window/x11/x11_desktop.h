@@ -84,6 +84,8 @@ class X11Desktop final : public Backend {
   bool begin_size_move(Hwnd hwnd, int32_t hit, Point cursor) override;
   uint64_t native_window_id(Hwnd hwnd) override;
   bool native_window_exists(uint64_t id) override;
+  bool set_native_owner(Hwnd hwnd, uint64_t owner) override;
+  bool native_window_rect(uint64_t id, Rect* out) override;
 
   enum class Kind { managed, popup, child };
   // Internal (x11_window_record.h).

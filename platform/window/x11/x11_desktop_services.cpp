@@ -191,7 +191,22 @@ Image X11Desktop::capture_screen() {
   return out;
 }
 
-uint64_t X11Desktop::native_window_id(Hwnd hwnd) { return x_window(hwnd); }
+// An id handed to another program must name a window the server knows, also
+// before the window is first shown: the X window is made (unmapped) then.
+uint64_t X11Desktop::native_window_id(Hwnd hwnd) {
+  if (lost_)
+    return 0;
+  std::lock_guard lock(mu_);
+  XWin* w = find(hwnd);
+  if (w == nullptr)
+    return 0;
+  if (w->id == 0) {
+    ensure_window(*w, read_layer_state(hwnd));
+    if (w->id != 0)
+      XFlush(connection_->display());
+  }
+  return w->id;
+}
 
 bool X11Desktop::native_window_exists(uint64_t id) {
   if (id == 0 || lost_)
@@ -200,6 +215,35 @@ bool X11Desktop::native_window_exists(uint64_t id) {
   // the request then reports failure.
   XWindowAttributes attributes;
   return XGetWindowAttributes(connection_->display(), static_cast<::Window>(id), &attributes) != 0;
+}
+
+bool X11Desktop::set_native_owner(Hwnd hwnd, uint64_t owner) {
+  if (lost_ || !native_window_exists(owner))
+    return false;
+  const uint64_t id = native_window_id(hwnd);
+  if (id == 0)
+    return false;
+  std::lock_guard lock(mu_);
+  XSetTransientForHint(connection_->display(), static_cast<::Window>(id), static_cast<::Window>(owner));
+  XFlush(connection_->display());
+  return true;
+}
+
+bool X11Desktop::native_window_rect(uint64_t id, Rect* out) {
+  if (id == 0 || lost_)
+    return false;
+  std::lock_guard lock(mu_);
+  Display* d = connection_->display();
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, static_cast<::Window>(id), &a) == 0)
+    return false;
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(d, static_cast<::Window>(id), connection_->root(), 0, 0, &x, &y, &child))
+    return false;
+  *out = Rect{x, y, x + a.width, y + a.height};
+  return true;
 }
 
 }  // namespace vq::win::x11

@@ -171,6 +171,47 @@ TEST_F(X11WindowTest, AWindowsServerIdIsKnownToTheServerWhileItLives) {
   EXPECT_EQ(native_window_id(w), 0u);
 }
 
+TEST_F(X11WindowTest, AHiddenWindowsIdNamesAnUnmappedServerWindow) {
+  const Hwnd w = make(WS_POPUP, 0, {100, 100, 400, 300});
+  pump();
+  const uint64_t id = native_window_id(w);
+  ASSERT_NE(id, 0u) << "another program may draw into it before it is shown";
+  XSync(peer_, False);
+  EXPECT_TRUE(native_window_exists(id));
+  EXPECT_EQ(attributes(id).map_state, IsUnmapped);
+  show_window(w, SW_SHOWNORMAL);
+  pump();
+  EXPECT_EQ(native_window_id(w), id) << "shown, it keeps its server window";
+  EXPECT_EQ(attributes(id).map_state, IsViewable);
+  destroy_window(w);
+  pump();
+}
+
+TEST_F(X11WindowTest, AWindowOfAnotherProgramCanOwnOneOfOurs) {
+  const Window foreign = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 50, 60, 300, 200, 0, 0, 0);
+  XMapWindow(peer_, foreign);
+  XSync(peer_, False);
+  Rect r;
+  ASSERT_TRUE(native_window_rect(foreign, &r));
+  EXPECT_EQ(r, (Rect{50, 60, 350, 260}));
+  EXPECT_FALSE(native_window_rect(0, &r));
+
+  const Hwnd w = make(WS_POPUP, 0, {100, 100, 400, 300});
+  pump();
+  ASSERT_TRUE(set_native_owner(w, foreign));
+  XSync(peer_, False);
+  Window owner = 0;
+  ASSERT_TRUE(XGetTransientForHint(peer_, xid(w), &owner));
+  EXPECT_EQ(owner, foreign);
+  EXPECT_FALSE(set_native_owner(w, 0));
+  XDestroyWindow(peer_, foreign);
+  XSync(peer_, False);
+  EXPECT_FALSE(native_window_rect(foreign, &r)) << "gone";
+  EXPECT_FALSE(set_native_owner(w, foreign));
+  destroy_window(w);
+  pump();
+}
+
 TEST_F(X11WindowTest, SizeLimitsComeFromTheMinMaxMessage) {
   script_->on(WM_GETMINMAXINFO, [](Hwnd, WParam, LParam l) -> std::optional<LResult> {
     auto* mmi = reinterpret_cast<MinMaxInfo*>(l);
