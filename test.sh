@@ -1,9 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then
-# the checks of the code's habits: the include rules, the layout of the
-# lines changed since tools/ci/format-base, every header compiling
-# on its own, clang-tidy on the production sources changed since the last
+# the checks of the code's habits: the include rules, the layout of every
+# source, every header compiling on its own, clang-tidy on the production sources changed since the last
 # clean full run (tools/ci/tidy-base), the threaded tests under
 # ThreadSanitizer and a bounded run of each fuzzer. Prints the time of each
 # stage (wall clock and processor time of all its processes) as it ends, and
@@ -62,7 +61,7 @@ stage install tools/install-deps.sh
 stage configure+build build
 stage tests run_tests
 stage "include check" tools/ci/check-includes.sh
-stage format tools/ci/check-format.sh --changed
+stage format tools/ci/check-format.sh
 stage "header check" tools/ci/check-headers.py build-test
 stage tidy tools/ci/tidy.sh --changed build-test
 stage ThreadSanitizer tools/ci/tsan.sh

@@ -33,10 +33,11 @@ TEST(DeliveryReport, FieldsDescribeTheEventTheRouteAndTheAttempt) {
     const char16_t* value;
   };
   const Case cases[] = {
-      {u"b", u"E1"},          {u"e", u"app_launch"},  {u"lan", u"en"},      {u"ch", u""},
-      {u"ver", u"1.2"},       {u"d", u"200"},         {u"ba", u"10.0.0.3"}, {u"iever", u"0.12500"},
-      {u"syssp", u"0.25000"}, {u"nb", u"0.50000"},    {u"brz", u"1.00000"}, {u"osser", u"8.50000"},
-      {u"cs", u"2.50000"},    {u"f", u"3.4"},         {u"dbro", u"5|6|4|1|9|2|12"},
+      {u"b", u"E1"},        {u"e", u"app_launch"},  {u"lan", u"en"},
+      {u"ch", u""},         {u"ver", u"1.2"},       {u"d", u"200"},
+      {u"ba", u"10.0.0.3"}, {u"iever", u"0.12500"}, {u"syssp", u"0.25000"},
+      {u"nb", u"0.50000"},  {u"brz", u"1.00000"},   {u"osser", u"8.50000"},
+      {u"cs", u"2.50000"},  {u"f", u"3.4"},         {u"dbro", u"5|6|4|1|9|2|12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(vq::text::to_utf8(c.key));

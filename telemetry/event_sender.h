@@ -34,17 +34,15 @@ class DeliveryReporter {
   virtual ~DeliveryReporter() = default;
   // One attempt at `event` by `route` (address or host name) ended with
   // `code` after `timings`.
-  virtual void Report(std::u16string_view event, const std::string& route, long code,
-                      const PostTimings& timings) = 0;
+  virtual void Report(std::u16string_view event, const std::string& route, long code, const PostTimings& timings) = 0;
 };
 
 class EventSender {
  public:
   static constexpr double kSlowSeconds = 8.0;
 
-  EventSender(Poster& poster, DeliveryReporter& reporter, TelemetryCounters& counters,
-              const std::atomic<bool>& quit, TelemetrySettings settings,
-              std::function<std::string()> country = nullptr);
+  EventSender(Poster& poster, DeliveryReporter& reporter, TelemetryCounters& counters, const std::atomic<bool>& quit,
+              TelemetrySettings settings, std::function<std::string()> country = nullptr);
 
   // True when the service answered 200 on some route.
   bool Send(std::u16string_view event);

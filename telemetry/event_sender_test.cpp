@@ -191,8 +191,7 @@ TEST(EventSender, NonAsciiTextGoesOutAsUtf8) {
 // each answering its own way.
 TEST(EventSenderHttps, RoutesReachTheServiceByNameAndByPinnedAddress) {
   testing::TelemetryTestEnv env;
-  net::testing::TestHttpServer server(
-      {.addresses = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}, .tls = true});
+  net::testing::TestHttpServer server({.addresses = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}, .tls = true});
   ASSERT_TRUE(server.ok()) << server.error();
   const std::map<std::string, int> status = {{"127.0.0.1", 500}, {"127.0.0.2", 204}, {"127.0.0.4", 200}};
   server.Handle(kUploadPath, [&status](const net::testing::HttpRequest& request) {
@@ -237,16 +236,16 @@ TEST(EventSenderHttps, RoutesReachTheServiceByNameAndByPinnedAddress) {
   EXPECT_EQ(reused, (std::vector<std::string>{"127.0.0.4"}));
   // Requests are recorded as they arrive; the stalled one may land late.
   std::sort(reached.begin(), reached.end());
-  EXPECT_EQ(reached, (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.4",
-                                               "127.0.0.4"}));
+  EXPECT_EQ(reached,
+            (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.4"}));
   std::vector<std::pair<std::string, long>> reports;
   for (const testing::ReportCall& call : reporter.calls)
     reports.emplace_back(call.route, call.code);
   EXPECT_EQ(reports, (std::vector<std::pair<std::string, long>>{{"localhost", 500},
-                                                               {"127.0.0.2", 204},
-                                                               {"127.0.0.2", 204},
-                                                               {"127.0.0.3", CURLE_OPERATION_TIMEDOUT},
-                                                               {"127.0.0.5", CURLE_COULDNT_CONNECT}}));
+                                                                {"127.0.0.2", 204},
+                                                                {"127.0.0.2", 204},
+                                                                {"127.0.0.3", CURLE_OPERATION_TIMEDOUT},
+                                                                {"127.0.0.5", CURLE_COULDNT_CONNECT}}));
   EXPECT_EQ(sender.last_route(), "127.0.0.4");
 }
 

@@ -60,8 +60,8 @@ TEST_F(LocalCacheTest, APassSendsYoungEventsWithTheirAgeAndDropsTheRest) {
     const char* name;
     std::u16string value_name;
     SettingValue value;
-    bool delivered;             // what the service answers
-    std::optional<int> span;    // "local_time_span" sent; none: sent unchanged
+    bool delivered;           // what the service answers
+    std::optional<int> span;  // "local_time_span" sent; none: sent unchanged
     bool sent;
     bool kept;
   };

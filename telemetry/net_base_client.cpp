@@ -62,8 +62,8 @@ int NetBaseClient::OnProgress(void* self, double, double, double upload_total, d
   return client->abort_ && client->abort_->load() ? 1 : 0;
 }
 
-CURLcode NetBaseClient::Configure(CURL* handle, const std::string& url, const std::string& body,
-                                  curl_slist* resolve, curl_slist* headers) {
+CURLcode NetBaseClient::Configure(CURL* handle, const std::string& url, const std::string& body, curl_slist* resolve,
+                                  curl_slist* headers) {
   const ZelNetTable net = Table();
   CURLcode result;
   if ((result = net.EasySetopt(handle, CURLOPT_VERBOSE, 0L)) != CURLE_OK ||

@@ -8,15 +8,15 @@ namespace vq::telemetry {
 
 namespace {
 
-constexpr std::string_view kFirstList[] = {
-    "AG", "AI", "AR", "AS", "AW", "BB", "BL", "BM", "BO", "BQ", "BR", "BS", "BZ", "CA", "CK", "CL",
-    "CO", "CR", "CU", "CW", "DM", "DO", "EC", "GD", "GF", "GL", "GP", "GT", "GY", "HN", "HT", "JM",
-    "KN", "KY", "LC", "MF", "MQ", "MS", "MX", "NI", "NU", "PA", "PE", "PF", "PM", "PR", "PY", "SR",
-    "SV", "SX", "TC", "TK", "TO", "TT", "TV", "US", "UY", "VC", "VE", "VG", "VI", "WF", "WS"};
-constexpr std::string_view kSecondList[] = {
-    "AU", "BD", "BN", "BT", "FJ", "FM", "GU", "ID", "IN", "IO", "JP", "KH", "KI", "KM", "KP",
-    "KR", "LA", "LK", "MG", "MH", "MM", "MP", "MU", "MV", "MY", "MZ", "NC", "NF", "NP", "NR",
-    "NZ", "PG", "PH", "PK", "PW", "RE", "SB", "SC", "SG", "TH", "TL", "VN", "VU", "YT"};
+constexpr std::string_view kFirstList[] = {"AG", "AI", "AR", "AS", "AW", "BB", "BL", "BM", "BO", "BQ", "BR", "BS", "BZ",
+                                           "CA", "CK", "CL", "CO", "CR", "CU", "CW", "DM", "DO", "EC", "GD", "GF", "GL",
+                                           "GP", "GT", "GY", "HN", "HT", "JM", "KN", "KY", "LC", "MF", "MQ", "MS", "MX",
+                                           "NI", "NU", "PA", "PE", "PF", "PM", "PR", "PY", "SR", "SV", "SX", "TC", "TK",
+                                           "TO", "TT", "TV", "US", "UY", "VC", "VE", "VG", "VI", "WF", "WS"};
+constexpr std::string_view kSecondList[] = {"AU", "BD", "BN", "BT", "FJ", "FM", "GU", "ID", "IN", "IO", "JP",
+                                            "KH", "KI", "KM", "KP", "KR", "LA", "LK", "MG", "MH", "MM", "MP",
+                                            "MU", "MV", "MY", "MZ", "NC", "NF", "NP", "NR", "NZ", "PG", "PH",
+                                            "PK", "PW", "RE", "SB", "SC", "SG", "TH", "TL", "VN", "VU", "YT"};
 static_assert(std::size(kFirstList) == 63 && std::size(kSecondList) == 44);
 
 bool Contains(const auto& list, std::string_view code) {
@@ -53,15 +53,11 @@ Region RegionOfCountry(std::string_view country) {
 
 size_t RegionAddressIndex(Region region) {
   switch (region) {
-    case Region::FirstList:
-      return 0;
-    case Region::SecondList:
-      return 1;
-    case Region::China:
-      return 7;
+    case Region::FirstList: return 0;
+    case Region::SecondList: return 1;
+    case Region::China: return 7;
     case Region::Other:
-    case Region::Unknown:
-      break;
+    case Region::Unknown: break;
   }
   return 2;
 }

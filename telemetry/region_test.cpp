@@ -12,7 +12,7 @@ TEST(Region, CountriesMapToTheirRegionAndAddress) {
     size_t address_index;
   };
   const Case cases[] = {
-      {"US", Region::FirstList, 0}, {"WS", Region::FirstList, 0},  {"AG", Region::FirstList, 0},
+      {"US", Region::FirstList, 0},  {"WS", Region::FirstList, 0},  {"AG", Region::FirstList, 0},
       {"JP", Region::SecondList, 1}, {"YT", Region::SecondList, 1}, {"CN", Region::China, 7},
       {"cn", Region::China, 7},      {"DE", Region::Other, 2},      {"us", Region::Other, 2},
       {"", Region::Unknown, 2},
@@ -30,8 +30,14 @@ TEST(Region, TheCountryIsTheLocalesTerritory) {
     const char* country;
   };
   const Case cases[] = {
-      {"de_DE.UTF-8", "DE"}, {"pt_BR", "BR"},         {"sr_RS@latin", "RS"}, {"zh_CN.GB18030@x", "CN"},
-      {"C", ""},             {"POSIX", ""},           {"", ""},              {"en_", ""},
+      {"de_DE.UTF-8", "DE"},
+      {"pt_BR", "BR"},
+      {"sr_RS@latin", "RS"},
+      {"zh_CN.GB18030@x", "CN"},
+      {"C", ""},
+      {"POSIX", ""},
+      {"", ""},
+      {"en_", ""},
       {"en_ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOP"},
   };
   for (const Case& c : cases) {

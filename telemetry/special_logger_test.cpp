@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/net/testing/test_http_server.h"
 #include "platform/clock/scoped_manual_clock.h"
+#include "platform/net/testing/test_http_server.h"
 #include "platform/text/utf.h"
 #include "platform/thread/event.h"
 #include "telemetry/event_json.h"
@@ -98,7 +98,8 @@ TEST_F(SpecialLoggerTest, FailedAttemptsAreReportedWithTheQueueLength) {
 TEST_F(SpecialLoggerTest, AStopAbortsAStalledRequestAndCachesEveryUnsentEvent) {
   net::testing::TestHttpServer server({.addresses = {"127.0.0.1"}, .tls = true});
   ASSERT_TRUE(server.ok()) << server.error();
-  server.Handle(kUploadPath, net::testing::HttpResponse{200, "never all of it", {}, net::testing::HttpResponse::Mode::Stall});
+  server.Handle(kUploadPath,
+                net::testing::HttpResponse{200, "never all of it", {}, net::testing::HttpResponse::Mode::Stall});
   env_.SetService(server.port(), "");
   SpecialLogger logger(Hooks(nullptr));
   ASSERT_EQ(logger.Start(), 1);

@@ -15,8 +15,8 @@ namespace {
 // anyone until the settings give the real service.
 constexpr char kDefaultHost[] = "telemetry.vaultiq.example";
 constexpr const char* kDefaultAddresses[] = {
-    "192.0.2.11",   "192.0.2.12",   "192.0.2.13",   "198.51.100.14", "198.51.100.15", "198.51.100.16",
-    "203.0.113.17", "192.0.2.18",   "203.0.113.19", "203.0.113.20",  "198.51.100.21", "192.0.2.22",
+    "192.0.2.11",   "192.0.2.12", "192.0.2.13",   "198.51.100.14", "198.51.100.15", "198.51.100.16",
+    "203.0.113.17", "192.0.2.18", "203.0.113.19", "203.0.113.20",  "198.51.100.21", "192.0.2.22",
 };
 constexpr char16_t kDefaultProductId[] = u"vaultiq";
 

@@ -23,7 +23,7 @@ namespace cab_task_wire {
 inline constexpr uint8_t kMagic[4] = {'V', 'Q', 'C', 'T'};
 
 struct Frame {
-  uint8_t magic[4];  // 0x00 kMagic
+  uint8_t magic[4];            // 0x00 kMagic
   vq::platform::Le32 task_id;  // 0x04 the running task's id
   vq::platform::Le32 value;    // 0x08 (value << 16) | stage
   vq::platform::Le32 zero;     // 0x0C

@@ -149,7 +149,8 @@ TEST_F(UpdateAgentLibraryTest, TheOtherExportsAnswerAsTheirFlowsAllow) {
   }
   ASSERT_EQ(reports.size(), 2u);
   const auto action_is = [](const std::string& action) {
-    return [action](const auto& request) { return request.target.find("&action=" + action + "&") != std::string::npos; };
+    return
+        [action](const auto& request) { return request.target.find("&action=" + action + "&") != std::string::npos; };
   };
   EXPECT_EQ(std::count_if(reports.begin(), reports.end(), action_is("later")), 1);
   const auto sync = std::find_if(reports.begin(), reports.end(), action_is("act"));

@@ -130,7 +130,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedMedia,
                            return name;
                          });
 
-
 std::string copy_of(const std::string& image, const std::string& name) {
   std::string copy = testing::temp_dir() + "/" + name;
   EXPECT_EQ(std::system(("cp '" + image + "' '" + copy + "'").c_str()), 0);
@@ -218,7 +217,8 @@ TEST(UnreadableStretches, AnExfatDirectoryIsReadOnAfterABadSector) {
   const uint64_t bad = folder + 10 * 512;
   std::set<std::u16string> outside;
   for (int i = 0; i < 150; ++i) {
-    std::u16string name = vq::text::from_utf8("many_" + std::to_string(1000 + i).substr(1) + "_" + std::string(27, 'x') + ".dat");
+    std::u16string name =
+        vq::text::from_utf8("many_" + std::to_string(1000 + i).substr(1) + "_" + std::string(27, 'x') + ".dat");
     auto set = image.find(u"many\\" + name);
     ASSERT_TRUE(set);
     const uint64_t end = set->file_entry + 32 * (1 + image.bytes[set->file_entry + 1]);

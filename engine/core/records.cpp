@@ -270,8 +270,7 @@ void report_folder(int operation, const std::shared_ptr<tagFolderInfo>& folder, 
   hand_over({operation, r, s, status ? std::optional<int>(*status) : std::nullopt, folder->deleted == 1, parent});
 }
 
-void publish_folder_recursive(const std::shared_ptr<tagFolderInfo>& folder, const int* status,
-                              folder_visits* visited) {
+void publish_folder_recursive(const std::shared_ptr<tagFolderInfo>& folder, const int* status, folder_visits* visited) {
   if (!folder)
     return;
   folder_visits local;

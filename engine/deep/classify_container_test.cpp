@@ -113,8 +113,7 @@ TEST(ZipPackage, Classification) {
       {"streamed first member", zip({{"word/document.xml", "<w/>", 0x08, 0}}), kind_zip, 512, kind_docx},
       {"streamed, without a central directory", zip({{"word/", "", 0x08, 0}}, true), kind_zip, 512, kind_none},
       {"member past the buffer", zip({{"docProps/", "", 0, 1, 1000}}, true), kind_zip, 1000 - 512 + 39, kind_zip},
-      {"compressed size at its limit", zip({{"docProps/", "", 0, 1, 0xFFFFFFFF}}, true), kind_zip, INT32_MAX,
-       kind_zip},
+      {"compressed size at its limit", zip({{"docProps/", "", 0, 1, 0xFFFFFFFF}}, true), kind_zip, INT32_MAX, kind_zip},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

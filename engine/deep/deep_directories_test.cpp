@@ -120,10 +120,13 @@ std::map<std::string, std::string> manifest_sha256(const std::string& fixture) {
 // and nesting with their long names, contiguous files byte-identical, and a
 // "$R" file under its former name and path.
 TEST(DeepDirectories, WipedFatVolumesComeBackWithTheirFolders) {
-  const std::vector<std::string> live = {
-      "Docs\\Report 2019 final version.docx", "Docs\\Old\\notes.txt", "Docs\\Old\\Deep\\Deeper\\leaf.bin",
-      "Photos\\Grüße aus 日本 – Sommer.jpg", "Straddle\\F005.TXT", "OldStuff\\More\\deep file.txt",
-      "readme.txt"};
+  const std::vector<std::string> live = {"Docs\\Report 2019 final version.docx",
+                                         "Docs\\Old\\notes.txt",
+                                         "Docs\\Old\\Deep\\Deeper\\leaf.bin",
+                                         "Photos\\Grüße aus 日本 – Sommer.jpg",
+                                         "Straddle\\F005.TXT",
+                                         "OldStuff\\More\\deep file.txt",
+                                         "readme.txt"};
   for (const char* fixture : {"fat/fat32-wiped", "fat/fat32-noboot", "fat/fat16-wiped"}) {
     SCOPED_TRACE(fixture);
     FakeHost host;

@@ -44,8 +44,8 @@ bool place_item_runs(const recover_impl& volume, const tagFileInfo& item, uint64
   return left == 0;
 }
 
-bool copy_placed_pieces(recover_impl& volume, const std::vector<placed_piece>& pieces, uint64_t size,
-                        int destination, int* error) {
+bool copy_placed_pieces(recover_impl& volume, const std::vector<placed_piece>& pieces, uint64_t size, int destination,
+                        int* error) {
   const uint16_t sector = volume.sector_bytes() ? volume.sector_bytes() : 512;
   const uint64_t rounded = (std::min(size, kLargestItemRead) + sector - 1) / sector * sector;
   const uint64_t buffer_bytes = std::max<uint64_t>(rounded, sector);
@@ -60,9 +60,9 @@ bool copy_placed_pieces(recover_impl& volume, const std::vector<placed_piece>& p
     if (done >= size || (controller && controller->is_cancelled()))
       break;
     const uint64_t length = std::min(piece.length, size - done);
-    const uint64_t got = copy_range(volume.recovery_fd(), buffer.get(), piece.offset, length,
-                                    static_cast<uint32_t>(buffer_bytes), descriptor_sink, &destination, controller,
-                                    error, sector);
+    const uint64_t got =
+        copy_range(volume.recovery_fd(), buffer.get(), piece.offset, length, static_cast<uint32_t>(buffer_bytes),
+                   descriptor_sink, &destination, controller, error, sector);
     done += got;
     if (got != length)
       break;

@@ -40,8 +40,8 @@ bool place_item_runs(const recover_impl& volume, const tagFileInfo& item, uint64
 // into `destination` in reads of at most 4 MiB. True when all of them were
 // written; otherwise the error number goes to *error (EIO when the copy came
 // up short without one).
-bool copy_placed_pieces(recover_impl& volume, const std::vector<placed_piece>& pieces, uint64_t size,
-                        int destination, int* error);
+bool copy_placed_pieces(recover_impl& volume, const std::vector<placed_piece>& pieces, uint64_t size, int destination,
+                        int* error);
 
 // Appends {"o":offset, "l":length} objects, comma-separated.
 void append_pieces_json(const std::vector<placed_piece>& pieces, std::string* out);

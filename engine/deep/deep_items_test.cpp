@@ -40,11 +40,11 @@ std::string streamed_docx(uint32_t directory_at = 0) {
                       le16(static_cast<uint16_t>(name.size())) + le16(0) + name + "<w/>";
   local += "PK\x07\x08" + le32(0x12345678) + le32(4) + le32(4);
   local.resize(std::max<size_t>(directory_at, local.size()), '\0');
-  std::string central = "PK\x01\x02" + le16(20) + le16(20) + le16(8) + le16(0) + le32(0) + le32(0x12345678) +
-                        le32(4) + le32(4) + le16(static_cast<uint16_t>(name.size())) + le16(0) + le16(0) + le16(0) +
-                        le16(0) + le32(0) + le32(0) + name;
-  std::string end = "PK\x05\x06" + le16(0) + le16(0) + le16(1) + le16(1) +
-                    le32(static_cast<uint32_t>(central.size())) + le32(static_cast<uint32_t>(local.size())) + le16(0);
+  std::string central = "PK\x01\x02" + le16(20) + le16(20) + le16(8) + le16(0) + le32(0) + le32(0x12345678) + le32(4) +
+                        le32(4) + le16(static_cast<uint16_t>(name.size())) + le16(0) + le16(0) + le16(0) + le16(0) +
+                        le32(0) + le32(0) + name;
+  std::string end = "PK\x05\x06" + le16(0) + le16(0) + le16(1) + le16(1) + le32(static_cast<uint32_t>(central.size())) +
+                    le32(static_cast<uint32_t>(local.size())) + le16(0);
   return local + central + end;
 }
 

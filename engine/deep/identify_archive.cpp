@@ -16,8 +16,7 @@ constexpr uint8_t k7z[] = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C};
 constexpr uint8_t kAlz[] = {'A', 'L', 'Z', 0x01};
 
 bool cab_header(const signature_bytes& b) {
-  return b.equals(0, "MSCF") && b.has(4, 20) && b.le32(4) == 0 && b.le32(8) != 0 && b.le32(12) == 0 &&
-         b.le32(20) == 0;
+  return b.equals(0, "MSCF") && b.has(4, 20) && b.le32(4) == 0 && b.le32(8) != 0 && b.le32(12) == 0 && b.le32(20) == 0;
 }
 
 bool lzh_header(const signature_bytes& b) {

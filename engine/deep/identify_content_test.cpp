@@ -101,8 +101,8 @@ std::vector<uint8_t> dll(uint32_t e, size_t size) {
 // Two ADTS frame headers, the second `frame` bytes after the first.
 std::vector<uint8_t> adts(size_t size, uint16_t frame = 100) {
   std::vector<uint8_t> b(size, 0x11);
-  const uint8_t header[] = {0xFF, 0xF1, 0x50, 0x40, static_cast<uint8_t>(frame >> 3),
-                            static_cast<uint8_t>((frame & 7) << 5)};
+  const uint8_t header[] = {
+      0xFF, 0xF1, 0x50, 0x40, static_cast<uint8_t>(frame >> 3), static_cast<uint8_t>((frame & 7) << 5)};
   std::copy(std::begin(header), std::end(header), b.begin());
   if (frame + 4u <= size)
     std::copy(std::begin(header), std::begin(header) + 4, b.begin() + frame);
@@ -217,8 +217,14 @@ TEST(IdentifyContent, Boundaries) {
       {"any-map with two spaces", bytes_of("P6\n123  456\n255\n"), kind_none, ""},
       {"any-map part of nine bytes", bytes_of("P6\n123456789 1\n"), kind_none, ""},
       {"any-map without a line end", bytes_of(std::string("P1\n1 1") + std::string(600, 'x'), 1024), kind_none, ""},
-      {"ISO media of another brand", bytes_of("\0\0\0\x20""ftypisom"), kind_mp4, "mp4"},
-      {"ISO media with a first box of 16 bytes", bytes_of("\x10\0\0\0""ftypisom"), kind_none, ""},
+      {"ISO media of another brand",
+       bytes_of("\0\0\0\x20"
+                "ftypisom"),
+       kind_mp4, "mp4"},
+      {"ISO media with a first box of 16 bytes",
+       bytes_of("\x10\0\0\0"
+                "ftypisom"),
+       kind_none, ""},
       {"ADTS in a sector", adts(512), kind_aac, "aac"},
       {"ADTS in less than a sector", adts(511), kind_none, ""},
       {"ADTS whose second header is past the end", adts(512, 508), kind_none, ""},

@@ -12,7 +12,8 @@ namespace {
 constexpr uint8_t kCompoundSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 // FF FE and "<ROOTSTUB" in UTF-16LE.
 constexpr uint8_t kRootStub[] = {0xFF, 0xFE, '<', 0, 'R', 0, 'O', 0, 'O', 0, 'T', 0, 'S', 0, 'T', 0, 'U', 0, 'B', 0};
-constexpr uint8_t kUtf8Doctype[] = {0xEF, 0xBB, 0xBF, '<', '!', 'D', 'O', 'C', 'T', 'Y', 'P', 'E', ' ', 'h', 't', 'm', 'l'};
+constexpr uint8_t kUtf8Doctype[] = {0xEF, 0xBB, 0xBF, '<', '!', 'D', 'O', 'C', 'T',
+                                    'Y',  'P',  'E',  ' ', 'h', 't', 'm', 'l'};
 constexpr uint8_t kDbx[] = {0xCF, 0xAD, 0x12, 0xFE, 0xC5, 0xFD, 0x74, 0x6F,
                             0x66, 0xE3, 0xD1, 0x11, 0x9A, 0x4E, 0x00, 0xC0};
 constexpr uint8_t kDbxFolders[] = {0xCF, 0xAD, 0x12, 0xFE, 0xC6, 0xFD, 0x74, 0x6F,
@@ -50,8 +51,8 @@ int32_t identify_ebook(const signature_bytes& b) {
 bool pst_header(const signature_bytes& b) {
   const uint8_t version = b.at(10);
   return b.equals(0, "!BDN") && b.at(8) == 'S' && b.at(9) == 'M' && b.at(14) == 0x01 && b.at(15) == 0x01 &&
-         b.has(11, 1) && b.at(11) == 0x00 && (version == 0x0E || version == 0x0F || version == 0x17) &&
-         b.has(16, 8) && b.le32(16) == 0 && b.le32(20) == 0;
+         b.has(11, 1) && b.at(11) == 0x00 && (version == 0x0E || version == 0x0F || version == 0x17) && b.has(16, 8) &&
+         b.le32(16) == 0 && b.le32(20) == 0;
 }
 
 int32_t document_kind(const signature_bytes& b) {

@@ -14,8 +14,8 @@ constexpr uint8_t kJpegApp0[] = {0xFF, 0xD8, 0xFF, 0xE0};
 constexpr uint8_t kJp2[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
 constexpr uint8_t kRas[] = {0x59, 0xA6, 0x6A, 0x95};
 constexpr uint8_t kCr2[] = {0x49, 0x49, 0x2A, 0x00};
-constexpr uint8_t kExr[] = {0x76, 0x2F, 0x31, 0x01, 0x02, 0x00, 0x00, 0x00, 'c', 'h', 'a', 'n',
-                            'n',  'e',  'l',  's',  0x00};
+constexpr uint8_t kExr[] = {0x76, 0x2F, 0x31, 0x01, 0x02, 0x00, 0x00, 0x00, 'c',
+                            'h',  'a',  'n',  'n',  'e',  'l',  's',  0x00};
 constexpr uint8_t kMng[] = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint8_t kIsoHeader[] = {0x00, 0x00, 0x00, 0x18, 'f', 't', 'y', 'p'};
 
@@ -107,8 +107,8 @@ bool xwd_header(const signature_bytes& b) {
   if (b.length() < 100)
     return false;
   const uint32_t header = b.be32(0);
-  return b.be32(4) == 7 && (header == 100 || header == 104) && b.be32(16) != 0 && b.be32(20) != 0 &&
-         b.be32(12) != 0 && b.be32(8) <= 2 && b.be32(52) <= 5;
+  return b.be32(4) == 7 && (header == 100 || header == 104) && b.be32(16) != 0 && b.be32(20) != 0 && b.be32(12) != 0 &&
+         b.be32(8) <= 2 && b.be32(52) <= 5;
 }
 
 // Two headers that need 128 bytes: DDS and PCX.

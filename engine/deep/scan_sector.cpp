@@ -172,8 +172,8 @@ void scan_sector::scan_run(uint8_t* buffer, uint64_t buffer_bytes, uint64_t firs
     progress_sector_ = chunk < buffer_bytes ? end : progress_sector_ + chunk / sector_bytes;
     offset += chunk;
     remaining -= chunk;
-    host_notify(scan_progress, static_cast<float>(static_cast<double>(progress_sector_) * 100.0 /
-                                                  static_cast<double>(sector_count_)));
+    host_notify(scan_progress,
+                static_cast<float>(static_cast<double>(progress_sector_) * 100.0 / static_cast<double>(sector_count_)));
   }
 }
 
@@ -233,7 +233,8 @@ bool scan_sector::take_metadata(const deep_sector& sector) {
   if (file_record_sector(p, sector_bytes_)) {
     zero_sectors_ = 0;
     close_carved();
-    if (deep_collector* c = collector_on_first_use(&ntfs_records_, make_ntfs_sector_collector, volume_, &carved_by_name_))
+    if (deep_collector* c =
+            collector_on_first_use(&ntfs_records_, make_ntfs_sector_collector, volume_, &carved_by_name_))
       c->take_sector(sector);
     return true;
   }
@@ -255,7 +256,8 @@ bool scan_sector::take_metadata(const deep_sector& sector) {
   if (validate_entry_set({p, sector_bytes_}, uint64_t{cluster_limit_} + 2, claimed_bytes_, 2)) {
     zero_sectors_ = 0;
     close_carved();
-    if (deep_collector* c = collector_on_first_use(&exfat_records_, make_exfat_sector_collector, volume_, &carved_by_name_))
+    if (deep_collector* c =
+            collector_on_first_use(&exfat_records_, make_exfat_sector_collector, volume_, &carved_by_name_))
       c->take_sector(sector);
     return true;
   }

@@ -55,20 +55,44 @@ TEST(DeepScan, WhatACarvedFileCovers) {
       {"two kinds: the first ends before the second",
        {png_sector(), data_sector(), data_sector(), jpg_sector(), data_sector()},
        {{"0.png", 1536}, {"600.jpg", 1024}}},
-      {"zero-filled sectors stay in the file", {jpg_sector(), zero_sector(), zero_sector(), data_sector()}, {{"0.jpg", 2048}}},
-      {"sectors before the first signature are not carved", {data_sector(), data_sector(), jpg_sector()}, {{"400.jpg", 512}}},
+      {"zero-filled sectors stay in the file",
+       {jpg_sector(), zero_sector(), zero_sector(), data_sector()},
+       {{"0.jpg", 2048}}},
+      {"sectors before the first signature are not carved",
+       {data_sector(), data_sector(), jpg_sector()},
+       {{"400.jpg", 512}}},
       {"two ADTS sectors in a row form one file", {aac_sector(), aac_sector(), data_sector()}, {{"0.aac", 1536}}},
-      {"an ADTS sector after another kind starts a file", {jpg_sector(), aac_sector(), data_sector()}, {{"0.jpg", 512}, {"200.aac", 1024}}},
-      {"an MPEG audio frame where the stream's frames lead carries it on", {mp3_stream(300, true)}, {{"0.mp3", 125440}}},
-      {"an MPEG audio frame elsewhere starts a file", {mp3_stream(300, true), data_sector(), mp3_stream(2, false)}, {{"0.mp3", 125952}, {"1ec00.mp3", 1024}}},
-      {"a stream's first frame starts a file where the frames before lead", {mp3_stream(256, true), mp3_stream(2, true)}, {{"0.mp3", 107008}, {"1a200.mp3", 1024}}},
-      {"an MPEG audio frame after another kind starts a file", {jpg_sector(), mp3_stream(2, false), data_sector()}, {{"0.jpg", 512}, {"200.mp3", 1536}}},
-      {"an MPEG audio frame right after a frame of its stream lies inside it", {jpg_sector(), frame_ending_at_sector_end(), mp3_stream(2, false)}, {{"0.jpg", 2048}}},
-      {"an MPEG audio frame in a video file is its sound track", {mkv_sector(), mp3_stream(2, false), data_sector()}, {{"0.mkv", 2048}}},
-      {"a stream's first frame after a video file starts a file", {mkv_sector(), mp3_stream(2, true)}, {{"0.mkv", 512}, {"200.mp3", 1024}}},
-      {"a boot sector ends the file at the next content sector", {jpg_sector(), data_sector(), boot_sector(), data_sector()}, {{"0.jpg", 1024}}},
+      {"an ADTS sector after another kind starts a file",
+       {jpg_sector(), aac_sector(), data_sector()},
+       {{"0.jpg", 512}, {"200.aac", 1024}}},
+      {"an MPEG audio frame where the stream's frames lead carries it on",
+       {mp3_stream(300, true)},
+       {{"0.mp3", 125440}}},
+      {"an MPEG audio frame elsewhere starts a file",
+       {mp3_stream(300, true), data_sector(), mp3_stream(2, false)},
+       {{"0.mp3", 125952}, {"1ec00.mp3", 1024}}},
+      {"a stream's first frame starts a file where the frames before lead",
+       {mp3_stream(256, true), mp3_stream(2, true)},
+       {{"0.mp3", 107008}, {"1a200.mp3", 1024}}},
+      {"an MPEG audio frame after another kind starts a file",
+       {jpg_sector(), mp3_stream(2, false), data_sector()},
+       {{"0.jpg", 512}, {"200.mp3", 1536}}},
+      {"an MPEG audio frame right after a frame of its stream lies inside it",
+       {jpg_sector(), frame_ending_at_sector_end(), mp3_stream(2, false)},
+       {{"0.jpg", 2048}}},
+      {"an MPEG audio frame in a video file is its sound track",
+       {mkv_sector(), mp3_stream(2, false), data_sector()},
+       {{"0.mkv", 2048}}},
+      {"a stream's first frame after a video file starts a file",
+       {mkv_sector(), mp3_stream(2, true)},
+       {{"0.mkv", 512}, {"200.mp3", 1024}}},
+      {"a boot sector ends the file at the next content sector",
+       {jpg_sector(), data_sector(), boot_sector(), data_sector()},
+       {{"0.jpg", 1024}}},
       {"a FILE record ends the file", {jpg_sector(), file_record_sector(), data_sector()}, {{"0.jpg", 512}}},
-      {"a file's first sector that also reads as directory entries", {flac_sector_like_entries(), data_sector()}, {{"0.flac", 1024}}},
+      {"a file's first sector that also reads as directory entries",
+       {flac_sector_like_entries(), data_sector()},
+       {{"0.flac", 1024}}},
       {"a FAT directory sector ends the file", {jpg_sector(), fat_directory_sector(), data_sector()}, {{"0.jpg", 512}}},
       {"the name is the hexadecimal offset", std::vector<std::string>(63, data_sector()), {{"7e00.jpg", 512}}},
       {"nothing recognised", {data_sector(), zero_sector(), data_sector()}, {}},
@@ -196,7 +220,8 @@ TEST(DeepScan, MoreThan100000ZeroSectorsEndAFile) {
 TEST(DeepScan, UnreadableSectorsAreGapsAndTheScanGoesOn) {
   FakeHost host;
   ASSERT_EQ(host.initialize(), 1);
-  RawImage image(host, concat({jpg_sector(), data_sector(), data_sector(), data_sector(), png_sector(), data_sector(), data_sector()}));
+  RawImage image(host, concat({jpg_sector(), data_sector(), data_sector(), data_sector(), png_sector(), data_sector(),
+                               data_sector()}));
   {
     testing::failing_reads bad(2 * kSector, 3 * kSector);
     ASSERT_TRUE(image.scan());
@@ -210,7 +235,8 @@ TEST(DeepScan, UnreadableSectorsAreGapsAndTheScanGoesOn) {
 TEST(DeepScan, MarkedSectorsAreSkipped) {
   FakeHost host;
   ASSERT_EQ(host.initialize(), 1);
-  const std::string path = testing::write_temp_file("marked.img", concat({jpg_sector(), data_sector(), data_sector(), png_sector(), data_sector()}));
+  const std::string path = testing::write_temp_file(
+      "marked.img", concat({jpg_sector(), data_sector(), data_sector(), png_sector(), data_sector()}));
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   struct Case {
@@ -249,7 +275,8 @@ TEST(DeepScan, MarkedSectorsAreSkipped) {
 TEST(DeepScan, DirectorySectorsOfAHugeRegionAreRecognised) {
   FakeHost host;
   ASSERT_EQ(host.initialize(), 1);
-  const std::string path = testing::write_temp_file("huge.img", concat({jpg_sector(), fat_directory_sector(100), data_sector()}));
+  const std::string path =
+      testing::write_temp_file("huge.img", concat({jpg_sector(), fat_directory_sector(100), data_sector()}));
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   // The region claims 2^32 + 8 sectors; the image ends after three, which

@@ -69,10 +69,30 @@ constexpr member_kind kMemberKinds[] = {
 
 // Names of a first member that make the archive worth looking into further.
 constexpr std::string_view kFirstMemberNames[] = {
-    "[Content_Types].xml", "customXml/", "docProps/", "word/", "xl/", "ppt/", "_rels/", "content.xml", "meta.xml",
-    "styles.xml", "Thumbnails/", "META-INF/", "manifest.json", "metadata.json", "content.json",
-    "AndroidManifest.xml", "DebugProbesKt.bin", "javax/", "kotlin/", "META-INF/MANIFEST.MF", "WEB-INF/",
-    "Document.xml", "xsd/", "Preview.png",
+    "[Content_Types].xml",
+    "customXml/",
+    "docProps/",
+    "word/",
+    "xl/",
+    "ppt/",
+    "_rels/",
+    "content.xml",
+    "meta.xml",
+    "styles.xml",
+    "Thumbnails/",
+    "META-INF/",
+    "manifest.json",
+    "metadata.json",
+    "content.json",
+    "AndroidManifest.xml",
+    "DebugProbesKt.bin",
+    "javax/",
+    "kotlin/",
+    "META-INF/MANIFEST.MF",
+    "WEB-INF/",
+    "Document.xml",
+    "xsd/",
+    "Preview.png",
 };
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -183,8 +203,8 @@ int32_t walk_local_headers(const signature_bytes& b, uint64_t p, int32_t* pendin
       if (int32_t kind = classify_member_name(name))
         return kind;
       const uint64_t data = p + h.data_offset();
-      if (int32_t kind = member_content_kind(b, name, text_position(data, h.compressed, h.uncompressed),
-                                             h.uncompressed))
+      if (int32_t kind =
+              member_content_kind(b, name, text_position(data, h.compressed, h.uncompressed), h.uncompressed))
         return kind;
     }
     const uint64_t q = p + h.data_offset() + h.compressed;
@@ -258,8 +278,8 @@ int32_t classify_zip_package(const uint8_t* buffer, uint64_t length, int32_t* pe
     return kind_zip;
   }
   if (pending_bytes && first.data_offset() <= length)
-    set_pending(pending_bytes, static_cast<int64_t>(first.data_offset() + first.compressed) -
-                                   static_cast<int64_t>(length));
+    set_pending(pending_bytes,
+                static_cast<int64_t>(first.data_offset() + first.compressed) - static_cast<int64_t>(length));
   if (kLocalHeaderBytes + first.name_length < length) {
     bool look_further = true;
     if (int32_t kind = first_member_kind(b, first, &look_further); kind != kind_none || !look_further)

@@ -14,9 +14,9 @@
 #include <span>
 #include <string_view>
 
+#include "engine/core/fat_table.h"
 #include "engine/exfat/exfat_raw.h"
 #include "engine/exfat/exfat_records.h"
-#include "engine/core/fat_table.h"
 #include "engine/kr_api.h"
 
 namespace kr {

@@ -95,8 +95,7 @@ Status exfat_recover::load_fat() {
   // the rest reads as the end of every chain.
   if (geometry_.fat_offset >= readable_bytes())
     return make_error(ErrorKind::fat_unusable, "FAT beyond the device's end");
-  uint64_t table_bytes =
-      std::min({geometry_.fat_bytes, cluster_end() * 4, readable_bytes() - geometry_.fat_offset});
+  uint64_t table_bytes = std::min({geometry_.fat_bytes, cluster_end() * 4, readable_bytes() - geometry_.fat_offset});
   fat_.reset();
   Result<std::shared_ptr<fat_table>> made =
       make_shared_checked<fat_table>(allocation_site::fat, kExfatEntries, geometry_.cluster_count, table_bytes);

@@ -24,8 +24,8 @@ namespace {
 bool is_system_recovery_name(const name_ptr& name) {
   if (!name)
     return false;
-  for (std::u16string_view known : {u"EDP", u"ClientRecoveryPasswordRotation", u"AadRecoveryPasswordDelete",
-                                    u"Recovery"}) {
+  for (std::u16string_view known :
+       {u"EDP", u"ClientRecoveryPasswordRotation", u"AadRecoveryPasswordDelete", u"Recovery"}) {
     if (vq::text::equals_ignore_case(*name, known))
       return true;
   }

@@ -94,7 +94,7 @@ class exfat_sector_records : public deep_collector {
   std::map<uint64_t, entry_ptr> folder_entries_;
   std::vector<entry_ptr> entries_without_runs_;
   std::map<uint64_t, folder_ptr> lost_folders_;  // by the sector's absolute offset
-  std::vector<folder_ptr> group_leaders_;         // one per cluster, in offset order
+  std::vector<folder_ptr> group_leaders_;        // one per cluster, in offset order
 };
 
 }  // namespace kr

@@ -185,8 +185,8 @@ TEST(ExfatFinish, SectorsOfOneClusterMergeAndTheRecycleBinKeepsItsStatus) {
     uint16_t attributes;
     int status;
   };
-  for (const Case& k : {Case{"hidden system", 0x16, directory_status_complete},
-                        Case{"plain", 0x10, directory_status_path_lost}}) {
+  for (const Case& k :
+       {Case{"hidden system", 0x16, directory_status_complete}, Case{"plain", 0x10, directory_status_path_lost}}) {
     SCOPED_TRACE(k.label);
     testing::FakeHost host;
     ASSERT_EQ(host.initialize(), 1);

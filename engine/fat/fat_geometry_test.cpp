@@ -140,7 +140,7 @@ TEST(FatGeometry, TheFirstFatIsReadAsFarAsTheDeviceHoldsIt) {
   int fd = open(testing::write_temp_file("fat.img", image).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   const uint32_t entry = 0x46464646u & 0x0FFFFFFF;  // masked to 28 bits
-  const uint32_t end = 0x0FFFFFF8u;                  // beyond the table: the end of a chain
+  const uint32_t end = 0x0FFFFFF8u;                 // beyond the table: the end of a chain
   struct Case {
     const char* name;
     uint64_t volume_start;

@@ -253,7 +253,9 @@ TEST(FatRecover, DeletedFilesFollowAnIntactChainAndNeverTakeALiveFilesStart) {
       // bytes are not the deleted file's, and none of them is written.
       {"a start a live file took gives nothing",
        [](PatchedFat32& image) {
-         image.set_first_cluster(image.entry("\xE5" "ELETE~1JPG"), image.first_cluster(image.entry("README  TXT")));
+         image.set_first_cluster(image.entry("\xE5"
+                                             "ELETE~1JPG"),
+                                 image.first_cluster(image.entry("README  TXT")));
        },
        "Deleted contiguous photo.jpg", "(failed)"},
   };

@@ -43,8 +43,8 @@ void reconcile_extension(std::u16string& name, const uint8_t* raw) {
   if (extension.empty())
     return;
   const size_t dot = name.rfind(u'.');
-  const std::u16string_view after = dot == std::u16string::npos ? std::u16string_view()
-                                                                 : std::u16string_view(name).substr(dot + 1);
+  const std::u16string_view after =
+      dot == std::u16string::npos ? std::u16string_view() : std::u16string_view(name).substr(dot + 1);
   if (dot == std::u16string::npos || !starts_with_ignoring_case(after, extension))
     name += u'.' + extension;
 }

@@ -87,8 +87,8 @@ void fat_sector_records::derive_cluster_bytes() {
   if (folders_by_cluster_.size() >= 2) {
     const fat_folderinfo2& a = *folders_by_cluster_.begin()->second;
     const fat_folderinfo2& b = *std::next(folders_by_cluster_.begin())->second;
-    const uint64_t bytes = a.source_offset > b.source_offset ? a.source_offset - b.source_offset
-                                                              : b.source_offset - a.source_offset;
+    const uint64_t bytes =
+        a.source_offset > b.source_offset ? a.source_offset - b.source_offset : b.source_offset - a.source_offset;
     cluster_bytes_ = round_up_pow2_units(bytes / (b.dot_cluster - a.dot_cluster), volume_.sector_bytes());
   }
   if (cluster_bytes_ == 0) {
@@ -99,7 +99,7 @@ void fat_sector_records::derive_cluster_bytes() {
 }
 
 const fat_sector_records::subfolder_entry* fat_sector_records::find_subfolder_entry(uint64_t parent,
-                                                                                   uint64_t child) const {
+                                                                                    uint64_t child) const {
   if (auto in = subfolder_entries_.find(parent); in != subfolder_entries_.end()) {
     if (auto it = in->second.find(child); it != in->second.end())
       return &it->second;
@@ -109,8 +109,8 @@ const fat_sector_records::subfolder_entry* fat_sector_records::find_subfolder_en
 }
 
 fat_sector_records::subfolder_entry* fat_sector_records::find_subfolder_entry_by_name(uint64_t parent,
-                                                                                 const std::u16string& name,
-                                                                                 uint64_t* child) {
+                                                                                      const std::u16string& name,
+                                                                                      uint64_t* child) {
   auto match = [&](std::map<uint64_t, subfolder_entry>& entries) -> subfolder_entry* {
     for (auto& [cluster, entry] : entries) {
       if (entry.name && vq::text::equals_ignore_case(*entry.name, name)) {
@@ -143,7 +143,8 @@ void fat_sector_records::name_recycled_subfolders(fat_folderinfo2& folder) {
     if (!name || name->size() <= 2 || name->find(u"$I") == std::u16string::npos)
       continue;
     uint64_t child = 0;
-    subfolder_entry* entry = find_subfolder_entry_by_name(folder.dot_cluster, recycle_partner_name(*name, u'R'), &child);
+    subfolder_entry* entry =
+        find_subfolder_entry_by_name(folder.dot_cluster, recycle_partner_name(*name, u'R'), &child);
     if (!entry)
       continue;
     std::u16string path = read_info(*info);

@@ -402,8 +402,8 @@ TEST(FatSectorFinish, WhatIsReportedAndWithWhichStatus) {
     uint8_t attributes;
     int status;
   };
-  for (const Case& k : {Case{"hidden system", 0x16, directory_status_complete},
-                        Case{"plain", 0x10, directory_status_path_lost}}) {
+  for (const Case& k :
+       {Case{"hidden system", 0x16, directory_status_complete}, Case{"plain", 0x10, directory_status_path_lost}}) {
     SCOPED_TRACE(k.label);
     host.clear();
     fat_sector_records c(v.volume);

@@ -190,8 +190,7 @@ void logfile_journal::apply_entry_deleted(std::span<const uint8_t> bytes, uint64
 
 void logfile_journal::apply_entry_added(std::span<const uint8_t> bytes, uint64_t lsn) {
   index_entry e;
-  if (!chain_ || !read_entry(bytes, &e) || e.key->name_space == kDosNamespace || !entry_usable(e) ||
-      e.name[0] == 0)
+  if (!chain_ || !read_entry(bytes, &e) || e.key->name_space == kDosNamespace || !entry_usable(e) || e.name[0] == 0)
     return;
   User_RecordInfo& s = *chain_;
   auto name = std::make_shared<std::u16string>(e.name);

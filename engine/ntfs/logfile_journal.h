@@ -21,8 +21,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <span>
+#include <vector>
 
 #include "engine/ntfs/file_node_info.h"
 #include "engine/ntfs/ntfs_file_data.h"

@@ -154,10 +154,8 @@ TEST_F(Journal, DeletedFilesGoUnderTheFolderVersionDeletedAfterThem) {
   const IndexEntry folder{.own = 40, .parent = 5, .name = u"projects", .flags = kDirectoryFlag | 0x20};
   IndexEntry reused = folder;
   reused.name = u"projects2";
-  analyse({deleted_entry(930, {.own = 64, .parent = 40, .name = u"early.txt"}),
-           deleted_entry(950, folder),
-           deleted_entry(960, {.own = 65, .parent = 40, .name = u"late.txt"}),
-           deleted_entry(980, reused)});
+  analyse({deleted_entry(930, {.own = 64, .parent = 40, .name = u"early.txt"}), deleted_entry(950, folder),
+           deleted_entry(960, {.own = 65, .parent = 40, .name = u"late.txt"}), deleted_entry(980, reused)});
   auto* early = file(u"early.txt");
   auto* late = file(u"late.txt");
   ASSERT_NE(early, nullptr);
@@ -197,12 +195,8 @@ TEST_F(Journal, WhereDataIsLookedForDependsOnSize) {
     std::vector<std::pair<uint64_t, uint64_t>> runs;
   };
   const Case cases[] = {
-      {u"small.txt", {}},
-      {u"large.bin", {{700, 2}}},
-      {u"asked.bin", {{900, 4}}},
-      {u"reused.bin", {}},
-      {u"949 bytes.txt", {}},
-      {u"950 bytes.bin", {}},
+      {u"small.txt", {}},  {u"large.bin", {{700, 2}}}, {u"asked.bin", {{900, 4}}},
+      {u"reused.bin", {}}, {u"949 bytes.txt", {}},     {u"950 bytes.bin", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(vq::text::to_utf8(c.name));
@@ -236,8 +230,8 @@ TEST(JournalFolderScan, LostFolderVersionsAreNeverShown) {
   TableReader reader;
   logfile_journal journal(0, nullptr);
   JournalBuilder j(4096, 1000);
-  j.page({.records = {log_record_bytes(deleted_entry(
-              950, {.own = 41, .parent = 300, .name = u"lost folder", .flags = kDirectoryFlag}))},
+  j.page({.records = {log_record_bytes(
+              deleted_entry(950, {.own = 41, .parent = 300, .name = u"lost folder", .flags = kDirectoryFlag}))},
           .last_lsn = 1000});
   journal.analyse(j.data(), &collector, {}, &reader);
   journal.emit_all_folder_versions(collector, true);
@@ -264,8 +258,10 @@ TEST(JournalMutations, DamagedJournalsAreReadWithinTheirBytes) {
   const IndexEntry folder{.own = 40, .parent = 5, .name = u"projects", .flags = kDirectoryFlag};
   j.page({.records = {log_record_bytes(released_image(930, 64, u"a.bin", 5000, join({encode_run(2, 700)}))),
                       log_record_bytes(deleted_entry(940, {.own = 64, .parent = 40, .name = u"a.bin", .size = 5000})),
-                      log_record_bytes({.lsn = 945, .redo_op = log_clear_bits_in_bitmap,
-                                        .undo_op = log_set_bits_in_bitmap, .redo = bytes(16, 1)}),
+                      log_record_bytes({.lsn = 945,
+                                        .redo_op = log_clear_bits_in_bitmap,
+                                        .undo_op = log_set_bits_in_bitmap,
+                                        .redo = bytes(16, 1)}),
                       log_record_bytes(deleted_entry(950, folder))},
           .last_lsn = 1000});
   // A long redo area makes the record with the image span three pages.

@@ -88,7 +88,7 @@ struct log_record_header {
   Le32 transaction_id;      // 0x24
   Le16 flags;               // 0x28
   uint8_t reserved[6];      // 0x2A
-};  // client data at 0x30
+};                          // client data at 0x30
 static_assert(sizeof(log_record_header) == 0x30);
 
 // The start of a record's client data. The areas are counted from it.

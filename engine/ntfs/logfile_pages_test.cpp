@@ -57,8 +57,8 @@ TEST(LogPages, PageSizesArePowersOfTwoFrom512BytesTo64KiB) {
     bool walked;
   };
   const Case cases[] = {
-      {"0", 0, false},          {"256", 256, false},    {"512", 512, true},        {"4096", 4096, true},
-      {"65536", 65536, true},   {"3000", 3000, false},  {"131072", 131072, false}, {"2^31", 0x80000000u, false},
+      {"0", 0, false},        {"256", 256, false},   {"512", 512, true},        {"4096", 4096, true},
+      {"65536", 65536, true}, {"3000", 3000, false}, {"131072", 131072, false}, {"2^31", 0x80000000u, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,8 +140,11 @@ TEST(LogPages, RecordsAreTakenOnlyInsideTheLsnWindowOfTheirPage) {
     bool taken;
   };
   const Case cases[] = {
-      {"below the window", 1079, 0, false},  {"lowest", 1080, 0, true},      {"highest", 1200, 0, true},
-      {"above the window", 1201, 0, false},  {"previous too old", 1100, 1000, false},
+      {"below the window", 1079, 0, false},
+      {"lowest", 1080, 0, true},
+      {"highest", 1200, 0, true},
+      {"above the window", 1201, 0, false},
+      {"previous too old", 1100, 1000, false},
       {"previous inside", 1100, 1090, true},
   };
   for (const Case& c : cases) {
@@ -175,9 +178,7 @@ TEST(LogPages, LyingRecordsAreDroppedAndTheWalkGoesOn) {
   };
   const Case cases[] = {
       {"spanning record over 32 KiB",
-       [](JournalBuilder& j) {
-         j.spanning({}, log_record_bytes({.lsn = 600, .redo = bytes(kLargestLogRecord, 1)}));
-       }},
+       [](JournalBuilder& j) { j.spanning({}, log_record_bytes({.lsn = 600, .redo = bytes(kLargestLogRecord, 1)})); }},
       {"spanning record starting past the next-record offset",
        [](JournalBuilder& j) {
          bytes r = log_record_bytes({.lsn = 600, .redo = bytes(100, 1), .flags = kLogRecordContinues});

@@ -91,8 +91,8 @@ LogRecord released(uint64_t lsn, uint64_t own, uint64_t parent, const std::u16st
   RecordBuilder record(own, 0);
   record.standard_information(132223104000000000ull)
       .file_name(parent, name)
-      .nonresident(kData, join({encode_run((size + kCluster - 1) / kCluster, static_cast<int64_t>(cluster))}), size,
-                   0, 0);
+      .nonresident(kData, join({encode_run((size + kCluster - 1) / kCluster, static_cast<int64_t>(cluster))}), size, 0,
+                   0);
   LogRecord r = chain_start(lsn);
   r.undo_op = log_deallocate_file_record;
   r.undo = record.bytes();

@@ -87,8 +87,8 @@ bool free_extension_of(std::span<const uint8_t> record, uint64_t base) {
   return read_record_header(record, &header) && !(header.flags & kRecordInUse) && header.base == base;
 }
 
-bool data_runs_of_record(const volume_io& io, std::span<const uint8_t> record, uint32_t intact,
-                         std::vector<run>* runs, uint64_t* size, std::vector<uint64_t>* data_records) {
+bool data_runs_of_record(const volume_io& io, std::span<const uint8_t> record, uint32_t intact, std::vector<run>* runs,
+                         uint64_t* size, std::vector<uint64_t>* data_records) {
   record_header header;
   if (!read_record_header(record, &header))
     return false;
@@ -127,11 +127,11 @@ bool data_runs_of_record(const volume_io& io, std::span<const uint8_t> record, u
 bool version_data_runs(const volume_io& io, const record_source& source, const tagNtfsFileInfoEx& version,
                        std::vector<run>* runs, uint64_t* size) {
   std::set<uint64_t> visited;
-  return follow_records(source, version.own, &version, false, &visited, nullptr,
-                        [&](std::span<uint8_t> record, const fixup_result& fixups, uint64_t,
-                            std::vector<uint64_t>* listed) {
-                          return data_runs_of_record(io, record, fixups.intact, runs, size, listed);
-                        });
+  return follow_records(
+      source, version.own, &version, false, &visited, nullptr,
+      [&](std::span<uint8_t> record, const fixup_result& fixups, uint64_t, std::vector<uint64_t>* listed) {
+        return data_runs_of_record(io, record, fixups.intact, runs, size, listed);
+      });
 }
 
 uint64_t read_record_data(const volume_io& io, const record_source& source, uint64_t record, uint64_t limit,
@@ -197,8 +197,7 @@ bool has_usable_extents(const tagFileInfo& item) {
   return item.size != 0 && !(n && (n->data_flags & (kAttributeCompressed | kAttributeEncrypted)));
 }
 
-void append_item_extents(const volume_io& io, const record_source& source, const tagFileInfo& item,
-                         std::string* out) {
+void append_item_extents(const volume_io& io, const record_source& source, const tagFileInfo& item, std::string* out) {
   const size_t opened = out->size();
   if (!item.runs.empty()) {
     uint64_t remaining = item.size;

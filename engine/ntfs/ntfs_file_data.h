@@ -50,8 +50,8 @@ bool free_extension_of(std::span<const uint8_t> record, uint64_t base);
 // The runs and size of a repaired record's unnamed $DATA from VCN 0 (a
 // resident value gives its length and no runs); the records its attribute
 // list names for $DATA go to data_records. False when it holds none.
-bool data_runs_of_record(const volume_io& io, std::span<const uint8_t> record, uint32_t intact,
-                         std::vector<run>* runs, uint64_t* size, std::vector<uint64_t>* data_records);
+bool data_runs_of_record(const volume_io& io, std::span<const uint8_t> record, uint32_t intact, std::vector<run>* runs,
+                         uint64_t* size, std::vector<uint64_t>* data_records);
 
 // data_runs_of_record on the record `version` names, when it still holds the
 // version, else on the first free extension record of it that its list
@@ -87,9 +87,7 @@ bool locate_resident_data(const volume_io& io, const record_source& source, uint
 
 // Whether an item was rebuilt from the journal and has no runs: its data can
 // only come from its record.
-inline bool journal_item_without_runs(const tagNtfsFileInfoEx& item) {
-  return item.from_journal && item.runs.empty();
-}
+inline bool journal_item_without_runs(const tagNtfsFileInfoEx& item) { return item.from_journal && item.runs.empty(); }
 
 // The item as a journal version whose record must still hold it, or null.
 const tagNtfsFileInfoEx* journal_version(const tagFileInfo& item);
@@ -107,7 +105,6 @@ bool has_usable_extents(const tagFileInfo& item);
 // object per run ("sparse" for holes, the last one cut to the size), or the
 // place of resident data with its record's offset ("s") and
 // update-sequence offset + 2 ("u") when the record needed repair.
-void append_item_extents(const volume_io& io, const record_source& source, const tagFileInfo& item,
-                         std::string* out);
+void append_item_extents(const volume_io& io, const record_source& source, const tagFileInfo& item, std::string* out);
 
 }  // namespace kr::ntfs

@@ -19,7 +19,7 @@ struct tagNtfsBaseInfo {
   // with this sequence number) may belong to another item by now.
   bool from_journal = false;
   uint16_t sequence = 0;
-  uint64_t creation = 0;         // FILETIMEs, 0 when unknown
+  uint64_t creation = 0;  // FILETIMEs, 0 when unknown
   uint64_t modification = 0;
   uint64_t access = 0;
   uint64_t parent_record = 0;  // record number of the folder the name is in

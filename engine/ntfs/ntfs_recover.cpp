@@ -176,8 +176,7 @@ std::unique_ptr<logfile_journal> ntfs_recover::analyse_journal(const volume_io& 
   // System records are never linked into the tree: the journal is read
   // through its record.
   write_buffer_info data(0);
-  if (read_record_data(scan_io.fd, kLogFileRecord, append_sink, &data, 0, scan_controller_, nullptr) == 0 ||
-      !data.data)
+  if (read_record_data(scan_io.fd, kLogFileRecord, append_sink, &data, 0, scan_controller_, nullptr) == 0 || !data.data)
     return nullptr;
   auto journal = std::make_unique<logfile_journal>(0, scan_controller_);
   journal->analyse({data.data.get(), static_cast<size_t>(data.used)}, &collector, scan_io, this);

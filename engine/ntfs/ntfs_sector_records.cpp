@@ -149,8 +149,8 @@ volume_io file_node_info2::io(int fd, controllerimpl* controller) const {
   return v;
 }
 
-bool file_node_info2::record_data_runs(int fd, const tagNtfsFileInfoEx& version, std::vector<run>* runs,
-                                       uint64_t* size, controllerimpl* controller) {
+bool file_node_info2::record_data_runs(int fd, const tagNtfsFileInfoEx& version, std::vector<run>* runs, uint64_t* size,
+                                       controllerimpl* controller) {
   if (cluster_bytes_ == 0)
     return false;
   return version_data_runs(io(fd, controller), record_map_.source(fd, volume_.sector_bytes()), version, runs, size);
@@ -174,9 +174,9 @@ bool file_node_info2::copy_data(const tagFileInfo& item, int destination, int* e
   const int fd = volume_.recovery_fd() >= 0 ? volume_.recovery_fd() : volume_.scan_fd();
   if (cluster_bytes_ == 0 || fd < 0)
     return false;
-  const uint64_t done = stream_item_data(io(fd, volume_.recovery_controller()),
-                                         record_map_.source(fd, volume_.sector_bytes()), item, descriptor_sink,
-                                         &destination, error);
+  const uint64_t done =
+      stream_item_data(io(fd, volume_.recovery_controller()), record_map_.source(fd, volume_.sector_bytes()), item,
+                       descriptor_sink, &destination, error);
   if (done != item.size && error && *error == 0)
     *error = EIO;
   return done == item.size;
@@ -198,8 +198,7 @@ void file_node_info2::before_finish() {
   int fd = -1;
   volume_.get_geometry(&fd, nullptr, nullptr);
   logfile_journal journal(kOriginNtfsCollector, volume_.scan_controller());
-  journal.analyse({data->data.get(), static_cast<size_t>(data->used)}, this, io(fd, volume_.scan_controller()),
-                  this);
+  journal.analyse({data->data.get(), static_cast<size_t>(data->used)}, this, io(fd, volume_.scan_controller()), this);
 }
 
 void file_node_info2::after_finish() { pair_recycle_bin(); }

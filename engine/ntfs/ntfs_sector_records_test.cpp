@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <random>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "engine/core/le.h"
@@ -161,8 +161,8 @@ TEST(RebuildMft, RoundUpToPowersOfTwoOfAUnit) {
     uint16_t unit;
     uint64_t expected;
   };
-  const Case cases[] = {{0, 512, 512},       {100, 512, 512},    {512, 512, 512},         {513, 512, 1024},
-                        {4081, 512, 4096},   {4097, 512, 8192},  {1000000, 4096, 1 << 20}, {3, 0, 0}};
+  const Case cases[] = {{0, 512, 512},     {100, 512, 512},   {512, 512, 512},          {513, 512, 1024},
+                        {4081, 512, 4096}, {4097, 512, 8192}, {1000000, 4096, 1 << 20}, {3, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(round_up_pow2_units(c.value, c.unit), c.expected);
@@ -268,7 +268,7 @@ TEST(NtfsDeepRecords, ExtentsReproduceTheFile) {
       {"docs\\doc_002.txt", "\"s\""},   // 200 bytes in the record
       {"docs\\doc_006.txt", "\"o\""},   // 40000 bytes in clusters
       {"sparse\\holes.bin", "sparse"},  // holes and runs in extension records
-      {"comp\\compressed.txt", ""},      // no extents a reader could use
+      {"comp\\compressed.txt", ""},     // no extents a reader could use
   };
   auto manifest = fixture_manifest("ntfs/basic");
   for (const Case& c : cases) {
@@ -351,7 +351,10 @@ std::vector<uint8_t> resident_file(uint64_t own, uint64_t parent, const std::u16
 }
 
 std::vector<uint8_t> folder_record(uint64_t own, uint64_t parent, const std::u16string& name) {
-  return RecordBuilder(own, kRecordInUse | kRecordDirectory).standard_information(kCreation).file_name(parent, name).bytes();
+  return RecordBuilder(own, kRecordInUse | kRecordDirectory)
+      .standard_information(kCreation)
+      .file_name(parent, name)
+      .bytes();
 }
 
 // Records whose sizes and offsets lie, each a different way.
@@ -377,12 +380,11 @@ std::vector<std::pair<const char*, std::vector<uint8_t>>> lying_records() {
     store_le16(&r[data + 0x14], 0x3F0);
   });
   // Two records whose lists name each other for $DATA, neither holding it.
-  out.emplace_back("lists naming each other",
-                   RecordBuilder(70, kRecordInUse, 1)
-                       .standard_information(kCreation)
-                       .file_name(40, u"loop.bin")
-                       .attribute_list({{kData, 71, 0}})
-                       .bytes());
+  out.emplace_back("lists naming each other", RecordBuilder(70, kRecordInUse, 1)
+                                                  .standard_information(kCreation)
+                                                  .file_name(40, u"loop.bin")
+                                                  .attribute_list({{kData, 71, 0}})
+                                                  .bytes());
   out.emplace_back("lists naming each other (2)",
                    RecordBuilder(71, kRecordInUse, 0, 70).attribute_list({{kData, 70, 0}}).bytes());
   return out;

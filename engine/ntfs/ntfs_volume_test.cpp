@@ -111,7 +111,9 @@ std::string build_volume() {
   put(30, RecordBuilder(30, kDirectory).standard_information(100).file_name(11, u"sysdir"));
   put(31, RecordBuilder(31).standard_information(100).file_name(30, u"hidden.txt").resident(kData, text("h")));
   // One cluster of data, then a hole of 2^40 clusters: 2^52 + 4096 bytes.
-  put(32, RecordBuilder(32).standard_information(100).file_name(5, u"huge_hole.bin")
+  put(32, RecordBuilder(32)
+              .standard_information(100)
+              .file_name(5, u"huge_hole.bin")
               .nonresident(kData, join({encode_run(1, 300), encode_run(uint64_t{1} << 40, 0, true)}),
                            (uint64_t{1} << 52) + kCluster, 0, uint64_t{1} << 40));
   std::fill(&image[300 * kCluster], &image[301 * kCluster], 0x5A);

@@ -135,8 +135,8 @@ struct HttpMsgCallbackSink<CECHttpDownloader>::Core {
   }
 };
 
-win::LResult HttpMsgCallbackSink<CECHttpDownloader>::WindowProc(win::Hwnd hwnd, uint32_t message,
-                                                                win::WParam wparam, win::LParam lparam) {
+win::LResult HttpMsgCallbackSink<CECHttpDownloader>::WindowProc(win::Hwnd hwnd, uint32_t message, win::WParam wparam,
+                                                                win::LParam lparam) {
   auto* core = reinterpret_cast<Core*>(win::get_window_long_ptr(hwnd, win::GWL_USERDATA));
   if (message == kResultMessage) {
     if (core)

@@ -54,8 +54,7 @@ class IECHttpDownloadEvent {
 template <typename T, typename Interface = IECHttpDownloadEvent>
 class CECHttpDownloadEvent final : public Interface {
  public:
-  using ProgressFn = int (T::*)(int, CHttpRequest*, CHttpResponse*, const char16_t*, int, uint64_t, uint64_t,
-                                uint32_t);
+  using ProgressFn = int (T::*)(int, CHttpRequest*, CHttpResponse*, const char16_t*, int, uint64_t, uint64_t, uint32_t);
   using FileFn = int (T::*)(int, int, CHttpRequest*, CHttpResponse*, const char16_t*, int);
   using DataFn = int (T::*)(int, int, CHttpRequest*, CHttpResponse*, const char*, uint32_t, int);
 
@@ -81,8 +80,8 @@ class CECHttpDownloadEvent final : public Interface {
                          uint64_t total, uint64_t done, uint32_t delta) override {
     return owner_ && progress_ ? (owner_->*progress_)(id, request, response, path, value, total, done, delta) : -1;
   }
-  int OnDownloadFileComplete(int id, int success, CHttpRequest* request, CHttpResponse* response,
-                             const char16_t* path, int value) override {
+  int OnDownloadFileComplete(int id, int success, CHttpRequest* request, CHttpResponse* response, const char16_t* path,
+                             int value) override {
     return owner_ && file_ ? (owner_->*file_)(id, success, request, response, path, value) : -1;
   }
   int OnDownloadDataComplete(int id, int success, CHttpRequest* request, CHttpResponse* response, const char* data,
@@ -164,9 +163,8 @@ class HttpMsgCallbackSink<CECHttpDownloader> {
   // Queues one download; its id (>= 1), or 0 when the request is null or
   // the pool does not run. `done_event`, when given, is reset now and set
   // when the transfer has ended (before the sink hears of it).
-  int AddTask(std::shared_ptr<CHttpRequest> request, const std::u16string& target_path,
-              IECHttpDownloadEvent* sink, int user_value,
-              std::shared_ptr<vq::platform::ManualResetEvent> done_event = nullptr);
+  int AddTask(std::shared_ptr<CHttpRequest> request, const std::u16string& target_path, IECHttpDownloadEvent* sink,
+              int user_value, std::shared_ptr<vq::platform::ManualResetEvent> done_event = nullptr);
 
   vq::win::Hwnd window() const;
   // Tasks queued, running or waiting for their completion to be handled.

@@ -53,10 +53,14 @@ class Recorder {
     completions[id] = {true, success, response ? response->GetResponseCode() : -1, "", true, value, EventSet(id)};
     return 0;
   }
-  int OnData(int id, int success, CHttpRequest*, CHttpResponse* response, const char* data, uint32_t size,
-             int value) {
-    completions[id] = {false,         success, response ? response->GetResponseCode() : -1,
-                       data ? std::string(data, size) : "", data == nullptr, value, EventSet(id)};
+  int OnData(int id, int success, CHttpRequest*, CHttpResponse* response, const char* data, uint32_t size, int value) {
+    completions[id] = {false,
+                       success,
+                       response ? response->GetResponseCode() : -1,
+                       data ? std::string(data, size) : "",
+                       data == nullptr,
+                       value,
+                       EventSet(id)};
     if (on_data)
       on_data(id);
     return 0;

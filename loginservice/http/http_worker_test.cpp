@@ -116,7 +116,9 @@ TEST_F(HttpWorkerTest, IdsCountFromOneAndResultsReachTheObserver) {
       {"200", server.url("/page"), false, {CURLE_OK, 200, "page body", server.url("/page")}},
       {"404", server.url("/nothing"), false, {CURLE_OK, 404, "not found", server.url("/nothing")}},
       {"POST", server.url("/posted"), true, {CURLE_OK, 200, "POST a=1&b=2 yes", server.url("/posted")}},
-      {"refused", "http://127.0.0.1:" + std::to_string(refused.port()) + "/", false,
+      {"refused",
+       "http://127.0.0.1:" + std::to_string(refused.port()) + "/",
+       false,
        {CURLE_COULDNT_CONNECT, 0, "", "http://127.0.0.1:" + std::to_string(refused.port()) + "/"}},
   };
   int expected_id = 1;
@@ -166,7 +168,7 @@ TEST_F(HttpWorkerTest, AnObserverThatHasGoneGetsNothing) {
   state->open.set();
   const int id = worker_.AddTask(Gated(state));
   ASSERT_EQ(id, 1);
-  observer_.token.reset();  // the page window went away
+  observer_.token.reset();                                  // the page window went away
   PumpUntil([&] { return state->destroyed.load() == 2; });  // the task and its performed clone
   EXPECT_EQ(state->performed.load(), 1);
   EXPECT_TRUE(observer_.deliveries.empty());

@@ -46,8 +46,7 @@ NuvDownloader::NuvDownloader(Downloader& downloader)
       sink_(this, &NuvDownloader::OnDownloadProgress, &NuvDownloader::OnDownloadFileComplete, nullptr) {}
 
 std::u16string NuvDownloader::AvatarFileName(std::u16string_view folder, std::u16string_view url) {
-  return vq::text::from_utf8(
-      vq::platform::join_path(to_utf8(folder), std::to_string(fnv1a_utf16le(url)) + ".png"));
+  return vq::text::from_utf8(vq::platform::join_path(to_utf8(folder), std::to_string(fnv1a_utf16le(url)) + ".png"));
 }
 
 std::shared_ptr<CHttpRequest> NuvDownloader::MakeRequest(std::u16string_view url) const {

@@ -55,8 +55,8 @@ class NuvDownloader {
   // "<folder>/<FNV-1a 32 of the URL's UTF-16LE bytes>.png".
   static std::u16string AvatarFileName(std::u16string_view folder, std::u16string_view url);
 
-  int OnDownloadProgress(int task_id, CHttpRequest* request, CHttpResponse* response, const char16_t* path,
-                         int value, uint64_t total, uint64_t done, uint32_t delta);
+  int OnDownloadProgress(int task_id, CHttpRequest* request, CHttpResponse* response, const char16_t* path, int value,
+                         uint64_t total, uint64_t done, uint32_t delta);
   int OnDownloadFileComplete(int task_id, int success, CHttpRequest* request, CHttpResponse* response,
                              const char16_t* path, int value);
 

@@ -223,10 +223,11 @@ HRESULT IpcMessageDispatcher::WriteQueued() {
         file_.WriteAsync(0, message.GetString(), static_cast<uint32_t>(message.GetLength()));
     if (write->GetStatus() == AsyncStatus::Started) {
       write_op_ = write;
-      Task<unsigned int>(write).Then([weak = WeakPtr<IpcMessageDispatcher>(this), connection = connection_](unsigned int) {
-        if (RefPtr<IpcMessageDispatcher> self = weak.Lock())
-          self->OnWritten(connection);
-      });
+      Task<unsigned int>(write).Then(
+          [weak = WeakPtr<IpcMessageDispatcher>(this), connection = connection_](unsigned int) {
+            if (RefPtr<IpcMessageDispatcher> self = weak.Lock())
+              self->OnWritten(connection);
+          });
       return first;
     }
     if (is_first && write->GetWin32Result() != 0)

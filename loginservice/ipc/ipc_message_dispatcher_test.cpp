@@ -44,10 +44,11 @@ IpcMessage Named(const char* name, uint64_t id = 0) {
 // the dispatcher must swallow.
 class Recorder final : public IpcMessageDispatcher {
  public:
-  Recorder() : IpcMessageDispatcher([this](uint32_t error) {
-    errors.push_back(error);
-    throw std::runtime_error("error handler");
-  }) {}
+  Recorder()
+      : IpcMessageDispatcher([this](uint32_t error) {
+          errors.push_back(error);
+          throw std::runtime_error("error handler");
+        }) {}
 
   bool OnIpcMessage(const IpcReceivedMessage& message, HRESULT& result) override {
     EXPECT_FALSE(inside) << "messages are handled one at a time";

@@ -97,7 +97,7 @@ class MainWndScanTypeResult final : public ResultListOwner,
   zuruva::IBox* root_ = nullptr;
   zuruva::IBox* container_ = nullptr;
   zuruva::ITabBox* tab_ = nullptr;
-  UIItemList all_rows_;  // kept only while a filter is on
+  UIItemList all_rows_;   // kept only while a filter is on
   uint32_t open_id_ = 0;  // the category or extension the rows belong to
   uint64_t query_ = 0;    // the latest query's number
   int answers_seen_ = 0;

@@ -16,4 +16,3 @@ struct AppInfo {
   std::u16string channel;
   std::u16string version;  // "%d.%d.%d.%d" of the program's own file
 };
-

@@ -29,8 +29,8 @@ uintptr_t parent_of(const host_fileinfo& record) { return reinterpret_cast<uintp
 std::u16string name_of(const host_fileinfo& record) { return record.name ? record.name : u""; }
 
 // A zero-filled record for a root the tree makes itself, named `name`.
-std::shared_ptr<FoldersInfo> make_root_info(uintptr_t volume, uint32_t group, uintptr_t context,
-                                            uintptr_t parent, const std::u16string& name) {
+std::shared_ptr<FoldersInfo> make_root_info(uintptr_t volume, uint32_t group, uintptr_t context, uintptr_t parent,
+                                            const std::u16string& name) {
   auto info = std::make_shared<FoldersInfo>();
   info->volume = volume;
   info->group = group;
@@ -279,7 +279,9 @@ void DataThreadManager::InsertFile(int status, HostRecord record) {
     CountFileBelow(*node);
 }
 
-void DataThreadManager::InsertFoundFile(HostRecord record) { InsertFile(directory_status_name_lost, std::move(record)); }
+void DataThreadManager::InsertFoundFile(HostRecord record) {
+  InsertFile(directory_status_name_lost, std::move(record));
+}
 
 void DataThreadManager::UpdateFile(int status, HostRecord record) {
   CheckRunsOn(ThreadSlot::Data, __func__);
@@ -311,8 +313,8 @@ int64_t DataThreadManager::RecordTime(const host_fileinfo& record) {
     }
     return to - from == 2 ? (text[from] - u'0') * 10 + (text[from + 1] - u'0') : 0;
   };
-  if (text[19] != 0 || text[4] != u'/' || text[7] != u'/' || text[10] != u' ' || text[13] != u':' ||
-      text[16] != u':' || digits(0, 4) < 0 || digits(5, 7) < 0 || digits(8, 10) < 0 || digits(11, 13) < 0)
+  if (text[19] != 0 || text[4] != u'/' || text[7] != u'/' || text[10] != u' ' || text[13] != u':' || text[16] != u':' ||
+      digits(0, 4) < 0 || digits(5, 7) < 0 || digits(8, 10) < 0 || digits(11, 13) < 0)
     return ParseTimeText(text);
   const int minutes = digits(14, 16);
   const int seconds = digits(17, 19);

@@ -22,8 +22,8 @@
 // every registered engine volume.
 #pragma once
 
-#include <cstdint>
 #include <json/json.h>
+#include <cstdint>
 
 #include <deque>
 #include <iterator>
@@ -159,7 +159,7 @@ class DataThreadManager final : public ScanRecordSink {
 
   std::map<uintptr_t, std::unique_ptr<MultiwayTree>> trees_;
   std::map<uintptr_t, std::shared_ptr<FilesInfo>> files_;
-  std::vector<uintptr_t> open_contexts_;  // registration order; the last takes arriving records
+  std::vector<uintptr_t> open_contexts_;    // registration order; the last takes arriving records
   std::vector<std::u16string> extensions_;  // first appearance order
   std::map<uintptr_t, TreeSource> sources_;
   std::deque<FileNodeRebuilRecord> pending_file_nodes_;

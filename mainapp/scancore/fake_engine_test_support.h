@@ -21,8 +21,8 @@
 #include "platform/folders/scoped_temp_folder_test_support.h"
 
 struct FakeVolume {
-  uint64_t start = 0;       // on its device
-  uint64_t length = 0;      // how far open_disk/open_descriptor move past it
+  uint64_t start = 0;   // on its device
+  uint64_t length = 0;  // how far open_disk/open_descriptor move past it
   bool scan_succeeds = true;
   int host_error = 0;       // raised by its start_scan before it returns
   std::vector<int> events;  // notify events its start_scan raises
@@ -36,10 +36,10 @@ class FakeEngine {
   FakeEngine& operator=(const FakeEngine&) = delete;
 
   // Script.
-  FakeVolume lettered;               // what open_volume finds
-  std::vector<FakeVolume> disk;      // what the disk walk finds, ascending
-  bool open_fails = false;           // open_volume / open_disk answer null
-  bool descriptors_fail = false;     // volume_descriptors answers 0
+  FakeVolume lettered;                // what open_volume finds
+  std::vector<FakeVolume> disk;       // what the disk walk finds, ascending
+  bool open_fails = false;            // open_volume / open_disk answer null
+  bool descriptors_fail = false;      // volume_descriptors answers 0
   std::function<void()> during_scan;  // runs inside every start_scan
   std::function<void()> open_hook;    // runs inside open_volume
 
@@ -48,9 +48,9 @@ class FakeEngine {
     uint64_t start, length;
   };
   std::vector<RawOpen> raw_opens;
-  std::vector<std::u16string> scan_paths;      // start_scan's path, in order
-  std::vector<volume_handle*> opened;          // every handle handed out
-  std::vector<volume_handle*> closed;          // close_volume's, in order
+  std::vector<std::u16string> scan_paths;  // start_scan's path, in order
+  std::vector<volume_handle*> opened;      // every handle handed out
+  std::vector<volume_handle*> closed;      // close_volume's, in order
   int scan_fd() const { return device_.get(); }
   // Handles opened and not closed.
   size_t OpenCount() const;

@@ -17,6 +17,4 @@ uint32_t fnv1a(Word word) {
 
 }  // namespace
 
-uint32_t FileKeyHash(const ScanItemComKey& key) {
-  return fnv1a(key.volume) ^ fnv1a(key.group) ^ fnv1a(key.context);
-}
+uint32_t FileKeyHash(const ScanItemComKey& key) { return fnv1a(key.volume) ^ fnv1a(key.group) ^ fnv1a(key.context); }

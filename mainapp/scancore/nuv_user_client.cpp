@@ -51,9 +51,7 @@ std::u16string BuildAppInfoMessage(const AppInfo& info) {
   return roro_vov_ozo::BuildPipeEnvelope(1, 0, params);
 }
 
-bool ParsePipeJson(const char* data, size_t length, Json::Value& out) {
-  return JsonParseBuffer(data, length, out);
-}
+bool ParsePipeJson(const char* data, size_t length, Json::Value& out) { return JsonParseBuffer(data, length, out); }
 
 UserInfo ParseUserInfoMessage(std::string_view message) {
   UserInfo info;
@@ -66,8 +64,12 @@ UserInfo ParseUserInfoMessage(std::string_view message) {
   if (params["bLogin"].isBool())
     info.bLogin = params["bLogin"].asBool() ? 1 : 0;
   const std::pair<const char*, std::u16string*> texts[] = {
-      {"uid", &info.uid},           {"email", &info.email},           {"cookies", &info.cookies},
-      {"nickName", &info.nickName}, {"avatarUrl", &info.avatarUrl},   {"avatarPath", &info.avatarPath},
+      {"uid", &info.uid},
+      {"email", &info.email},
+      {"cookies", &info.cookies},
+      {"nickName", &info.nickName},
+      {"avatarUrl", &info.avatarUrl},
+      {"avatarPath", &info.avatarPath},
       {"userOriginals", &info.userOriginals},
   };
   for (const auto& [key, field] : texts) {
@@ -130,7 +132,7 @@ template <typename Call>
 void NuvUserClient::ForEachObserver(Call call) {
   // A copy: an observer may come or go inside a call.
   const std::vector<std::pair<std::weak_ptr<UserClientWeak>, IUserClientCtrl*>> entries(observers_.begin(),
-                                                                                         observers_.end());
+                                                                                        observers_.end());
   for (const auto& [token, observer] : entries) {
     if (const std::shared_ptr<UserClientWeak> alive = token.lock())
       call(*observer);
@@ -176,12 +178,30 @@ HRESULT NuvUserClient::OnTimer(uintptr_t id) {
 void NuvUserClient::OnInformation(int code, const Json::Value& root) {
   auto replace = [&] { SetUserInfo(ParseUserInfoMessage(root.toStyledString())); };
   switch (code) {
-    case 1: replace(); ForEachObserver([](IUserClientCtrl& o) { o.OnLogin(); }); return;
-    case 2: SetUserInfo({}); ForEachObserver([](IUserClientCtrl& o) { o.OnLogout(); }); return;
-    case 3: replace(); ForEachObserver([](IUserClientCtrl& o) { o.OnUserSwitched(); }); return;
-    case 4: replace(); ForEachObserver([](IUserClientCtrl& o) { o.OnCookiesChanged(); }); return;
-    case 5: replace(); ForEachObserver([](IUserClientCtrl& o) { o.OnUserInfoRefreshed(); }); return;
-    case 8: replace(); ForEachObserver([](IUserClientCtrl& o) { o.OnAvatarChanged(); }); return;
+    case 1:
+      replace();
+      ForEachObserver([](IUserClientCtrl& o) { o.OnLogin(); });
+      return;
+    case 2:
+      SetUserInfo({});
+      ForEachObserver([](IUserClientCtrl& o) { o.OnLogout(); });
+      return;
+    case 3:
+      replace();
+      ForEachObserver([](IUserClientCtrl& o) { o.OnUserSwitched(); });
+      return;
+    case 4:
+      replace();
+      ForEachObserver([](IUserClientCtrl& o) { o.OnCookiesChanged(); });
+      return;
+    case 5:
+      replace();
+      ForEachObserver([](IUserClientCtrl& o) { o.OnUserInfoRefreshed(); });
+      return;
+    case 8:
+      replace();
+      ForEachObserver([](IUserClientCtrl& o) { o.OnAvatarChanged(); });
+      return;
     default: break;
   }
   if (code < kFirstCustomInfo)

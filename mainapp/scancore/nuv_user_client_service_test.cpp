@@ -4,8 +4,8 @@
 // service.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -145,8 +145,8 @@ TEST_F(AccountServiceTest, StartsTheServiceAndAnnouncesItselfOnceItListens) {
 }
 
 TEST_F(AccountServiceTest, AServiceAlreadyRunningIsNotStartedAgain) {
-  const auto started = vq::platform::run_process_and_wait(
-      vq::text::to_utf8(GetProgramFilePath(u"NuvLoginServerFake")), {"--user_server=DezudTest"}, 0ms);
+  const auto started = vq::platform::run_process_and_wait(vq::text::to_utf8(GetProgramFilePath(u"NuvLoginServerFake")),
+                                                          {"--user_server=DezudTest"}, 0ms);
   ASSERT_TRUE(started.started);
   ASSERT_TRUE(WaitFor([&] { return Listening().size() == 1; }));
   ASSERT_TRUE(client_.StartLoginServer());
@@ -187,8 +187,7 @@ TEST_F(AccountServiceTest, AKilledServiceIsRestartedOnceAMinute) {
   // next reconnect attempt starts the service.
   ReconnectWhenListening(clock, 2);
   EXPECT_EQ(client_.GetServiceStartsForTesting(), 2);
-  ASSERT_TRUE(WaitFor([&] { return Announcements().size() == 2; }))
-      << "announced again";
+  ASSERT_TRUE(WaitFor([&] { return Announcements().size() == 2; })) << "announced again";
 
   Kill(Listening()[1]);
   ASSERT_TRUE(WaitFor([&] { return !client_.IsConnected(); }));

@@ -53,10 +53,9 @@ Json::Value Parse(const std::u16string& text) {
   return value;
 }
 
-const char kSignedIn[] =
-    R"({"pipeMsgType":1,"msgInfoType":1,"params":{"appName":"Dezud","bLogin":true,"uid":"u-1",)"
-    R"("email":"a@b.c","cookies":"k=v","nickName":"\u5c0f\u660e","avatarUrl":"https://x/a.png",)"
-    R"("avatarPath":"/tmp/a.png","userOriginals":"{}"}})";
+const char kSignedIn[] = R"({"pipeMsgType":1,"msgInfoType":1,"params":{"appName":"Dezud","bLogin":true,"uid":"u-1",)"
+                         R"("email":"a@b.c","cookies":"k=v","nickName":"\u5c0f\u660e","avatarUrl":"https://x/a.png",)"
+                         R"("avatarPath":"/tmp/a.png","userOriginals":"{}"}})";
 
 TEST(PipeEnvelope, AppInfoLeavesEmptyTextsOut) {
   AppInfo info;

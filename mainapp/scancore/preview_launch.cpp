@@ -96,8 +96,8 @@ void DataThreadManager::PreviewFiles(const std::vector<PreviewPair>& pairs, int 
   if (!previewer.ProgramExists())
     return;
   const RecoveryEntryInfo::Values entry = RecoveryEntryInfo::GetInstance().Get();
-  previewer.Start({u"--act=" + entry.act, u"--clkitem=" + entry.clkitem, u"--behavior=preview",
-                   ParamsArgument(OneLine(request))});
+  previewer.Start(
+      {u"--act=" + entry.act, u"--clkitem=" + entry.clkitem, u"--behavior=preview", ParamsArgument(OneLine(request))});
 }
 
 void DataThreadManager::RequestThumbnails(const std::vector<PreviewPair>& pairs) {

@@ -38,9 +38,9 @@ using Pairs = std::vector<DataThreadManager::PreviewPair>;
 
 constexpr uintptr_t kVolumeD = 0x100;
 constexpr uintptr_t kDiskVolume = 0x200;
-constexpr uintptr_t kPhoto = 0xF0;  // in D, path complete
-constexpr uintptr_t kLost = 0xF1;   // in D, path lost, no extents
-constexpr uintptr_t kOnDisk = 0xF2; // in a disk's tree, extents cut short
+constexpr uintptr_t kPhoto = 0xF0;   // in D, path complete
+constexpr uintptr_t kLost = 0xF1;    // in D, path lost, no extents
+constexpr uintptr_t kOnDisk = 0xF2;  // in a disk's tree, extents cut short
 
 int ItemExtents(volume_handle*, void* context, char* buffer, uint32_t length) {
   const auto c = reinterpret_cast<uintptr_t>(context);
@@ -111,7 +111,8 @@ class PreviewLaunchTest : public ::testing::Test {
 };
 
 TEST_F(PreviewLaunchTest, FileItemsSayWhereEachFileLies) {
-  const Json::Value items = data_.BuildPreviewFileItems({{u'D', kPhoto}, {u'D', kLost}, {u'D', 0x999}, {u'1', kOnDisk}});
+  const Json::Value items =
+      data_.BuildPreviewFileItems({{u'D', kPhoto}, {u'D', kLost}, {u'D', 0x999}, {u'1', kOnDisk}});
   ASSERT_EQ(items.size(), 3u) << "a context the model does not hold is left out";
   const Json::Value& photo = items[0];
   EXPECT_EQ(photo["file_name"], "photo.jpg");
@@ -164,8 +165,9 @@ TEST_F(PreviewLaunchTest, WithoutThePreviewerTheUsageEventIsStillSent) {
   VaultiqMainApp::GetInstance().SetUsageEventPrefix(u"modeFormat");
   const size_t mark = vq::testing::LogCapture::Mark();
   data_.PreviewFiles({{u'D', kPhoto}}, 0);
-  EXPECT_TRUE(vq::testing::LogCapture::Has(mark, u"TelemetryHelper::EvPrintSpecialLog",
-                                           u"EvPrintSpecialLog(type,ext) called: type=[modeFormat_filePreview_click] ext=[]"));
+  EXPECT_TRUE(
+      vq::testing::LogCapture::Has(mark, u"TelemetryHelper::EvPrintSpecialLog",
+                                   u"EvPrintSpecialLog(type,ext) called: type=[modeFormat_filePreview_click] ext=[]"));
 }
 
 TEST_F(PreviewLaunchTest, ThumbnailRequestsAreBuiltOnDataAndSentFromIo) {

@@ -118,8 +118,7 @@ UIItemList DataThreadManager::SelectFilesWhereFolderEqualAndSort(const ScanItemC
   return rows;
 }
 
-UIItemList DataThreadManager::SelectFoldersWhereFolderEqualAndSort(const ScanItemComKey& folder,
-                                                                   int sort_state) const {
+UIItemList DataThreadManager::SelectFoldersWhereFolderEqualAndSort(const ScanItemComKey& folder, int sort_state) const {
   CheckRunsOn(ThreadSlot::Data, __func__);
   constexpr char16_t kFunction[] = u"DataThreadManager::SelectFoldersWhereFolderEqualAndSort";
   UIItemList rows;

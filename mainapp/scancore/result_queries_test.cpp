@@ -49,8 +49,8 @@ class ResultQueriesTest : public ::testing::Test {
     ThreadPool::StopAll();
     GlobalStateManager::GetInstance().SetGoHome(true);
   }
-  void File(uintptr_t context, uintptr_t parent, const char16_t* name, uint64_t size, int status,
-            const char16_t* time, bool deleted = false) {
+  void File(uintptr_t context, uintptr_t parent, const char16_t* name, uint64_t size, int status, const char16_t* time,
+            bool deleted = false) {
     make_.sizes[context] = size;
     data_.InsertFile(status, make_.Make(context, parent, name, deleted, time));
   }
@@ -103,10 +103,8 @@ TEST_F(ResultQueriesTest, FilesOfAFolderCarryTheirRecord) {
     Names files;
   };
   const Case cases[] = {
-      {kSortNone, {u"a.txt", u"photo.JPG"}},
-      {kSortNewestFirst, {u"a.txt", u"photo.JPG"}},
-      {kSortOldestFirst, {u"photo.JPG", u"a.txt"}},
-      {kSortLargestFirst, {u"photo.JPG", u"a.txt"}},
+      {kSortNone, {u"a.txt", u"photo.JPG"}},          {kSortNewestFirst, {u"a.txt", u"photo.JPG"}},
+      {kSortOldestFirst, {u"photo.JPG", u"a.txt"}},   {kSortLargestFirst, {u"photo.JPG", u"a.txt"}},
       {kSortSmallestFirst, {u"a.txt", u"photo.JPG"}},
   };
   for (const Case& c : cases) {
@@ -275,7 +273,8 @@ TEST(ResultSorter, OrdersByTimeOrSize) {
     int state;
     const char16_t* order;
   };
-  const Case cases[] = {{0, u"bdac"}, {1, u"dcba"}, {2, u"abcd"}, {3, u"adcb"}, {4, u"bcda"}, {-1, u"bdac"}, {5, u"bdac"}};
+  const Case cases[] = {{0, u"bdac"}, {1, u"dcba"},  {2, u"abcd"}, {3, u"adcb"},
+                        {4, u"bcda"}, {-1, u"bdac"}, {5, u"bdac"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     UIItemList rows = {row(1, 10), row(3, 30), row(0, 40), row(2, 20)};

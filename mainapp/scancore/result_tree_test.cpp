@@ -47,9 +47,14 @@ TEST(StatusGroupOf, FollowsTheStatusAndTheDeletedFlag) {
     uint32_t group;
   };
   const Case cases[] = {
-      {0, false, kGroupExisting},     {0, true, kGroupDeleted},   {4, false, kGroupDeleted},
-      {3, true, kGroupNameLost},      {1, false, kGroupDirectoryComplete},
-      {2, true, kGroupPathLost},      {7, false, 0},              {-1, false, 0},
+      {0, false, kGroupExisting},
+      {0, true, kGroupDeleted},
+      {4, false, kGroupDeleted},
+      {3, true, kGroupNameLost},
+      {1, false, kGroupDirectoryComplete},
+      {2, true, kGroupPathLost},
+      {7, false, 0},
+      {-1, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.status << "/" << c.deleted);
@@ -65,9 +70,9 @@ TEST(FileExtensionKey, IsTheUpperCasedPartFromTheLastDot) {
     const char16_t* key;
   };
   const Case cases[] = {
-      {u"a.jpg", u".JPG"},     {u"B.JPG", u".JPG"},         {u"README", u""},     {u"archive.tar.gz", u".GZ"},
-      {u".profile", u".PROFILE"}, {u"notes. old", u""},     {u"trailing.", u"."}, {u"Grüße.jpé", u".JPÉ"},
-      {u"отчёт.дос", u".ДОС"},
+      {u"a.jpg", u".JPG"},         {u"B.JPG", u".JPG"},        {u"README", u""},
+      {u"archive.tar.gz", u".GZ"}, {u".profile", u".PROFILE"}, {u"notes. old", u""},
+      {u"trailing.", u"."},        {u"Grüße.jpé", u".JPÉ"},    {u"отчёт.дос", u".ДОС"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(vq::text::to_utf8(c.name));
@@ -183,7 +188,7 @@ TEST_F(ResultTreeTest, RootNamesTellTheVolumeAndTheRegion) {
 }
 
 TEST_F(ResultTreeTest, AnExistingFileBelowADeletedFolderGetsACopyOfTheChain) {
-  data_.InsertFolder(0, make_.Make(0xA0, 0x99, u"Old", true));     // parent never reported
+  data_.InsertFolder(0, make_.Make(0xA0, 0x99, u"Old", true));  // parent never reported
   data_.InsertFolder(0, make_.Make(0xB0, 0xA0, u"Inner", true));
   data_.InsertFile(0, make_.Make(0xF0, 0xB0, u"kept.txt"));
   Node* inner = At(kGroupExisting, 0xB0);
@@ -202,9 +207,9 @@ TEST_F(ResultTreeTest, AnExistingFileBelowADeletedFolderGetsACopyOfTheChain) {
     ScanItemComKey key;
     int files;
   };
-  const Count counts[] = {{Key(kGroupExisting, 0xB0), 1},      {Key(kGroupExisting, 0xA0), 1},
-                          {Key(kGroupExisting, kGroupExisting), 1}, {{kVolume, 0, kVolume}, 1},
-                          {Key(kGroupDeleted, 0xB0), 0},        {Key(kGroupDeleted, kGroupDeleted), 0}};
+  const Count counts[] = {
+      {Key(kGroupExisting, 0xB0), 1}, {Key(kGroupExisting, 0xA0), 1}, {Key(kGroupExisting, kGroupExisting), 1},
+      {{kVolume, 0, kVolume}, 1},     {Key(kGroupDeleted, 0xB0), 0},  {Key(kGroupDeleted, kGroupDeleted), 0}};
   for (const Count& c : counts)
     EXPECT_EQ(data_.GetFileCount(c.key), c.files) << c.key.group << "/" << c.key.context;
 }

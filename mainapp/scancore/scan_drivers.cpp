@@ -166,7 +166,6 @@ bool scan_lettered_volume(ScanDriver& driver, volume_handle* volume, int scan_fd
 
 }  // namespace
 
-
 namespace {
 
 // The path and volume drivers: one volume by its drive letter, scanned at

@@ -212,10 +212,7 @@ TEST_F(ScanDriversTest, ADiskRegionRegistersItsVolumesThenItsGaps) {
   };
   const Case cases[] = {
       {"from the first partition: the gap between them", kMiB, {{13 * kMiB, 4 * kMiB}}, {kMiB, 17 * kMiB, 13 * kMiB}},
-      {"from before it: the leading gap too",
-       0,
-       {{0, kMiB}, {13 * kMiB, 4 * kMiB}},
-       {kMiB, 17 * kMiB, 0, 13 * kMiB}},
+      {"from before it: the leading gap too", 0, {{0, kMiB}, {13 * kMiB, 4 * kMiB}}, {kMiB, 17 * kMiB, 0, 13 * kMiB}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,7 +280,10 @@ TEST_F(ScanDriversTest, AStopBeforeAVolumeIsRegisteredClosesIt) {
   engine_.lettered = FakeVolume{};
   const Case cases[] = {
       {"volume", [&] { return bridge_.ScanRecvWithVolume(u"C:\\"); }},
-      {"recycle bin", [&] { return bridge_.ScanRecycleBins({{4, u"C"}}); }},
+      {"recycle bin",
+       [&] {
+         return bridge_.ScanRecycleBins({{4, u"C"}});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

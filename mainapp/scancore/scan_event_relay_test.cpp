@@ -70,8 +70,9 @@ TEST_F(ScanEventRelayTest, ProgressGoesOutOncePerPercentStep) {
 }
 
 TEST_F(ScanEventRelayTest, StateEventsFollowTheRecordsBeforeThem) {
-  for (int event : std::initializer_list<int>{smart_scan_start, smart_scan_abort, smart_scan_complete, deep_scan_start, deep_scan_abort,
-                    deep_scan_complete, scan_complete, parse_volume_filesystem, 42})
+  for (int event :
+       std::initializer_list<int>{smart_scan_start, smart_scan_abort, smart_scan_complete, deep_scan_start,
+                                  deep_scan_abort, deep_scan_complete, scan_complete, parse_volume_filesystem, 42})
     relay_.ScanProgressChanged(event, 0);
   EXPECT_TRUE(window_.Values(WM_SCAN_STATE_CHANGED).empty());  // nothing before the DATA queue runs
   Pump();

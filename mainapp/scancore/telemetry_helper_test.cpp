@@ -22,9 +22,7 @@ class FakeLibrary {
   FakeLibrary() : module_(vq::platform::Module::load_path(Path())) {
     take_ = reinterpret_cast<TakeFn>(module_.symbol("TelemetryFakeTake"));
   }
-  static std::string Path(const char* name = "libTelemetryFake.so") {
-    return vq::platform::program_module_path(name);
-  }
+  static std::string Path(const char* name = "libTelemetryFake.so") { return vq::platform::program_module_path(name); }
   struct Record {
     int starts = 0;
     int stops = 0;
@@ -49,9 +47,7 @@ class FakeLibrary {
   TakeFn take_ = nullptr;
 };
 
-bool IsUpperHex(const std::string& text) {
-  return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
-}
+bool IsUpperHex(const std::string& text) { return text.find_first_not_of("0123456789ABCDEF") == std::string::npos; }
 
 TEST(TelemetryHelper, LanguageCodes) {
   const std::pair<int, int> cases[] = {{kLanguageEnglish, 2}, {kLanguageChinese, 0}, {kLanguageRussian, 7}, {9, 2}};
@@ -113,9 +109,10 @@ TEST(TelemetryHelper, WithoutTheLibraryEventsGoNowhere) {
   EXPECT_TRUE(LogCapture::Has(mark, u"TelemetryHelper::Init",
                               u"Init: LoadLibrary failed for [" + Utf8ToWideString(missing) + u"], err=2"));
   EXPECT_FALSE(helper.EvPrintSpecialLog(u"app_launch", u""));
-  EXPECT_TRUE(LogCapture::Has(mark, u"TelemetryHelper::EvPrintSpecialLogEx", u"EvPrintSpecialLog: function pointer is NULL"));
-  EXPECT_TRUE(LogCapture::Has(mark, u"TelemetryHelper::EvPrintSpecialLog",
-                              u"EvPrintSpecialLog(type,ext) finished result=0"));
+  EXPECT_TRUE(
+      LogCapture::Has(mark, u"TelemetryHelper::EvPrintSpecialLogEx", u"EvPrintSpecialLog: function pointer is NULL"));
+  EXPECT_TRUE(
+      LogCapture::Has(mark, u"TelemetryHelper::EvPrintSpecialLog", u"EvPrintSpecialLog(type,ext) finished result=0"));
   helper.Uninit();
   EXPECT_TRUE(LogCapture::Has(mark, u"TelemetryHelper::Uninit", u"Uninit: not initialized, nothing to do"));
 }
@@ -126,8 +123,8 @@ TEST(TelemetryHelper, ALibraryMissingAnExportIsLetGoAndInitCanBeRetried) {
   const size_t mark = LogCapture::Mark();
   TelemetryHelper helper;
   EXPECT_FALSE(helper.InitFrom(FakeLibrary::Path("libTelemetryFakeIncomplete.so")));
-  EXPECT_TRUE(LogCapture::Has(mark, u"TelemetryHelper::Init",
-                              u"Init: missing exports in Telemetry.dll, unloading module"));
+  EXPECT_TRUE(
+      LogCapture::Has(mark, u"TelemetryHelper::Init", u"Init: missing exports in Telemetry.dll, unloading module"));
   EXPECT_FALSE(helper.EvPrintSpecialLog(u"app_launch", u""));
   ASSERT_TRUE(helper.InitFrom(FakeLibrary::Path()));
   EXPECT_TRUE(helper.EvPrintSpecialLog(u"app_launch", u""));

@@ -13,9 +13,8 @@ int64_t NowMs() {
 }
 
 void RequestOnDataQueue(std::vector<ThumbManager::Pair> batch) {
-  ThreadPool::PostTask(ThreadSlot::Data, [batch = std::move(batch)] {
-    DataThreadManager::GetInstance().RequestThumbnails(batch);
-  });
+  ThreadPool::PostTask(ThreadSlot::Data,
+                       [batch = std::move(batch)] { DataThreadManager::GetInstance().RequestThumbnails(batch); });
 }
 
 }  // namespace
@@ -24,8 +23,8 @@ ThumbManager& ThumbManager::GetInstance() {
   // The pacer posts through the thread pool until it is joined; the pool,
   // made first, is destroyed after it at exit.
   (void)ThreadPool::GetInstance();
-  static ThumbManager instance(
-      [] { ThreadPool::PostTask(ThreadSlot::IO, [] { ThumbManager::GetInstance().Exec(); }); }, true);
+  static ThumbManager instance([] { ThreadPool::PostTask(ThreadSlot::IO, [] { ThumbManager::GetInstance().Exec(); }); },
+                               true);
   return instance;
 }
 

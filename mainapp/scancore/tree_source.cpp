@@ -5,8 +5,7 @@
 
 std::u16string TreeRootName(const TreeSource& source, int index, const std::u16string& name) {
   if (source.HasDriveLetter())
-    return index == 0 ? vq::text::wformat(u"%c:", source.letter)
-                      : vq::text::wformat(u"%c:(%d)", source.letter, index);
+    return index == 0 ? vq::text::wformat(u"%c:", source.letter) : vq::text::wformat(u"%c:(%d)", source.letter, index);
   return index == 0 ? name : vq::text::wformat(u"%s(%d)", name, index);
 }
 

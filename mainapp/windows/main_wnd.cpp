@@ -1,6 +1,6 @@
 // MainWnd: the object, its message table, commands and timers.
-#include "mainapp/results/search_view.h"
 #include "mainapp/windows/main_wnd.h"
+#include "mainapp/results/search_view.h"
 
 #include <chrono>
 #include <cstring>

@@ -12,8 +12,8 @@
 
 #include "engine/testing/fixtures.h"
 #include "mainapp/foundation/ui_texts.h"
-#include "mainapp/scancore/file_category_table.h"
 #include "mainapp/results/search_view.h"
+#include "mainapp/scancore/file_category_table.h"
 #include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/recovery_items.h"

@@ -15,9 +15,8 @@ TEST(CheckedMath, RangesAndOverflows) {
     bool fits;
   };
   const Case cases[] = {
-      {0, 0, 0, true},         {0, 4, 4, true},          {4, 0, 4, true},       {3, 2, 4, false},
-      {5, 0, 4, false},        {UINT64_MAX, 1, 4, false}, {1, UINT64_MAX, 4, false},
-      {UINT64_MAX, 0, UINT64_MAX, true},
+      {0, 0, 0, true},  {0, 4, 4, true},           {4, 0, 4, true},           {3, 2, 4, false},
+      {5, 0, 4, false}, {UINT64_MAX, 1, 4, false}, {1, UINT64_MAX, 4, false}, {UINT64_MAX, 0, UINT64_MAX, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.length) + " in " + std::to_string(c.size));
@@ -76,8 +75,16 @@ TEST(ByteReader, SpansTextsAndLayoutsWithinTheBytes) {
     bool (*read)(ByteReader&);
   };
   const Case failures[] = {
-      {"text past the end", [](ByteReader& r) { std::u16string t; return r.utf16(8, 2, &t); }},
-      {"text of overflowing length", [](ByteReader& r) { std::u16string t; return r.utf16(0, UINT64_MAX, &t); }},
+      {"text past the end",
+       [](ByteReader& r) {
+         std::u16string t;
+         return r.utf16(8, 2, &t);
+       }},
+      {"text of overflowing length",
+       [](ByteReader& r) {
+         std::u16string t;
+         return r.utf16(0, UINT64_MAX, &t);
+       }},
       {"layout past the end", [](ByteReader& r) { return r.layout<Pair>(5).second.get() != 0; }},
       {"span past the end", [](ByteReader& r) { return !r.bytes(9, 2).empty(); }},
       {"span at an overflowing offset", [](ByteReader& r) { return !r.bytes(UINT64_MAX, 2).empty(); }},

@@ -35,8 +35,8 @@ class TooltipTest : public DesktopTest {
   void SetUp() override {
     ASSERT_TRUE(register_tooltip_class());
     owner_ = popup(Rect{0, 0, 400, 300});
-    tip_ = create_window_ex(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | style_, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner_, 0, nullptr);
+    tip_ = create_window_ex(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | style_, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, owner_, 0, nullptr);
     ASSERT_TRUE(tip_);
     tool_.flags = TTF_IDISHWND;
     tool_.hwnd = owner_;

@@ -49,8 +49,7 @@ constexpr int kMaxEvents = 64;
 
 class PollWaiter final : public ClockListener {
  public:
-  PollWaiter()
-      : wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+  PollWaiter() : wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
     epoll_event e{};
     e.events = EPOLLIN;
     e.data.fd = wake_.get();

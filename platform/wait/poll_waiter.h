@@ -39,8 +39,8 @@
 namespace vq::platform {
 
 struct WaitRequest {
-  WaitHandle handle;      // invalid: a pure deadline
-  short events = POLLIN;  // what makes the descriptor ready
+  WaitHandle handle;              // invalid: a pure deadline
+  short events = POLLIN;          // what makes the descriptor ready
   std::optional<Nanos> deadline;  // on the process clock; none: no time-out
 };
 

@@ -33,7 +33,8 @@ struct Record {
   // A callback on the waiter thread may still be inside done.set() when the
   // test has seen it; the record outlives every callback that began.
   ~Record() {
-    while (returned.load() != calls.load()) std::this_thread::yield();
+    while (returned.load() != calls.load())
+      std::this_thread::yield();
   }
 
   WaitCallback callback() {

@@ -88,8 +88,8 @@ bool allowed_from_outside(Hwnd hwnd, uint32_t message, uintptr_t copy_kind) {
     filter = w->remote_filter;
   }
   if (message == WM_COPYDATA)
-    return !filter || std::find(filter->copy_kinds.begin(), filter->copy_kinds.end(), copy_kind) !=
-                          filter->copy_kinds.end();
+    return !filter ||
+           std::find(filter->copy_kinds.begin(), filter->copy_kinds.end(), copy_kind) != filter->copy_kinds.end();
   return message >= WM_USER &&
          (!filter || std::find(filter->messages.begin(), filter->messages.end(), message) != filter->messages.end());
 }

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/fd/unique_fd.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
-#include "platform/fd/unique_fd.h"
 #include "platform/process/child_process_test_support.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/headless_desktop.h"

@@ -155,9 +155,10 @@ TEST_F(ZelNetTest, DirectConnectionLeavesAnUnreachableProxyOut) {
   setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
   long status = 0;
   EXPECT_EQ(get(server.url("/ok"), &status), CURLE_COULDNT_CONNECT);
-  EXPECT_EQ(get(server.url("/ok"), &status,
-                [this](CURL* handle) { net_.EasySetopt(handle, static_cast<CURLoption>(kZelNetOptDirectConnect), 1L); }),
-            CURLE_OK);
+  EXPECT_EQ(
+      get(server.url("/ok"), &status,
+          [this](CURL* handle) { net_.EasySetopt(handle, static_cast<CURLoption>(kZelNetOptDirectConnect), 1L); }),
+      CURLE_OK);
   EXPECT_EQ(status, 200);
   EXPECT_EQ(get(server.url("/ok"), &status,
                 [this](CURL* handle) {

@@ -46,9 +46,9 @@ TEST(ZelLibraries, NetBaseFillsTheHttpEntriesAndNothingElse) {
   auto global_init = reinterpret_cast<ZelNetCheckFn>(table[kZelNetCheckSlot]);
   ASSERT_NE(global_init, nullptr);
   EXPECT_EQ(global_init(kZelNetLevel), 0);
-  const size_t filled[] = {kZelNetEasyCleanup, kZelNetEasyEscape,    kZelNetEasyGetinfo, kZelNetEasyInit,
-                           kZelNetEasyPerform, kZelNetEasySetopt,    kZelNetFree,        kZelNetGlobalCleanup,
-                           kZelNetGlobalInit,  kZelNetSlistAppend,   kZelNetSlistFreeAll};
+  const size_t filled[] = {kZelNetEasyCleanup, kZelNetEasyEscape,  kZelNetEasyGetinfo, kZelNetEasyInit,
+                           kZelNetEasyPerform, kZelNetEasySetopt,  kZelNetFree,        kZelNetGlobalCleanup,
+                           kZelNetGlobalInit,  kZelNetSlistAppend, kZelNetSlistFreeAll};
   for (size_t slot = 0; slot < kZelExportSlots; ++slot) {
     SCOPED_TRACE(slot);
     bool expected = false;

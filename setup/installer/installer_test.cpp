@@ -319,7 +319,8 @@ TEST_F(InstallerWindowTest, ASecondWindowRunBringsTheFirstForward) {
 TEST_F(InstallerWindowTest, ProgressOnlyMovesForward) {
   const char16_t kClass[] = u"VqProgressProbe";
   vq::win::register_class(vq::win::WndClass{0, &vq::win::def_window_proc, vq::win::Cursor{}, kClass});
-  const vq::win::Hwnd probe = vq::win::create_window_ex(0, kClass, u"", vq::win::WS_POPUP, 0, 0, 10, 10, {}, 0, nullptr);
+  const vq::win::Hwnd probe =
+      vq::win::create_window_ex(0, kClass, u"", vq::win::WS_POPUP, 0, 0, 10, 10, {}, 0, nullptr);
   ASSERT_TRUE(probe);
   app_ = std::make_unique<CSetupApp>("/dl/Setup", u"en-US", &app_settings_);
   Installer installer(*app_, Env(), nullptr);

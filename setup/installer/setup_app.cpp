@@ -146,9 +146,7 @@ std::u16string CSetupApp::GetInstallChannel() const {
   return std::u16string(name.substr(0, name.rfind(u'.')));
 }
 
-void CSetupApp::InitUiResources(CxLogger* logger) {
-  InitSetupSkin(kSetupSkinResource, getInsLanguageType(logger));
-}
+void CSetupApp::InitUiResources(CxLogger* logger) { InitSetupSkin(kSetupSkinResource, getInsLanguageType(logger)); }
 
 void InitSetupSkin(uint16_t resource, int language_index) {
   zuruva::SetResourceZip(resource, u"SKIN", "");

@@ -97,15 +97,14 @@ bool SendStatRequest(const std::string& body, const StatEndpoint& endpoint, cons
     return false;
   const std::string url = "https://" + endpoint.host + kStatPath;
   using WriteFn = size_t (*)(char*, size_t, size_t, void*);
-  bool ready = transfer.Set(CURLOPT_URL, url.c_str()) &&
-               transfer.Set(static_cast<CURLoption>(kZelNetOptDirectConnect), 1L) &&
-               transfer.Set(CURLOPT_USERAGENT, endpoint.user_agent.c_str()) &&
-               transfer.Set(CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs) &&
-               transfer.Set(CURLOPT_TIMEOUT_MS, kTimeoutMs) &&
-               transfer.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
-               transfer.Set(CURLOPT_POSTFIELDS, body.c_str()) &&
-               transfer.Set(CURLOPT_WRITEFUNCTION, static_cast<WriteFn>(&DropBody)) &&
-               transfer.SetList(CURLOPT_HTTPHEADER, transfer.headers(), "Content-Type: application/json");
+  bool ready =
+      transfer.Set(CURLOPT_URL, url.c_str()) && transfer.Set(static_cast<CURLoption>(kZelNetOptDirectConnect), 1L) &&
+      transfer.Set(CURLOPT_USERAGENT, endpoint.user_agent.c_str()) &&
+      transfer.Set(CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs) && transfer.Set(CURLOPT_TIMEOUT_MS, kTimeoutMs) &&
+      transfer.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
+      transfer.Set(CURLOPT_POSTFIELDS, body.c_str()) &&
+      transfer.Set(CURLOPT_WRITEFUNCTION, static_cast<WriteFn>(&DropBody)) &&
+      transfer.SetList(CURLOPT_HTTPHEADER, transfer.headers(), "Content-Type: application/json");
   if (ready && !endpoint.ca_bundle.empty())
     ready = transfer.Set(CURLOPT_CAINFO, endpoint.ca_bundle.c_str());
   if (ready && !server_address.empty())

@@ -3,35 +3,10 @@
 # Prints the first places where each file differs and fails when one does;
 # changes nothing (`clang-format -i FILE` formats a file). With arguments,
 # checks those files only.
-#
-# --changed checks only the lines changed since the commit recorded in
-# tools/ci/format-base (test.sh's stage): the tree is not formatted as a
-# whole yet, and formatting it would rewrite files other branches are
-# editing. The lines anyone writes must be formatted (`git clang-format`
-# formats just those); files keep their other lines until the tree is
-# formatted in one commit of its own, after which the base file and this
-# option can go.
+
 set -eu
 cd "$(dirname "$0")/../.."
 format=$(command -v clang-format-14 || command -v clang-format)
-
-if [ "${1:-}" = --changed ]; then
-  base=$(cat tools/ci/format-base)
-  if ! git cat-file -e "$base^{commit}" 2>/dev/null; then
-    echo "the recorded base $base is not in this clone's history (fetch it, or run without --changed)" >&2
-    exit 1
-  fi
-  diff=$(git clang-format --binary "$format" --extensions cpp,h --diff "$base" --)
-  case $diff in
-    diff*)
-      printf '%s\n' "$diff"
-      echo "lines changed since $base differ from .clang-format (git clang-format $base formats them)" >&2
-      exit 1
-      ;;
-  esac
-  echo "every line changed since $base is formatted as .clang-format says"
-  exit 0
-fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 reports=$(mktemp -d)

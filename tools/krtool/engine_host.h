@@ -80,7 +80,7 @@ class EngineHost {
   std::u16string root_name_;  // first component of the scan path ("C:")
   std::unordered_map<void*, FolderRef> folders_;
   std::u16string path_buffer_ = std::u16string(1024, u'\0');  // item_path's answers
-  JsonLine record_line_;                                        // one line per record, reused
+  JsonLine record_line_;                                      // one line per record, reused
 };
 
 // The controller every operation of this process polls; SIGINT cancels it.

@@ -62,8 +62,8 @@ double ms_since(Steady::time_point start) {
 LResult main_window_proc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
   if (message == WM_SCAN_STATE_CHANGED) {
     const int state = static_cast<int>(wparam);
-    std::printf("{\"state\":%d,\"name\":\"%s\",\"ms\":%.1f}\n", state,
-                vq::text::to_utf8(ScanStateName(state)).c_str(), ms_since(g_start));
+    std::printf("{\"state\":%d,\"name\":\"%s\",\"ms\":%.1f}\n", state, vq::text::to_utf8(ScanStateName(state)).c_str(),
+                ms_since(g_start));
     GlobalStateManager::GetInstance().SetScanState(state);
     if (state == ScanState_ScanFinish) {  // the deep-scan question is open
       KrLogicManager::GetInstance().SetDeepScan(g_deep);
@@ -169,7 +169,10 @@ void time_queries(DataThreadManager& data, std::u16string extension, const std::
       {"search", [&] { return data.SearchFiles(search, kSortNone).size(); }},
       {"sort_all_by_size", [&] { return data.SearchFiles(u"", kSortLargestFirst).size(); }},
       {"sort_all_by_time", [&] { return data.SearchFiles(u"", kSortNewestFirst).size(); }},
-      {"volume_folders", [&] { return data.SelectFoldersWhereFolderEqualAndSort({volume, 0, volume}, 3).size(); }},
+      {"volume_folders",
+       [&] {
+         return data.SelectFoldersWhereFolderEqualAndSort({volume, 0, volume}, 3).size();
+       }},
   };
   for (const Query& q : queries) {
     const Steady::time_point start = Steady::now();
@@ -184,8 +187,9 @@ int main(int argc, char** argv) {
   Options options;
   std::function<int()> driver;
   if (!parse(argc, argv, &options) || !(driver = make_driver(options.scan))) {
-    std::fprintf(stderr, "usage: scanpipe [--deep] [--no-queries] [--search TEXT] [--extension .EXT] "
-                         "volume D:\\ | path D:\\folder | recycle D... | disk N START END NAME\n");
+    std::fprintf(stderr,
+                 "usage: scanpipe [--deep] [--no-queries] [--search TEXT] [--extension .EXT] "
+                 "volume D:\\ | path D:\\folder | recycle D... | disk N START END NAME\n");
     return 2;
   }
   g_deep = options.deep;
@@ -193,8 +197,8 @@ int main(int argc, char** argv) {
   config.manual_clock = false;
   HeadlessDesktop desktop(config);
   register_class(WndClass{0, main_window_proc, {}, kMainWindowClass});
-  VaultiqMainApp::GetInstance().SetMainHwnd(create_window_ex(0, kMainWindowClass, u"", 0, 0, 0, 10, 10, Hwnd{}, 0,
-                                                             nullptr));
+  VaultiqMainApp::GetInstance().SetMainHwnd(
+      create_window_ex(0, kMainWindowClass, u"", 0, 0, 0, 10, 10, Hwnd{}, 0, nullptr));
   ThreadPool::StartAll();
   KrLogicManager& bridge = KrLogicManager::GetInstance();
   const int loaded = bridge.InitKrLogic();

@@ -272,8 +272,8 @@ class Demo {
         return true;
       }
       if (it->kind == demo::Step::Kind::menu) {
-        const StepIt close = std::find_if(
-            it, end, [](const demo::Step& s) { return s.kind == demo::Step::Kind::endmenu; });
+        const StepIt close =
+            std::find_if(it, end, [](const demo::Step& s) { return s.kind == demo::Step::Kind::endmenu; });
         if (!TrackMenuSteps(*it, it + 1, close))
           return false;
         it = close == end ? close - 1 : close;
@@ -437,8 +437,8 @@ int RunDemo(const Options& o, demo::DemoDesktop& desk) {
   const auto [folder, file] = SplitLayout(o.layout);
   DemoSink sink;
   const Rect place{20, 20, 20, 20};
-  const Hwnd hwnd = CreateWindowFromXml(folder.c_str(), file.c_str(), &sink, Hwnd{},
-                                        u"zuruva demo", vq::win::WS_POPUP, 0, &place);
+  const Hwnd hwnd =
+      CreateWindowFromXml(folder.c_str(), file.c_str(), &sink, Hwnd{}, u"zuruva demo", vq::win::WS_POPUP, 0, &place);
   int result = 1;
   if (!hwnd) {
     std::fprintf(stderr, "zuruva_demo: no window from %s\n", o.layout.c_str());

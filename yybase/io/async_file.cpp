@@ -9,8 +9,7 @@ namespace YY::Base::IO {
 
 using Threading::AsyncStatus;
 
-FileIoAsyncOperation::FileIoAsyncOperation(const Transfer& transfer,
-                                           Memory::RefPtr<Threading::CancellationToken> token)
+FileIoAsyncOperation::FileIoAsyncOperation(const Transfer& transfer, Memory::RefPtr<Threading::CancellationToken> token)
     : IoAsyncOperation(std::move(token)), transfer_(transfer), win32_(ERROR_IO_PENDING) {}
 
 FileIoAsyncOperation::~FileIoAsyncOperation() {
@@ -18,8 +17,8 @@ FileIoAsyncOperation::~FileIoAsyncOperation() {
     token->Unregister(this);
 }
 
-Memory::RefPtr<FileIoAsyncOperation> FileIoAsyncOperation::Start(
-    const Transfer& transfer, Memory::RefPtr<Threading::CancellationToken> token) {
+Memory::RefPtr<FileIoAsyncOperation> FileIoAsyncOperation::Start(const Transfer& transfer,
+                                                                 Memory::RefPtr<Threading::CancellationToken> token) {
   auto op = Memory::MakeRefPtr<FileIoAsyncOperation>(transfer, std::move(token));
   if (op->IsCancellationRequested()) {
     op->Cancel();
@@ -100,17 +99,17 @@ void FileIoAsyncOperation::OnCancel() {
 
 AsyncFile::AsyncFile(int fd) : fd_(fd), kind_(fd >= 0 ? vq::platform::fd_kind(fd) : vq::platform::FdKind::Stream) {}
 
-Memory::RefPtr<FileIoAsyncOperation> AsyncRead(const AsyncFile& file, uint64_t offset, void* buffer,
-                                               uint32_t length, Memory::RefPtr<Threading::CancellationToken> token) {
+Memory::RefPtr<FileIoAsyncOperation> AsyncRead(const AsyncFile& file, uint64_t offset, void* buffer, uint32_t length,
+                                               Memory::RefPtr<Threading::CancellationToken> token) {
   return FileIoAsyncOperation::Start(
       {FileIoAsyncOperation::Direction::Read, file.GetHandle(), file.GetKind(), offset, buffer, length},
-                                     std::move(token));
+      std::move(token));
 }
 
 Memory::RefPtr<FileIoAsyncOperation> AsyncWrite(const AsyncFile& file, uint64_t offset, const void* data,
                                                 uint32_t length, Memory::RefPtr<Threading::CancellationToken> token) {
-  return FileIoAsyncOperation::Start({FileIoAsyncOperation::Direction::Write, file.GetHandle(), file.GetKind(),
-                                      offset, const_cast<void*>(data), length},
+  return FileIoAsyncOperation::Start({FileIoAsyncOperation::Direction::Write, file.GetHandle(), file.GetKind(), offset,
+                                      const_cast<void*>(data), length},
                                      std::move(token));
 }
 
@@ -130,9 +129,7 @@ long CallBack(const Memory::RefPtr<FileIoAsyncOperation>& op, std::function<void
     return bytes != 0 ? 0L : static_cast<long>(done->GetWin32Result());
   };
   switch (op->GetStatus()) {
-    case AsyncStatus::Completed:
-      callback(code_of(op.Get()), op->GetBytesTransferred());
-      return 0;
+    case AsyncStatus::Completed: callback(code_of(op.Get()), op->GetBytesTransferred()); return 0;
     case AsyncStatus::Canceled: return static_cast<long>(ERROR_CANCELLED);
     case AsyncStatus::Error: return static_cast<long>(static_cast<uint32_t>(op->GetErrorCode()) & 0xFFFF);
     case AsyncStatus::Started: break;

@@ -98,8 +98,7 @@ class AsyncFile {
 };
 
 // The token-taking forms.
-Memory::RefPtr<FileIoAsyncOperation> AsyncRead(const AsyncFile& file, uint64_t offset, void* buffer,
-                                               uint32_t length,
+Memory::RefPtr<FileIoAsyncOperation> AsyncRead(const AsyncFile& file, uint64_t offset, void* buffer, uint32_t length,
                                                Memory::RefPtr<Threading::CancellationToken> token = {});
 Memory::RefPtr<FileIoAsyncOperation> AsyncWrite(const AsyncFile& file, uint64_t offset, const void* data,
                                                 uint32_t length,

@@ -19,11 +19,11 @@ bool IoTransfer::StartTransfer(int fd, short events, Memory::RefPtr<Memory::RefV
 }
 
 void IoTransfer::ArmLocked(Memory::RefPtr<Memory::RefValue> keep) {
-  registration_ = vq::platform::add_wait(
-      {vq::platform::WaitHandle{fd_, false}, events_, std::nullopt},
-      [this, keep = std::move(keep)](vq::platform::WaitOutcome outcome, short revents) {
-        OnReady(keep, outcome, revents);
-      });
+  registration_ =
+      vq::platform::add_wait({vq::platform::WaitHandle{fd_, false}, events_, std::nullopt},
+                             [this, keep = std::move(keep)](vq::platform::WaitOutcome outcome, short revents) {
+                               OnReady(keep, outcome, revents);
+                             });
 }
 
 void IoTransfer::OnReady(const Memory::RefPtr<Memory::RefValue>& keep, vq::platform::WaitOutcome outcome,

@@ -37,8 +37,8 @@ size_t decode_utf8(const unsigned char* s, size_t n, char16_t* out) {
     } else {
       // Overlong or out-of-range forms are not rejected; the arithmetic wraps
       // to 16 bits as it falls.
-      const uint32_t v = ((b & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 | (s[i + 3] & 0x3Fu)) -
-                         0x10000u;
+      const uint32_t v =
+          ((b & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 | (s[i + 3] & 0x3Fu)) - 0x10000u;
       out[o++] = static_cast<char16_t>(0xD800u + (v >> 10));
       out[o++] = static_cast<char16_t>(0xDC00u + (v & 0x3FFu));
     }

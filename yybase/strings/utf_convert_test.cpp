@@ -17,9 +17,15 @@ TEST(Utf8ToUtf16Append, DecodesAndSubstitutes) {
       {"four-byte form becomes a pair", "\xF0\x9F\x98\x80", std::u16string{0xD83D, 0xDE00}},
       {"cut short at the end: one ?", "\xE4\xB8", u"?"},
       {"cut four-byte form after text", "a\xF0\x9F\x98", u"a?"},
-      {"stray continuation byte", "a\x80" "b", u"a?b"},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       u"a?b"},
       {"lead byte 0xF8 and above", "\xF8\xFF", u"??"},
-      {"missing continuation: ? then the next byte", "\xC3" "A", u"?A"},
+      {"missing continuation: ? then the next byte",
+       "\xC3"
+       "A",
+       u"?A"},
       {"three-byte form of a lone high surrogate", "\xED\xA0\x80", std::u16string{0xD800}},
       {"three-byte form of a lone low surrogate", "\xED\xB0\x80", std::u16string{0xDC00}},
       {"overlong slash is not rejected", "\xC0\xAF", u"/"},

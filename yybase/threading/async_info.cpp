@@ -80,9 +80,7 @@ bool AsyncInfo::Fail(HRESULT code, std::exception_ptr exception) {
 
 bool AsyncInfo::TrySetError(HRESULT code) { return Fail(code, nullptr); }
 
-bool AsyncInfo::TrySetException(HRESULT code, std::exception_ptr exception) {
-  return Fail(code, std::move(exception));
-}
+bool AsyncInfo::TrySetException(HRESULT code, std::exception_ptr exception) { return Fail(code, std::move(exception)); }
 
 bool AsyncInfo::IsCancellationRequested() const {
   switch (GetStatus()) {

@@ -97,7 +97,7 @@ void TaskRunnerDispatchImpl::WaitFinished(WaitAsyncOperation* operation, WaitOut
       operation->TrySetError(HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE));
     else
       operation->TrySetCompleted(outcome == WaitOutcome::TimedOut ? vq::platform::WAIT_TIMEOUT
-                                                                   : vq::platform::WAIT_OBJECT_0);
+                                                                  : vq::platform::WAIT_OBJECT_0);
   }
   Memory::RefValue::ReleaseWeak(operation);
 }

@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "platform/text/utf.h"
 #include "platform/thread/thread_name.h"
 #include "platform/thread/thread_pool.h"
-#include "platform/text/utf.h"
 #include "yybase/threading/runner_state.h"
 
 namespace YY::Base::Threading {

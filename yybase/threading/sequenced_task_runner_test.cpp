@@ -79,7 +79,8 @@ TEST(SequencedRunner, CloseAndWaitWaitsForTheQueuedTasks) {
     Post(runner, [&] { ++ran; });
   EXPECT_EQ(runner->CloseAndWait(0), static_cast<HRESULT>(0x800705B4));
   HRESULT refused = S_OK;
-  RefPtr<TaskEntry> late = Post(runner, [] { ADD_FAILURE() << "posted after closing"; }, &refused);
+  RefPtr<TaskEntry> late = Post(
+      runner, [] { ADD_FAILURE() << "posted after closing"; }, &refused);
   EXPECT_EQ(refused, kCanceledCode);
   EXPECT_EQ(late->GetErrorCode(), kCanceledCode);
   gate.set();

@@ -130,7 +130,7 @@ class TaskPromise<void> : public TaskPromiseBase<void> {
 }  // namespace internal
 
 template <class Operation>
-  requires std::derived_from<Operation, AsyncOperation<typename Operation::ResultType>>
+requires std::derived_from<Operation, AsyncOperation<typename Operation::ResultType>>
 auto operator co_await(const Memory::RefPtr<Operation>& operation) {
   using T = typename Operation::ResultType;
   return internal::OperationAwaitable<T>(Memory::RefPtr<AsyncOperation<T>>(operation.Get()));

@@ -81,8 +81,7 @@ Memory::RefPtr<Timer> TaskRunner::CreateTimer(int64_t interval, std::function<bo
     return {};
   Memory::RefPtr<Timer> timer;
   try {
-    timer = Memory::MakeRefPtr<Timer>(interval, std::move(handler),
-                                      AddDuration(QueryPerformanceCounter(), interval));
+    timer = Memory::MakeRefPtr<Timer>(interval, std::move(handler), AddDuration(QueryPerformanceCounter(), interval));
   } catch (const std::bad_alloc&) {
     return {};
   }

@@ -119,7 +119,7 @@ HRESULT ThreadTaskRunnerProxyImpl::Enqueue(Memory::RefPtr<TaskEntry> entry, Memo
 }
 
 win::LResult ThreadTaskRunnerProxyImpl::WindowProc(win::Hwnd hwnd, uint32_t message, win::WParam wparam,
-                                                  win::LParam lparam) {
+                                                   win::LParam lparam) {
   if (message == win::WM_APP || (message == win::WM_TIMER && wparam == kTimerId)) {
     Memory::RefPtr<TaskRunner> current = TaskRunner::GetCurrent();
     if (auto* self = dynamic_cast<ThreadTaskRunnerProxyImpl*>(current.Get()); self && self->window_ == hwnd) {

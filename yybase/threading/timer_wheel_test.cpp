@@ -23,7 +23,8 @@ class RecordingWheel : public ThreadTaskRunnerTimerManger {
 
   Timer* Add(int64_t due_ms) { return AddAt(due_ms * kNsPerMs); }
   Timer* AddAt(int64_t due_ns) {
-    RefPtr<Timer> t = MakeRefPtr<Timer>(10'000, [] { return false; }, due_ns);
+    RefPtr<Timer> t = MakeRefPtr<Timer>(
+        10'000, [] { return false; }, due_ns);
     kept_.push_back(t);  // keeps addresses unique while the test looks at them
     InsertTimer(t);
     return t.Get();

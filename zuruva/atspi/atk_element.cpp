@@ -274,22 +274,14 @@ namespace zuruva::atspi {
 
 AtkRole RoleOf(int32_t control_type, bool password) {
   switch (control_type) {
-    case UIA_ButtonControlTypeId:
-      return ATK_ROLE_PUSH_BUTTON;
-    case UIA_CheckBoxControlTypeId:
-      return ATK_ROLE_CHECK_BOX;
-    case UIA_ComboBoxControlTypeId:
-      return ATK_ROLE_COMBO_BOX;
-    case UIA_EditControlTypeId:
-      return password ? ATK_ROLE_PASSWORD_TEXT : ATK_ROLE_ENTRY;
-    case UIA_TextControlTypeId:
-      return ATK_ROLE_LABEL;
-    case UIA_GroupControlTypeId:
-      return ATK_ROLE_PANEL;
-    case UIA_WindowControlTypeId:
-      return ATK_ROLE_FRAME;
-    default:
-      return ATK_ROLE_UNKNOWN;
+    case UIA_ButtonControlTypeId: return ATK_ROLE_PUSH_BUTTON;
+    case UIA_CheckBoxControlTypeId: return ATK_ROLE_CHECK_BOX;
+    case UIA_ComboBoxControlTypeId: return ATK_ROLE_COMBO_BOX;
+    case UIA_EditControlTypeId: return password ? ATK_ROLE_PASSWORD_TEXT : ATK_ROLE_ENTRY;
+    case UIA_TextControlTypeId: return ATK_ROLE_LABEL;
+    case UIA_GroupControlTypeId: return ATK_ROLE_PANEL;
+    case UIA_WindowControlTypeId: return ATK_ROLE_FRAME;
+    default: return ATK_ROLE_UNKNOWN;
   }
 }
 

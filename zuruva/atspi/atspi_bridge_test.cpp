@@ -71,7 +71,8 @@ class Child {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     char c = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0 || read(out_, &c, 1) != 1 || c == '\n')
         break;
@@ -128,7 +129,8 @@ bool WaitForName(const std::string& address, const char* name, std::chrono::mill
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool owned = dbus_bus_name_has_owner(bus, name, nullptr);
   while (!owned && std::chrono::steady_clock::now() < deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     dbus_connection_read_write(bus, static_cast<int>(left.count()) + 1);
     while (DBusMessage* m = dbus_connection_pop_message(bus)) {
       dbus_message_unref(m);
@@ -146,9 +148,10 @@ class AtspiBridgeTest : public ::testing::Test {
     if (access(kDbusDaemon, X_OK) != 0 || access(kRegistry, X_OK) != 0)
       GTEST_SKIP() << "needs " << kDbusDaemon << " (dbus-daemon) and " << kRegistry << " (at-spi2-core)";
     config_ = std::filesystem::temp_directory_path() / ("zuruva-atspi-bus-" + std::to_string(getpid()) + ".conf");
-    std::ofstream(config_) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                              "<auth>EXTERNAL</auth><policy context='default'><allow send_destination='*'/><allow receive_sender='*'/>"
-                              "<allow own='*'/></policy></busconfig>\n";
+    std::ofstream(config_)
+        << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+           "<auth>EXTERNAL</auth><policy context='default'><allow send_destination='*'/><allow receive_sender='*'/>"
+           "<allow own='*'/></policy></busconfig>\n";
     ASSERT_TRUE(bus_.Spawn({kDbusDaemon, "--config-file=" + config_.string(), "--nofork", "--print-address"}));
     address_ = bus_.ReadLine(std::chrono::seconds(10));
     ASSERT_FALSE(address_.empty()) << "the bus printed no address";
@@ -200,11 +203,12 @@ class AtspiBridgeTest : public ::testing::Test {
 };
 
 TEST_F(AtspiBridgeTest, ClientFindsReadsAndUsesTheControls) {
-  const Hwnd hwnd = OpenWindow(u"<Window size='300,200'><VBox name='root' bkcolor='tc_white'>"
-                               u"<Button name='save' width='60' height='20'/>"
-                               u"<CheckBox name='agree' selected='1' width='60' height='20'/>"
-                               u"<RichEdit name='note' text='hello' width='100' height='20'/></VBox></Window>",
-                               &sink_);
+  const Hwnd hwnd = OpenWindow(
+      u"<Window size='300,200'><VBox name='root' bkcolor='tc_white'>"
+      u"<Button name='save' width='60' height='20'/>"
+      u"<CheckBox name='agree' selected='1' width='60' height='20'/>"
+      u"<RichEdit name='note' text='hello' width='100' height='20'/></VBox></Window>",
+      &sink_);
   ASSERT_TRUE(hwnd);
   set_window_pos(hwnd, Hwnd{}, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   Pump();
@@ -239,7 +243,8 @@ TEST_F(AtspiBridgeTest, ClientFindsReadsAndUsesTheControls) {
   EXPECT_EQ(RunProbe({"zuruva_atspi_test", "note=x"}),
             "application role=application children=1\n"
             "note role=entry enabled=1 showing=1 checkable=0 checked=0\n"
-            "note text=a\xEF\xBF\xBD" "b\n"
+            "note text=a\xEF\xBF\xBD"
+            "b\n"
             "note text=x\n"
             "exit 0\n");
 

@@ -15,12 +15,18 @@ TEST(BusTextTest, KeepsValidTextAndReplacesWhatTheBusRefuses) {
   const Case cases[] = {
       {"ascii", u"Save", "Save"},
       {"cyrillic and cjk", u"Да 中", "Да 中"},
-      {"surrogate pair", u"a\U0001F600b", "a\xF0\x9F\x98\x80" "b"},
+      {"surrogate pair", u"a\U0001F600b",
+       "a\xF0\x9F\x98\x80"
+       "b"},
       {"lone high at end", std::u16string(u"a") + char16_t(0xD83D), "a\xEF\xBF\xBD"},
-      {"lone low", std::u16string(u"a") + char16_t(0xDE00) + u"b", "a\xEF\xBF\xBD" "b"},
+      {"lone low", std::u16string(u"a") + char16_t(0xDE00) + u"b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"high then high", std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)},
        "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
-      {"embedded nul", std::u16string(u"a\0b", 3), "a\xEF\xBF\xBD" "b"},
+      {"embedded nul", std::u16string(u"a\0b", 3),
+       "a\xEF\xBF\xBD"
+       "b"},
       {"empty", u"", ""},
   };
   for (const Case& c : cases) {

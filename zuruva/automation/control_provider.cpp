@@ -17,58 +17,35 @@ std::atomic<int> live_providers{0};
 // The interface of the id as a void pointer, for QueryInterface.
 void* InterfaceOf(control_provider* p, Iid iid) {
   switch (iid) {
-    case Iid::IUnknown:
-      return static_cast<IUnknown*>(static_cast<IRawElementProviderSimple*>(p));
-    case Iid::IRawElementProviderSimple:
-      return static_cast<IRawElementProviderSimple*>(p);
-    case Iid::IRawElementProviderFragment:
-      return static_cast<IRawElementProviderFragment*>(p);
-    case Iid::IValueProvider:
-      return static_cast<IValueProvider*>(p);
-    case Iid::IInvokeProvider:
-      return static_cast<IInvokeProvider*>(p);
-    case Iid::IRangeValueProvider:
-      return static_cast<IRangeValueProvider*>(p);
-    case Iid::IToggleProvider:
-      return static_cast<IToggleProvider*>(p);
-    case Iid::IItemContainerProvider:
-      return static_cast<IItemContainerProvider*>(p);
-    case Iid::IScrollProvider:
-      return static_cast<IScrollProvider*>(p);
-    case Iid::ISelectionProvider:
-      return static_cast<ISelectionProvider*>(p);
-    case Iid::ISelectionItemProvider:
-      return static_cast<ISelectionItemProvider*>(p);
-    case Iid::IExpandCollapseProvider:
-      return static_cast<IExpandCollapseProvider*>(p);
-    default:
-      return nullptr;
+    case Iid::IUnknown: return static_cast<IUnknown*>(static_cast<IRawElementProviderSimple*>(p));
+    case Iid::IRawElementProviderSimple: return static_cast<IRawElementProviderSimple*>(p);
+    case Iid::IRawElementProviderFragment: return static_cast<IRawElementProviderFragment*>(p);
+    case Iid::IValueProvider: return static_cast<IValueProvider*>(p);
+    case Iid::IInvokeProvider: return static_cast<IInvokeProvider*>(p);
+    case Iid::IRangeValueProvider: return static_cast<IRangeValueProvider*>(p);
+    case Iid::IToggleProvider: return static_cast<IToggleProvider*>(p);
+    case Iid::IItemContainerProvider: return static_cast<IItemContainerProvider*>(p);
+    case Iid::IScrollProvider: return static_cast<IScrollProvider*>(p);
+    case Iid::ISelectionProvider: return static_cast<ISelectionProvider*>(p);
+    case Iid::ISelectionItemProvider: return static_cast<ISelectionItemProvider*>(p);
+    case Iid::IExpandCollapseProvider: return static_cast<IExpandCollapseProvider*>(p);
+    default: return nullptr;
   }
 }
 
 // The interface that stands for a pattern id.
 std::optional<Iid> InterfaceOfPattern(PATTERNID pattern) {
   switch (pattern) {
-    case UIA_InvokePatternId:
-      return Iid::IInvokeProvider;
-    case UIA_SelectionPatternId:
-      return Iid::ISelectionProvider;
-    case UIA_ValuePatternId:
-      return Iid::IValueProvider;
-    case UIA_RangeValuePatternId:
-      return Iid::IRangeValueProvider;
-    case UIA_ScrollPatternId:
-      return Iid::IScrollProvider;
-    case UIA_ExpandCollapsePatternId:
-      return Iid::IExpandCollapseProvider;
-    case UIA_SelectionItemPatternId:
-      return Iid::ISelectionItemProvider;
-    case UIA_TogglePatternId:
-      return Iid::IToggleProvider;
-    case UIA_ItemContainerPatternId:
-      return Iid::IItemContainerProvider;
-    default:
-      return std::nullopt;
+    case UIA_InvokePatternId: return Iid::IInvokeProvider;
+    case UIA_SelectionPatternId: return Iid::ISelectionProvider;
+    case UIA_ValuePatternId: return Iid::IValueProvider;
+    case UIA_RangeValuePatternId: return Iid::IRangeValueProvider;
+    case UIA_ScrollPatternId: return Iid::IScrollProvider;
+    case UIA_ExpandCollapsePatternId: return Iid::IExpandCollapseProvider;
+    case UIA_SelectionItemPatternId: return Iid::ISelectionItemProvider;
+    case UIA_TogglePatternId: return Iid::IToggleProvider;
+    case UIA_ItemContainerPatternId: return Iid::IItemContainerProvider;
+    default: return std::nullopt;
   }
 }
 
@@ -92,8 +69,8 @@ control_provider::~control_provider() { CountProvider(-1); }
 HRESULT control_provider::QueryInterface(Iid iid, void** out) {
   if (out == nullptr)
     return E_POINTER;
-  const bool own = iid == Iid::IUnknown || iid == Iid::IRawElementProviderSimple ||
-                   iid == Iid::IRawElementProviderFragment;
+  const bool own =
+      iid == Iid::IUnknown || iid == Iid::IRawElementProviderSimple || iid == Iid::IRawElementProviderFragment;
   *out = own || Answers(iid) ? InterfaceOf(this, iid) : nullptr;
   if (*out == nullptr)
     return E_NOINTERFACE;
@@ -134,50 +111,29 @@ HRESULT control_provider::GetPropertyValue(PROPERTYID property, Variant* value) 
     return S_OK;
   ControlBase& c = *control_;
   switch (property) {
-    case UIA_ControlTypePropertyId:
-      *value = Variant::I4(ControlType());
-      break;
-    case UIA_LocalizedControlTypePropertyId:
-      *value = Variant::Str(ToLower(c.GetTagName()));
-      break;
+    case UIA_ControlTypePropertyId: *value = Variant::I4(ControlType()); break;
+    case UIA_LocalizedControlTypePropertyId: *value = Variant::Str(ToLower(c.GetTagName())); break;
     case UIA_NamePropertyId:
     case UIA_AutomationIdPropertyId:
       if (!c.name().empty())
         *value = Variant::Str(c.name());
       break;
-    case UIA_HasKeyboardFocusPropertyId:
-      *value = Variant::Bool(c.IsFocused() && !c.IsCaptured());
-      break;
-    case UIA_IsKeyboardFocusablePropertyId:
-      *value = Variant::Bool(c.IsKeyboardEnabled());
-      break;
-    case UIA_IsEnabledPropertyId:
-      *value = Variant::Bool(c.IsEnabled());
-      break;
+    case UIA_HasKeyboardFocusPropertyId: *value = Variant::Bool(c.IsFocused() && !c.IsCaptured()); break;
+    case UIA_IsKeyboardFocusablePropertyId: *value = Variant::Bool(c.IsKeyboardEnabled()); break;
+    case UIA_IsEnabledPropertyId: *value = Variant::Bool(c.IsEnabled()); break;
     case UIA_HelpTextPropertyId:
       if (const std::u16string tip = c.GetToolTip(); !tip.empty())
         *value = Variant::Str(tip);
       break;
-    case UIA_CulturePropertyId:
-      *value = Variant::I4(1033);
-      break;
+    case UIA_CulturePropertyId: *value = Variant::I4(1033); break;
     case UIA_IsControlElementPropertyId:
-    case UIA_IsContentElementPropertyId:
-      *value = Variant::Bool(true);
-      break;
-    case UIA_IsPasswordPropertyId:
-      *value = Variant::Bool(false);
-      break;
-    case UIA_IsOffscreenPropertyId:
-      *value = Variant::Bool(!c.IsVisible());
-      break;
+    case UIA_IsContentElementPropertyId: *value = Variant::Bool(true); break;
+    case UIA_IsPasswordPropertyId: *value = Variant::Bool(false); break;
+    case UIA_IsOffscreenPropertyId: *value = Variant::Bool(!c.IsVisible()); break;
     case UIA_FillColorPropertyId:
     case UIA_OutlineColorPropertyId:
-    case UIA_FillTypePropertyId:
-      *value = Variant::I4(0);
-      break;
-    default:
-      break;
+    case UIA_FillTypePropertyId: *value = Variant::I4(0); break;
+    default: break;
   }
   return S_OK;
 }
@@ -216,8 +172,7 @@ HRESULT control_provider::Navigate(NavigateDirection direction, IRawElementProvi
         *out = FragmentOf(parent->GetItemAt(parent->GetItemIndex(control_) + step));
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return S_OK;
 }
@@ -349,9 +304,7 @@ HRESULT control_provider::get_IsSelectionRequired(bool* out) { return False(gone
 
 HRESULT control_provider::Select() { return gone() ? UIA_E_ELEMENTNOTAVAILABLE : UIA_E_INVALIDOPERATION; }
 HRESULT control_provider::AddToSelection() { return gone() ? UIA_E_ELEMENTNOTAVAILABLE : UIA_E_INVALIDOPERATION; }
-HRESULT control_provider::RemoveFromSelection() {
-  return gone() ? UIA_E_ELEMENTNOTAVAILABLE : UIA_E_INVALIDOPERATION;
-}
+HRESULT control_provider::RemoveFromSelection() { return gone() ? UIA_E_ELEMENTNOTAVAILABLE : UIA_E_INVALIDOPERATION; }
 HRESULT control_provider::get_IsSelected(bool* out) { return False(gone(), out); }
 
 HRESULT control_provider::get_SelectionContainer(IRawElementProviderSimple** out) {

@@ -98,17 +98,14 @@ class ControlProviderTest : public ::testing::Test {
 };
 
 TEST_F(ControlProviderTest, RuntimeIdsAreTheIndexPathUpToTheRoot) {
-  Build(u"<VBox name='root'><HBox name='row'><Control name='a'/><Control name='b' visible='0'/>"
-        u"<Button name='c'/></HBox><Label name='d'/></VBox>");
+  Build(
+      u"<VBox name='root'><HBox name='row'><Control name='a'/><Control name='b' visible='0'/>"
+      u"<Button name='c'/></HBox><Label name='d'/></VBox>");
   const struct {
     const char16_t* name;
     std::vector<int32_t> id;
   } cases[] = {
-      {u"root", {1, 3}},
-      {u"row", {0, 1, 3}},
-      {u"b", {1, 0, 1, 3}},
-      {u"c", {2, 0, 1, 3}},
-      {u"d", {1, 1, 3}},
+      {u"root", {1, 3}}, {u"row", {0, 1, 3}}, {u"b", {1, 0, 1, 3}}, {u"c", {2, 0, 1, 3}}, {u"d", {1, 1, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(vq::text::to_utf8(c.name));
@@ -117,8 +114,9 @@ TEST_F(ControlProviderTest, RuntimeIdsAreTheIndexPathUpToTheRoot) {
 }
 
 TEST_F(ControlProviderTest, NavigationWalksTheTreeAndTheWindowIsAboveTheRoot) {
-  ControlBase* root = Build(u"<VBox name='root'><HBox name='row'><Control name='a'/><Control name='b' "
-                            u"visible='0'/><Control name='c'/></HBox><HBox name='empty'/></VBox>");
+  ControlBase* root = Build(
+      u"<VBox name='root'><HBox name='row'><Control name='a'/><Control name='b' "
+      u"visible='0'/><Control name='c'/></HBox><HBox name='empty'/></VBox>");
   IUnknown* window = Identity(host_.window().GetAccessibleProvider());
   Ref<IRawElementProviderFragment> window_fragment = Query<IRawElementProviderFragment>(window);
   EXPECT_EQ(Navigated(window_fragment.get(), NavigateDirection_FirstChild), Identity(root));
@@ -146,7 +144,7 @@ TEST_F(ControlProviderTest, NavigationWalksTheTreeAndTheWindowIsAboveTheRoot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(vq::text::to_utf8(c.from) + " " + std::to_string(c.direction));
-    IUnknown* expected = c.to == nullptr                       ? nullptr
+    IUnknown* expected = c.to == nullptr                          ? nullptr
                          : std::u16string_view(c.to) == u"window" ? window
                                                                   : Identity(Find(c.to));
     EXPECT_EQ(Navigated(Query<IRawElementProviderFragment>(Find(c.from)).get(), c.direction), expected);
@@ -154,9 +152,9 @@ TEST_F(ControlProviderTest, NavigationWalksTheTreeAndTheWindowIsAboveTheRoot) {
 }
 
 TEST_F(ControlProviderTest, EachControlClassGetsItsProvider) {
-  const Iid patterns[] = {Iid::IValueProvider,      Iid::IInvokeProvider,    Iid::IRangeValueProvider,
-                          Iid::IToggleProvider,     Iid::IItemContainerProvider, Iid::IScrollProvider,
-                          Iid::ISelectionProvider,  Iid::ISelectionItemProvider, Iid::IExpandCollapseProvider};
+  const Iid patterns[] = {Iid::IValueProvider,     Iid::IInvokeProvider,        Iid::IRangeValueProvider,
+                          Iid::IToggleProvider,    Iid::IItemContainerProvider, Iid::IScrollProvider,
+                          Iid::ISelectionProvider, Iid::ISelectionItemProvider, Iid::IExpandCollapseProvider};
   const struct {
     const char16_t* xml;
     int32_t control_type;
@@ -213,9 +211,9 @@ TEST_F(ControlProviderTest, PatternProvidersAnswerForTheirPatternsOnly) {
     PATTERNID pattern;
     Iid iid;  // IUnknown: the pattern is not there
   } cases[] = {
-      {UIA_TogglePatternId, Iid::IToggleProvider},   {UIA_InvokePatternId, Iid::IInvokeProvider},
-      {UIA_ValuePatternId, Iid::IValueProvider},     {UIA_SelectionPatternId, Iid::IUnknown},
-      {UIA_ItemContainerPatternId, Iid::IUnknown},   {UIA_WindowPatternId, Iid::IUnknown},
+      {UIA_TogglePatternId, Iid::IToggleProvider}, {UIA_InvokePatternId, Iid::IInvokeProvider},
+      {UIA_ValuePatternId, Iid::IValueProvider},   {UIA_SelectionPatternId, Iid::IUnknown},
+      {UIA_ItemContainerPatternId, Iid::IUnknown}, {UIA_WindowPatternId, Iid::IUnknown},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -231,8 +229,9 @@ TEST_F(ControlProviderTest, PatternProvidersAnswerForTheirPatternsOnly) {
 }
 
 TEST_F(ControlProviderTest, PropertiesComeFromTheControl) {
-  Build(u"<VBox><Button name='ok' tooltiptext='Saves' keyboard='0' width='40' height='20'/>"
-        u"<CheckBox name='off' enabled='0' visible='0'/><Control/></VBox>");
+  Build(
+      u"<VBox><Button name='ok' tooltiptext='Saves' keyboard='0' width='40' height='20'/>"
+      u"<CheckBox name='off' enabled='0' visible='0'/><Control/></VBox>");
   ControlBase* ok = Find(u"ok");
   ControlBase* unnamed = dynamic_cast<BoxBase*>(host_.window().GetRoot())->GetItemAt(2);
   EXPECT_EQ(Property(ok, UIA_NamePropertyId).bstrVal, u"ok");
@@ -250,11 +249,16 @@ TEST_F(ControlProviderTest, PropertiesComeFromTheControl) {
     PROPERTYID property;
     bool value;
   } flags[] = {
-      {u"ok", UIA_IsKeyboardFocusablePropertyId, false}, {u"off", UIA_IsKeyboardFocusablePropertyId, true},
-      {u"ok", UIA_IsEnabledPropertyId, true},            {u"off", UIA_IsEnabledPropertyId, false},
-      {u"ok", UIA_IsOffscreenPropertyId, false},         {u"off", UIA_IsOffscreenPropertyId, true},
-      {u"ok", UIA_IsControlElementPropertyId, true},     {u"ok", UIA_IsContentElementPropertyId, true},
-      {u"ok", UIA_IsPasswordPropertyId, false},          {u"ok", UIA_HasKeyboardFocusPropertyId, false},
+      {u"ok", UIA_IsKeyboardFocusablePropertyId, false},
+      {u"off", UIA_IsKeyboardFocusablePropertyId, true},
+      {u"ok", UIA_IsEnabledPropertyId, true},
+      {u"off", UIA_IsEnabledPropertyId, false},
+      {u"ok", UIA_IsOffscreenPropertyId, false},
+      {u"off", UIA_IsOffscreenPropertyId, true},
+      {u"ok", UIA_IsControlElementPropertyId, true},
+      {u"ok", UIA_IsContentElementPropertyId, true},
+      {u"ok", UIA_IsPasswordPropertyId, false},
+      {u"ok", UIA_HasKeyboardFocusPropertyId, false},
   };
   for (const auto& f : flags) {
     SCOPED_TRACE(f.property);
@@ -377,16 +381,18 @@ TEST_F(ControlProviderTest, ToggleSelectsAndUnselectsAsAClickDoes) {
 }
 
 TEST_F(ControlProviderTest, InvokeClicksButtonsOnly) {
-  Build(u"<VBox><Button name='b'/><ButtonBox name='bb'/><Button name='off' enabled='0'/>"
-        u"<CheckBox name='cb'/></VBox>");
+  Build(
+      u"<VBox><Button name='b'/><ButtonBox name='bb'/><Button name='off' enabled='0'/>"
+      u"<CheckBox name='cb'/></VBox>");
   for (const char16_t* name : {u"b", u"bb", u"off", u"cb"})
     EXPECT_EQ(Query<IInvokeProvider>(Find(name))->Invoke(), S_OK);
   EXPECT_EQ(Events(), (std::vector<std::string>{"39 b", "39 bb"}));
 }
 
 TEST_F(ControlProviderTest, LabelsGiveAndTakeTheirTextOthersHaveNone) {
-  Build(u"<VBox><Label name='l' text='Hello'/><LabelBox name='lb' text='Box'/><Button name='b' text='OK'/>"
-        u"</VBox>");
+  Build(
+      u"<VBox><Label name='l' text='Hello'/><LabelBox name='lb' text='Box'/><Button name='b' text='OK'/>"
+      u"</VBox>");
   Ref<IValueProvider> label = Query<IValueProvider>(Find(u"l"));
   BString text;
   ASSERT_EQ(label->get_Value(&text), S_OK);
@@ -410,8 +416,9 @@ TEST_F(ControlProviderTest, LabelsGiveAndTakeTheirTextOthersHaveNone) {
 }
 
 TEST_F(ControlProviderTest, ItemSearchOfABox) {
-  Build(u"<VBox name='root'><HBox name='row'><Control name='a' visible='0'/><Control name='b'/>"
-        u"<HBox><Label name='deep'/></HBox></HBox></VBox>");
+  Build(
+      u"<VBox name='root'><HBox name='row'><Control name='a' visible='0'/><Control name='b'/>"
+      u"<HBox><Label name='deep'/></HBox></HBox></VBox>");
   Ref<IItemContainerProvider> row = Query<IItemContainerProvider>(Find(u"row"));
   IRawElementProviderSimple* a = Find(u"a")->GetAccessibleProvider();
   IRawElementProviderSimple* deep = Find(u"deep")->GetAccessibleProvider();
@@ -444,8 +451,9 @@ TEST_F(ControlProviderTest, ItemSearchOfABox) {
 }
 
 TEST_F(ControlProviderTest, ComboValueIsTheSelectedItemIndex) {
-  Build(u"<VBox><Combo name='combo' width='100' height='20'><Item name='i0' text='zero'/>"
-        u"<Item name='i1' text='one'/><Item name='i2' text='two'/></Combo></VBox>");
+  Build(
+      u"<VBox><Combo name='combo' width='100' height='20'><Item name='i0' text='zero'/>"
+      u"<Item name='i1' text='one'/><Item name='i2' text='two'/></Combo></VBox>");
   auto* combo = dynamic_cast<Combo*>(Find(u"combo"));
   Ref<IValueProvider> value = Query<IValueProvider>(combo);
   Ref<ISelectionProvider> selection = Query<ISelectionProvider>(combo);
@@ -487,8 +495,9 @@ TEST_F(ControlProviderTest, ComboValueIsTheSelectedItemIndex) {
 }
 
 TEST_F(ControlProviderTest, RichEditValueIsItsText) {
-  Build(u"<VBox><RichEdit name='e' text='abc' width='100' height='20'/>"
-        u"<RichEdit name='pw' text='secret' password='1' width='100' height='20'/></VBox>");
+  Build(
+      u"<VBox><RichEdit name='e' text='abc' width='100' height='20'/>"
+      u"<RichEdit name='pw' text='secret' password='1' width='100' height='20'/></VBox>");
   auto* edit = dynamic_cast<RichEdit*>(Find(u"e"));
   Ref<IValueProvider> value = Query<IValueProvider>(edit);
   BString text;

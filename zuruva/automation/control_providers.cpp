@@ -151,8 +151,7 @@ HRESULT box_provider::FindItemByProperty(IRawElementProviderSimple* start_after,
     case UIA_SelectionItemIsSelectedPropertyId:
       // Only a provider with a Selection pattern has a selection to search.
       return S_OK;
-    default:
-      return E_INVALIDARG;
+    default: return E_INVALIDARG;
   }
 }
 

@@ -43,27 +43,13 @@ HRESULT window_provider::QueryInterface(Iid iid, void** out) {
   if (out == nullptr)
     return E_POINTER;
   switch (iid) {
-    case Iid::IUnknown:
-      *out = static_cast<IUnknown*>(static_cast<IRawElementProviderSimple*>(this));
-      break;
-    case Iid::IRawElementProviderSimple:
-      *out = static_cast<IRawElementProviderSimple*>(this);
-      break;
-    case Iid::IRawElementProviderFragment:
-      *out = static_cast<IRawElementProviderFragment*>(this);
-      break;
-    case Iid::IRawElementProviderFragmentRoot:
-      *out = static_cast<IRawElementProviderFragmentRoot*>(this);
-      break;
-    case Iid::IWindowProvider:
-      *out = static_cast<IWindowProvider*>(this);
-      break;
-    case Iid::ITransformProvider:
-      *out = static_cast<ITransformProvider*>(this);
-      break;
-    default:
-      *out = nullptr;
-      return E_NOINTERFACE;
+    case Iid::IUnknown: *out = static_cast<IUnknown*>(static_cast<IRawElementProviderSimple*>(this)); break;
+    case Iid::IRawElementProviderSimple: *out = static_cast<IRawElementProviderSimple*>(this); break;
+    case Iid::IRawElementProviderFragment: *out = static_cast<IRawElementProviderFragment*>(this); break;
+    case Iid::IRawElementProviderFragmentRoot: *out = static_cast<IRawElementProviderFragmentRoot*>(this); break;
+    case Iid::IWindowProvider: *out = static_cast<IWindowProvider*>(this); break;
+    case Iid::ITransformProvider: *out = static_cast<ITransformProvider*>(this); break;
+    default: *out = nullptr; return E_NOINTERFACE;
   }
   AddRef();
   return S_OK;
@@ -141,8 +127,8 @@ HRESULT window_provider::get_BoundingRectangle(UiaRect* out) {
     return S_OK;
   Point corner{client.left + 2, client.top + 2};
   vq::win::client_to_screen(hwnd, &corner);
-  *out = UiaRect{static_cast<double>(corner.x), static_cast<double>(corner.y),
-                 static_cast<double>(client.width() - 4), static_cast<double>(client.height() - 4)};
+  *out = UiaRect{static_cast<double>(corner.x), static_cast<double>(corner.y), static_cast<double>(client.width() - 4),
+                 static_cast<double>(client.height() - 4)};
   return S_OK;
 }
 
@@ -188,17 +174,10 @@ HRESULT window_provider::SetVisualState(WindowVisualState state) {
     return UIA_E_ELEMENTNOTAVAILABLE;
   uint32_t command = 0;
   switch (state) {
-    case WindowVisualState_Normal:
-      command = vq::win::SC_RESTORE;
-      break;
-    case WindowVisualState_Maximized:
-      command = vq::win::SC_MAXIMIZE;
-      break;
-    case WindowVisualState_Minimized:
-      command = vq::win::SC_MINIMIZE;
-      break;
-    default:
-      return E_INVALIDARG;
+    case WindowVisualState_Normal: command = vq::win::SC_RESTORE; break;
+    case WindowVisualState_Maximized: command = vq::win::SC_MAXIMIZE; break;
+    case WindowVisualState_Minimized: command = vq::win::SC_MINIMIZE; break;
+    default: return E_INVALIDARG;
   }
   vq::win::send_message(window_->GetHwnd(), vq::win::WM_SYSCOMMAND, command, 0);
   return S_OK;

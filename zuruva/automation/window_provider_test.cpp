@@ -56,10 +56,11 @@ class FakeHost : public IUiaHost {
 class WindowProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    hwnd_ = OpenWindow(u"<Window size='300,200' caption='0,0,0,30'><VBox name='root' bkcolor='tc_white' "
-                       u"padding='10,10,10,10'><Button name='ok' width='60' height='20'/>"
-                       u"<Label name='text' text='x' width='60' height='20'/></VBox></Window>",
-                       &sink_);
+    hwnd_ = OpenWindow(
+        u"<Window size='300,200' caption='0,0,0,30'><VBox name='root' bkcolor='tc_white' "
+        u"padding='10,10,10,10'><Button name='ok' width='60' height='20'/>"
+        u"<Label name='text' text='x' width='60' height='20'/></VBox></Window>",
+        &sink_);
     ASSERT_TRUE(hwnd_);
     set_window_pos(hwnd_, Hwnd{}, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     Pump();
@@ -142,11 +143,8 @@ TEST_F(WindowProviderTest, PointsAndBoundsAreScreenPixels) {
     double x, y;
     const char16_t* found;
   } points[] = {
-      {110.0, 60.0, u"ok"},
-      {169.9, 79.9, u"ok"},  // truncated
-      {140.0, 90.0, u"text"},
-      {300.0, 200.0, u"root"},
-      {10.0, 10.0, nullptr},
+      {110.0, 60.0, u"ok"},   {169.9, 79.9, u"ok"},  // truncated
+      {140.0, 90.0, u"text"}, {300.0, 200.0, u"root"}, {10.0, 10.0, nullptr},
   };
   for (const auto& p : points) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
@@ -171,8 +169,8 @@ TEST_F(WindowProviderTest, WindowPatternDrivesTheNativeWindow) {
   EXPECT_FALSE(flag);
   set_window_long_ptr(hwnd_, GWL_STYLE, get_window_long_ptr(hwnd_, GWL_STYLE) | WS_MAXIMIZEBOX | WS_MINIMIZEBOX);
   set_window_long_ptr(hwnd_, GWL_EXSTYLE, get_window_long_ptr(hwnd_, GWL_EXSTYLE) | WS_EX_TOPMOST);
-  for (auto getter : {&window_provider::get_CanMaximize, &window_provider::get_CanMinimize,
-                      &window_provider::get_IsTopmost}) {
+  for (auto getter :
+       {&window_provider::get_CanMaximize, &window_provider::get_CanMinimize, &window_provider::get_IsTopmost}) {
     flag = false;
     ASSERT_EQ((provider_->*getter)(&flag), S_OK);
     EXPECT_TRUE(flag);
@@ -282,9 +280,10 @@ TEST_F(WindowProviderTest, RootObjectRequestsGoToTheHostOnlyWithTheSwitchOn) {
 
 TEST(ComboProviderWindowTest, ExpandOpensTheDropDownAndCollapseClosesIt) {
   RecordingSink sink;
-  const Hwnd hwnd = OpenWindow(u"<Window size='200,200'><VBox><Combo name='combo' width='100' height='20' "
-                               u"dropbox='bkcolor=\"tc_white\"'><Item text='a' height='20'/></Combo></VBox></Window>",
-                               &sink);
+  const Hwnd hwnd = OpenWindow(
+      u"<Window size='200,200'><VBox><Combo name='combo' width='100' height='20' "
+      u"dropbox='bkcolor=\"tc_white\"'><Item text='a' height='20'/></Combo></VBox></Window>",
+      &sink);
   ASSERT_TRUE(hwnd);
   IExpandCollapseProvider* combo = nullptr;
   ASSERT_EQ(QueryAs(WindowOf(hwnd)->FindControl(u"combo")->GetAccessibleProvider(), &combo), S_OK);

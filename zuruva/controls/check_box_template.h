@@ -76,7 +76,8 @@ class CheckBoxTemplate : public ButtonTemplateTemplate<X> {
   void PaintStateColors(IRender* render) override {
     if (!selected_)
       return X::PaintStateColors(render);
-    this->PaintStateColor(render, selected_colors_, this->Self().GetPos(), this->GetScaledBorderRound(), this->GetState());
+    this->PaintStateColor(render, selected_colors_, this->Self().GetPos(), this->GetScaledBorderRound(),
+                          this->GetState());
   }
 
   void PaintBorder(IRender* render) override {

@@ -48,10 +48,9 @@ uint8_t Mix(uint8_t a, uint8_t b, double f) { return static_cast<uint8_t>(std::l
 void AddGradientStops(cairo_pattern_t* pattern, ARGB from, ARGB to) {
   static constexpr std::pair<double, double> kBlend[] = {{0, 0}, {0.2, 0.4}, {0.8, 0.6}, {1, 1}};
   for (const auto& [position, share] : kBlend) {
-    cairo_pattern_add_color_stop_rgba(pattern, position, Mix(RedOf(from), RedOf(to), share) / 255.0,
-                                      Mix(GreenOf(from), GreenOf(to), share) / 255.0,
-                                      Mix(BlueOf(from), BlueOf(to), share) / 255.0,
-                                      Mix(AlphaOf(from), AlphaOf(to), share) / 255.0);
+    cairo_pattern_add_color_stop_rgba(
+        pattern, position, Mix(RedOf(from), RedOf(to), share) / 255.0, Mix(GreenOf(from), GreenOf(to), share) / 255.0,
+        Mix(BlueOf(from), BlueOf(to), share) / 255.0, Mix(AlphaOf(from), AlphaOf(to), share) / 255.0);
   }
 }
 

@@ -38,8 +38,9 @@ class ComboTest : public ::testing::Test {
   // A window with the combo 120 x 24 at (10, 10) of its client area. The
   // pop-up is layered: only where its list paints does it take clicks.
   Combo* Open(const char16_t* attributes, int items, Point at = {100, 100}) {
-    std::u16string layout = u"<Window size='300,200'><VBox bkcolor='tc_white' padding='10,10,10,10'><Combo name='combo' "
-                            u"width='120' height='24' ";
+    std::u16string layout =
+        u"<Window size='300,200'><VBox bkcolor='tc_white' padding='10,10,10,10'><Combo name='combo' "
+        u"width='120' height='24' ";
     layout += attributes;
     if (std::u16string_view(attributes).find(u"dropbox=") == std::u16string_view::npos)
       layout += u" dropbox='bkcolor=\"tc_white\"'";
@@ -90,7 +91,13 @@ TEST_F(ComboTest, TheDropDownIsPlacedBelowOrAboveTheCombo) {
       {"three items: 90 high, as wide as the combo", u"", 3, {100, 100}, false, 120, 90},
       {"ten items: cut to the drop height", u"", 10, {100, 100}, false, 120, 150},
       {"a drop width of its own, from the combo's left edge", u"dropboxsize='200,100'", 3, {100, 100}, false, 200, 90},
-      {"the list's padding counts", u"dropbox='bkcolor=\"tc_white\" padding=\"0,5,0,7\"'", 3, {100, 100}, false, 120, 102},
+      {"the list's padding counts",
+       u"dropbox='bkcolor=\"tc_white\" padding=\"0,5,0,7\"'",
+       3,
+       {100, 100},
+       false,
+       120,
+       102},
       {"near the bottom of the work area it opens above", u"", 3, {100, 660}, true, 120, 90},
   };
   for (const Case& c : cases) {

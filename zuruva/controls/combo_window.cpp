@@ -14,9 +14,7 @@ using namespace vq::win;
 
 LResult ComboWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled) {
   switch (message) {
-    case WM_CREATE:
-      handled = true;
-      return OnCreate();
+    case WM_CREATE: handled = true; return OnCreate();
     case WM_KILLFOCUS: PostMessage(WM_CLOSE, 0, 0); break;
     case WM_KEYDOWN:
       // Escape closes the drop-down; the selection stays what it was.

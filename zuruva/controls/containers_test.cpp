@@ -35,8 +35,9 @@ class HostedTest : public ::testing::Test {
 using ProgressTest = HostedTest;
 
 TEST_F(ProgressTest, FillsInProportionAndClampsWhenPainted) {
-  Build(u"<VBox bkcolor='tc_white'><Progress name='p' width='148' height='10' progresscolor='tc_red' value='150'/>"
-        u"</VBox>");
+  Build(
+      u"<VBox bkcolor='tc_white'><Progress name='p' width='148' height='10' progresscolor='tc_red' value='150'/>"
+      u"</VBox>");
   auto* p = dynamic_cast<Progress*>(Find(u"p"));
   EXPECT_EQ(p->GetValue(), 100) << "clamped and stored by the paint";
   EXPECT_EQ(At(147, 5), kRed);
@@ -86,10 +87,10 @@ constexpr const char16_t* kThreePages =
 
 TEST_F(TabBoxTest, SelectsThePageOfTheLayoutOnceInitialised) {
   window_.InitRender();
-  window_.AttachRoot(BuildText(
-      u"<VBox><TabBox name='tabs' selectedid='1'><Control name='p0'/><Control name='p1'/><Control name='p2'/>"
-      u"</TabBox></VBox>",
-      &window_));
+  window_.AttachRoot(
+      BuildText(u"<VBox><TabBox name='tabs' selectedid='1'><Control name='p0'/><Control name='p1'/><Control name='p2'/>"
+                u"</TabBox></VBox>",
+                &window_));
   EXPECT_EQ(Tabs()->GetCurSel(), 1);
   EXPECT_EQ(Shown(), u"p1");
   ASSERT_EQ(sink_.Lines({EVENT_SELECT}), (Lines{"40 tabs"}));

@@ -34,8 +34,8 @@ class HotKey final : public LabelTemplateTemplate<ControlT<HotKey, IHotKey, Cont
  public:
   using ControlBase::GetDpiScale;
   using ControlBase::GetParent;
-  using ControlBase::IsEnabled;
   using ControlBase::GetPos;
+  using ControlBase::IsEnabled;
   using ControlBase::IsMouseEnabled;
   using ControlBase::Redraw;
 

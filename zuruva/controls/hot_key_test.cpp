@@ -18,9 +18,10 @@ class HotKeyTest : public ::testing::Test {
   void TearDown() override { CloseAll(); }
 
   HotKey* Open() {
-    hwnd_ = OpenWindow(u"<Window size='300,60'><VBox><HotKey name='h' width='200' height='30' nulltext='None'/>"
-                       u"</VBox></Window>",
-                       &sink_);
+    hwnd_ = OpenWindow(
+        u"<Window size='300,60'><VBox><HotKey name='h' width='200' height='30' nulltext='None'/>"
+        u"</VBox></Window>",
+        &sink_);
     ClickControl(hwnd_, u"h");
     return dynamic_cast<HotKey*>(WindowOf(hwnd_)->FindControl(u"h"));
   }

@@ -418,11 +418,10 @@ TEST_F(MenuTest, ItemsMadeInCodeJoinAMenu) {
 }
 
 TEST_F(MenuTest, ASelectedItemPaintsWithItsNormalColours) {
-  IMenuBox* menu = CreateMenu(
-      u"",
-      u"<Window shadowattached='0'><Menu><MenuItem name='a' width='60' normalcolor='tc_red' "
-      u"selectednormalcolor='tc_blue'/></Menu></Window>",
-      &sink_, owner_);
+  IMenuBox* menu = CreateMenu(u"",
+                              u"<Window shadowattached='0'><Menu><MenuItem name='a' width='60' normalcolor='tc_red' "
+                              u"selectednormalcolor='tc_blue'/></Menu></Window>",
+                              &sink_, owner_);
   ASSERT_NE(menu, nullptr);
   Place(menu, 100, 100);
   auto* item = dynamic_cast<MenuItem*>(WindowOf(menu->GetHWND())->FindControl(u"a"));

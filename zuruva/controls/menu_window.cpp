@@ -29,7 +29,9 @@ std::vector<MenuWnd*>& Menus() {
   return menus;
 }
 
-Rect Shrunk(const Rect& r, const Rect& m) { return Rect{r.left + m.left, r.top + m.top, r.right - m.right, r.bottom - m.bottom}; }
+Rect Shrunk(const Rect& r, const Rect& m) {
+  return Rect{r.left + m.left, r.top + m.top, r.right - m.right, r.bottom - m.bottom};
+}
 
 MonitorInfo MonitorOf(Monitor monitor) {
   MonitorInfo info;
@@ -89,9 +91,7 @@ void MenuWnd::InitSubMenu(MenuItem* owner_item) {
 
 LResult MenuWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled) {
   switch (message) {
-    case WM_CREATE:
-      handled = true;
-      return OnCreate();
+    case WM_CREATE: handled = true; return OnCreate();
     case WM_KEYDOWN:
       if (OnMenuKey(static_cast<uint32_t>(wparam))) {
         handled = true;
@@ -230,7 +230,8 @@ void MenuWnd::PlaceSubMenu() {
   const int count = menu_box_->GetCount();
   const Rect padding = menu_box_->GetLayout()->GetScaledPadding();
   const int top_inset = padding.top + (count > 0 ? menu_box_->BoxBase::GetItemAt(0)->GetScaledMargin().top : 0);
-  const int bottom_inset = padding.bottom + (count > 1 ? menu_box_->BoxBase::GetItemAt(count - 1)->GetScaledMargin().bottom : 0);
+  const int bottom_inset =
+      padding.bottom + (count > 1 ? menu_box_->BoxBase::GetItemAt(count - 1)->GetScaledMargin().bottom : 0);
 
   Rect r{p.right, item_top - top_inset, p.right + w, item_top - top_inset + h};
   auto go_up = [&] { r.bottom = item_bottom + bottom_inset, r.top = r.bottom - h; };
@@ -314,8 +315,8 @@ const char16_t* TrackMenu(IMenuBox* menu, int, int x, int y, Hwnd, int) {
   std::u16string& result = MenuWnd::Result();
   result.clear();
   const Hwnd hwnd = menu != nullptr ? menu->GetHWND() : Hwnd{};
-  auto* window = hwnd ? dynamic_cast<MenuWnd*>(reinterpret_cast<Window*>(get_window_long_ptr(hwnd, GWL_USERDATA)))
-                      : nullptr;
+  auto* window =
+      hwnd ? dynamic_cast<MenuWnd*>(reinterpret_cast<Window*>(get_window_long_ptr(hwnd, GWL_USERDATA))) : nullptr;
   if (window == nullptr)
     return result.c_str();
   window->SetAnchor(Point{x, y});

@@ -7,14 +7,13 @@
 #include "zuruva/core/dc.h"
 #include "zuruva/core/global_styles.h"
 #include "zuruva/core/lang_table.h"
-#include "zuruva/core/text_format.h"
 #include "zuruva/core/skin_errors.h"
+#include "zuruva/core/text_format.h"
 #include "zuruva/core/value_syntax.h"
 #include "zuruva/core/window.h"
 
 namespace zuruva {
 namespace {
-
 
 uint32_t SetBits(uint32_t word, uint32_t bits, bool on) { return on ? word | bits : word & ~bits; }
 
@@ -387,8 +386,8 @@ void RichEdit::PaintStateImages(IRender* render) {
   const std::u16string prompt = !prompt_text_.empty() ? prompt_text_ : GetLangText(prompt_text_id_.c_str());
   if (prompt.empty())
     return;
-  render->DrawText(TextRect(), prompt, ColorOf(prompt_color_), font_.c_str(), DT_NOCLIP, GetDpiScale(), 255,
-                   false, false);
+  render->DrawText(TextRect(), prompt, ColorOf(prompt_color_), font_.c_str(), DT_NOCLIP, GetDpiScale(), 255, false,
+                   false);
 }
 
 }  // namespace zuruva

@@ -41,7 +41,7 @@ inline constexpr uint32_t WS_VSCROLL_STYLE = 0x200000;
 inline constexpr int EVENT_TEXTCHANGED = 42;
 
 class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase> {
- using Base = ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>;
+  using Base = ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>;
 
  public:
   using ControlBase::GetDpiScale;
@@ -147,8 +147,7 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   bool SendLinkNotify(int32_t index);
   std::vector<CharRange> Links() const;
   // Nothing for a message the text engine does not know.
-  std::optional<vq::win::LResult> HandleTextMessage(uint32_t message, vq::win::WParam wparam,
-                                                    vq::win::LParam lparam);
+  std::optional<vq::win::LResult> HandleTextMessage(uint32_t message, vq::win::WParam wparam, vq::win::LParam lparam);
   void NotifyWindow(uint32_t code, void* data);
   ARGB ColorOf(const std::u16string& name) const;
 

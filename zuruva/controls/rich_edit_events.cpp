@@ -49,9 +49,7 @@ void RichEdit::DoEvent(_Msg2* msg) {
   switch (msg->type) {
     case EVENT_KEYDOWN: OnKeyDown(msg); return;
     case EVENT_CHAR: OnChar(static_cast<char16_t>(msg->wparam)); return;
-    case EVENT_POINTERDOWN:
-      OnScreenKeyboardManager::Instance().RequestKeyboard(true);
-      [[fallthrough]];
+    case EVENT_POINTERDOWN: OnScreenKeyboardManager::Instance().RequestKeyboard(true); [[fallthrough]];
     case EVENT_BUTTONDOWN:
       OnButtonDown(msg, KeyDown(VK_SHIFT));
       dragging_ = true;
@@ -111,8 +109,8 @@ void RichEdit::OnButtonDown(_Msg2* msg, bool extend) {
   const Rect text = TextRect();
   const Point offset = GetScrollOffset();
   const Point scroll = TextScroll();
-  store_.MoveCaretTo(
-      layout_.HitTest(msg->x + offset.x - text.left + scroll.x, msg->y + offset.y - text.top + scroll.y), extend);
+  store_.MoveCaretTo(layout_.HitTest(msg->x + offset.x - text.left + scroll.x, msg->y + offset.y - text.top + scroll.y),
+                     extend);
   Relayout();
   ScrollCaretIntoView();
   if (caret_.on())
@@ -129,8 +127,8 @@ void RichEdit::OnTextButtonUp(_Msg2* msg) {
     if (store_.caret() >= link.cp_min && store_.caret() < link.cp_max) {
       EnLink notice;
       notice.msg = vq::win::WM_LBUTTONUP;
-      notice.lparam = static_cast<LParam>(static_cast<uint32_t>(msg->x & 0xFFFF) |
-                                          (static_cast<uint32_t>(msg->y & 0xFFFF) << 16));
+      notice.lparam =
+          static_cast<LParam>(static_cast<uint32_t>(msg->x & 0xFFFF) | (static_cast<uint32_t>(msg->y & 0xFFFF) << 16));
       notice.chrg = link;
       OnTxNotify(EN_LINK, &notice);
       return;
@@ -181,8 +179,8 @@ void RichEdit::OnKeyDown(_Msg2* msg) {
       Edited(key == 'Z' ? store_.Undo() : store_.Redo());
   } else if (key == VK_BACK || key == VK_DELETE) {
     if (!IsReadOnly()) {
-      Edited(store_.UndoableEdit(
-          false, [&] { return key == VK_BACK ? store_.DeleteBackward() : store_.DeleteForward(); }));
+      Edited(store_.UndoableEdit(false,
+                                 [&] { return key == VK_BACK ? store_.DeleteBackward() : store_.DeleteForward(); }));
     }
   } else if (MoveCaretByKey(key, shift, ctrl)) {
     Relayout();
@@ -195,12 +193,8 @@ void RichEdit::OnKeyDown(_Msg2* msg) {
 bool RichEdit::MoveCaretByKey(uint16_t key, bool extend, bool ctrl) {
   int32_t index = store_.caret();
   switch (key) {
-    case VK_LEFT:
-      index = store_.has_selection() && !extend ? store_.sel_min() : store_.PrevChar(index);
-      break;
-    case VK_RIGHT:
-      index = store_.has_selection() && !extend ? store_.sel_max() : store_.NextChar(index);
-      break;
+    case VK_LEFT: index = store_.has_selection() && !extend ? store_.sel_min() : store_.PrevChar(index); break;
+    case VK_RIGHT: index = store_.has_selection() && !extend ? store_.sel_max() : store_.NextChar(index); break;
     case VK_HOME: index = ctrl ? 0 : store_.LineStart(index); break;
     case VK_END: index = ctrl ? store_.length() : store_.LineEnd(index); break;
     case VK_UP: index = layout_.LineStep(index, -1); break;

@@ -353,8 +353,9 @@ TEST(RichEditPaintTest, TextAndPromptAreDrawnInTheirColours) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostedWindow host;
-    std::u16string xml = u"<VBox bkcolor='color_bk'><RichEdit name='e' width='200' height='30' "
-                         u"normaltextcolor='color_accent' ";
+    std::u16string xml =
+        u"<VBox bkcolor='color_bk'><RichEdit name='e' width='200' height='30' "
+        u"normaltextcolor='color_accent' ";
     xml += c.attributes;
     xml += u"/></VBox>";
     host.Build(xml.c_str());

@@ -25,9 +25,7 @@ namespace zuruva {
 template <typename X>
 class RingChartTemplate : public X {
  public:
-  RingChartTemplate() {
-    this->AttachMouseHover(MakeWeakCallback<int(_Msg2*)>(&RingChartTemplate::OnMouseHover, this));
-  }
+  RingChartTemplate() { this->AttachMouseHover(MakeWeakCallback<int(_Msg2*)>(&RingChartTemplate::OnMouseHover, this)); }
 
   bool SetAttribute(std::u16string_view name, const char16_t* value) override {
     if (value == nullptr)

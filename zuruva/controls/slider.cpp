@@ -164,9 +164,7 @@ void Slider::DoEvent(_Msg2* msg) {
       if (IsEnabled())
         Change(ValueAt(at), type);
       return;
-    case EVENT_MOUSELEAVE:
-      SetThumbState(kStateNormal);
-      break;
+    case EVENT_MOUSELEAVE: SetThumbState(kStateNormal); break;
     case EVENT_SCROLLWHEEL: {
       // A step a notch; notches that came together take as many.
       const auto wheel = static_cast<intptr_t>(msg->wparam);

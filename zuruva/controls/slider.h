@@ -21,8 +21,8 @@ class Slider final : public ProgressTemplate<ControlT<Slider, ISlider, ControlBa
  public:
   using ControlBase::DpiScaleRect;
   using ControlBase::DpiScaleSize;
-  using ControlBase::GetPos;
   using ControlBase::GetParent;
+  using ControlBase::GetPos;
   using ControlBase::GetScrollOffset;
   using ControlBase::Redraw;
 

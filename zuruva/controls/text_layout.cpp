@@ -119,8 +119,7 @@ void TextLayout::Update(const TextStore& store, const TextLayoutStyle& style, in
     const int end = ByteOf(store.sel_max());
     InsertColor(list, style.select_text, start, end);
     const uint32_t back = style.select_back;
-    InsertAttribute(list, pango_attr_background_new(Channel(back, 16), Channel(back, 8), Channel(back, 0)), start,
-                    end);
+    InsertAttribute(list, pango_attr_background_new(Channel(back, 16), Channel(back, 8), Channel(back, 0)), start, end);
     InsertAttribute(list, pango_attr_background_alpha_new(Channel(back, 24)), start, end);
   }
   pango_layout_set_attributes(layout_, list);

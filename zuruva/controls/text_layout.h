@@ -23,13 +23,13 @@ typedef struct _PangoLayout PangoLayout;
 namespace zuruva {
 
 struct TextLayoutStyle {
-  HFONT font = nullptr;             // null: a 12-pixel sans-serif face
-  uint32_t color = 0xFF000000;      // text without a colour of its own
+  HFONT font = nullptr;         // null: a 12-pixel sans-serif face
+  uint32_t color = 0xFF000000;  // text without a colour of its own
   uint32_t select_back = 0xFF3399FF;
   uint32_t select_text = 0xFFFFFFFF;
-  bool wrap = true;                 // word wrap at the width
+  bool wrap = true;  // word wrap at the width
   bool password = false;
-  int align = 0;                    // 0 left, 1 centre, 2 right
+  int align = 0;  // 0 left, 1 centre, 2 right
   bool show_selection = true;
   uint32_t link_color = 0xFF0066CC;
   std::vector<std::pair<int32_t, int32_t>> links;  // unit ranges drawn as links

@@ -34,7 +34,9 @@ TEST_F(TextLayoutTest, CaretPlacesAndHitTestsAgree) {
       {"cyrillic", u"Привет"},
       {"chinese", u"中文字"},
       {"surrogate pair", u"a\U0001F600b"},
-      {"lone surrogate", u"a\xD800" u"b"},
+      {"lone surrogate",
+       u"a\xD800"
+       u"b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

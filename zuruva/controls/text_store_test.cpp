@@ -33,7 +33,13 @@ TEST(TextStoreTest, ReplaceSelectionAdmitsWhatTheRulesAllow) {
       {"embedded NUL ends the insert", u"", 0, 0, std::u16string(u"ab\0cd", 5), 0, true, u"ab", 2},
       {"one line stops at a break", u"", 0, 0, u"first\r\nsecond", 0, false, u"first", 5},
       {"multi-line keeps CR for CRLF and LF", u"", 0, 0, u"a\r\nb\nc", 0, true, u"a\rb\rc", 5},
-      {"lone surrogates are kept", u"", 0, 0, u"a\xD800" u"b\xDC00", 0, true, u"a\xD800" u"b\xDC00", 4},
+      {"lone surrogates are kept", u"", 0, 0,
+       u"a\xD800"
+       u"b\xDC00",
+       0, true,
+       u"a\xD800"
+       u"b\xDC00",
+       4},
       {"limit below one means the default", u"", 0, 0, u"x", -4, true, u"x", 1},
   };
   for (const ReplaceCase& c : cases) {

@@ -329,10 +329,15 @@ TEST_F(SliderTest, TheThumbAndTheFillFollowTheValue) {
       {"horizontal, half way", u"width='200' height='20' value='50'", {95, 5, 105, 15}, {0, 0, 100, 20}},
       {"horizontal, at the minimum", u"width='200' height='20' value='0'", {0, 5, 10, 15}, {0, 0, 5, 20}},
       {"horizontal, at the maximum", u"width='200' height='20' value='100'", {190, 5, 200, 15}, {0, 0, 195, 20}},
-      {"vertical, the maximum at the top", u"hor='0' width='20' height='200' value='75'", {5, 47, 15, 57}, {0, 53, 20, 200}},
+      {"vertical, the maximum at the top",
+       u"hor='0' width='20' height='200' value='75'",
+       {5, 47, 15, 57},
+       {0, 53, 20, 200}},
       {"a bigger thumb", u"width='200' height='20' value='50' thumbsize='20,16'", {90, 2, 110, 18}, {0, 0, 100, 20}},
-      {"an empty range does not divide by zero", u"width='200' height='20' min='5' max='5' value='5'",
-       {0, 5, 10, 15}, {0, 0, 5, 20}},
+      {"an empty range does not divide by zero",
+       u"width='200' height='20' min='5' max='5' value='5'",
+       {0, 5, 10, 15},
+       {0, 0, 5, 20}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -264,8 +264,7 @@ class ControlBase : public WeakBase {
 
   // Raises an input event of this control: the point is (x, y), or the
   // window's last mouse point when both are 0.
-  void SendEvent(int type, vq::win::WParam wparam, vq::win::LParam lparam, uint16_t key, int x, int y,
-                 float value);
+  void SendEvent(int type, vq::win::WParam wparam, vq::win::LParam lparam, uint16_t key, int x, int y, float value);
 
   // Handler lists: XML "Event" bindings and the framework's own handlers.
   EventHandlers& event_handlers() { return event_handlers_; }

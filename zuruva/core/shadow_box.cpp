@@ -20,10 +20,7 @@ constexpr ARGB kFallbackShadowColor = 0xB4696969;
 class RingFade {
  public:
   RingFade(const Rect& outer, const Rect& radii)
-      : outer_(outer),
-        radii_(radii),
-        band_x_(Band(outer.width())),
-        band_y_(Band(outer.height())) {}
+      : outer_(outer), radii_(radii), band_x_(Band(outer.width())), band_y_(Band(outer.height())) {}
 
   double At(double x, double y) const {
     const double l = x - outer_.left;
@@ -77,8 +74,8 @@ SurfacePtr RingSurface(const Rect& outer, const Rect& inner, const Rect& radii, 
         continue;
       }
       const unsigned a = static_cast<unsigned>(std::lround(AlphaOf(color) * fade.At(x + 0.5, y + 0.5)));
-      row[x - outer.left] = a << 24 | (RedOf(color) * a / 255) << 16 | (GreenOf(color) * a / 255) << 8 |
-                            (BlueOf(color) * a / 255);
+      row[x - outer.left] =
+          a << 24 | (RedOf(color) * a / 255) << 16 | (GreenOf(color) * a / 255) << 8 | (BlueOf(color) * a / 255);
     }
   }
   cairo_surface_mark_dirty(surface.get());

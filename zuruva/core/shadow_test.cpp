@@ -23,7 +23,9 @@ Rect WindowRect(Hwnd hwnd) {
   return r;
 }
 
-Rect Grown(const Rect& r, const Rect& m) { return Rect{r.left - m.left, r.top - m.top, r.right + m.right, r.bottom + m.bottom}; }
+Rect Grown(const Rect& r, const Rect& m) {
+  return Rect{r.left - m.left, r.top - m.top, r.right + m.right, r.bottom + m.bottom};
+}
 
 class ShadowTest : public ::testing::Test {
  protected:

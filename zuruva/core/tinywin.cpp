@@ -19,7 +19,9 @@ void tinywin::Bind(std::u16string_view name, int code, Handler handler) {
   it->second[code] = std::move(handler);
 }
 
-void tinywin::BindControl(IControl* control, int code, Handler handler) { by_control_[control][code] = std::move(handler); }
+void tinywin::BindControl(IControl* control, int code, Handler handler) {
+  by_control_[control][code] = std::move(handler);
+}
 
 int tinywin::GetWndClassName(vq::win::WndClass*) { return 0; }
 

@@ -99,8 +99,7 @@ TEST_F(WindowEventsTest, BubbledEventsBindOnBoxesOnly) {
       &sink_);
   EXPECT_TRUE(errors.Mentions(u"<BubbledEvent> is not accepted by <Button>"));
   MoveTo(CenterOf(hwnd, u"b"));
-  EXPECT_EQ(std::u16string(dynamic_cast<ILabel*>(WindowOf(hwnd)->FindControl(u"note"))->GetText()),
-            u"child entered");
+  EXPECT_EQ(std::u16string(dynamic_cast<ILabel*>(WindowOf(hwnd)->FindControl(u"note"))->GetText()), u"child entered");
 }
 
 TEST_F(WindowEventsTest, ASinkDestroyedBeforeItsWindowHearsNothing) {

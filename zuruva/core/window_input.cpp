@@ -95,8 +95,7 @@ std::optional<LResult> Window::OnButtonDown(uint32_t message, WParam wparam, LPa
       return std::nullopt;
     SendTo(pressed_, EVENT_DOUBLECLICK, wparam, lparam, 0, last_mouse_);
   } else {
-    SendTo(pressed_, message == WM_RBUTTONDOWN ? EVENT_RBUTTONDOWN : EVENT_BUTTONDOWN, wparam, lparam, 0,
-           last_mouse_);
+    SendTo(pressed_, message == WM_RBUTTONDOWN ? EVENT_RBUTTONDOWN : EVENT_BUTTONDOWN, wparam, lparam, 0, last_mouse_);
   }
   return std::nullopt;
 }
@@ -138,8 +137,8 @@ std::optional<LResult> Window::OnMouseWheel(uint32_t, WParam wparam, LParam lpar
   Point point = ClientPoint(lparam);
   screen_to_client(hwnd_, &point);
   last_mouse_ = point;
-  SendTo(OwnControlAt(point), EVENT_SCROLLWHEEL, static_cast<WParam>(static_cast<intptr_t>(get_wheel_delta_wparam(wparam))),
-         lparam, 0, Point{});
+  SendTo(OwnControlAt(point), EVENT_SCROLLWHEEL,
+         static_cast<WParam>(static_cast<intptr_t>(get_wheel_delta_wparam(wparam))), lparam, 0, Point{});
   return std::nullopt;
 }
 

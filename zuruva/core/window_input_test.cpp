@@ -46,9 +46,9 @@ TEST_F(WindowInputTest, APressDraggedOutAndReleasedOutsideClicksNothing) {
   MoveTo(b2);
   TestDesktop().mouse_up(MouseButton::left, b2);
   Pump();
-  EXPECT_EQ(sink_.Lines({EVENT_MOUSEENTER, EVENT_MOUSELEAVE, EVENT_BUTTONDOWN, EVENT_MOUSEMOVE, EVENT_BUTTONUP,
-                         EVENT_CLICK}),
-            (Lines{"12 b1", "11 b1", "15 b1", "11 b1", "16 b1"}))
+  EXPECT_EQ(
+      sink_.Lines({EVENT_MOUSEENTER, EVENT_MOUSELEAVE, EVENT_BUTTONDOWN, EVENT_MOUSEMOVE, EVENT_BUTTONUP, EVENT_CLICK}),
+      (Lines{"12 b1", "11 b1", "15 b1", "11 b1", "16 b1"}))
       << "moves go to the pressed button, no crossing during the press, no click";
   EXPECT_EQ(WindowOf(hwnd)->FindControl(u"b1")->GetState(), kStateNormal);
 }
@@ -158,8 +158,7 @@ TEST_F(WindowInputTest, TabWalksTheFocusableControlsAndWrapsBothWays) {
   Open(kTabOrder);
   for (int i = 0; i < 5; ++i)
     PressKey(VK_TAB);
-  EXPECT_EQ(sink_.Lines({EVENT_SETFOCUS}),
-            (Lines{"33 first", "33 label", "33 nofocus", "33 last", "33 first"}))
+  EXPECT_EQ(sink_.Lines({EVENT_SETFOCUS}), (Lines{"33 first", "33 label", "33 nofocus", "33 last", "33 first"}))
       << "a label can take the focus; a keyboard-less, hidden or disabled control cannot";
   sink_.Clear();
   PressKey(VK_TAB, true);
@@ -177,8 +176,7 @@ TEST_F(WindowInputTest, KeysGoToTheFocusedButtonAndSpaceOrReturnClickIt) {
   PressKey(VK_RETURN);
   window->SetFocusControl(window->FindControl(u"mute"));
   PressKey(VK_SPACE);
-  EXPECT_EQ(sink_.Lines({EVENT_KEYDOWN, EVENT_CLICK}),
-            (Lines{"3 ok", "39 ok", "3 ok", "39 ok", "3 mute"}));
+  EXPECT_EQ(sink_.Lines({EVENT_KEYDOWN, EVENT_CLICK}), (Lines{"3 ok", "39 ok", "3 ok", "39 ok", "3 mute"}));
 }
 
 TEST_F(WindowInputTest, ClickingMovesTheFocusWithItsEvents) {

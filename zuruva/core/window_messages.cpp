@@ -80,9 +80,9 @@ const std::vector<Window::MessageEntry>& Window::MessageTable() {
         {UIM_SHADOWTHEME, &Window::OnShadowTheme},
         {WM_GETOBJECT, &Window::OnGetObject},
     };
-    for (uint32_t m : {UIM_DISPEVENT, UIM_FINDCONTROL, UIM_FINDCONTROLATPOINT, UIM_CAPTIONRECT, UIM_GETDPISCALE,
-                       UIM_DELAYEDCLEANUP, UIM_SYNCMAXRESTORE, UIM_SETMESSAGEFILTER, UIM_RESERVED, UIM_REDRAWROOT,
-                       UIM_RELOADIMAGES}) {
+    for (uint32_t m :
+         {UIM_DISPEVENT, UIM_FINDCONTROL, UIM_FINDCONTROLATPOINT, UIM_CAPTIONRECT, UIM_GETDPISCALE, UIM_DELAYEDCLEANUP,
+          UIM_SYNCMAXRESTORE, UIM_SETMESSAGEFILTER, UIM_RESERVED, UIM_REDRAWROOT, UIM_RELOADIMAGES}) {
       t.push_back({m, &Window::OnInternal});
     }
     std::sort(t.begin(), t.end(), [](const MessageEntry& a, const MessageEntry& b) { return a.message < b.message; });

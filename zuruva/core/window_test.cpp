@@ -38,13 +38,20 @@ TEST_F(WindowTest, TakesItsSizeFromTheLayoutWithTheShadowMargins) {
     Size size;
   };
   const Case cases[] = {
-      {"a layered window keeps its margins", WS_EX_LAYERED,
-       u"<Window size='400,180' shadowcorner='10,8,10,12'><Box/></Window>", {420, 200}},
-      {"another window leaves the shadow to a companion", 0,
-       u"<Window size='400,180' shadowcorner='10,8,10,12'><Box/></Window>", {400, 180}},
-      {"no shadow, no margins", WS_EX_LAYERED,
-       u"<Window size='400,180' shadowattached='0'><Box/></Window>", {400, 180}},
-      {"an automatic root takes its estimate", 0,
+      {"a layered window keeps its margins",
+       WS_EX_LAYERED,
+       u"<Window size='400,180' shadowcorner='10,8,10,12'><Box/></Window>",
+       {420, 200}},
+      {"another window leaves the shadow to a companion",
+       0,
+       u"<Window size='400,180' shadowcorner='10,8,10,12'><Box/></Window>",
+       {400, 180}},
+      {"no shadow, no margins",
+       WS_EX_LAYERED,
+       u"<Window size='400,180' shadowattached='0'><Box/></Window>",
+       {400, 180}},
+      {"an automatic root takes its estimate",
+       0,
        u"<Window size='400,180'><VBox width='auto' height='auto'><Control width='120' height='30'/></VBox></Window>",
        {120, 30}},
   };
@@ -136,9 +143,9 @@ TEST_F(WindowTest, HitTestsTellTheCaptionBandBordersAndClientApart) {
 }
 
 TEST_F(WindowTest, TrackingSizesAddTheMarginsAndIgnoreNegativeValues) {
-  const Hwnd hwnd = OpenWindow(
-      u"<Window size='400,180' shadowcorner='10,8,10,12' maxinfo='800,600' mininfo='-1,500'><Box/></Window>", &sink_,
-      WS_EX_LAYERED);
+  const Hwnd hwnd =
+      OpenWindow(u"<Window size='400,180' shadowcorner='10,8,10,12' maxinfo='800,600' mininfo='-1,500'><Box/></Window>",
+                 &sink_, WS_EX_LAYERED);
   ASSERT_TRUE(hwnd);
   MinMaxInfo info;
   send_message(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LParam>(&info));
@@ -150,10 +157,9 @@ TEST_F(WindowTest, TrackingSizesAddTheMarginsAndIgnoreNegativeValues) {
 TEST_F(WindowTest, RoundCornersCutTheWindowAndZeroCutsNothing) {
   for (const bool round : {true, false}) {
     SCOPED_TRACE(round ? "round" : "square");
-    const Hwnd hwnd =
-        OpenWindow(round ? u"<Window size='100,80' roundcorner='20,20'><Box bkcolor='tc_red'/></Window>"
-                         : u"<Window size='100,80' roundcorner='0,0'><Box bkcolor='tc_red'/></Window>",
-                   &sink_);
+    const Hwnd hwnd = OpenWindow(round ? u"<Window size='100,80' roundcorner='20,20'><Box bkcolor='tc_red'/></Window>"
+                                       : u"<Window size='100,80' roundcorner='0,0'><Box bkcolor='tc_red'/></Window>",
+                                 &sink_);
     ASSERT_TRUE(hwnd);
     const Image screen = TestDesktop().capture_screen();
     EXPECT_EQ(screen.at(0, 0) == 0xFFFF0000u, !round);
@@ -178,7 +184,8 @@ class CloseRecorder : public RecordingSink {
 constexpr const char16_t* kSysButtons =
     u"<Window size='300,200'><VBox><HBox height='30'>"
     u"<Button name='__min' width='30' height='30'/><Button name='__max' width='30' height='30'/>"
-    u"<Button name='__restore' width='30' height='30' visible='0'/><Button name='__close' width='30' height='30'/></HBox>"
+    u"<Button name='__restore' width='30' height='30' visible='0'/><Button name='__close' width='30' "
+    u"height='30'/></HBox>"
     u"<Control/></VBox></Window>";
 
 TEST_F(WindowTest, SystemButtonsMaximiseRestoreAndClose) {
@@ -207,8 +214,8 @@ TEST_F(WindowTest, SystemButtonsMaximiseRestoreAndClose) {
 
 TEST_F(WindowTest, ALayeredWindowRepaintsThroughAPostedPaintWithoutARectangle) {
   CloseRecorder sink;
-  const Hwnd hwnd = OpenWindow(u"<Window size='100,80'><Box name='root' bkcolor='tc_red'/></Window>", &sink,
-                               WS_EX_LAYERED);
+  const Hwnd hwnd =
+      OpenWindow(u"<Window size='100,80'><Box name='root' bkcolor='tc_red'/></Window>", &sink, WS_EX_LAYERED);
   ASSERT_TRUE(hwnd);
   sink.paint_wparams.clear();
   WindowOf(hwnd)->FindControl(u"root")->SetBkColor(u"tc_blue");

@@ -322,8 +322,8 @@ class IToggleProvider : public IUnknown {
 class IItemContainerProvider : public IUnknown {
  public:
   static constexpr Iid kIid = Iid::IItemContainerProvider;
-  virtual HRESULT FindItemByProperty(IRawElementProviderSimple* start_after, PROPERTYID property,
-                                     const Variant& value, IRawElementProviderSimple** found) = 0;
+  virtual HRESULT FindItemByProperty(IRawElementProviderSimple* start_after, PROPERTYID property, const Variant& value,
+                                     IRawElementProviderSimple** found) = 0;
 
  protected:
   ~IItemContainerProvider() = default;
@@ -387,8 +387,8 @@ class IExpandCollapseProvider : public IUnknown {
 class IUiaHost {
  public:
   // Answers WM_GETOBJECT for the root object with the window's provider.
-  virtual vq::win::LResult ReturnRawElementProvider(vq::win::Hwnd hwnd, vq::win::WParam wparam,
-                                                    vq::win::LParam lparam, IRawElementProviderSimple* provider) = 0;
+  virtual vq::win::LResult ReturnRawElementProvider(vq::win::Hwnd hwnd, vq::win::WParam wparam, vq::win::LParam lparam,
+                                                    IRawElementProviderSimple* provider) = 0;
   // The host's own provider of a native window (new reference) or null.
   virtual HRESULT HostProviderFromHwnd(vq::win::Hwnd hwnd, IRawElementProviderSimple** out) = 0;
 

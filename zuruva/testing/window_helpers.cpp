@@ -11,8 +11,8 @@ namespace zuruva::testing {
 using namespace vq::win;
 
 int RecordingSink::OnEvent(_Msg* msg) {
-  events_.push_back(SeenEvent{msg->type, msg->sender_name != nullptr ? msg->sender_name : u"", msg->wparam,
-                              msg->lparam});
+  events_.push_back(
+      SeenEvent{msg->type, msg->sender_name != nullptr ? msg->sender_name : u"", msg->wparam, msg->lparam});
   return tinywin::OnEvent(msg);
 }
 

@@ -161,9 +161,7 @@ struct TestHttpServer::Impl {
           continue;
         std::string address = listeners[i - 1].address;
         std::lock_guard lock(mu);
-        connections.emplace_back([this, fd = std::move(client), address]() mutable {
-          serve(std::move(fd), address);
-        });
+        connections.emplace_back([this, fd = std::move(client), address]() mutable { serve(std::move(fd), address); });
       }
     }
   }

@@ -36,8 +36,8 @@ struct X11Desktop::XWin {
   std::string title;
   std::string class_hint;                              // WM_CLASS as last published
   std::shared_ptr<const std::vector<IconImage>> icon;  // as last set
-  std::optional<std::vector<Rect>> region;  // window coordinates, as last shaped
-  std::vector<XRectangle> bounding;         // a layered window's shape, as last set
+  std::optional<std::vector<Rect>> region;             // window coordinates, as last shaped
+  std::vector<XRectangle> bounding;                    // a layered window's shape, as last set
   std::vector<XRectangle> input;
 };
 
