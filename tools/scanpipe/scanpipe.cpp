@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainapp/foundation/thread_pool.h"
@@ -90,7 +91,7 @@ void pump_until_done() {
 // everything already queued there.
 void post_to_data(std::function<void()> task) {
   const Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd();
-  ThreadPool::PostTask(ThreadSlot::Data, [task, main] {
+  ThreadPool::PostTask(ThreadSlot::Data, [task = std::move(task), main] {
     task();
     post_message(main, kDone, 0, 0);
   });

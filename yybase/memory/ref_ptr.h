@@ -54,7 +54,9 @@ class RefPtr {
   }
 
   T* Get() const { return p_; }
-  T* operator->() const { return p_; }
+  // The analyzer does not model coroutine frames: a promise's pointer it
+  // reaches through one reads as never initialised.
+  T* operator->() const { return p_; }  // NOLINT(clang-analyzer-core.uninitialized.UndefReturn)
   T& operator*() const { return *p_; }
   explicit operator bool() const { return p_ != nullptr; }
   template <class U>

@@ -35,8 +35,9 @@ Memory::RefPtr<ThreadTaskRunner> ThreadTaskRunner::GetCurrent() {
   return Memory::RefPtr<ThreadTaskRunner>(dynamic_cast<ThreadTaskRunner*>(current.Get()));
 }
 
-// The poster's reference goes when this returns.
-HRESULT TaskRunner::PostTaskLettingGo(Memory::RefPtr<TaskEntry> entry, Memory::RefPtr<TaskRunner>) {
+// The poster's reference goes when this returns: taken by value for that.
+HRESULT TaskRunner::PostTaskLettingGo(Memory::RefPtr<TaskEntry> entry,
+                                      Memory::RefPtr<TaskRunner>) {  // NOLINT(performance-unnecessary-value-param)
   return PostTaskInternal(std::move(entry));
 }
 
