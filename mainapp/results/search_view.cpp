@@ -109,8 +109,9 @@ void MainWndSearchResult::SetSearchKey(const std::u16string& key, bool force) {
   if (tab_ != nullptr)
     tab_->SelectItem(u"searching_result");
   std::weak_ptr<MainWndSearchResult*> alive = alive_;
-  ThreadPool::PostTaskFront(ThreadSlot::Data, [alive, key] {
-    const int sort = GlobalStateManager::GetInstance().GetSortState();
+  // The sort state is the UI thread's: read here, not on DATA.
+  const int sort = GlobalStateManager::GetInstance().GetSortState();
+  ThreadPool::PostTaskFront(ThreadSlot::Data, [alive, key, sort] {
     UIItemList hits = DataThreadManager::GetInstance().SearchFiles(key, sort);
     VQ_LOG(kLogTrace, u"Scan_Search SetSearchKey post search result to ui thread with key is %s, counts is %d", key,
            static_cast<int>(hits.size()));
