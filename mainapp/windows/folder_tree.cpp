@@ -5,6 +5,7 @@
 #include "mainapp/scancore/merrow_manager.h"
 #include "platform/disks/volume_table.h"
 #include "platform/folders/file_system_facts.h"
+#include "platform/folders/folders.h"
 #include "platform/folders/subfolders.h"
 #include "platform/text/natural_compare.h"
 #include "platform/text/utf.h"

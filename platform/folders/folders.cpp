@@ -211,9 +211,7 @@ bool can_create_file(const std::string& path) {
   return true;
 }
 
-namespace {
-
-bool rename_no_replace(const std::string& from, const std::string& to) {
+bool rename_without_replacing(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS)
@@ -223,6 +221,8 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
   struct stat st {};
   return lstat(to.c_str(), &st) != 0 && errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
 }
+
+namespace {
 
 bool exists_no_follow(const std::string& path) {
   struct stat st {};
@@ -242,14 +242,14 @@ std::string move_aside(const std::string& path, std::string_view suffix,
       target += '.';
       target += std::to_string(n);
     }
-    if (!rename_no_replace(path, target)) {
+    if (!rename_without_replacing(path, target)) {
       if (errno == EEXIST || exists_no_follow(target))
         continue;
       return {};
     }
     for (std::string_view companion : companions) {
       const std::string from = path + std::string(companion);
-      if (exists_no_follow(from) && !rename_no_replace(from, target + std::string(companion)))
+      if (exists_no_follow(from) && !rename_without_replacing(from, target + std::string(companion)))
         ::unlink(from.c_str());
     }
     return target;

@@ -79,6 +79,10 @@ bool path_exists(const std::string& path);
 // is invalid or too long, or the folder is missing or not writable.
 [[nodiscard]] bool can_create_file(const std::string& path);
 
+// Moves `from` to `to` unless an entry named `to` exists (RENAME_NOREPLACE;
+// on a file system without it, a look first).
+[[nodiscard]] bool rename_without_replacing(const std::string& from, const std::string& to);
+
 // Moves a damaged file out of the way without replacing anything: renames
 // `path` to the first free name of path+suffix, path+suffix+".2", ... and
 // returns that name (empty when it could not be moved). Each companion file

@@ -55,8 +55,4 @@ MakeFolderResult make_new_folder(const std::string& path) {
   return errno == EEXIST ? MakeFolderResult::exists : MakeFolderResult::failed;
 }
 
-bool rename_without_replacing(const std::string& from, const std::string& to) {
-  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-}
-
 }  // namespace vq::platform

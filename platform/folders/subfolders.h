@@ -1,6 +1,6 @@
-// One level of a folder's subfolders, read in bounded number, and the two
-// folder operations a folder picker offers: making a folder that must not
-// exist yet, and renaming one without replacing anything. Any thread.
+// One level of a folder's subfolders, read in bounded number, and making a
+// folder that must not exist yet, for the folder pickers (renaming without
+// replacing is folders.h's). Any thread.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,5 @@ SubfolderWalk for_each_subfolder(const std::string& folder, size_t max_entries,
 enum class MakeFolderResult { made, exists, failed };
 // mkdir of `path`; never reuses an existing entry.
 MakeFolderResult make_new_folder(const std::string& path);
-
-// Moves `from` to `to` unless an entry named `to` exists (RENAME_NOREPLACE).
-bool rename_without_replacing(const std::string& from, const std::string& to);
 
 }  // namespace vq::platform
