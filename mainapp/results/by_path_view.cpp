@@ -92,17 +92,8 @@ void MainWndScanPathResult::OnAnswer(UIItemList rows, int folders, bool full, ui
   OnDataArrived(std::move(rows), folders, full);
 }
 
-void MainWndScanPathResult::DisplayAndRestoreChecks() {
-  displayed_.clear();
-  FilterManager& filters = FilterManager::GetInstance();
-  if (filters.IsAnyFilterOn()) {
-    for (const auto& row : all_rows_) {
-      if (row->kind != kItemKindFile || filters.IsMatch(row->key.context))
-        displayed_.push_back(row);
-    }
-  } else {
-    displayed_ = all_rows_;
-  }
+void MainWndScanPathResult::DisplayAndRestoreChecks(UIItemList rows) {
+  all_rows_ = ShowFiltered(std::move(rows));
   for (size_t i = 0; i < displayed_.size(); ++i) {
     const UIItemInfo& row = *displayed_[i];
     const int index = static_cast<int>(i);
@@ -117,8 +108,7 @@ void MainWndScanPathResult::OnDataArrived(UIItemList rows, int folders, bool ful
   if (full) {
     Reset();
     folder_count_ = folders;
-    all_rows_ = std::move(rows);
-    DisplayAndRestoreChecks();
+    DisplayAndRestoreChecks(std::move(rows));
     if (!displayed_.empty())
       ShowItemDetail(*displayed_.front(), 0);
     IsAllChecked();
@@ -132,8 +122,7 @@ void MainWndScanPathResult::OnDataArrived(UIItemList rows, int folders, bool ful
   if (list_selection_ >= folder_count_)
     list_selection_ += delta;
   folder_count_ = folders;
-  all_rows_ = std::move(rows);
-  DisplayAndRestoreChecks();
+  DisplayAndRestoreChecks(std::move(rows));
   if (IsRow(list_selection_))
     ShowItemDetail(*displayed_[static_cast<size_t>(list_selection_)], list_selection_);
   const bool all = IsAllChecked();

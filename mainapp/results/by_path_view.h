@@ -64,7 +64,7 @@ class MainWndScanPathResult final : public ResultListOwner,
   int AnswersSeen() const { return answers_seen_; }
   int AnswersApplied() const { return answers_applied_; }
   int FolderCount() const { return folder_count_; }
-  const UIItemList& AllRows() const { return all_rows_; }
+  const UIItemList& AllRows() const { return all_rows_.empty() ? displayed_ : all_rows_; }
   zuruva::ITabBox* Pages() const { return tab_; }
 
   // ResultListOwner.
@@ -89,15 +89,15 @@ class MainWndScanPathResult final : public ResultListOwner,
  private:
   void ShowPage(int mode);
   void OnAnswer(UIItemList rows, int folders, bool full, uint64_t query);
-  // The displayed rows from all rows by the filter (folders always kept),
+  // The displayed rows of an answer by the filter (folders always kept),
   // and their checks from the store.
-  void DisplayAndRestoreChecks();
+  void DisplayAndRestoreChecks(UIItemList rows);
   ScanItemComKey OpenFolderKey() const;
 
   zuruva::IBox* root_ = nullptr;
   zuruva::IBox* container_ = nullptr;
   zuruva::ITabBox* tab_ = nullptr;
-  UIItemList all_rows_;
+  UIItemList all_rows_;   // kept only while a filter is on
   int folder_count_ = 0;  // folder rows at the head of the answer
   uint64_t query_ = 0;
   int answers_seen_ = 0;

@@ -207,16 +207,7 @@ void MainWndScanTypeResult::OnAnswer(UIItemList rows, uint32_t id, uint64_t quer
 void MainWndScanTypeResult::Rebuild(UIItemList rows, uint32_t id) {
   Reset();
   open_id_ = id;
-  FilterManager& filters = FilterManager::GetInstance();
-  if (filters.IsAnyFilterOn()) {
-    all_rows_ = std::move(rows);
-    for (const auto& row : all_rows_) {
-      if (row->kind != kItemKindFile || filters.IsMatch(row->key.context))
-        displayed_.push_back(row);
-    }
-  } else {
-    displayed_ = std::move(rows);  // all shown: no second list to keep
-  }
+  all_rows_ = ShowFiltered(std::move(rows));
   if (!displayed_.empty())
     ShowItemDetail(*displayed_.front(), 0);
   for (size_t i = 0; i < displayed_.size(); ++i) {

@@ -1,10 +1,12 @@
 #include "mainapp/results/result_list_owner.h"
 
 #include <string>
+#include <utility>
 
 #include "common/log_writer.h"
 #include "common/text_utils.h"
 #include "mainapp/results/item_renderers.h"
+#include "mainapp/scancore/filter_manager.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "platform/text/utf.h"
 #include "zuruva/core/events.h"
@@ -199,6 +201,20 @@ void ResultListOwner::ResetOwner() {
     list_display_->Reset();
     icon_display_->Reset();
   }
+}
+
+UIItemList ResultListOwner::ShowFiltered(UIItemList rows) {
+  displayed_.clear();
+  const FilterManager& filters = FilterManager::GetInstance();
+  if (!filters.IsAnyFilterOn()) {
+    displayed_ = std::move(rows);
+    return {};
+  }
+  for (const auto& row : rows) {
+    if (row->kind != kItemKindFile || filters.IsMatch(row->key.context))
+      displayed_.push_back(row);
+  }
+  return rows;
 }
 
 int ResultListOwner::RowOfKey(const ScanItemComKey& key) {

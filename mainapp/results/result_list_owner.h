@@ -66,6 +66,10 @@ class ResultListOwner {
   void SetCheckAllStates(bool selected);
   void ResetOwner();
   bool IsRow(int row) const { return row >= 0 && static_cast<size_t>(row) < displayed_.size(); }
+  // Shows `rows`, or with a filter on only those it lets through (rows that
+  // are no files always pass). Returns every row while a filter is on, for
+  // the view to keep; nothing otherwise: all are shown, no second list.
+  UIItemList ShowFiltered(UIItemList rows);
   // The displayed row showing a key (the last one when several do), or -1.
   // The map is made at the first tree notice, not with every answer: a list
   // of 100 000 files would pay for it on each opening.
