@@ -62,13 +62,8 @@ function(vq_add_test name)
     list(APPEND labels threads)
     add_dependencies(vq_threaded_tests ${name})
   endif()
-  set(serial "")
-  if(T_SERIAL)
-    set(serial RUN_SERIAL TRUE)
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "VQ_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${serial})
-  # The labels and the environment go on from a file CTest reads after the
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # The properties go on from a file CTest reads after the
   # discovered tests: a list handed through the discovery would reach them
   # split. No recovery in a test keeps a reserve free on the machine's
   # own disk (those that test the reserve set it themselves).
@@ -78,6 +73,9 @@ function(vq_add_test name)
          "\"VQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};VQ_DESTINATION_RESERVE=0\")\n")
   if(labels)
     string(APPEND properties "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n")
+  endif()
+  if(T_SERIAL)
+    string(APPEND properties "  set_tests_properties(\${${name}_TESTS} PROPERTIES RUN_SERIAL TRUE)\n")
   endif()
   string(APPEND properties "endif()\n")
   file(WRITE ${property_file} "${properties}")
