@@ -115,6 +115,8 @@ TEST_F(UiDriverRun, AStepThatDoesNotHoldFailsTheRun) {
   EXPECT_EQ(status, 1);
   Run("click no_such_control\n", &status);
   EXPECT_EQ(status, 1);
+  Run("show no_such_control\n", &status);
+  EXPECT_EQ(status, 1);
 }
 
 }  // namespace
