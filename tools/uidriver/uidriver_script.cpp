@@ -78,6 +78,10 @@ bool ParseOwn(const std::string& verb, const std::string& rest, Step* step) {
     *step = Step{Step::Kind::recovery, {}, words[0]};
     return true;
   }
+  if (verb == "show" && words.size() == 1) {
+    *step = Step{Step::Kind::show, {}, words[0]};
+    return true;
+  }
   return false;
 }
 
@@ -85,7 +89,7 @@ bool ParseOwn(const std::string& verb, const std::string& rest, Step* step) {
 
 std::optional<std::vector<Step>> ParseScript(const std::string& script, int* bad_line) {
   static const std::set<std::string> kOwn = {"notify", "post",  "answer", "wait-state", "expect-text",
-                                             "box",    "toast", "disks",  "recovery"};
+                                             "box",    "toast", "disks",  "recovery",   "show"};
   std::vector<Step> steps;
   std::istringstream in(script);
   std::string line;

@@ -13,6 +13,7 @@
 //                             no-toast, menu, no-menu, home, scan, picker,
 //                             no-picker (the recovery destination picker),
 //                             recovery, no-recovery (the progress window),
+//                             searched (the search view shows its answer),
 //                             or a scan state's name ("ScanState_Finish")
 //   expect-text NAME TEXT     the named control shows exactly TEXT (the
 //                             rest of the line; "\n" stands for a line feed)
@@ -25,9 +26,13 @@
 //                             stays under way meanwhile
 //   recovery hold|release     the same for the recovery queue: a run's
 //                             progress window stays at its first file
+//   show NAME                 make a hidden control of the main window
+//                             visible (the top bar's filter button, which
+//                             the product keeps hidden)
 //
 // NAME is a control of the main window, an open menu, the message box on top,
-// a toast or a recovery window (the picker, the progress window); "NAME#N"
+// a toast, a recovery window (the picker, the progress window) or an open
+// filter pop-up; "NAME#N"
 // is the N-th visible control of that name. Blank lines and lines starting
 // with # are skipped.
 #pragma once
@@ -51,7 +56,8 @@ struct Step {
     box,
     toast,
     disks,
-    recovery
+    recovery,
+    show
   } kind = Kind::demo;
   zuruva::demo::Step demo;  // kind demo
   std::string name;         // control, answer, state, box layout, toast kind, hold or release

@@ -35,6 +35,8 @@ TEST(UiDriverScript, OwnStepsAndTheDemosStepsAreRead) {
       {"toast warning", true, Step::Kind::toast, "warning"},
       {"disks hold", true, Step::Kind::disks, "hold"},
       {"recovery release", true, Step::Kind::recovery, "release"},
+      {"show btn_filter_topbar", true, Step::Kind::show, "btn_filter_topbar"},
+      {"show", false, Step::Kind::demo, ""},
       {"post 0x2401 0", false, Step::Kind::demo, ""},
       {"click btn_close_main", true, Step::Kind::demo, ""},
       {"wait x", false, Step::Kind::demo, ""},
@@ -112,6 +114,8 @@ TEST_F(UiDriverRun, AStepThatDoesNotHoldFailsTheRun) {
   Run("expect-text product_name Something else\n", &status);
   EXPECT_EQ(status, 1);
   Run("click no_such_control\n", &status);
+  EXPECT_EQ(status, 1);
+  Run("show no_such_control\n", &status);
   EXPECT_EQ(status, 1);
 }
 
