@@ -7,6 +7,7 @@
 #include "loginservice/http/http_downloader.h"
 #include "loginservice/http/http_worker.h"
 #include "loginservice/http/nuv_downloader.h"
+#include "loginservice/pagewnd/service_windows.h"
 #include "loginservice/server/nuv_user_server.h"
 #include "loginservice/webview/page_host_client.h"
 #include "platform/text/utf.h"
@@ -114,11 +115,16 @@ int CLoginApp::Serve(const std::u16string& app_name) {
     modules_.register_scheme(app_name);
 
   NuvUserServer& server = NuvUserServer::GetInstance();
+  nuv_page::NoPageWindowOpeners no_browser;
+  auto windows = std::make_unique<nuv_page::ServiceWindows>(server, &no_browser);
+  server.SetWindowManagers(windows->windows().ForUserServer());
   if (modules_.make_common_page)
     server.SetCommonPageFactory(modules_.make_common_page);
   NuvDownloader::GetInstance().SetAvatarPathReceiver(
       [&server](const std::u16string& path) { server.SetAvatarPath(path); });
   const int result = server.RunNuvUserServer(app_name) ? 1 : 0;
+  server.SetWindowManagers(nullptr);
+  windows.reset();
 
   if (modules_.uninit_page_host)
     modules_.uninit_page_host();

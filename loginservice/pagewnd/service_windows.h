@@ -1,0 +1,37 @@
+// The account service's page windows put together for one run of the
+// service: page views from the browser host's client, the bridge's services
+// from the running service, the window managers and the browser sign-in.
+//
+// UI thread only. Made before the user server starts serving and kept until
+// its message loop has ended; every window still open then is destroyed
+// with it.
+#pragma once
+
+#include <memory>
+
+#include "loginservice/pagewnd/service_page_services.h"
+#include "loginservice/pagewnd/webarbor_page_view.h"
+#include "loginservice/pagewnd/window_managers.h"
+
+namespace nuv_page {
+
+class ServiceWindows {
+ public:
+  // `browser` serves the browser sign-in; it outlives this object.
+  ServiceWindows(NuvUserServer& server, PageWindowOpeners* browser);
+  ~ServiceWindows();
+  ServiceWindows(const ServiceWindows&) = delete;
+  ServiceWindows& operator=(const ServiceWindows&) = delete;
+
+  AccountWindows& windows() { return windows_; }
+  // What a page window of the service is made with.
+  const WebWindowEnv& env() const { return env_; }
+
+ private:
+  WebarborViewFactory views_;
+  ServicePageServices services_;
+  WebWindowEnv env_;
+  AccountWindows windows_;
+};
+
+}  // namespace nuv_page
