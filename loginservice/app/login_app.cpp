@@ -51,9 +51,13 @@ ServiceModules DefaultServiceModules() {
   ServiceModules m;
   m.try_browser_callback = [](const std::vector<std::u16string>&) { return false; };
   m.init_page_host = [](const std::u16string& program_folder, const std::u16string& client_name) {
-    (void)Webarbor::StartPageHostClient(program_folder, client_name);
+    // Without a host the service runs on; its pages stay in their loading view.
+    (void)Nuv::init(program_folder, client_name, [](Webarbor::HRESULT hr) {
+      WriteLog(kLogError, u"WebViewManger", __LINE__, u"[NuvStart]The browser host is lost: 0x%08X",
+               static_cast<uint32_t>(hr));
+    });
   };
-  m.uninit_page_host = [] { Webarbor::StopPageHostClient(); };
+  m.uninit_page_host = [] { Nuv::uninit(); };
   m.register_scheme = [](const std::u16string&) { NotYet(u"The browser sign-in"); };
   return m;
 }
@@ -118,11 +122,15 @@ int CLoginApp::Serve(const std::u16string& app_name) {
   nuv_page::NoPageWindowOpeners no_browser;
   auto windows = std::make_unique<nuv_page::ServiceWindows>(server, &no_browser);
   server.SetWindowManagers(windows->windows().ForUserServer());
-  if (modules_.make_common_page)
+  if (modules_.make_common_page) {
     server.SetCommonPageFactory(modules_.make_common_page);
+  } else {
+    server.SetCommonPageFactory([&windows](NuvUserServer& owner) { return windows->MakeCommonPage(owner); });
+  }
   NuvDownloader::GetInstance().SetAvatarPathReceiver(
       [&server](const std::u16string& path) { server.SetAvatarPath(path); });
   const int result = server.RunNuvUserServer(app_name) ? 1 : 0;
+  server.EndCommonWnd();
   server.SetWindowManagers(nullptr);
   windows.reset();
 

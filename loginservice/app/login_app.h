@@ -35,7 +35,7 @@ class NuvUserServer;
 
 // Start-up steps of the later parts of the service.
 struct ServiceModules {
-  // The hidden common page; null: the user server's stand-in.
+  // The hidden common page; null: the service's own (NuvCommonWnd).
   std::function<std::unique_ptr<CommonPage>(NuvUserServer&)> make_common_page;
   // The browser sign-in's second process: true when the arguments carry a
   // callback address, which it hands to the first process.

@@ -1,5 +1,7 @@
 #include "loginservice/pagewnd/service_windows.h"
 
+#include "loginservice/helpers/service_settings.h"
+#include "loginservice/pagewnd/common_window.h"
 #include "loginservice/webview/page_host_client.h"
 
 namespace nuv_page {
@@ -11,5 +13,12 @@ ServiceWindows::ServiceWindows(NuvUserServer& server, PageWindowOpeners* browser
       windows_(ServiceWindowManagerEnv(server, env_), browser) {}
 
 ServiceWindows::~ServiceWindows() { windows_.DestroyAll(); }
+
+std::unique_ptr<CommonPage> ServiceWindows::MakeCommonPage(NuvUserServer& server) {
+  auto page = std::make_unique<NuvCommonWnd>(env_, server, HostCookieFetch(), vq::platform::MakeSystemNetworkWatcher());
+  if (!page->Create(BuildCommonPageUrl()))
+    return nullptr;
+  return page;
+}
 
 }  // namespace nuv_page

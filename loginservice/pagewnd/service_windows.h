@@ -26,6 +26,9 @@ class ServiceWindows {
   AccountWindows& windows() { return windows_; }
   // What a page window of the service is made with.
   const WebWindowEnv& env() const { return env_; }
+  // The hidden common page on the configured address, watching the
+  // network; null when its window cannot be made.
+  std::unique_ptr<CommonPage> MakeCommonPage(NuvUserServer& server);
 
  private:
   WebarborViewFactory views_;

@@ -66,6 +66,8 @@ class NuvUserServer final : public roro_vov_ozo::server {
   void SetCommonPageFactory(std::function<std::unique_ptr<CommonPage>(NuvUserServer&)> make) {
     collaborators_.make_common_page = std::move(make);
   }
+  // Drops the common page (the service is ending; its window goes with it).
+  void EndCommonWnd() { common_page_.reset(); }
   // The window managers from now on; null: none.
   void SetWindowManagers(std::unique_ptr<AppWindowManagers> managers) { window_managers_ = std::move(managers); }
 
