@@ -2,11 +2,11 @@
 // without root's rights, and the order of start-up and shutdown around the
 // user server (loginservice/server/nuv_user_server.h).
 //
-// Main thread; one object per process. Start-up steps that later parts of
-// the service fill (the browser sign-in hand-off, the browser host's
-// connection, the URL scheme) are calls through ServiceModules; until they
-// are there, each logs that it is not available and the service runs on
-// without it.
+// Main thread; one object per process. The start-up steps of the other
+// parts of the service (the browser sign-in hand-off, the browser host's
+// connection, the URL scheme, the common page) are calls through
+// ServiceModules, which tests replace; a step that fails is logged and the
+// service runs on without it.
 #pragma once
 
 #include <functional>

@@ -17,8 +17,9 @@ namespace nuv_page {
 
 class ServiceWindows {
  public:
-  // `browser` serves the browser sign-in; it outlives this object.
-  ServiceWindows(NuvUserServer& server, PageWindowOpeners* browser);
+  // For the service of `app_name`: its page windows, and the window that
+  // takes the browser sign-in's hand-off.
+  ServiceWindows(NuvUserServer& server, const std::u16string& app_name);
   ~ServiceWindows();
   ServiceWindows(const ServiceWindows&) = delete;
   ServiceWindows& operator=(const ServiceWindows&) = delete;
@@ -32,9 +33,11 @@ class ServiceWindows {
 
  private:
   WebarborViewFactory views_;
+  NuvBrowserManager browser_;
   ServicePageServices services_;
   WebWindowEnv env_;
   AccountWindows windows_;
+  BrowserCallbackWindow callback_window_;
 };
 
 }  // namespace nuv_page

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "loginservice/pagewnd/app_windows.h"
+#include "loginservice/pagewnd/browser_sign_in.h"
 #include "loginservice/pagewnd/service_page_services.h"
 #include "loginservice/server/common_page.h"
 
@@ -113,7 +114,7 @@ class NuvCustomWndManager {
 class AccountWindows final : public PageWindowManagers, public PageWindowOpeners {
  public:
   // `browser` serves the browser sign-in.
-  AccountWindows(WindowManagerEnv env, PageWindowOpeners* browser)
+  AccountWindows(WindowManagerEnv env, NuvBrowserManager* browser)
       : env_(std::move(env)), browser_(browser), windows_(&env_, this), custom_(&env_, this) {}
 
   NuvWndManager& windows() { return windows_; }
@@ -151,12 +152,12 @@ class AccountWindows final : public PageWindowManagers, public PageWindowOpeners
     return browser_->OpenBrowser(url, trace_id, params, app_name, window, expire_seconds);
   }
   bool HandleBrowserCallback(uintptr_t kind, std::string_view data, int64_t window, std::u16string* text) override {
-    return browser_->HandleBrowserCallback(kind, data, window, text);
+    return browser_->HandleCallback(kind, data, window, text);
   }
 
  private:
   WindowManagerEnv env_;
-  PageWindowOpeners* browser_;
+  NuvBrowserManager* browser_;
   NuvWndManager windows_;
   NuvCustomWndManager custom_;
 };

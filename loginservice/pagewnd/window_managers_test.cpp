@@ -126,7 +126,7 @@ class WindowManagersTest : public ::testing::Test {
   testing::ServiceSkinSession session_;
   AnsweringServices services_;
   testing::FakeFactory factory_;
-  NoPageWindowOpeners no_browser_;
+  NuvBrowserManager no_browser_;
   std::unique_ptr<AccountWindows> windows_;
   std::unique_ptr<AppWindowManagers> server_side_;
   std::vector<Hwnd> seen_;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "loginservice/server/account_user_info.h"
 #include "loginservice/server/common_page.h"
@@ -105,6 +106,7 @@ class NuvUserServer final : public roro_vov_ozo::server {
   bool GetAppTaskBarCluster(const std::u16string& app_name) const;
 
   void AddPageWindow(vq::win::Hwnd window);
+  std::vector<vq::win::Hwnd> PageWindows() const;
   void RemovePageWindow(vq::win::Hwnd window);
 
   // Forwarded to the common page; nothing without one.
