@@ -157,10 +157,10 @@ void NuvWndManager::CloseAllLoginWnds() {
   for (const auto& [app, kept] : login_)
     closing.push_back(kept.second);
   login_.clear();
-  for (const Hwnd hwnd : closing) {
-    if (is_window(hwnd))
-      send_message(hwnd, WM_CLOSE, 0, 0);
-  }
+  // Posted: the sign-in that asks comes from one of these windows' pages,
+  // which must not go while its call runs.
+  for (const Hwnd hwnd : closing)
+    PostClose(hwnd);
 }
 
 void NuvWndManager::CloseLoginWnd(const std::u16string& app_name) {

@@ -19,11 +19,14 @@ using namespace vq::win;
 using vq::text::from_utf8;
 using vq::text::to_utf8;
 
-// Keeps every window answer.
+// Keeps every window answer; a sign-in closes the login windows through
+// the managers.
 class AnsweringServices final : public testing::RecordingServices {
  public:
   void SendWndEvent(const std::u16string& app, const WndEvent& event) override { answers.push_back({app, event}); }
+  void CloseAllLoginWnds() override { openers->CloseAllLoginWnds(); }
   std::vector<std::pair<std::u16string, WndEvent>> answers;
+  PageWindowOpeners* openers = nullptr;
 };
 
 class WindowManagersTest : public ::testing::Test {
@@ -40,6 +43,7 @@ class WindowManagersTest : public ::testing::Test {
     env.window_id = [](Hwnd hwnd) { return static_cast<int64_t>(hwnd.value); };
     windows_ = std::make_unique<AccountWindows>(std::move(env), &no_browser_);
     server_side_ = windows_->ForUserServer();
+    services_.openers = windows_.get();
   }
   ~WindowManagersTest() override {
     for (const Hwnd hwnd : seen_) {
@@ -216,6 +220,21 @@ TEST_F(WindowManagersTest, PageAddressesCarryTheApplicationsNamesAsQueryValues) 
   ASSERT_NE(windows_->windows().AccountWnd(), nullptr);
   seen_.push_back(windows_->windows().AccountWnd()->GetHwnd());
   EXPECT_TRUE(services_.answers.empty()) << "a request without a trace id is not answered";
+}
+
+TEST_F(WindowManagersTest, ALoginWindowsOwnSignInClosesItAfterItsCall) {
+  Run("login A");
+  Run("login B");
+  NuvLoginWnd* login = windows_->windows().LoginWnd(u"A");
+  ASSERT_NE(login, nullptr);
+  const Hwnd a = login->GetHwnd();
+  const Hwnd b = windows_->windows().LoginWnd(u"B")->GetHwnd();
+  login->bridge().OnCtrlInvokeTransfer(u"loginSuccess", Json::Value(Json::objectValue), u"onDone");
+  EXPECT_TRUE(is_window(a)) << "not while its page's call runs";
+  EXPECT_EQ(windows_->windows().LoginWnd(u"A"), nullptr);
+  session_.desktop().pump_until_idle();
+  EXPECT_FALSE(is_window(a));
+  EXPECT_FALSE(is_window(b));
 }
 
 TEST_F(WindowManagersTest, CustomEventsReachEveryKeptWindowsPage) {
