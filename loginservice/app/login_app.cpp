@@ -3,13 +3,16 @@
 #include "common/app_paths.h"
 #include "common/log_writer.h"
 #include "common/maker_libs.h"
+#include "loginservice/helpers/browser_scheme.h"
 #include "loginservice/http/easy_curl.h"
 #include "loginservice/http/http_downloader.h"
 #include "loginservice/http/http_worker.h"
 #include "loginservice/http/nuv_downloader.h"
+#include "loginservice/pagewnd/service_windows.h"
 #include "loginservice/server/nuv_user_server.h"
 #include "loginservice/webview/page_host_client.h"
 #include "platform/text/utf.h"
+#include "platform/window/remote_window.h"
 #include "zuruva/core/framework.h"
 
 namespace {
@@ -21,10 +24,6 @@ const LongOption kLongOptions[] = {
 };
 
 constexpr char16_t kPageHostClientPrefix[] = u"r8i";
-
-void NotYet(const char16_t* step) {
-  WriteLog(kLogTrace, u"CLoginApp::Run", __LINE__, u"[NuvStart]%s is not available in this build", step);
-}
 
 // The end of start-up that every path takes: the downloader and the
 // network library go.
@@ -48,12 +47,20 @@ bool HasOptionValue(const OptionsMap& map, const char16_t* name, const char16_t*
 
 ServiceModules DefaultServiceModules() {
   ServiceModules m;
-  m.try_browser_callback = [](const std::vector<std::u16string>&) { return false; };
-  m.init_page_host = [](const std::u16string& program_folder, const std::u16string& client_name) {
-    (void)Webarbor::StartPageHostClient(program_folder, client_name);
+  m.try_browser_callback = [](const std::vector<std::u16string>& arguments) {
+    return nuv_page::TryHandleBrowserCallbackProtocol(arguments, nuv_page::ProcessHandOff());
   };
-  m.uninit_page_host = [] { Webarbor::StopPageHostClient(); };
-  m.register_scheme = [](const std::u16string&) { NotYet(u"The browser sign-in"); };
+  m.init_page_host = [](const std::u16string& program_folder, const std::u16string& client_name) {
+    // Without a host the service runs on; its pages stay in their loading view.
+    (void)Nuv::init(program_folder, client_name, [](Webarbor::HRESULT hr) {
+      WriteLog(kLogError, u"WebViewManger", __LINE__, u"[NuvStart]The browser host is lost: 0x%08X",
+               static_cast<uint32_t>(hr));
+    });
+  };
+  m.uninit_page_host = [] { Nuv::uninit(); };
+  m.register_scheme = [](const std::u16string& app_name) {
+    (void)RegisterBrowserCallbackScheme(app_name, GetMainExePath());
+  };
   return m;
 }
 
@@ -114,11 +121,27 @@ int CLoginApp::Serve(const std::u16string& app_name) {
     modules_.register_scheme(app_name);
 
   NuvUserServer& server = NuvUserServer::GetInstance();
-  if (modules_.make_common_page)
+  auto windows = std::make_unique<nuv_page::ServiceWindows>(server, app_name);
+  server.SetWindowManagers(windows->windows().ForUserServer());
+  if (modules_.make_common_page) {
     server.SetCommonPageFactory(modules_.make_common_page);
+  } else {
+    server.SetCommonPageFactory([&windows](NuvUserServer& owner) {
+      // Only the instance that serves: the browser sign-in's second start
+      // finds its callback window.
+      std::string error;
+      if (!vq::win::serve_remote_windows(&error))
+        WriteLog(kLogError, u"CLoginApp::Run", __LINE__, u"[NuvStart]No browser sign-in hand-off: %s", error);
+      return windows->MakeCommonPage(owner);
+    });
+  }
   NuvDownloader::GetInstance().SetAvatarPathReceiver(
       [&server](const std::u16string& path) { server.SetAvatarPath(path); });
   const int result = server.RunNuvUserServer(app_name) ? 1 : 0;
+  vq::win::stop_serving_remote_windows();
+  server.EndCommonWnd();
+  server.SetWindowManagers(nullptr);
+  windows.reset();
 
   if (modules_.uninit_page_host)
     modules_.uninit_page_host();

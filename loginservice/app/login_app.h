@@ -2,11 +2,11 @@
 // without root's rights, and the order of start-up and shutdown around the
 // user server (loginservice/server/nuv_user_server.h).
 //
-// Main thread; one object per process. Start-up steps that later parts of
-// the service fill (the browser sign-in hand-off, the browser host's
-// connection, the URL scheme) are calls through ServiceModules; until they
-// are there, each logs that it is not available and the service runs on
-// without it.
+// Main thread; one object per process. The start-up steps of the other
+// parts of the service (the browser sign-in hand-off, the browser host's
+// connection, the URL scheme, the common page) are calls through
+// ServiceModules, which tests replace; a step that fails is logged and the
+// service runs on without it.
 #pragma once
 
 #include <functional>
@@ -35,7 +35,7 @@ class NuvUserServer;
 
 // Start-up steps of the later parts of the service.
 struct ServiceModules {
-  // The hidden common page; null: the user server's stand-in.
+  // The hidden common page; null: the service's own (NuvCommonWnd).
   std::function<std::unique_ptr<CommonPage>(NuvUserServer&)> make_common_page;
   // The browser sign-in's second process: true when the arguments carry a
   // callback address, which it hands to the first process.

@@ -28,6 +28,8 @@ class LoginServerProcessTest : public ::testing::Test {
     // A runtime folder of this test's own: no service of an earlier test answers.
     ::chmod(runtime_.path().c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    // The URL scheme's entry and the page cache go to the test's folders.
+    setenv("XDG_DATA_HOME", (runtime_ / "data").c_str(), 1);
     unsetenv("SUDO_UID");
     unsetenv("PKEXEC_UID");
   }

@@ -69,7 +69,7 @@ void AppPageWindow::OnStartMessage(Hwnd hwnd) {
 }
 
 void AppPageWindow::OnFinalMessage(Hwnd hwnd) {
-  RemoveFromManager();
+  RemoveFromManager(hwnd);
   WebViewWindow::OnFinalMessage(hwnd);
   delete this;
 }

@@ -16,16 +16,18 @@
 namespace nuv_page {
 
 // The window managers as the windows need them. Close* forget the window
-// and close it; Remove* forget a window that is going away.
+// and close it; Remove* forget `window`, which is going away, unless another
+// window has taken its place meanwhile.
 class PageWindowManagers {
  public:
   virtual ~PageWindowManagers() = default;
   virtual void CloseLoginWnd(const std::u16string& app_name) = 0;
   virtual void CloseAccountWnd() = 0;
   virtual void CloseCustomWnd(const std::u16string& app_name, const std::u16string& func_name) = 0;
-  virtual void RemoveLoginWnd(const std::u16string& app_name) = 0;
-  virtual void RemoveAccountWnd() = 0;
-  virtual void RemoveCustomWnd(const std::u16string& app_name, const std::u16string& func_name) = 0;
+  virtual void RemoveLoginWnd(const std::u16string& app_name, vq::win::Hwnd window) = 0;
+  virtual void RemoveAccountWnd(vq::win::Hwnd window) = 0;
+  virtual void RemoveCustomWnd(const std::u16string& app_name, const std::u16string& func_name,
+                               vq::win::Hwnd window) = 0;
 };
 
 // The shared part: start-up sizing at the window's DPI, centring in the
@@ -40,7 +42,7 @@ class AppPageWindow : public WebViewWindow {
   // `language` is the one registered for the application; "en" when none.
   AppPageWindow(const WndRequest& request, const std::u16string& func_name, const std::u16string& language,
                 WebWindowEnv env, PageWindowManagers* managers);
-  virtual void RemoveFromManager() = 0;
+  virtual void RemoveFromManager(vq::win::Hwnd hwnd) = 0;
   PageWindowManagers* managers_;
 
  private:
@@ -55,7 +57,7 @@ class NuvLoginWnd final : public AppPageWindow {
 
  protected:
   const char16_t* ClassName() const override { return u"_NuvLsLoginWnd_Class_"; }
-  void RemoveFromManager() override { managers_->RemoveLoginWnd(params_.appName); }
+  void RemoveFromManager(vq::win::Hwnd hwnd) override { managers_->RemoveLoginWnd(params_.appName, hwnd); }
 };
 
 class NuvAccountWnd final : public AppPageWindow {
@@ -67,7 +69,7 @@ class NuvAccountWnd final : public AppPageWindow {
 
  protected:
   const char16_t* ClassName() const override { return u"_NuvLsAccountWnd_Class_"; }
-  void RemoveFromManager() override { managers_->RemoveAccountWnd(); }
+  void RemoveFromManager(vq::win::Hwnd hwnd) override { managers_->RemoveAccountWnd(hwnd); }
 };
 
 class NuvCustomWnd final : public AppPageWindow {
@@ -81,7 +83,9 @@ class NuvCustomWnd final : public AppPageWindow {
 
  protected:
   const char16_t* ClassName() const override { return u"_NuvLsCustomWnd_Class_"; }
-  void RemoveFromManager() override { managers_->RemoveCustomWnd(params_.appName, params_.funcName); }
+  void RemoveFromManager(vq::win::Hwnd hwnd) override {
+    managers_->RemoveCustomWnd(params_.appName, params_.funcName, hwnd);
+  }
 };
 
 }  // namespace nuv_page

@@ -30,8 +30,10 @@ namespace {
 
 using namespace vq::win;
 
-// A query value: everything but the unreserved characters escaped, so a
-// name cannot add or change parameters.
+int Scale(int value, int percent) { return static_cast<int>((static_cast<int64_t>(value) * percent + 50) / 100); }
+
+}  // namespace
+
 std::u16string QueryEscape(const std::u16string& text) {
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   std::u16string out;
@@ -48,10 +50,6 @@ std::u16string QueryEscape(const std::u16string& text) {
   }
   return out;
 }
-
-int Scale(int value, int percent) { return static_cast<int>((static_cast<int64_t>(value) * percent + 50) / 100); }
-
-}  // namespace
 
 WebViewWindow::WebViewWindow(WebWndParams params, WebWindowEnv env)
     : params_(std::move(params)), env_(std::move(env)), bridge_(this, env_.services) {}

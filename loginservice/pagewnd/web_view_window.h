@@ -70,6 +70,10 @@ struct WebWindowEnv {
   std::function<AppIdentity(const std::u16string& app_name)> app_identity;
 };
 
+// A query value: everything but the unreserved characters escaped, so a
+// name cannot add or change parameters.
+std::u16string QueryEscape(const std::u16string& text);
+
 struct WebWndParams {
   int width = 0;  // 100 % pixels
   int height = 0;

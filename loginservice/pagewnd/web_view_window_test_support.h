@@ -66,9 +66,9 @@ class RecordingManagers : public PageWindowManagers {
   void CloseCustomWnd(const std::u16string& app, const std::u16string& func) override {
     Note("closeCustom ", app + u" " + func);
   }
-  void RemoveLoginWnd(const std::u16string& app) override { Note("removeLogin ", app); }
-  void RemoveAccountWnd() override { Note("removeAccount", u""); }
-  void RemoveCustomWnd(const std::u16string& app, const std::u16string& func) override {
+  void RemoveLoginWnd(const std::u16string& app, Hwnd) override { Note("removeLogin ", app); }
+  void RemoveAccountWnd(Hwnd) override { Note("removeAccount", u""); }
+  void RemoveCustomWnd(const std::u16string& app, const std::u16string& func, Hwnd) override {
     Note("removeCustom ", app + u" " + func);
   }
   void Note(const std::string& what, const std::u16string& text) { calls.push_back(what + to_utf8(text)); }

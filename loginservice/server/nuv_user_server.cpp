@@ -292,6 +292,13 @@ void NuvUserServer::NotifyCommonWndCustom(const std::u16string& event, const std
     common_page_->DeliverCustomEvent(event, message);
 }
 
+std::vector<win::Hwnd> NuvUserServer::PageWindows() const {
+  std::vector<win::Hwnd> out;
+  for (const uint64_t value : page_windows_)
+    out.push_back(win::Hwnd{value});
+  return out;
+}
+
 void NuvUserServer::QuitWhenIdle() {
   if (!client_apps_.empty())
     return;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "loginservice/server/account_user_info.h"
 #include "loginservice/server/common_page.h"
@@ -66,6 +67,10 @@ class NuvUserServer final : public roro_vov_ozo::server {
   void SetCommonPageFactory(std::function<std::unique_ptr<CommonPage>(NuvUserServer&)> make) {
     collaborators_.make_common_page = std::move(make);
   }
+  // Drops the common page (the service is ending; its window goes with it).
+  void EndCommonWnd() { common_page_.reset(); }
+  // The window managers from now on; null: none.
+  void SetWindowManagers(std::unique_ptr<AppWindowManagers> managers) { window_managers_ = std::move(managers); }
 
   enum class StartResult { serving, already_running, create_failed, listen_failed };
   // Steps before the message loop: the instance lock, the pipe, its first
@@ -101,6 +106,7 @@ class NuvUserServer final : public roro_vov_ozo::server {
   bool GetAppTaskBarCluster(const std::u16string& app_name) const;
 
   void AddPageWindow(vq::win::Hwnd window);
+  std::vector<vq::win::Hwnd> PageWindows() const;
   void RemovePageWindow(vq::win::Hwnd window);
 
   // Forwarded to the common page; nothing without one.

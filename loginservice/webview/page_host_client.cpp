@@ -1,5 +1,6 @@
 #include "loginservice/webview/page_host_client.h"
 
+#include <cerrno>
 #include <mutex>
 
 #include "common/log_writer.h"
@@ -58,30 +59,10 @@ std::unique_ptr<WebViewMangerOptions> MakeServiceManagerOptions(const std::u16st
 }
 
 bool StartPageHostClient(const std::u16string& program_folder, const std::u16string& client_name) {
-  std::u16string missing;
-  std::unique_ptr<WebViewMangerOptions> options = MakeServiceManagerOptions(program_folder, client_name, &missing);
-  if (!options) {
-    WriteLog(kLogError, u"StartPageHostClient", __LINE__, u"The browser kernel file %s does not exist.", missing);
-    return false;
-  }
-  // The manager's timers and pipe run on this thread's loop.
-  if (!YY::Base::Threading::TaskRunner::GetCurrent())
-    g_runner = YY::Base::Threading::ThreadTaskRunnerProxyImpl::CreateForCurrentThread();
-  RefPtr<WebViewManger> manager = MakeRefPtr<WebViewManger>();
-  const HRESULT initialized = manager->Initialize(std::move(options));
-  if (initialized != YY::Base::S_OK) {
-    g_runner.Reset();
-    WriteLog(kLogError, u"StartPageHostClient", __LINE__, u"[NuvStart]The browser host's client cannot start: 0x%08X",
-             static_cast<uint32_t>(initialized));
-    return false;
-  }
-  manager->error_callback = [](HRESULT hr) {
-    WriteLog(kLogError, u"WebViewManger", __LINE__, u"[NuvStart]The browser host is lost: 0x%08X",
-             static_cast<uint32_t>(hr));
-  };
-  std::lock_guard lock(g_mutex);
-  g_manager = std::move(manager);
-  return true;
+  return Nuv::init(program_folder, client_name, [](HRESULT hr) {
+           WriteLog(kLogError, u"WebViewManger", __LINE__, u"[NuvStart]The browser host is lost: 0x%08X",
+                    static_cast<uint32_t>(hr));
+         }) == 0;
 }
 
 void StopPageHostClient() {
@@ -102,3 +83,46 @@ RefPtr<WebViewManger> GetPageHostClient() {
 }
 
 }  // namespace Webarbor
+
+namespace Nuv {
+
+int init(const std::u16string& program_folder, const std::u16string& client_name,
+         std::function<void(Webarbor::HRESULT)> status) {
+  using namespace Webarbor;
+  if (program_folder.empty() || !vq::platform::is_folder(vq::text::to_utf8(program_folder)))
+    return kInitInvalidFolder;
+  std::u16string missing;
+  std::unique_ptr<WebViewMangerOptions> options = MakeServiceManagerOptions(program_folder, client_name, &missing);
+  if (!options) {
+    WriteLog(kLogError, u"Nuv::init", __LINE__, u"The browser kernel file %s does not exist.", missing);
+    return kInitNoEngine;
+  }
+  if (options->user_data_folder.empty() ||
+      !vq::platform::create_folders(vq::text::to_utf8(options->user_data_folder), 0700)) {
+    const int error = errno != 0 ? errno : ENOENT;
+    WriteLog(kLogError, u"Nuv::init", __LINE__, u"The cache folder [%s] cannot be made: %d.", options->user_data_folder,
+             error);
+    return error;
+  }
+  // The manager's timers and pipe run on this thread's loop.
+  if (!YY::Base::Threading::TaskRunner::GetCurrent())
+    g_runner = YY::Base::Threading::ThreadTaskRunnerProxyImpl::CreateForCurrentThread();
+  RefPtr<WebViewManger> manager = MakeRefPtr<WebViewManger>();
+  const HRESULT initialized = manager->Initialize(std::move(options));
+  if (initialized != YY::Base::S_OK) {
+    g_runner.Reset();
+    WriteLog(kLogError, u"Nuv::init", __LINE__, u"WebViewManger Initialize ERROR hr=0x%x.",
+             static_cast<uint32_t>(initialized));
+    return static_cast<int>(initialized);
+  }
+  manager->error_callback = std::move(status);
+  std::lock_guard lock(g_mutex);
+  g_manager = std::move(manager);
+  return 0;
+}
+
+void uninit() { Webarbor::StopPageHostClient(); }
+
+YY::Base::Memory::RefPtr<Webarbor::WebViewManger> GetWebViewManger() { return Webarbor::GetPageHostClient(); }
+
+}  // namespace Nuv

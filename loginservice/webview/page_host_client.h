@@ -6,6 +6,7 @@
 // manager is made (the service runs on without pages). A lost host is logged.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,3 +31,22 @@ void StopPageHostClient();
 YY::Base::Memory::RefPtr<WebViewManger> GetPageHostClient();
 
 }  // namespace Webarbor
+
+namespace Nuv {
+
+inline constexpr int kInitInvalidFolder = 87;  // no program folder
+inline constexpr int kInitNoEngine = 1168;     // the engine library is missing
+
+// The service's start-up of its browser-host client: 0, or why the service
+// runs on without pages - kInitInvalidFolder, kInitNoEngine, the error
+// number of a cache folder that cannot be made, or the manager's code. The
+// cache folder "<data>/<client name>/WebCache/BrzCache" is made on the way.
+// `status` hears of the host's later failures. Logged under "Nuv::init".
+int init(const std::u16string& program_folder, const std::u16string& client_name,
+         std::function<void(Webarbor::HRESULT)> status);
+void uninit();
+YY::Base::Memory::RefPtr<Webarbor::WebViewManger> GetWebViewManger();
+
+}  // namespace Nuv
+
+namespace Webarbor {}  // namespace Webarbor

@@ -65,6 +65,33 @@ TEST(PageHostClient, TheServiceOptionsNeedTheEngineLibrary) {
   }
 }
 
+TEST(PageHostClient, InitSaysWhyTheServiceRunsOnWithoutPages) {
+  vq::platform::ScopedTempFolder temp;
+  vq::platform::ScopedEnv env;
+  ASSERT_TRUE(vq::platform::create_folders(temp / "program/Utils/cef/brz"));
+  ASSERT_TRUE(vq::platform::create_folders(temp / "bare"));
+  std::ofstream(temp / "program/Utils/cef/brz/libchrome.so") << "engine";
+  std::ofstream(temp / "plain-file") << "not a folder";
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::string data_home;
+    int result;
+  };
+  const Case cases[] = {
+      {"no folder", "", (temp / "data"), Nuv::kInitInvalidFolder},
+      {"a folder that is not there", (temp / "missing"), (temp / "data"), Nuv::kInitInvalidFolder},
+      {"no engine library", (temp / "bare"), (temp / "data"), Nuv::kInitNoEngine},
+      {"a cache folder that cannot be made", (temp / "program"), (temp / "plain-file"), ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.set("XDG_DATA_HOME", c.data_home.c_str());
+    EXPECT_EQ(Nuv::init(vq::text::from_utf8(c.folder), u"r8i_Vaultiq", nullptr), c.result);
+    EXPECT_FALSE(Nuv::GetWebViewManger()) << "no manager is made";
+  }
+}
+
 // The service's way in, end to end: a program folder whose host and engine
 // are the built PageHost64 and the stub engine.
 TEST(PageHostClient, TheServiceStartsItsManagerOnAThreadWithoutARunner) {
@@ -81,6 +108,7 @@ TEST(PageHostClient, TheServiceStartsItsManagerOnAThreadWithoutARunner) {
   ASSERT_FALSE(YY::Base::Threading::TaskRunner::GetCurrent());
 
   ASSERT_TRUE(StartPageHostClient(vq::text::from_utf8(temp / "program"), u"svc"));
+  EXPECT_TRUE(vq::platform::is_folder(temp / "XDG_DATA_HOME/svc/WebCache/BrzCache")) << "the cache folder is made";
   const RefPtr<WebViewManger> manager = GetPageHostClient();
   ASSERT_TRUE(manager);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -79,6 +79,12 @@ bool remote_show_window(const RemoteWindow& window, int32_t command);
 // False for messages below WM_USER or outside the window's allow-list, a
 // window that is gone, or no answer.
 bool remote_post_message(const RemoteWindow& window, uint32_t message, WParam wparam, LParam lparam);
+// While the calling thread's window procedure handles a WM_COPYDATA of
+// another process: that process's id as it was when it connected (the
+// window may check who sent it). 0 otherwise, this process's own sends
+// included.
+int32_t remote_copy_data_sender();
+
 // Sends WM_COPYDATA and waits up to `timeout_ms` for the window procedure;
 // its answer goes to `result`. False when not delivered and answered in time.
 bool remote_send_copy_data(const RemoteWindow& window, uintptr_t dw_data, std::span<const uint8_t> bytes,

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/thread/thread.h"
 #include "platform/window/copy_data.h"
@@ -24,6 +25,8 @@
 namespace vq::win {
 
 namespace {
+
+thread_local int32_t t_copy_sender = 0;
 
 using vq::platform::Deadline;
 using vq::platform::UniqueFd;
@@ -136,7 +139,7 @@ std::vector<uint8_t> answer_post(PayloadReader& in) {
   return PayloadWriter().u32(ok ? 1 : 0).data();
 }
 
-std::vector<uint8_t> answer_copy_data(PayloadReader& in, int abort_fd) {
+std::vector<uint8_t> answer_copy_data(PayloadReader& in, int abort_fd, int32_t sender) {
   const Hwnd h = window_of(in);
   const uint64_t dw_data = in.u64();
   const uint32_t timeout_ms = in.u32();
@@ -154,10 +157,12 @@ std::vector<uint8_t> answer_copy_data(PayloadReader& in, int abort_fd) {
   const auto wait = std::chrono::milliseconds(timeout_ms < kMaxDeliveryWaitMs ? timeout_ms : kMaxDeliveryWaitMs);
   const bool ran = run_on_window_thread_until(
       h,
-      [h, dw_data, delivery] {
+      [h, dw_data, delivery, sender] {
         CopyDataStruct cds{static_cast<uintptr_t>(dw_data), static_cast<uint32_t>(delivery->bytes.size()),
                            delivery->bytes.data()};
+        const int32_t outer = std::exchange(t_copy_sender, sender);
         delivery->result = detail::call_window_proc(h, WM_COPYDATA, 0, reinterpret_cast<LParam>(&cds));
+        t_copy_sender = outer;
       },
       vq::platform::deadline_after(wait), abort_fd);
   if (!ran)
@@ -209,7 +214,9 @@ class Server {
       case Kind::state: reply = answer_state(in); break;
       case Kind::show: reply = answer_show(in, stop_fd_.get()); break;
       case Kind::post: reply = answer_post(in); break;
-      case Kind::copy_data: reply = answer_copy_data(in, stop_fd_.get()); break;
+      case Kind::copy_data:
+        reply = answer_copy_data(in, stop_fd_.get(), static_cast<int32_t>(vq::platform::peer_process_id(fd)));
+        break;
     }
     write_frame(fd, static_cast<uint32_t>(request->first) | kReplyBit, reply,
                 vq::platform::deadline_after(kRequestWait));
@@ -225,6 +232,8 @@ std::mutex g_server_lock;
 std::unique_ptr<Server> g_server;
 
 }  // namespace
+
+int32_t remote_copy_data_sender() { return t_copy_sender; }
 
 bool set_remote_message_filter(Hwnd hwnd, RemoteMessageFilter filter) {
   auto shared = std::make_shared<const RemoteMessageFilter>(std::move(filter));

@@ -101,7 +101,7 @@ TEST_F(RemoteWindowTest, CopiedBytesReachTheWindowAndItsAnswerComesBack) {
     LResult answer = 0;
     ASSERT_TRUE(remote_send_copy_data(window_, c.dw_data, c.bytes, 3000, &answer));
     EXPECT_EQ(answer, static_cast<LResult>(c.dw_data + 1));
-    EXPECT_EQ(peer_->read_line(), c.line);
+    EXPECT_EQ(peer_->read_line(), c.line + " sender " + std::to_string(::getpid())) << "the window learns who sent it";
   }
 }
 
@@ -184,7 +184,8 @@ TEST_F(RemoteWindowTest, AHungWindowDoesNotHangTheCaller) {
   // The peer's window procedure waits for a line on its input.
   EXPECT_FALSE(remote_send_copy_data(window_, 0xDEAD, std::vector<uint8_t>{1}, 100, &answer));
   ASSERT_TRUE(peer_->write_line("go on"));
-  EXPECT_EQ(peer_->read_line(), "copy 57005 01 from 0");  // the abandoned copy still arrives whole
+  EXPECT_EQ(peer_->read_line(),
+            "copy 57005 01 from 0 sender " + std::to_string(::getpid()));  // the abandoned copy still arrives whole
   ASSERT_TRUE(remote_send_copy_data(window_, 1, {}, 3000, &answer));
   EXPECT_EQ(answer, 2);
 }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop/desktop_entry_text.h"
+
 struct DesktopEntry {
   std::string name;  // shown to the user
   std::string program;
@@ -23,11 +25,8 @@ struct DesktopEntry {
   std::string working_folder;
 };
 
-// One argument of an Exec line, quoted when it holds a reserved character,
-// with "%" doubled for the field codes.
-std::string ExecArgument(std::string_view argument);
-// A string value with the escapes of the format (\\, \n, \t, \r).
-std::string EscapeDesktopValue(std::string_view value);
+using vq::platform::EscapeDesktopValue;
+using vq::platform::ExecArgument;
 // The file's text.
 std::string DesktopEntryText(const DesktopEntry& entry);
 bool WriteDesktopEntry(const std::string& path, const DesktopEntry& entry);

@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
   vq::win::HeadlessDesktop display(config);
   ServiceModules modules = DefaultServiceModules();
   modules.make_common_page = [](NuvUserServer& server) { return std::make_unique<ScriptedCommonPage>(server); };
+  // No pages and no browser sign-in: nothing of the user's desktop changes.
+  modules.init_page_host = nullptr;
+  modules.uninit_page_host = nullptr;
+  modules.register_scheme = nullptr;
   CLoginApp app(std::move(modules));
   return app.Run(arguments);
 }

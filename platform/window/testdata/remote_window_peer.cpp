@@ -3,7 +3,8 @@
 // Shows one window of that class and title on a headless desktop, serves it
 // to other processes and prints one line per event on stdout:
 //   ready                        serving
-//   copy DW HEX                  WM_COPYDATA arrived (then answers DW + 1);
+//   copy DW HEX from 0 sender PID  WM_COPYDATA arrived from process PID (then
+//                                answers DW + 1);
 //                                for DW 0xDEAD it first waits for one line
 //                                on stdin
 //   posted MESSAGE WPARAM LPARAM a message from WM_USER up arrived
@@ -47,7 +48,8 @@ LResult peer_proc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
       std::snprintf(two, sizeof two, "%02x", static_cast<const uint8_t*>(cds->lp_data)[i]);
       hex += two;
     }
-    say("copy " + std::to_string(cds->dw_data) + " " + (hex.empty() ? "-" : hex) + " from " + std::to_string(wparam));
+    say("copy " + std::to_string(cds->dw_data) + " " + (hex.empty() ? "-" : hex) + " from " + std::to_string(wparam) +
+        " sender " + std::to_string(remote_copy_data_sender()));
     return static_cast<LResult>(cds->dw_data + 1);
   }
   if (message == WM_USER + 100) {

@@ -1,0 +1,301 @@
+#include "loginservice/pagewnd/common_window.h"
+
+#include <json/writer.h>
+
+#include <utility>
+
+#include "common/log_writer.h"
+#include "loginservice/server/nuv_user_server.h"
+#include "loginservice/server/unready_common_page.h"
+#include "loginservice/webview/cookie_query.h"
+#include "loginservice/webview/page_host_client.h"
+#include "platform/text/utf.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
+#include "platform/window/window_styles.h"
+#include "platform/window/window_timer.h"
+
+namespace nuv_page {
+namespace {
+
+using namespace vq::win;
+using vq::text::from_utf8;
+using vq::text::to_utf8;
+
+WebWndParams CommonParams() {
+  WebWndParams params;
+  params.funcName = u"NuvCommonWnd";
+  return params;
+}
+
+std::u16string CallbackName(const Json::Value& args) {
+  const Json::Value& name = args["callbackName"];
+  return name.isString() ? from_utf8(name.asString()) : std::u16string();
+}
+
+// Hears the host's answer and hands it on; a reference holder of the
+// operation, which drops it after the one call.
+class CookieContinuation final : public YY::Base::Memory::RefValue,
+                                 public YY::Base::Threading::AsyncOperationCompletedHandler<Webarbor::CookieList> {
+ public:
+  explicit CookieContinuation(std::function<void(bool, std::vector<Cookie>)> done) : done_(std::move(done)) {}
+  void OnCompleted(Webarbor::CookieOperation* operation, YY::Base::Threading::AsyncStatus status) override {
+    std::vector<Cookie> cookies;
+    if (status != YY::Base::Threading::AsyncStatus::Completed) {
+      done_(false, {});
+      return;
+    }
+    for (const Webarbor::CookieItem& item : operation->GetResults()) {
+      cookies.push_back({item.name.ToString(), item.value.ToString(), item.domain.ToString(), item.path.ToString(),
+                         item.expires.ToString(), item.secure, item.httponly});
+    }
+    done_(true, std::move(cookies));
+  }
+  void AddHandlerRef() override { AddRef(); }
+  void ReleaseHandlerRef() override { Release(); }
+
+ private:
+  std::function<void(bool, std::vector<Cookie>)> done_;
+};
+
+}  // namespace
+
+CookieFetch HostCookieFetch() {
+  return [](const std::u16string& url, std::function<void(bool, std::vector<Cookie>)> done) {
+    const YY::Base::Memory::RefPtr<Webarbor::WebViewManger> manager = Nuv::GetWebViewManger();
+    YY::Base::Memory::RefPtr<Webarbor::CookieOperation> operation;
+    if (manager)
+      operation = manager->GetCookieEx(url);
+    if (!operation) {
+      done(false, {});
+      return;
+    }
+    // The manager's thread is this one: the answer comes back here.
+    operation->AddCompletedHandler(YY::Base::Memory::MakeRefPtr<CookieContinuation>(std::move(done)).Get());
+  };
+}
+
+NuvCommonWnd::NuvCommonWnd(WebWindowEnv env, NuvUserServer& server, CookieFetch cookies,
+                           std::unique_ptr<vq::platform::NetworkWatcher> network)
+    : WebViewWindow(CommonParams(), std::move(env)),
+      server_(server),
+      cookies_(std::move(cookies)),
+      network_(std::move(network)) {}
+
+NuvCommonWnd::~NuvCommonWnd() {
+  *alive_ = false;
+  if (hwnd_ && is_window(hwnd_))
+    destroy_window(hwnd_);
+}
+
+bool NuvCommonWnd::Create(const std::u16string& url) {
+  SetPageUrl(url);
+  if (!CreateFromLayout(false))
+    return false;
+  show_window(hwnd_, SW_HIDE);
+  return true;
+}
+
+bool NuvCommonWnd::CallBack(const std::u16string& callback, const Json::Value& object) {
+  return !callback.empty() && bridge().Answer(callback, object);
+}
+
+void NuvCommonWnd::GetUserInfo(const std::u16string& app_name) {
+  const char16_t* source = u"NuvCommonWnd::GetUserInfo";
+  if (app_name.empty()) {
+    AnswerPageRequestFailed(server_, source, u"[%s]appName is empty!", app_name, {}, -1);
+    return;
+  }
+  Json::Value object;
+  object["appName"] = to_utf8(app_name);
+  object["code"] = 0;
+  if (!CallBack(user_info_callback_, object)) {
+    AnswerPageRequestFailed(server_, source, u"[%s]executeGetUserInfoCallback not ready!", app_name, {}, -1);
+    return;
+  }
+  // Every fetch starts the hour again.
+  set_timer(hwnd_, kUserInfoTimerId, kUserInfoRefreshMs, nullptr);
+}
+
+void NuvCommonWnd::Logout(const std::u16string& app_name) {
+  const char16_t* source = u"NuvCommonWnd::Logout";
+  if (app_name.empty()) {
+    AnswerPageRequestFailed(server_, source, u"[%s]appName is empty!", app_name, {}, -1);
+    return;
+  }
+  Json::Value object;
+  object["appName"] = to_utf8(app_name);
+  object["code"] = 0;
+  if (!CallBack(logout_callback_, object))
+    AnswerPageRequestFailed(server_, source, u"[%s]executeLogoutCallback not ready!", app_name, {}, -1);
+}
+
+// A window request for the page: the request's fields, or window 0 with the
+// reason to the asking application when the page cannot take it.
+struct NuvCommonWnd::WindowAsk {
+  const char16_t* source;
+  const std::u16string& callback;
+  const char16_t* not_ready;
+  int type;
+};
+
+void NuvCommonWnd::AskForWindow(const WindowAsk& ask, int64_t owner, bool topmost, const std::u16string& trace_id,
+                                const std::u16string& app_name, const std::u16string& app_group,
+                                const std::u16string& url_append, const Json::Value& extra) {
+  if (app_name.empty()) {
+    AnswerPageRequestFailed(server_, ask.source, u"[%s]appName is empty!", app_name, trace_id, ask.type);
+    return;
+  }
+  Json::Value object = extra;
+  object["hWnd"] = static_cast<Json::Int64>(owner);
+  object["topmost"] = topmost;
+  object["traceID"] = to_utf8(trace_id);
+  object["appName"] = to_utf8(app_name);
+  object["appGroup"] = to_utf8(app_group);
+  object["urlAppend"] = to_utf8(url_append);
+  object["code"] = 0;
+  if (!CallBack(ask.callback, object))
+    AnswerPageRequestFailed(server_, ask.source, ask.not_ready, app_name, trace_id, ask.type);
+}
+
+void NuvCommonWnd::ShowLoginWnd(const WndRequest& r) {
+  AskForWindow(
+      {u"NuvCommonWnd::ShowLoginWnd", login_callback_, u"[%s]executeShowLoginWndCallback not ready!", kWndEventLogin},
+      r.hWnd, r.topmost, r.traceID, r.appName, r.appGroup, r.urlAppend, Json::Value(Json::objectValue));
+}
+
+void NuvCommonWnd::ShowAccountWnd(const WndRequest& r) {
+  AskForWindow({u"NuvCommonWnd::ShowAccountWnd", account_callback_, u"[%s]Callback not ready!", kWndEventAccount},
+               r.hWnd, r.topmost, r.traceID, r.appName, r.appGroup, r.urlAppend, Json::Value(Json::objectValue));
+}
+
+void NuvCommonWnd::ShowCustomWnd(const CustomWndRequest& r, int wnd_id) {
+  Json::Value extra;
+  extra["wndID"] = wnd_id;
+  AskForWindow({u"NuvCommonWnd::ShowCustomWnd", custom_callback_, u"[%s]executeShowCustomWndCallback not ready!",
+                kWndEventCustom},
+               r.hWnd, r.topmost, r.traceID, r.appName, r.appGroup, r.urlAppend, extra);
+}
+
+void NuvCommonWnd::TrackEvent(int event, const std::u16string& params) {
+  Json::Value object;
+  object["code"] = 0;
+  object["params"] = to_utf8(params);
+  object["event"] = event;
+  if (!CallBack(track_callback_, object))
+    AnswerPageRequestFailed(server_, u"NuvCommonWnd::TrackEvent", u"[%s]executeTrackEventCallback not ready!", {}, {},
+                            -1);
+}
+
+void NuvCommonWnd::GetCookie(const std::u16string& url) {
+  const auto failed = [] { WriteLog(kLogError, u"NuvCommonWnd::GetCookie", __LINE__, u"GetCookies failed"); };
+  if (!cookies_) {
+    failed();
+    return;
+  }
+  cookies_(url, [this, alive = std::weak_ptr<bool>(alive_), failed](bool ok, const std::vector<Cookie>& cookies) {
+    if (alive.expired())
+      return;
+    if (!ok) {
+      failed();
+      return;
+    }
+    Json::Value list(Json::arrayValue);
+    for (const Cookie& cookie : cookies) {
+      Json::Value item;
+      item["Name"] = to_utf8(cookie.name);
+      item["Value"] = to_utf8(cookie.value);
+      item["Domain"] = to_utf8(cookie.domain);
+      item["Path"] = to_utf8(cookie.path);
+      item["Expires"] = to_utf8(cookie.expires);
+      item["Secure"] = cookie.secure;
+      item["HttpOnly"] = cookie.http_only;
+      list.append(item);
+    }
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    server_.SetCookies(from_utf8(Json::writeString(writer, list)));
+  });
+}
+
+void NuvCommonWnd::SetIdleExitTimer(bool start, bool long_delay) {
+  if (!hwnd_)
+    return;
+  if (start)
+    set_timer(hwnd_, kIdleExitTimerId, long_delay ? kIdleExitLongMs : kIdleExitShortMs, nullptr);
+  else
+    kill_timer(hwnd_, kIdleExitTimerId);
+}
+
+bool NuvCommonWnd::OnExtraInvoke(const std::u16string& key, const Json::Value& args) {
+  if (key.empty() || !args.isObject())
+    return false;
+  const std::u16string callback = CallbackName(args);
+  const auto is = [&key](const char16_t* name) { return vq::text::equals_ignore_case(key, name); };
+  if (is(u"IntlCommonNotifyUserInfo")) {
+    server_.FiresUserInfo(args);
+    Json::Value answer;
+    answer["code"] = 0;
+    bridge().Answer(callback, answer);
+  } else if (is(u"IntlCommonRegisterLogout")) {
+    logout_callback_ = callback;
+  } else if (is(u"IntlCommonRegisterTrackEvent")) {
+    track_callback_ = callback;
+  } else if (is(u"IntlCommonRegisterShowLoginWnd")) {
+    login_callback_ = callback;
+  } else if (is(u"IntlCommonRegisterShowCustomWnd")) {
+    custom_callback_ = callback;
+  } else if (is(u"IntlCommonRegisterShowAccountWnd")) {
+    account_callback_ = callback;
+  } else if (is(u"IntlCommonRegisterGetUserInfo")) {
+    user_info_callback_ = callback;
+    GetUserInfo(kServiceAppName);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+LResult NuvCommonWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled) {
+  if (message == WM_TIMER && wparam == kUserInfoTimerId) {
+    if (server_.IsLoggedIn())
+      GetUserInfo(kServiceAppName);
+    handled = true;
+    return 0;
+  }
+  if (message == WM_TIMER && wparam == kIdleExitTimerId) {
+    kill_timer(hwnd_, kIdleExitTimerId);
+    handled = true;
+    server_.QuitWhenIdle();
+    return 0;
+  }
+  if (message == WM_NETWORK_AVAILABLE) {
+    if (state() != kStatePage)
+      ReloadPage();
+    handled = true;
+    return 0;
+  }
+  return WebViewWindow::HandleMessage(message, wparam, lparam, handled);
+}
+
+void NuvCommonWnd::OnStartMessage(Hwnd hwnd) {
+  WebViewWindow::OnStartMessage(hwnd);
+  if (network_) {
+    const bool watching = network_->Start([hwnd](vq::platform::Connectivity connectivity) {
+      // Only the way back to the Internet: a local network alone loads no page.
+      if (connectivity == vq::platform::Connectivity::full)
+        post_message(hwnd, WM_NETWORK_AVAILABLE, 0, 0);
+    });
+    if (!watching)
+      network_.reset();
+  }
+}
+
+void NuvCommonWnd::OnFinalMessage(Hwnd hwnd) {
+  // Its reports stop before the window goes.
+  network_.reset();
+  WebViewWindow::OnFinalMessage(hwnd);
+}
+
+}  // namespace nuv_page

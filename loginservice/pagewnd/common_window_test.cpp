@@ -1,0 +1,256 @@
+#include "loginservice/pagewnd/common_window.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loginservice/pagewnd/page_bridge_test_support.h"
+#include "loginservice/pagewnd/web_view_window_test_support.h"
+#include "loginservice/server/nuv_user_server.h"
+#include "loginservice/server/unready_common_page.h"
+#include "loginservice/server/user_server_test_support.h"
+#include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/text/utf.h"
+#include "platform/window/window.h"
+
+namespace nuv_page {
+namespace {
+
+using namespace std::chrono_literals;
+using login_testing::PipePeer;
+using vq::platform::Connectivity;
+using vq::platform::NetworkWatcher;
+using vq::text::to_utf8;
+
+// Reports what the test says, when the test says.
+class FakeNetwork final : public NetworkWatcher {
+ public:
+  explicit FakeNetwork(std::function<void(Connectivity)>* report) : report_(report) {}
+  bool Start(std::function<void(Connectivity)> changed) override {
+    *report_ = std::move(changed);
+    return true;
+  }
+
+ private:
+  std::function<void(Connectivity)>* report_;
+};
+
+class CommonWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session_ = new testing::ServiceSkinSession(); }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void SetUp() override {
+    ::chmod(runtime_.path().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    NuvUserServer::Collaborators c;
+    c.make_common_page = [this](NuvUserServer& server) -> std::unique_ptr<CommonPage> {
+      WebWindowEnv env;
+      env.services = &services_;
+      env.views = &factory_;
+      auto page = std::make_unique<NuvCommonWnd>(
+          env, server,
+          [this](const std::u16string& url, std::function<void(bool, std::vector<Cookie>)> done) {
+            cookie_urls_.push_back(url);
+            cookie_answer_ = std::move(done);
+          },
+          std::make_unique<FakeNetwork>(&network_));
+      window_ = page.get();
+      return page->Create(testing::kPageUrl) ? std::move(page) : nullptr;
+    };
+    c.download_avatar = [](const std::u16string&) {};
+    c.account_site = [] { return std::u16string(u"https://account.test/"); };
+    server_ = std::make_unique<NuvUserServer>(std::move(c));
+    ASSERT_EQ(server_->StartServing(u"Probe"), NuvUserServer::StartResult::serving);
+    ASSERT_NE(window_, nullptr);
+    desktop().pump_until_idle();
+  }
+  void TearDown() override {
+    server_.reset();
+    desktop().pump_until_idle();
+  }
+  static vq::win::HeadlessDesktop& desktop() { return session_->desktop(); }
+  // The page's calls into its callbacks since the last look.
+  std::vector<std::string> PageCalls() {
+    std::vector<std::string> out;
+    for (const std::string& call : factory_.log.calls) {
+      if (call.rfind("ExecScriptEx ", 0) == 0)
+        out.push_back(call.substr(13, call.size() - 15));
+    }
+    factory_.log.calls.clear();
+    return out;
+  }
+  void Register(const char16_t* key, const char* callback) {
+    Json::Value args;
+    args["callbackName"] = callback;
+    window_->bridge().OnCtrlInvokeTransfer(key, args, vq::text::from_utf8(callback));
+  }
+  std::unique_ptr<PipePeer> Connect() {
+    auto peer = std::make_unique<PipePeer>(server_->path(), [&] { return !server_->ConnectedClients().empty(); });
+    EXPECT_TRUE(peer->ok());
+    peer->Register("Probe");
+    peer->FramesAfterQuiet();  // the registration has arrived
+    return peer;
+  }
+
+  static testing::ServiceSkinSession* session_;
+  vq::platform::ScopedTempFolder runtime_;
+  testing::RecordingServices services_;
+  testing::FakeFactory factory_;
+  std::function<void(Connectivity)> network_;
+  std::vector<std::u16string> cookie_urls_;
+  std::function<void(bool, std::vector<Cookie>)> cookie_answer_;
+  std::unique_ptr<NuvUserServer> server_;
+  NuvCommonWnd* window_ = nullptr;
+};
+testing::ServiceSkinSession* CommonWindowTest::session_ = nullptr;
+
+TEST_F(CommonWindowTest, TheUserIsFetchedOnRegistrationAndHourlyWhileSignedIn) {
+  EXPECT_FALSE(vq::win::is_window_visible(window_->GetHwnd())) << "the common page is hidden";
+  PageCalls();
+  Register(u"IntlCommonRegisterGetUserInfo", "onGetUser");
+  EXPECT_EQ(PageCalls(), std::vector<std::string>{R"(onGetUser({"appName":"IntlLoginServer","code":0}))"});
+
+  // Nobody signed in: the hour passes without a fetch, and passes again.
+  desktop().advance(3600s);
+  desktop().pump_until_idle();
+  desktop().advance(3600s);
+  desktop().pump_until_idle();
+  EXPECT_TRUE(PageCalls().empty());
+
+  // The page reports a user; from then on every hour fetches it again.
+  Json::Value user;
+  user["callbackName"] = "onNotified";
+  user["logged_in"] = true;
+  user["user"]["uid"] = "42";
+  user["user"]["display_name"] = "Tester";
+  window_->bridge().OnCtrlInvokeTransfer(u"intlcommonnotifyuserinfo", user, u"onNotified");
+  EXPECT_TRUE(server_->IsLoggedIn());
+  EXPECT_EQ(PageCalls(), std::vector<std::string>{R"(onNotified({"code":0}))"});
+  desktop().advance(3599s);
+  desktop().pump_until_idle();
+  EXPECT_TRUE(PageCalls().empty()) << "the hour counts from the last fetch";
+  desktop().advance(1s);
+  desktop().pump_until_idle();
+  EXPECT_EQ(PageCalls(), std::vector<std::string>{R"(onGetUser({"appName":"IntlLoginServer","code":0}))"});
+}
+
+TEST_F(CommonWindowTest, RequestsGoToTheRegisteredCallbacksAndAreAnsweredWhenThereIsNone) {
+  auto peer = Connect();
+  WndRequest login;
+  login.appName = u"Probe";
+  login.traceID = u"t-login";
+  login.hWnd = 77;
+  window_->ShowLoginWnd(login);
+  const std::vector<Json::Value> frames = peer->Frames(1);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0]["commandType"].asInt(), 4);
+  EXPECT_EQ(frames[0]["params"]["type"].asInt(), kWndEventLogin);
+  EXPECT_EQ(frames[0]["params"]["hWnd"].asInt(), 0);
+  EXPECT_EQ(frames[0]["params"]["traceID"].asString(), "t-login");
+  EXPECT_EQ(frames[0]["params"]["appendMsg"].asString(), to_utf8(kPageNotReadyText));
+
+  for (const char16_t* key :
+       {u"IntlCommonRegisterLogout", u"IntlCommonRegisterTrackEvent", u"IntlCommonRegisterShowLoginWnd",
+        u"IntlCommonRegisterShowCustomWnd", u"IntlCommonRegisterShowAccountWnd"}) {
+    Register(key, to_utf8(key).substr(18).c_str());
+  }
+  PageCalls();
+  CustomWndRequest custom;
+  custom.appName = u"Probe";
+  custom.traceID = u"t-custom";
+  window_->ShowLoginWnd(login);
+  window_->ShowAccountWnd(login);
+  window_->ShowCustomWnd(custom, 90);
+  window_->Logout(u"Probe");
+  window_->TrackEvent(3, u"p=1");
+  window_->Logout(u"");
+  EXPECT_EQ(
+      PageCalls(),
+      (std::vector<std::string>{
+          R"(ShowLoginWnd({"appGroup":"","appName":"Probe","code":0,"hWnd":77,"topmost":false,"traceID":"t-login","urlAppend":""}))",
+          R"(ShowAccountWnd({"appGroup":"","appName":"Probe","code":0,"hWnd":77,"topmost":false,"traceID":"t-login","urlAppend":""}))",
+          R"(ShowCustomWnd({"appGroup":"","appName":"Probe","code":0,"hWnd":0,"topmost":false,"traceID":"t-custom","urlAppend":"","wndID":90}))",
+          R"(Logout({"appName":"Probe","code":0}))",
+          R"(TrackEvent({"code":0,"event":3,"params":"p=1"}))",
+      }));
+  EXPECT_EQ(peer->FramesAfterQuiet().size(), 1u) << "registered callbacks answer through the page";
+}
+
+TEST_F(CommonWindowTest, CookiesArePublishedAsAJsonArrayAndAFailureKeepsTheOldOnes) {
+  struct Case {
+    const char* name;
+    bool ok;
+    std::vector<Cookie> cookies;
+    std::string published;
+  };
+  const Case cases[] = {
+      {"none", true, {}, "[]"},
+      {"one",
+       true,
+       {{u"sid", u"v1", u".account.test", u"/", u"Wed, 01 Jan 2031 00:00:00 GMT", true, true}},
+       R"([{"Domain":".account.test","Expires":"Wed, 01 Jan 2031 00:00:00 GMT","HttpOnly":true,"Name":"sid","Path":"/","Secure":true,"Value":"v1"}])"},
+      {"a failed answer",
+       false,
+       {},
+       R"([{"Domain":".account.test","Expires":"Wed, 01 Jan 2031 00:00:00 GMT","HttpOnly":true,"Name":"sid","Path":"/","Secure":true,"Value":"v1"}])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_->GetCookie(u"https://account.test/");
+    ASSERT_TRUE(cookie_answer_);
+    cookie_answer_(c.ok, c.cookies);
+    EXPECT_EQ(to_utf8(server_->UserInfo().cookies), c.published);
+  }
+  EXPECT_EQ(cookie_urls_.back(), u"https://account.test/");
+}
+
+TEST_F(CommonWindowTest, OnlyTheWayBackToTheInternetLoadsAPageThatIsNotShown) {
+  ASSERT_TRUE(network_);
+  struct Case {
+    const char* name;
+    int state;
+    Connectivity connectivity;
+    bool reloads;
+  };
+  const Case cases[] = {
+      {"still loading, the Internet is back", kStateLoading, Connectivity::full, true},
+      {"failed, only the local network", kStateError, Connectivity::local, false},
+      {"failed, the Internet is back", kStateError, Connectivity::full, true},
+      {"shown, the Internet is back", kStatePage, Connectivity::full, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_->SetViewState(c.state);
+    factory_.log.calls.clear();
+    network_(c.connectivity);
+    desktop().pump_until_idle();
+    bool reloaded = false;
+    for (const std::string& call : factory_.log.calls)
+      reloaded = reloaded || call == "Refresh" || call.rfind("Navigate", 0) == 0 || call.rfind("Create", 0) == 0;
+    EXPECT_EQ(reloaded, c.reloads) << ::testing::PrintToString(factory_.log.calls);
+  }
+}
+
+TEST_F(CommonWindowTest, TheIdleTimerEndsTheLoopOnlyWithoutClients) {
+  auto peer = Connect();
+  window_->SetIdleExitTimer(true, false);
+  desktop().advance(2s);
+  EXPECT_EQ(desktop().pump_until_idle(), std::nullopt) << "a client is connected";
+  peer->Close();
+  ASSERT_TRUE(login_testing::PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  window_->SetIdleExitTimer(true, true);
+  desktop().advance(9s);
+  EXPECT_EQ(desktop().pump_until_idle(), std::nullopt);
+  desktop().advance(1s);
+  EXPECT_EQ(desktop().pump_until_idle(), std::optional<int32_t>(0));
+}
+
+}  // namespace
+}  // namespace nuv_page
