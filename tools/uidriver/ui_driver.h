@@ -33,6 +33,8 @@ class Driver {
   bool WaitForMainWindow();
   bool Perform(const Step& step);
   bool PerformDemo(const zuruva::demo::Step& step);
+  // The scan hold and the destination picker's places.
+  void PerformHolds(const Step& step);
   bool WaitState(const std::string& state);
   bool ExpectText(const std::string& name, const std::string& text);
   void ShowBox(const std::string& layout);

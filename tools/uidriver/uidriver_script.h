@@ -13,7 +13,8 @@
 //                             no-toast, menu, no-menu, home, scan, picker,
 //                             no-picker (the recovery destination picker),
 //                             recovery, no-recovery (the progress window),
-//                             or a scan state's name ("ScanState_Finish")
+//                             scan-held, or a scan state's name
+//                             ("ScanState_Finish")
 //   expect-text NAME TEXT     the named control shows exactly TEXT (the
 //                             rest of the line; "\n" stands for a line feed)
 //   box plain|rich|loading    show a message box of that layout with sample
@@ -25,6 +26,15 @@
 //                             stays under way meanwhile
 //   recovery hold|release     the same for the recovery queue: a run's
 //                             progress window stays at its first file
+//   scan hold EVENT [PERCENT] stop the engine's scan thread (30 s at most)
+//                             before it reports EVENT (2 the quick pass's
+//                             end, 4 deep-scan progress at PERCENT or
+//                             beyond, 6 the deep scan's end); "wait-state
+//                             scan-held" waits until it stops there
+//   scan release              let it go on
+//   recv-place NAME=PATH      the recovery destination picker lists the
+//                             home folder and, after it, PATH as the place
+//                             NAME (the rest of the line; once per place)
 //
 // NAME is a control of the main window, an open menu, the message box on top,
 // a toast or a recovery window (the picker, the progress window); "NAME#N"
@@ -51,13 +61,16 @@ struct Step {
     box,
     toast,
     disks,
-    recovery
+    recovery,
+    scan,
+    recv_place
   } kind = Kind::demo;
   zuruva::demo::Step demo;  // kind demo
-  std::string name;         // control, answer, state, box layout, toast kind, hold or release
-  std::string text;         // expect-text
-  uint32_t code = 0;        // notify code, posted message
-  uint64_t wparam = 0;
+  std::string name;         // control, answer, state, box layout, toast kind, hold or release, place
+  std::string text;         // expect-text, the place's path
+  uint32_t code = 0;        // notify code, posted message, held scan event
+
+  uint64_t wparam = 0;  // notify, post; the held scan percent
   int64_t lparam = 0;
 };
 
