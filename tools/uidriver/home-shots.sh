@@ -4,7 +4,8 @@
 # fixture (with its unallocated region) as the second physical disk.
 #   tools/uidriver/home-shots.sh BUILD-DIR OUT-FOLDER [WIDTHxHEIGHT]
 # Runs under xvfb-run when there is no display; LANGS="en zh ru" and
-# PARTS="home scan" by default.
+# PARTS="home scan" by default; MIN=1 shrinks the main window to its
+# smallest size (970 x 540) first.
 # As root the destination picker also lists a full 64 KiB file system
 # (mounted in a mount namespace of its own), shown disabled.
 set -eu
@@ -46,6 +47,7 @@ mkdir -p "$work/full"
 home_script() {
   cat <<EOF
 wait-state loaded
+$resize
 wait 1000
 shot $out/$1-45-1-mode0.png
 click part_recovery_item
@@ -80,6 +82,7 @@ wait-state loaded
 scan hold 2
 click recovery_item#5
 wait-state scan-held
+$resize
 wait 1500
 shot $out/$1-46-1-scanning.png
 click btn_pause_bottombar
@@ -140,6 +143,10 @@ run() {
   "$build/bin/vq_uidriver" --backend x11 --lang "$1" --screen "$screen" --trim-box-seen yes --script "$script"
 }
 
+resize=""
+if [ "${MIN:-}" = 1 ]; then
+  resize=$(printf 'size 970 540\nwait 1000')
+fi
 # The full place, where a private mount is possible.
 place=""
 if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then

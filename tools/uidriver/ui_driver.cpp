@@ -183,7 +183,8 @@ bool Driver::Perform(const Step& step) {
       HoldQueue(static_cast<int>(ThreadSlot::Recv), recv_hold_, step.name == "hold");
       return true;
     case Step::Kind::scan:
-    case Step::Kind::recv_place: PerformHolds(step); return true;
+    case Step::Kind::recv_place:
+    case Step::Kind::size: PerformHolds(step); return true;
   }
   return false;
 }
@@ -249,6 +250,13 @@ void Driver::PerformHolds(const Step& step) {
     TheScanHold().Hold(static_cast<int>(step.code), static_cast<float>(step.wparam));
   } else if (step.kind == Step::Kind::scan) {
     TheScanHold().Release();
+  } else if (step.kind == Step::Kind::size) {
+    ui_.Query([&] {
+      const Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd();
+      Rect now;
+      get_window_rect(main, &now);
+      move_window(main, now.left, now.top, static_cast<int>(step.wparam), static_cast<int>(step.lparam), true);
+    });
   } else {
     static std::vector<RecvFolderPlace> extra;
     ui_.Query([&] {

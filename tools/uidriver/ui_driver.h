@@ -33,7 +33,7 @@ class Driver {
   bool WaitForMainWindow();
   bool Perform(const Step& step);
   bool PerformDemo(const zuruva::demo::Step& step);
-  // The scan hold and the destination picker's places.
+  // The scan hold, the destination picker's places, the window's size.
   void PerformHolds(const Step& step);
   bool WaitState(const std::string& state);
   bool ExpectText(const std::string& name, const std::string& text);

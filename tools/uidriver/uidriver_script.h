@@ -32,6 +32,8 @@
 //                             beyond, 6 the deep scan's end); "wait-state
 //                             scan-held" waits until it stops there
 //   scan release              let it go on
+//   size WIDTH HEIGHT         resize the main window, keeping its top-left
+//                             corner (as dragging its corner would)
 //   recv-place NAME=PATH      the recovery destination picker lists the
 //                             home folder and, after it, PATH as the place
 //                             NAME (the rest of the line; once per place)
@@ -63,7 +65,8 @@ struct Step {
     disks,
     recovery,
     scan,
-    recv_place
+    recv_place,
+    size
   } kind = Kind::demo;
   zuruva::demo::Step demo;  // kind demo
   std::string name;         // control, answer, state, box layout, toast kind, hold or release, place

@@ -41,6 +41,8 @@ TEST(UiDriverScript, OwnStepsAndTheDemosStepsAreRead) {
       {"scan hold 4 140", false, Step::Kind::demo, ""},
       {"recv-place E:Full disk=/mnt/full", true, Step::Kind::recv_place, "E:Full disk"},
       {"recv-place /mnt/full", false, Step::Kind::demo, ""},
+      {"size 970 540", true, Step::Kind::size, ""},
+      {"size 970", false, Step::Kind::demo, ""},
       {"post 0x2401 0", false, Step::Kind::demo, ""},
       {"click btn_close_main", true, Step::Kind::demo, ""},
       {"wait x", false, Step::Kind::demo, ""},
