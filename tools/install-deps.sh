@@ -15,7 +15,7 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   libjsoncpp-dev libsqlite3-dev libsqlitecpp-dev
   zlib1g-dev libminizip-dev librlottie-dev libssl-dev
   libcairo2-dev libpng-dev tzdata python3 libblkid-dev libmount-dev libudev-dev
-  libpango1.0-dev libfontconfig-dev librsvg2-dev libpugixml-dev libstb-dev
+  libpango1.0-dev libfontconfig-dev librsvg2-dev libpugixml-dev libjpeg-dev libgif-dev
   fonts-dejavu-core fonts-wqy-microhei
   libx11-dev libxext-dev libxrandr-dev libxtst-dev libxres-dev xvfb xclip xcompmgr
   libatk1.0-dev libatk-bridge2.0-dev libatspi2.0-dev libdbus-1-dev at-spi2-core dbus-daemon

@@ -91,10 +91,20 @@ TEST_F(LoginServerProcessTest, AnswersFunctionQueriesAndEndsTwoSecondsAfterItsLa
 
 TEST_F(LoginServerProcessTest, ASecondServiceOfTheSameApplicationEndsAtOnce) {
   const std::unique_ptr<ChildProcess> first = StartService();
-  ASSERT_NE(Probe({"--app=Probe", "--query=LoginServer", "--frames=1"}).find("\"behavior\" : 1"), std::string::npos);
   // A client that stays keeps the first service from its idle end meanwhile.
+  // It is known to be connected once its query is answered; a client that
+  // merely started could still be on its way when the service's idle end
+  // came on a loaded machine.
   ChildProcess holder(vq::platform::program_folder() + "/pipe_probe",
-                      std::vector<std::string>{"--app=Probe", "--no-register", "--wait=30000"});
+                      std::vector<std::string>{"--app=Probe", "--query=LoginServer", "--frames=2", "--wait=30000"});
+  std::string answer;
+  while (answer.find("\"behavior\" : 1") == std::string::npos) {
+    const std::optional<std::string> line = holder.read_line();
+    if (!line)
+      break;
+    answer += *line + "\n";
+  }
+  ASSERT_NE(answer.find("\"behavior\" : 1"), std::string::npos) << answer;
   const std::unique_ptr<ChildProcess> second = StartService();
   EXPECT_EQ(second->wait_for(5s), std::optional<int>(0));
   EXPECT_TRUE(Logged(u"[NuvUserServer]Error already exists!"));

@@ -1,7 +1,5 @@
 #include "mainapp/foundation/image_fit.h"
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,17 +7,18 @@
 #include <vector>
 
 #include "platform/text/utf.h"
+#include "zuruva/core/raster_decoder.h"
 
 namespace {
 
 bool header_size(std::span<const uint8_t> bytes, int* width, int* height) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
     return false;
-  int w = 0, h = 0, components = 0;
-  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &components) || w <= 0 || h <= 0)
+  const std::optional<zuruva::RasterSize> size = zuruva::ReadRasterSize(bytes);
+  if (!size)
     return false;
-  *width = w;
-  *height = h;
+  *width = size->width;
+  *height = size->height;
   return true;
 }
 

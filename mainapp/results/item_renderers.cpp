@@ -56,6 +56,9 @@ void RenderName(zuruva::IBox* box, const UIItemInfo& item, const std::u16string&
   rich->SetText(u"");
   for (const HighlightPiece& piece : HighlightPieces(item.name, highlight))
     rich->AppendColorText(piece.text.c_str(), piece.hit ? u"color_ff0000" : u"color_333333");
+  // Appending leaves the caret, and so the view, at the end: a name wider
+  // than its tile shows its start, as the label does.
+  rich->SetSel(0, 0);
   rich->SetVisible(true);
   label->SetVisible(false);
 }

@@ -15,6 +15,7 @@
 #include "mainapp/scancore/thumb_manager.h"
 #include "mainapp/windows/window_test_support.h"
 #include "platform/text/utf.h"
+#include "zuruva/controls/rich_edit.h"
 #include "zuruva/core/control_base.h"
 
 namespace {
@@ -120,6 +121,37 @@ TEST_F(ItemRenderers, HighlightCutsTheNameAtEveryOccurrenceIgnoringCase) {
   RenderListItem(row_.get(), Item(kItemKindFile, u"xAbyab"), u"", 0);
   EXPECT_FALSE(row_->FindRichEdit(u"re_name")->IsVisible());
   EXPECT_TRUE(row_->FindLabel(u"lb_name")->IsVisible());
+}
+
+// A highlighted name wider than its place shows its start, like the label
+// it stands in for: when the list places a freshly bound control, and when
+// it binds a placed one again for another row.
+TEST_F(ItemRenderers, ALongHighlightedNameShowsItsStartInRowsAndTiles) {
+  struct Case {
+    const char* what;
+    zuruva::IBox* box;
+    int width;  // of the name's place
+    void (*render)(zuruva::IControl*, const UIItemInfo&, const std::u16string&, int);
+  };
+  const Case cases[] = {
+      {"tile", tile_.get(), 120, &RenderTileItem},
+      {"narrow row", row_.get(), 200, &RenderListItem},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* rich = dynamic_cast<zuruva::RichEdit*>(c.box->FindRichEdit(u"re_name"));
+    ASSERT_NE(rich, nullptr);
+    for (const std::u16string name : {u"A long file name that straddles a sector boundary - ok.txt",
+                                      u"Deleted contiguous photo with a long name.jpg"}) {
+      SCOPED_TRACE(vq::text::to_utf8(name));
+      c.render(c.box, Item(kItemKindFile, name), u"e", 0);
+      rich->SetPos(zuruva::Rect{0, 0, c.width, 22});
+      ASSERT_EQ(std::u16string(rich->GetText()), name);
+      EXPECT_EQ(rich->TextScroll().x, 0) << "placed: the start is scrolled out";
+      c.render(c.box, Item(kItemKindFile, name + u" again"), u"e", 1);
+      EXPECT_EQ(rich->TextScroll().x, 0) << "bound again: the start is scrolled out";
+    }
+  }
 }
 
 TEST_F(ItemRenderers, TheFirstCheckedRowOfAVisitSendsTheSelectEventOnce) {

@@ -6,8 +6,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/testing/fixtures.h"
@@ -55,15 +57,17 @@ class ScanPipelineTest : public ::testing::Test {
   }
   // Runs the driver on SCAN; returns once everything it posted has reached
   // the main window.
+  // The result is shared: a scan that outlives the wait's deadline (the test
+  // has failed) still has somewhere to write it.
   int Scan(std::function<int()> driver) {
-    int result = -1;
-    ThreadPool::PostTask(ThreadSlot::Scan, [&result, driver] {
-      result = driver();
+    const auto result = std::make_shared<std::atomic<int>>(-1);
+    ThreadPool::PostTask(ThreadSlot::Scan, [result, driver] {
+      result->store(driver());
       Done();
     });
     window_.PumpUntil(WM_APP_SCAN_TEST_DONE);
     ThreadPool::RunUiTasks(50);
-    return result;
+    return result->load();
   }
   void RunOnData(std::function<void()> task) {
     ThreadPool::PostTask(ThreadSlot::Data, [task] {

@@ -261,6 +261,48 @@ TEST_F(FilterPopups, ResetWhileAPopupIsOpenReturnsEveryPopupToAllAndClearsTheSto
     EXPECT_FALSE(flag);
 }
 
+TEST_F(FilterPopups, TheAnchorsArrowPointsUpWhileItsPopupHasTheFocus) {
+  struct Case {
+    const char16_t* anchor;
+    const char16_t* window_class;
+    const char16_t* arrow;
+  };
+  const Case cases[] = {
+      {u"file_type_filter", kFilterTypeWindowClass, u"type_status"},
+      {u"modify_time_filter", kFilterTimeWindowClass, u"time_status"},
+      {u"file_size_filter", kFilterSizeWindowClass, u"size_status"},
+      {u"advance_filter", kFilterAdvanceWindowClass, u"advance_status"},
+  };
+  const auto arrow = [this](const Case& c) {
+    const std::string image = vq::text::to_utf8(Control(main_, c.arrow)->GetBkImage());
+    return image.find("arrow_up") != std::string::npos     ? "up"
+           : image.find("arrow_down") != std::string::npos ? "down"
+                                                           : "none";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vq::text::to_utf8(c.anchor));
+    EXPECT_STREQ(arrow(c), "down");
+    Open(c.anchor, c.window_class);
+    EXPECT_STREQ(arrow(c), "up");
+    ClickElsewhere();
+    EXPECT_STREQ(arrow(c), "down");
+    // Reopened (the same window, only shown again) it points up again.
+    Open(c.anchor, c.window_class);
+    EXPECT_STREQ(arrow(c), "up");
+    ClickElsewhere();
+  }
+  // From one pop-up straight to the next anchor: only the open one is up.
+  Open(cases[0].anchor, cases[0].window_class);
+  Open(cases[2].anchor, cases[2].window_class);
+  EXPECT_STREQ(arrow(cases[0]), "down");
+  EXPECT_STREQ(arrow(cases[2]), "up");
+  // OK hides the pop-up through the same focus loss.
+  const Hwnd advance = Open(cases[3].anchor, cases[3].window_class);
+  EXPECT_STREQ(arrow(cases[2]), "down");
+  Click(advance, u"btn_ok");
+  EXPECT_STREQ(arrow(cases[3]), "down");
+}
+
 TEST_F(FilterPopups, WithoutAnAnchorNothingShows) {
   EXPECT_FALSE(FilterSizeMenu::Show(nullptr));
   EXPECT_FALSE(find_window(kFilterSizeWindowClass, nullptr));

@@ -9,6 +9,18 @@
 
 namespace vq::platform::testing {
 
+// ThreadSanitizer runs threaded code several times slower than the other
+// builds, and its stage may share two processors with nothing else.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr std::chrono::seconds kWaitDeadline{60};
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr std::chrono::seconds kWaitDeadline{60};
+#else
 inline constexpr std::chrono::seconds kWaitDeadline{15};
+#endif
+#else
+inline constexpr std::chrono::seconds kWaitDeadline{15};
+#endif
 
 }  // namespace vq::platform::testing

@@ -9,6 +9,7 @@
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
 #include "mainapp/scancore/scan_state.h"
+#include "mainapp/windows/filter_menus.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/notify_tips.h"
@@ -49,9 +50,20 @@ std::string OneLine(const std::u16string& text) {
   return line;
 }
 
+// The filter pop-ups that show (at most one: each hides when it loses the
+// focus).
+void AddFilterPopups(std::vector<Hwnd>* windows) {
+  for (const char16_t* window_class :
+       {kFilterTypeWindowClass, kFilterTimeWindowClass, kFilterSizeWindowClass, kFilterAdvanceWindowClass}) {
+    if (const Hwnd popup = find_window(window_class, nullptr); popup && is_window_visible(popup))
+      windows->push_back(popup);
+  }
+}
+
 // The program's windows a name is looked for in, most recent first.
 std::vector<Hwnd> SearchWindows() {
   std::vector<Hwnd> windows;
+  AddFilterPopups(&windows);
   const auto& menus = zuruva::MenuWnd::OpenMenus();
   for (auto it = menus.rbegin(); it != menus.rend(); ++it)
     windows.push_back((*it)->GetHwnd());
@@ -99,6 +111,15 @@ zuruva::ControlBase* FindShown(const std::u16string& name) {
       return control;
   }
   return nullptr;
+}
+
+// The search view has its answer: its pages show, past the waiting one.
+bool SearchAnswered(Hwnd main) {
+  auto* tab = dynamic_cast<zuruva::ITabBox*>(vq::testing::FindWindowControl(main, u"search_result_tab"));
+  if (tab == nullptr || !tab->IsVisible())
+    return false;
+  zuruva::IControl* page = tab->GetItemAt(tab->GetCurSel());
+  return page != nullptr && page->GetName() != nullptr && std::u16string(page->GetName()) != u"searching_result";
 }
 
 // The recording update library's calls since the last look.
@@ -185,6 +206,7 @@ bool Driver::Perform(const Step& step) {
     case Step::Kind::scan:
     case Step::Kind::recv_place:
     case Step::Kind::size: PerformHolds(step); return true;
+    case Step::Kind::show: return ShowControl(step.name);
   }
   return false;
 }
@@ -321,7 +343,7 @@ bool Driver::StateHolds(const std::string& state) {
             (state == "menu" && menu) || (state == "no-menu" && !menu) || (state == "home" && page(0)) ||
             (state == "scan" && page(1)) || (state == "picker" && picker) || (state == "no-picker" && !picker) ||
             (state == "recovery" && recovery) || (state == "no-recovery" && !recovery) ||
-            (state == "scan-held" && TheScanHold().Reached()) ||
+            (state == "scan-held" && TheScanHold().Reached()) || (state == "searched" && SearchAnswered(main)) ||
             to_utf8(ScanStateName(GlobalStateManager::GetInstance().GetScanState())) == state;
   });
   return holds;
@@ -353,6 +375,20 @@ bool Driver::ExpectText(const std::string& name, const std::string& text) {
   std::fprintf(stderr, "vq_uidriver: %s shows \"%s\", not \"%s\"\n", name.c_str(),
                shown ? OneLine(*shown).c_str() : "(no such control)", text.c_str());
   return false;
+}
+
+bool Driver::ShowControl(const std::string& name) {
+  bool shown = false;
+  ui_.Query([&] {
+    const Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd();
+    if (zuruva::IControl* control = vq::testing::FindWindowControl(main, from_utf8(name).c_str())) {
+      control->SetVisible(true);
+      shown = true;
+    }
+  });
+  if (!shown)
+    std::fprintf(stderr, "vq_uidriver: no control \"%s\" in the main window\n", name.c_str());
+  return shown;
 }
 
 void Driver::ShowBox(const std::string& layout) {

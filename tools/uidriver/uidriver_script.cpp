@@ -109,14 +109,19 @@ bool ParseOwn(const std::string& verb, const std::string& rest, Step* step) {
     *step = Step{Step::Kind::recovery, {}, words[0]};
     return true;
   }
+  if (verb == "show" && words.size() == 1) {
+    *step = Step{Step::Kind::show, {}, words[0]};
+    return true;
+  }
   return ParseHolds(verb, rest, step);
 }
 
 }  // namespace
 
 std::optional<std::vector<Step>> ParseScript(const std::string& script, int* bad_line) {
-  static const std::set<std::string> kOwn = {"notify", "post",  "answer",   "wait-state", "expect-text", "box",
-                                             "toast",  "disks", "recovery", "scan",       "recv-place",  "size"};
+  static const std::set<std::string> kOwn = {"notify", "post",       "answer", "wait-state", "expect-text",
+                                             "box",    "toast",      "disks",  "recovery",   "show",
+                                             "scan",   "recv-place", "size"};
   std::vector<Step> steps;
   std::istringstream in(script);
   std::string line;

@@ -13,6 +13,7 @@
 //                             no-toast, menu, no-menu, home, scan, picker,
 //                             no-picker (the recovery destination picker),
 //                             recovery, no-recovery (the progress window),
+//                             searched (the search view shows its answer),
 //                             scan-held, or a scan state's name
 //                             ("ScanState_Finish")
 //   expect-text NAME TEXT     the named control shows exactly TEXT (the
@@ -26,6 +27,9 @@
 //                             stays under way meanwhile
 //   recovery hold|release     the same for the recovery queue: a run's
 //                             progress window stays at its first file
+//   show NAME                 make a hidden control of the main window
+//                             visible (the top bar's filter button, which
+//                             the product keeps hidden)
 //   scan hold EVENT [PERCENT] stop the engine's scan thread (30 s at most)
 //                             before it reports EVENT (2 the quick pass's
 //                             end, 4 deep-scan progress at PERCENT or
@@ -39,7 +43,8 @@
 //                             NAME (the rest of the line; once per place)
 //
 // NAME is a control of the main window, an open menu, the message box on top,
-// a toast or a recovery window (the picker, the progress window); "NAME#N"
+// a toast, a recovery window (the picker, the progress window) or an open
+// filter pop-up; "NAME#N"
 // is the N-th visible control of that name. Blank lines and lines starting
 // with # are skipped.
 #pragma once
@@ -64,6 +69,7 @@ struct Step {
     toast,
     disks,
     recovery,
+    show,
     scan,
     recv_place,
     size
@@ -72,9 +78,8 @@ struct Step {
   std::string name;         // control, answer, state, box layout, toast kind, hold or release, place
   std::string text;         // expect-text, the place's path
   uint32_t code = 0;        // notify code, posted message, held scan event
-
-  uint64_t wparam = 0;  // notify, post; the held scan percent
-  int64_t lparam = 0;
+  uint64_t wparam = 0;      // notify, post; the held scan percent; the width
+  int64_t lparam = 0;       // post; the height
 };
 
 // Null with the number of the first line it cannot read.

@@ -35,6 +35,8 @@ TEST(UiDriverScript, OwnStepsAndTheDemosStepsAreRead) {
       {"toast warning", true, Step::Kind::toast, "warning"},
       {"disks hold", true, Step::Kind::disks, "hold"},
       {"recovery release", true, Step::Kind::recovery, "release"},
+      {"show btn_filter_topbar", true, Step::Kind::show, "btn_filter_topbar"},
+      {"show", false, Step::Kind::demo, ""},
       {"scan hold 2", true, Step::Kind::scan, "hold"},
       {"scan release", true, Step::Kind::scan, "release"},
       {"scan hold", false, Step::Kind::demo, ""},
@@ -125,6 +127,8 @@ TEST_F(UiDriverRun, AStepThatDoesNotHoldFailsTheRun) {
   Run("expect-text product_name Something else\n", &status);
   EXPECT_EQ(status, 1);
   Run("click no_such_control\n", &status);
+  EXPECT_EQ(status, 1);
+  Run("show no_such_control\n", &status);
   EXPECT_EQ(status, 1);
 }
 

@@ -232,6 +232,12 @@ int RichEdit::SelectAll() {
   return store_.length();
 }
 
+void RichEdit::SetSel(int start, int end) {
+  store_.SetSel(start, end);
+  Relayout();
+  ScrollCaretIntoView();
+}
+
 void RichEdit::SetLimitText(int limit) { store_.SetLimit(limit); }
 
 void RichEdit::SetRect(const Rect* rect) {

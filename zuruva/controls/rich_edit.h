@@ -71,6 +71,7 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   void SetText(const char16_t* text) override;
   const char16_t* GetText() override;
   int SelectAll() override;
+  void SetSel(int start, int end) override;
   void ShowCaret(bool show) override;
   void SetPromptText(const char16_t* text) override;
   void SetPromptTextId(const char16_t* id) override;

@@ -89,6 +89,38 @@ TEST_F(RichEditApiTest, TheInterfaceFoundByNameDrivesTheEdit) {
   EXPECT_EQ(now, moved);
 }
 
+// A one-line edit scrolls sideways with its caret: after appended runs it
+// shows their end, and a selection set from outside brings its caret back.
+TEST_F(RichEditApiTest, SetSelMovesTheCaretAndTheViewFollows) {
+  IRichEdit* edit = Open(u"rich='1' multiline='0' width='80'");
+  ASSERT_NE(edit, nullptr);
+  auto* own = dynamic_cast<RichEdit*>(edit);
+  for (const char16_t* run : {u"A name much wider ", u"than", u" its eighty pixels.txt"})
+    edit->AppendColorText(run, u"#FF333333");
+  const int end_scroll = own->TextScroll().x;
+  EXPECT_GT(end_scroll, 0) << "appending follows the caret to the end";
+  enum View { kStart, kEnd, kCaret };
+  struct Case {
+    int start, end;
+    int32_t sel_min, sel_max;
+    View view;
+  };
+  const int length = static_cast<int>(Text(edit).size());
+  for (const Case& c : {Case{0, 0, 0, 0, kStart}, Case{5, -1, 5, length, kEnd}, Case{-1, 0, length, length, kEnd},
+                        Case{2, 6, 2, 6, kCaret}}) {
+    SCOPED_TRACE(::testing::Message() << c.start << ".." << c.end);
+    edit->SetSel(c.start, c.end);
+    EXPECT_EQ(own->store().sel_min(), c.sel_min);
+    EXPECT_EQ(own->store().sel_max(), c.sel_max);
+    const Rect caret = own->CaretRect();
+    EXPECT_GE(caret.left, own->ClientRect().left);
+    EXPECT_LE(caret.right, own->ClientRect().right);
+    if (c.view != kCaret) {
+      EXPECT_EQ(own->TextScroll().x, c.view == kStart ? 0 : end_scroll);
+    }
+  }
+}
+
 TEST_F(RichEditApiTest, TextMessagesSelectReadAndReplace) {
   IRichEdit* edit = Open(u"text='one two three'");
   CharRange range{4, 7};

@@ -3,6 +3,7 @@
 // the sanitizers of the test build.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -185,6 +186,25 @@ TEST(DamagedInputTest, ImageSizesFromHeadersAreBoundedBeforeDecoding) {
   const auto no_rate = LoadLottieFromMemory(std::vector<uint8_t>(still.begin(), still.end()), u"still.json", 100, u"");
   ASSERT_NE(no_rate, nullptr);
   EXPECT_EQ(no_rate->frame_interval(), 30) << "no frame rate gives the default interval";
+}
+
+TEST(DamagedInputTest, EveryInputTheFuzzerKeptDecodesOrFails) {
+  const std::filesystem::path corpus =
+      std::filesystem::path(testing::TestSkinDir()) / "../../../tools/fuzz/corpus/raster_decoder";
+  int inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    ++inputs;
+    const std::optional<DecodedImage> image = DecodeRaster(KeptFuzzInput(entry.path().filename().string()));
+    if (image) {
+      EXPECT_TRUE(Bitmap::SizeAllowed(image->width, image->height));
+      EXPECT_FALSE(image->frames.empty());
+    }
+  }
+  EXPECT_GT(inputs, 0) << corpus;
+  // The JPEG that once crashed the decoder: its scan ends before the data
+  // its tables call for.
+  EXPECT_FALSE(DecodeRaster(KeptFuzzInput("jpeg-huffman-tables-in-a-short-scan")).has_value());
 }
 
 TEST(DamagedInputTest, PngChunksMustLieInsideTheFile) {

@@ -1,22 +1,17 @@
 #include "zuruva/core/raster_decoder.h"
 
-#include <stb/stb_image.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/bytes/byte_reader.h"
+#include "zuruva/core/raster_formats.h"
 
 namespace zuruva {
-namespace {
+namespace raster {
 
-constexpr int kMaxGifFrames = 4096;
-
-struct StbFree {
-  void operator()(void* p) const { stbi_image_free(p); }
-};
-
-// Straight RGBA rows into a premultiplied bitmap.
 std::shared_ptr<Bitmap> FromRgba(const uint8_t* rgba, int width, int height) {
   std::shared_ptr<Bitmap> bitmap = Bitmap::Create(width, height);
   if (!bitmap)
@@ -38,6 +33,67 @@ std::shared_ptr<Bitmap> FromRgba(const uint8_t* rgba, int width, int height) {
   return bitmap;
 }
 
+std::optional<DecodedImage> StillImage(const uint8_t* rgba, int width, int height) {
+  std::shared_ptr<Bitmap> frame = FromRgba(rgba, width, height);
+  if (!frame)
+    return std::nullopt;
+  DecodedImage image;
+  image.width = width;
+  image.height = height;
+  image.frames.push_back(std::move(frame));
+  return image;
+}
+
+namespace {
+
+// The simplified reader frees what it holds on failure and after the last
+// read; freeing again is harmless, so every way out frees.
+struct PngReader {
+  png_image image{};
+  PngReader() { image.version = PNG_IMAGE_VERSION; }
+  ~PngReader() { png_image_free(&image); }
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
+  bool Begin(std::span<const uint8_t> bytes) {
+    return png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0;
+  }
+};
+
+}  // namespace
+
+// The header chunk's fields as they stand, CRC unchecked: all a size needs.
+std::optional<RasterSize> PngSize(std::span<const uint8_t> bytes) {
+  constexpr size_t kIhdrEnd = 24;
+  if (bytes.size() < kIhdrEnd || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+    return std::nullopt;
+  const auto be32 = [&](size_t at) {
+    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+  };
+  const uint32_t width = be32(16), height = be32(20);
+  if (width > INT32_MAX || height > INT32_MAX)
+    return std::nullopt;
+  return RasterSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::optional<DecodedImage> DecodePng(std::span<const uint8_t> bytes) {
+  PngReader reader;
+  if (!reader.Begin(bytes) || !Bitmap::SizeAllowed(reader.image.width, reader.image.height))
+    return std::nullopt;
+  reader.image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(reader.image));
+  if (!png_image_finish_read(&reader.image, nullptr, rgba.data(), 0, nullptr))
+    return std::nullopt;
+  const int width = static_cast<int>(reader.image.width);
+  const int height = static_cast<int>(reader.image.height);
+  return StillImage(rgba.data(), width, height);
+}
+
+}  // namespace raster
+
+namespace {
+
+constexpr int kMaxGifFrames = 4096;
+
 bool SkipSubBlocks(vq::platform::ByteReader& r, uint64_t& at) {
   while (true) {
     const uint8_t size = r.u8(at);
@@ -57,31 +113,13 @@ bool IsPng(std::span<const uint8_t> bytes) {
   return bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0;
 }
 
-std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes) {
-  const std::optional<GifLayout> layout = ScanGif(bytes);
-  if (!layout || layout->frames == 0 || layout->frames > kMaxGifFrames ||
-      !Bitmap::SizeAllowed(layout->width, static_cast<int64_t>(layout->height) * layout->frames))
-    return std::nullopt;
-  int* delays_ms = nullptr;
-  int w = 0, h = 0, frames = 0, comp = 0;
-  std::unique_ptr<stbi_uc, StbFree> pixels(
-      stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()), &delays_ms, &w, &h, &frames, &comp, 4));
-  std::unique_ptr<int, StbFree> delays(delays_ms);
-  if (!pixels || frames <= 0 || frames > layout->frames || !Bitmap::SizeAllowed(w, h))
-    return std::nullopt;
-  DecodedImage image;
-  image.width = w;
-  image.height = h;
-  for (int i = 0; i < frames; ++i) {
-    std::shared_ptr<Bitmap> frame = FromRgba(pixels.get() + static_cast<size_t>(i) * w * h * 4, w, h);
-    if (!frame)
-      return std::nullopt;
-    image.frames.push_back(std::move(frame));
-    // The decoder gives milliseconds; files hold hundredths of a second.
-    image.delays_cs.push_back(delays ? std::max(0, delays.get()[i]) / 10 : 0);
-  }
-  return image;
+constexpr uint8_t kJpegSignature[3] = {0xFF, 0xD8, 0xFF};
+
+bool IsJpeg(std::span<const uint8_t> bytes) {
+  return bytes.size() >= sizeof kJpegSignature && std::memcmp(bytes.data(), kJpegSignature, sizeof kJpegSignature) == 0;
 }
+
+bool IsBmp(std::span<const uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
 
 }  // namespace
 
@@ -141,27 +179,39 @@ bool PngChunksInside(std::span<const uint8_t> bytes) {
 std::optional<DecodedImage> DecodeRaster(std::span<const uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX))
     return std::nullopt;
-  if (IsGif(bytes))
-    return DecodeGif(bytes);
-  // The decoder sizes its buffer from each chunk's length before reading
-  // the chunk: one length past the end would have it ask for up to 2 GiB.
-  if (IsPng(bytes) && !PngChunksInside(bytes))
+  if (IsGif(bytes)) {
+    const std::optional<GifLayout> layout = ScanGif(bytes);
+    if (!layout || layout->frames == 0 || layout->frames > kMaxGifFrames ||
+        !Bitmap::SizeAllowed(layout->width, static_cast<int64_t>(layout->height) * layout->frames))
+      return std::nullopt;
+    return raster::DecodeGif(bytes, *layout);
+  }
+  // Chunks that end past the file are refused outright rather than left to
+  // the decoder's own length checks.
+  if (IsPng(bytes))
+    return PngChunksInside(bytes) ? raster::DecodePng(bytes) : std::nullopt;
+  if (IsJpeg(bytes))
+    return raster::DecodeJpeg(bytes);
+  if (IsBmp(bytes))
+    return raster::DecodeBmp(bytes);
+  return std::nullopt;
+}
+
+std::optional<RasterSize> ReadRasterSize(std::span<const uint8_t> bytes) {
+  std::optional<RasterSize> size;
+  if (IsGif(bytes)) {
+    vq::platform::ByteReader r(bytes);
+    size = RasterSize{r.u16(6), r.u16(8)};
+  } else if (IsPng(bytes)) {
+    size = raster::PngSize(bytes);
+  } else if (IsJpeg(bytes)) {
+    size = raster::JpegSize(bytes);
+  } else if (IsBmp(bytes)) {
+    size = raster::BmpSize(bytes);
+  }
+  if (!size || size->width <= 0 || size->height <= 0)
     return std::nullopt;
-  int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp) || !Bitmap::SizeAllowed(w, h))
-    return std::nullopt;
-  std::unique_ptr<stbi_uc, StbFree> pixels(
-      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp, 4));
-  if (!pixels || !Bitmap::SizeAllowed(w, h))
-    return std::nullopt;
-  DecodedImage image;
-  image.width = w;
-  image.height = h;
-  std::shared_ptr<Bitmap> frame = FromRgba(pixels.get(), w, h);
-  if (!frame)
-    return std::nullopt;
-  image.frames.push_back(std::move(frame));
-  return image;
+  return size;
 }
 
 }  // namespace zuruva

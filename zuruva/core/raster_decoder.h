@@ -1,7 +1,9 @@
-// Decoding of raster image files (PNG, JPEG, BMP, GIF with all its frames)
-// into premultiplied bitmaps. Image files are outside input: sizes come
-// from the headers and are checked against Bitmap's bounds, for a GIF
-// across all of its frames, before anything is decoded.
+// Decoding of raster image files (PNG, JPEG, uncompressed BMP, GIF with all
+// its frames) into premultiplied bitmaps. Image files are outside input (a
+// preview shows what a damaged medium held): sizes come from the headers
+// and are checked against Bitmap's bounds, for a GIF across all of its
+// frames, before anything is decoded, and each format goes to a decoder
+// that is made for untrusted files.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,14 @@ struct DecodedImage {
 };
 
 std::optional<DecodedImage> DecodeRaster(std::span<const uint8_t> bytes);
+
+struct RasterSize {
+  int width = 0;
+  int height = 0;
+};
+// The size a raster file's header states, without decoding its pixels;
+// nullopt for another format or a broken header.
+std::optional<RasterSize> ReadRasterSize(std::span<const uint8_t> bytes);
 
 // What the GIF block structure holds, read without decoding: the canvas
 // size and the number of images. nullopt when the structure is broken.

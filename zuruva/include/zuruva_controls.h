@@ -415,6 +415,10 @@ class IRichEdit : public IScrollBox {
   virtual const char16_t* GetText() = 0;
   // Returns the end of the new selection (the text's length).
   virtual int SelectAll() = 0;
+  // Selects start..end (an end below 0: to the end of the text; a start
+  // below 0 drops the selection, the caret at its end) and scrolls the
+  // caret into view, also before the edit is in a window.
+  virtual void SetSel(int start, int end) = 0;
   // Starts or stops the blinking caret.
   virtual void ShowCaret(bool show) = 0;
   virtual void SetPromptText(const char16_t* text) = 0;
