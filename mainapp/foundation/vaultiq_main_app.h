@@ -51,6 +51,8 @@ class VaultiqMainApp {
 
   std::u16string GetUsageEventPrefix() const;
   void SetUsageEventPrefix(std::u16string prefix);
+  // The usage-event detail: the drive letter a scan start's click event
+  // carries; a mode switch and going home empty it.
   std::u16string GetSecondText() const;
   void SetSecondText(std::u16string text);
   uint8_t GetFlag() const { return flag_.load(); }

@@ -13,6 +13,7 @@
 #include "mainapp/windows/recovery_layout.h"
 #include "mainapp/windows/recv_destination.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
+#include "mainapp/windows/window_fit.h"
 #include "mainapp/windows/window_test_support.h"
 #include "platform/folders/file_system_facts.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
@@ -22,6 +23,8 @@
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "zuruva/controls/menu.h"
+#include "zuruva/core/control_base.h"
+#include "zuruva/core/window.h"
 
 namespace {
 
@@ -252,22 +255,37 @@ TEST_F(DestinationPickerWindowTest, AnotherDeviceClosesAtOnce) {
 }
 
 TEST_F(DestinationPickerWindowTest, APlaceWithoutRoomIsDisabledAndSaysWhy) {
-  std::u16string advice;
-  bool enabled = true, selectable = true;
-  const std::u16string result =
-      Drive({[&](vq::win::Hwnd picker) {
-               zuruva::IBox* place = Node(picker, u"T:Test");
-               advice = place->FindLabel(u"folder_advice")->GetText();
-               enabled = place->IsEnabled();
-               selectable = Tree(picker)->SelectItem(Tree(picker)->GetItemIndex(place), false, true, true);
-               return true;
-             },
-             Press(u"btn_cancel")},
-            uint64_t{1} << 62);
-  EXPECT_EQ(advice, u"(Insufficient disk space)");
-  EXPECT_FALSE(enabled);
-  EXPECT_FALSE(selectable);
-  EXPECT_TRUE(result.empty());
+  // /proc has no free space at all, like a full disk.
+  places_.push_back({u"P:Full", "/proc"});
+  struct Case {
+    const char16_t* place;
+    uint64_t required;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {u"T:Test", uint64_t{1} << 62, false},
+      {u"P:Full", 1, false},
+      {u"T:Test", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vq::text::to_utf8(c.place));
+    std::u16string advice;
+    bool enabled = !c.enabled, selectable = !c.enabled;
+    const std::u16string result =
+        Drive({[&](vq::win::Hwnd picker) {
+                 zuruva::IBox* place = Node(picker, c.place);
+                 advice = place->FindLabel(u"folder_advice")->GetText();
+                 enabled = place->IsEnabled();
+                 selectable = Tree(picker)->SelectItem(Tree(picker)->GetItemIndex(place), false, true, true);
+                 return true;
+               },
+               Press(u"btn_cancel")},
+              c.required);
+    EXPECT_EQ(advice, c.enabled ? u"" : u"(Insufficient disk space)");
+    EXPECT_EQ(enabled, c.enabled);
+    EXPECT_EQ(selectable, c.enabled);
+    EXPECT_TRUE(result.empty());
+  }
 }
 
 TEST_F(DestinationPickerWindowTest, ANewerRecoveryStartClosesAnOpenPicker) {
@@ -387,6 +405,37 @@ TEST_F(DestinationPickerWindowTest, AVolumeChangeAsksAndOnlyRefreshRebuildsTheTr
   EXPECT_TRUE(kept);
   EXPECT_TRUE(rebuilt);
   EXPECT_TRUE(result.empty());
+}
+
+TEST_F(DestinationPickerWindowTest, TabWalksTheTreeAndTheButtonsBothWays) {
+  std::vector<std::u16string> seen;
+  const Step note = [&seen](vq::win::Hwnd picker) {
+    zuruva::Window* window = FrameworkWindow(picker);
+    const zuruva::ControlBase* focus = window != nullptr ? window->GetFocusControl() : nullptr;
+    seen.push_back(focus != nullptr && focus->GetName() != nullptr ? focus->GetName() : u"(none)");
+    return true;
+  };
+  const Step shift_tab = [this](vq::win::Hwnd) {
+    skin_.desktop().key_down(vq::win::VK_SHIFT);
+    skin_.desktop().key_down(VK_TAB);
+    skin_.desktop().key_up(VK_TAB);
+    skin_.desktop().key_up(vq::win::VK_SHIFT);
+    return true;
+  };
+  // The place is selected, so New Folder and OK take the keyboard too.
+  std::vector<Step> steps = {Key(VK_DOWN), Key(VK_DOWN), note};
+  for (int i = 0; i < 6; ++i) {
+    steps.push_back(Key(VK_TAB));
+    steps.push_back(note);
+  }
+  for (int i = 0; i < 2; ++i) {
+    steps.push_back(shift_tab);
+    steps.push_back(note);
+  }
+  steps.push_back(Key(VK_ESCAPE));
+  EXPECT_EQ(Drive(steps), u"");
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"folder_tree", u"btn_recv_type", u"btn_new", u"btn_drive_fresh",
+                                               u"btn_cancel", u"btn_ok", u"folder_tree", u"btn_ok", u"btn_cancel"}));
 }
 
 TEST_F(DestinationPickerWindowTest, TheKeyboardAloneChoosesAFolderAndTabReachesTheButtons) {

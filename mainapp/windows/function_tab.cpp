@@ -44,6 +44,15 @@ const ModeRow& RowOf(RecoveryPageMode mode) {
   return kModes[0];
 }
 
+// The volumes the model could tie to no numbered disk (a mapped image, a
+// device it could not read the number of) go under "Other Drives", not
+// "Disk -1".
+std::u16string DiskTitle(int number) {
+  if (number < 0)
+    return zuruva::GetLangText(u"STRID_LOCAL_RECOVERY_OTHER_DRIVES");
+  return vq::text::wformat(zuruva::GetLangText(u"STRID_LOCAL_RECOVERY_DRIVE_ITEM"), number);
+}
+
 }  // namespace
 
 void BindCommandClick(zuruva::tinywin* wnd, zuruva::IBox* root, const char16_t* name, int command) {
@@ -142,11 +151,8 @@ void MainWndLocalRecovery::BuildDriveList() {
     auto* tiles = dynamic_cast<zuruva::IBox*>(zuruva::CloneControl(tiles_source));
     if (title == nullptr || tiles == nullptr || !list->Add(title) || !list->Add(tiles))
       return;
-    if (zuruva::ILabel* label = title->FindLabel(u"drive_item_lb"); label != nullptr) {
-      const std::u16string text =
-          vq::text::wformat(zuruva::GetLangText(u"STRID_LOCAL_RECOVERY_DRIVE_ITEM"), static_cast<int>(number));
-      label->SetText(text.c_str());
-    }
+    if (zuruva::ILabel* label = title->FindLabel(u"drive_item_lb"); label != nullptr)
+      label->SetText(DiskTitle(static_cast<int>(number)).c_str());
     for (RecoveryBaseItem* item : items) {
       if (item->GetRoot() == nullptr || !tiles->Add(item->GetRoot()))
         continue;
@@ -201,6 +207,7 @@ void MainWndFunctionTab::SwitchTab(const std::u16string& name) {
     tab_->SelectItem(name.c_str());
   GlobalStateManager::GetInstance().SetDeepRecoveryMode(row->mode == kPageDeepScan);
   VaultiqMainApp& app = VaultiqMainApp::GetInstance();
+  app.SetSecondText(u"");
   app.SetUsageEventPrefix(row->prefix);
   TelemetryHelper::GetInstance().EvPrintSpecialLog(vq::text::wformat(u"%s_%s", app.GetUsageEventPrefix(), u"view"),
                                                    u"");

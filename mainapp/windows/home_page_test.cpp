@@ -146,7 +146,7 @@ TEST_F(HomePage, VolumesAreGroupedByDiskInUnsignedOrderWithTheFirstTileHot) {
     const char16_t* title;
     int tiles;
   };
-  const Group groups[] = {{u"Disk 0", 2}, {u"Disk 2", 1}, {u"Disk -1", 1}};
+  const Group groups[] = {{u"Disk 0", 2}, {u"Disk 2", 1}, {u"Other Drives", 1}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     auto* title = dynamic_cast<zuruva::IBox*>(list->GetItemAt(2 * i));
@@ -231,6 +231,8 @@ TEST_F(HomePage, TheNavigationBarSwitchesModesByMouseAndKeyboard) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(vq::text::to_utf8(c.option));
+    // What the last scan start left for its events.
+    VaultiqMainApp::GetInstance().SetSecondText(u"C");
     if (c.by_keyboard) {
       Control(c.option)->SetFocus();
       session_.desktop().key_down(VK_SPACE);
@@ -242,6 +244,7 @@ TEST_F(HomePage, TheNavigationBarSwitchesModesByMouseAndKeyboard) {
     EXPECT_EQ(Tab()->CurrentTab(), c.option);
     EXPECT_EQ(ClickedItem(), c.clicked_item);
     EXPECT_EQ(VaultiqMainApp::GetInstance().GetUsageEventPrefix(), c.prefix);
+    EXPECT_EQ(VaultiqMainApp::GetInstance().GetSecondText(), u"") << "the event detail of another mode";
     EXPECT_TRUE(OptionSelected(Control(c.option)));
     EXPECT_FALSE(OptionSelected(Control(u"delete_recovery_item"))) << "one group";
   }

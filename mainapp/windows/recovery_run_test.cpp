@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,12 +28,16 @@
 #include "mainapp/windows/recovery_run.h"
 #include "mainapp/windows/recovery_test_support.h"
 #include "mainapp/windows/recv_progress_tips_wnd.h"
+#include "mainapp/windows/window_fit.h"
 #include "mainapp/windows/window_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/pump_test_support.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
+#include "zuruva/core/control_base.h"
+#include "zuruva/core/window.h"
 
 namespace {
 
@@ -271,6 +276,85 @@ TEST_F(RecoveryProgressScriptTest, AStopDuringTheSecondOfFiveFilesEndsTheRun) {
     EXPECT_EQ(engine_.items[i].recoveries, 0) << "file " << i << " was tried";
   EXPECT_NE(previewer_.find("--all=5"), std::string::npos) << previewer_;
   EXPECT_NE(previewer_.find("--cancel=4"), std::string::npos) << previewer_;
+}
+
+TEST_F(RecoveryProgressScriptTest, TheKeyboardAloneAsksContinuesAndStops) {
+  using namespace vq::win;
+  Add(u"k0.txt", u"C:\\k0.txt", {125});
+  Add(u"k1.txt", u"C:\\k1.txt");
+  // The first file stays in flight until the user stops the run.
+  const uint32_t ui = get_current_thread_id();
+  engine_.items[0].during = [ui] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!KrLogicManager::GetInstance().GetRecoveryController()->is_cancelled() &&
+           std::chrono::steady_clock::now() < deadline) {
+      post_thread_message(ui, WM_NULL, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  struct Press {
+    uint32_t vk;  // 0: none, the window as it opened
+    bool shift;
+    const char16_t* page;   // shown afterwards
+    const char16_t* focus;  // focused afterwards
+  };
+  const Press presses[] = {
+      {0, false, u"progress", u"btn_stop_recv"},
+      {VK_TAB, false, u"progress", u"btn_close"},
+      {VK_TAB, false, u"progress", u"btn_stop_recv"},
+      {VK_ESCAPE, false, u"sure", u"btn_continue_recv"},  // Escape asks
+      {VK_ESCAPE, false, u"progress", u"btn_stop_recv"},  // and on the question continues
+      {VK_RETURN, false, u"sure", u"btn_continue_recv"},
+      {VK_TAB, false, u"sure", u"btn_sure_stop_recv"},
+      {VK_TAB, false, u"sure", u"btn_close"},  // past the hidden page's Stop
+      {VK_TAB, true, u"sure", u"btn_sure_stop_recv"},
+      {VK_TAB, true, u"sure", u"btn_continue_recv"},
+      {VK_RETURN, false, u"progress", u"btn_stop_recv"},
+      {VK_RETURN, false, u"sure", u"btn_continue_recv"},
+      {VK_TAB, false, u"sure", u"btn_sure_stop_recv"},
+      {VK_RETURN, false, nullptr, nullptr},  // Stop: the run ends
+  };
+  size_t next = 0;
+  bool pressed = false;  // the press of `next` is made, its outcome not yet seen
+  std::vector<std::string> wrong;
+  auto& desktop = skin_.desktop();
+  const uint64_t hook = add_idle_hook([&] {
+    const Hwnd window = find_window(kRecoveryProgressWindowClass, nullptr);
+    zuruva::Window* framework = window ? FrameworkWindow(window) : nullptr;
+    if (framework == nullptr || next >= std::size(presses))
+      return false;
+    const Press& p = presses[next];
+    if (!pressed) {
+      pressed = true;
+      if (p.shift)
+        desktop.key_down(VK_SHIFT);
+      if (p.vk != 0) {
+        desktop.key_down(p.vk);
+        desktop.key_up(p.vk);
+      }
+      if (p.shift)
+        desktop.key_up(VK_SHIFT);
+      return false;
+    }
+    if (p.page != nullptr) {
+      auto* pages = dynamic_cast<zuruva::ITabBox*>(vq::testing::FindWindowControl(window, u"progress_tab"));
+      zuruva::IControl* shown = pages != nullptr ? pages->GetItemAt(pages->GetCurSel()) : nullptr;
+      zuruva::ControlBase* focus = framework->GetFocusControl();
+      const std::u16string page = shown != nullptr ? shown->GetName() : u"";
+      const std::u16string focused = focus != nullptr && focus->GetName() != nullptr ? focus->GetName() : u"";
+      if (page != p.page || focused != p.focus)
+        wrong.push_back("press " + std::to_string(next) + ": " + to_utf8(page) + "/" + to_utf8(focused));
+    }
+    pressed = false;
+    ++next;
+    return false;
+  });
+  const std::vector<int> rows = Run();
+  remove_idle_hook(hook);
+  EXPECT_EQ(next, std::size(presses)) << "the run ended before the keys were pressed";
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+  EXPECT_EQ(engine_.items[1].recoveries, 0) << "the second file was tried after Stop";
+  EXPECT_EQ(rows, std::vector<int>{});
 }
 
 TEST_F(RecoveryProgressScriptTest, ADestinationThatWentEndsTheRun) {

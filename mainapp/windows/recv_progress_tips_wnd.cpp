@@ -3,12 +3,14 @@
 #include "common/system_utils.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/windows/window_fit.h"
 #include "mainapp/windows/window_placement.h"
 #include "platform/text/wformat.h"
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "zuruva_find.h"
@@ -55,6 +57,8 @@ void RecvProgressTipsWnd::OnStartMessage(Hwnd hwnd) {
     if (run_)
       run_->Stop();
   });
+  // Stop takes the keyboard from the start.
+  ShowPage(u"progress");
   run_->Start();
 }
 
@@ -65,6 +69,13 @@ LResult RecvProgressTipsWnd::HandleMessage(uint32_t message, WParam wparam, LPar
   } else if (message == WM_CLOSE && run_ && !run_->Ended()) {
     // Only the run's end closes the window: another close asks to stop.
     ShowPage(u"sure");
+    handled = true;
+  } else if (message == WM_KEYDOWN && wparam == VK_ESCAPE && run_ && !run_->Ended()) {
+    // Escape asks to stop; on the question it is the safe answer, Continue.
+    ShowPage(Page() == u"sure" ? u"progress" : u"sure");
+    handled = true;
+  } else if (message == WM_KEYDOWN && wparam == VK_TAB) {
+    MoveFocus(get_key_state(VK_SHIFT) < 0);
     handled = true;
   } else if (message == WM_BRING_TO_FRONT) {
     ForceForegroundWindow(hwnd_);
@@ -80,6 +91,16 @@ void RecvProgressTipsWnd::ShowPage(const char16_t* page) {
   const char16_t* focus = std::u16string_view(page) == u"sure" ? u"btn_continue_recv" : u"btn_stop_recv";
   if (auto* button = zuruva::FindControlAs<zuruva::IControl>(hwnd_, focus))
     button->SetFocus();
+}
+
+// Tab walks the page's buttons only.
+void RecvProgressTipsWnd::MoveFocus(bool backward) {
+  static constexpr const char16_t* kProgress[] = {u"btn_stop_recv", u"btn_close"};
+  static constexpr const char16_t* kSure[] = {u"btn_continue_recv", u"btn_sure_stop_recv", u"btn_close"};
+  if (Page() == u"sure")
+    MoveFocusAmong(hwnd_, kSure, backward);
+  else
+    MoveFocusAmong(hwnd_, kProgress, backward);
 }
 
 std::u16string RecvProgressTipsWnd::Page() const {

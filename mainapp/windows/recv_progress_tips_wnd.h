@@ -3,7 +3,9 @@
 // stop button that asks first ("sure" page). The run closes the window when
 // its history is written; any other close (the close button, Alt+F4, the
 // frame) shows the stop question instead, so the window never goes before
-// the run's threads are done with it. UI thread only.
+// the run's threads are done with it. Stop, then Continue on the question,
+// hold the keyboard; Tab walks the page's buttons, Escape asks to stop and,
+// on the question, continues. UI thread only.
 #pragma once
 
 #include <functional>
@@ -38,6 +40,7 @@ class RecvProgressTipsWnd : public zuruva::tinywin {
  private:
   void UpdateProgressTexts(size_t index, size_t total, const std::u16string& name);
   void ShowPage(const char16_t* page);
+  void MoveFocus(bool backward);
 
   std::u16string destination_;
   UIItemList items_;

@@ -9,9 +9,11 @@
 #include "mainapp/windows/folder_tree.h"
 #include "mainapp/windows/folder_tree_nodes.h"
 #include "mainapp/windows/message_tips.h"
+#include "mainapp/windows/window_fit.h"
 #include "mainapp/windows/window_placement.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
+#include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
@@ -87,6 +89,10 @@ LResult SelectScanFolderWnd::HandleMessage(uint32_t message, WParam wparam, LPar
     BuildTree();
   } else if (message == WM_REFRESH_DISK_INFO) {
     OnVolumesChanged();
+  } else if (message == WM_KEYDOWN && wparam == VK_TAB) {
+    static constexpr const char16_t* kOrder[] = {u"folder_tree", u"btn_cancel", u"btn_ok"};
+    MoveFocusAmong(hwnd_, kOrder, get_key_state(VK_SHIFT) < 0);
+    handled = true;
   } else if (message == WM_KEYDOWN && wparam == VK_ESCAPE) {
     Close({});
     handled = true;

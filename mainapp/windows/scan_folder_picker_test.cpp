@@ -257,6 +257,18 @@ TEST_F(ScanFolderPickerTest, TheKeyboardAloneOpensAFolderAndChoosesIt) {
   EXPECT_EQ(result, vq::text::from_utf8(desktop_ + "/a/b/"));
   // Tab leaves the tree for Cancel; Return there cancels.
   EXPECT_EQ(Drive({Key(VK_DOWN), Key(VK_TAB), Key(VK_RETURN)}), u"");
+  // Tab stops on the tree, Cancel and OK only, never on a text: twice from
+  // the tree reaches OK, and Shift+Tab from the tree wraps round to it.
+  const std::function<bool(Hwnd)> shift_tab = [this](Hwnd) {
+    session_.desktop().key_down(VK_SHIFT);
+    session_.desktop().key_down(VK_TAB);
+    session_.desktop().key_up(VK_TAB);
+    session_.desktop().key_up(VK_SHIFT);
+    return true;
+  };
+  const std::u16string desktop = vq::text::from_utf8(desktop_ + "/");
+  EXPECT_EQ(Drive({Key(VK_DOWN), Key(VK_TAB), Key(VK_TAB), Key(VK_RETURN)}), desktop);
+  EXPECT_EQ(Drive({Key(VK_DOWN), shift_tab, Key(VK_RETURN)}), desktop);
 }
 
 TEST_F(ScanFolderPickerTest, AVolumeChangeShowsTheNoticeThenTheOverlayThenANewTree) {

@@ -1,8 +1,11 @@
 // The destination picker's tree: "This PC" with its places, folders read
 // as they are opened, new folders and renames in place, and the keys.
+#include <optional>
+
 #include "mainapp/windows/folder_tree.h"
 #include "mainapp/windows/folder_tree_nodes.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
+#include "platform/folders/file_system_facts.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/virtual_keys.h"
@@ -83,14 +86,18 @@ zuruva::IBox* SelectRecvFolderWnd::AddNode(zuruva::IBox* parent, const std::u16s
   zuruva::IBox* node = template_ != nullptr ? CloneFolderNode(dynamic_cast<zuruva::IBox*>(template_.get())) : nullptr;
   if (node == nullptr)
     return nullptr;
-  const uint64_t free_bytes = place ? AvailableBytes(path) : 0;
+  // A full file system has no room at all; one that cannot be asked is
+  // left to the checks on OK.
+  const std::optional<vq::platform::FileSystemFacts> facts =
+      place ? vq::platform::file_system_facts(path) : std::nullopt;
+  const uint64_t free_bytes = facts ? facts->free_bytes : 0;
   SetFolderNodeView(node, name, kFolderIcon, free_bytes);
   node->SetDataId(place ? from_utf8(path).c_str() : name.c_str());
   SetFolderExpander(node, HasNoSubfolders(path) ? FolderExpander::none : FolderExpander::collapsed);
   ShowControl(node, u"rename", false);
   if (zuruva::IRichEdit* edit = RenameEdit(node))
     edit->SetText(name.c_str());
-  if (place && free_bytes != 0 && free_bytes < request_.required) {
+  if (facts && free_bytes < request_.required) {
     const std::u16string advice = u"(" + zuruva::GetLangText(u"STRID_CANNOT_SELECT_VOLUME") + u")";
     if (auto* label = node->FindLabel(u"folder_advice"))
       label->SetText(advice.c_str());

@@ -19,6 +19,7 @@
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 #include "platform/window/clock.h"
+#include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
@@ -175,6 +176,12 @@ LResult SelectRecvFolderWnd::HandleMessage(uint32_t message, WParam wparam, LPar
     handled = true;
   } else if (message == WM_VDS_CHANGED) {
     OnVolumesChanged();
+    handled = true;
+  } else if (message == WM_KEYDOWN && wparam == VK_TAB && rename_target_ == nullptr) {
+    static constexpr const char16_t* kOrder[] = {
+        u"btn_rename_error_close", u"folder_tree", u"btn_recv_type", u"btn_new",
+        u"btn_drive_fresh",        u"btn_cancel",  u"btn_ok"};
+    MoveFocusAmong(hwnd_, kOrder, get_key_state(VK_SHIFT) < 0);
     handled = true;
   } else if (message == WM_KEYDOWN && wparam == VK_ESCAPE) {
     // Escape ends a rename first, then the picker.

@@ -1,19 +1,29 @@
 // The account bar inside the main window on the headless desktop: its face
 // follows what the account client reports, each click asks for the
 // service's window with a new trace id, and the answers are logged without
-// user data.
+// user data; and the same over the service's pipe.
 #include "mainapp/windows/user_bar.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/app_paths.h"
 #include "common/log_capture_test_support.h"
+#include "common/text_utils.h"
 #include "mainapp/windows/main_wnd_test_support.h"
+#include "platform/process/run_process.h"
 #include "platform/text/utf.h"
+#include "userpipe/pipe_envelope.h"
 
 namespace {
 
@@ -140,6 +150,80 @@ TEST_F(UserBar, AnswersAreLoggedByTraceIdAndWindowOnly) {
     for (const vq::testing::LogLine& line : LogCapture::LinesSince(mark))
       EXPECT_EQ(line.message.find(u"example.org"), std::u16string::npos) << "no user data in the log";
   }
+}
+
+// The bar against a stand-in service process over the service's pipe: a
+// login the service pushes shows, and a click reaches the service. The
+// client is the process's own and makes its endpoint once, so this runs
+// once per process (as ctest runs every test).
+class UserBarOverThePipe : public UserBar {
+ protected:
+  void SetUp() override {
+    UserBar::SetUp();
+    setenv("VQ_FAKE_LOGIN_SERVER_DIR", temp_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    for (const std::string& line : Lines("starts.log"))
+      if (line.rfind("listening ", 0) == 0)
+        ::kill(std::stoi(line.substr(10)), SIGKILL);
+    unsetenv("VQ_FAKE_LOGIN_SERVER_DIR");
+    UserBar::TearDown();
+  }
+  std::vector<std::string> Lines(const char* file) const {
+    std::ifstream in(temp_.path() + "/" + file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    return lines;
+  }
+  // Another process's progress, looked at every 10 ms for 20 s at most.
+  bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      session_.desktop().pump_until_idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  }
+};
+
+TEST_F(UserBarOverThePipe, APushedLoginShowsAndAClickReachesTheService) {
+  NuvUser::NuvUserClient& client = NuvUser::NuvUserClient::GetInstance();
+  const std::string fake = vq::text::to_utf8(GetProgramFilePath(u"NuvLoginServerFake"));
+  const std::string name = vq::text::to_utf8(client.app_info.name);
+  ASSERT_TRUE(
+      vq::platform::run_process_and_wait(fake, {"--user_server=" + name}, std::chrono::milliseconds(0)).started);
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> lines = Lines("starts.log");
+    return !lines.empty() && lines[0].rfind("listening ", 0) == 0;
+  })) << "the service never listened";
+  client.SetLoginServerPath(GetProgramFilePath(u"NuvLoginServerFake"));
+  ASSERT_TRUE(client.StartLoginServer());
+  ASSERT_TRUE(client.IsConnected());
+  Start();
+  SendDiskDocument();
+  ASSERT_EQ(Face(), 0);
+
+  Json::Value push(Json::objectValue);
+  Json::Reader().parse(R"({"pipeMsgType":1,"msgInfoType":1,"params":{"bLogin":true,"nickName":"Tester"}})",
+                       push["push"]);
+  ASSERT_EQ(client.Send(WideToUtf8String(roro_vov_ozo::BuildPipeEnvelope(0, 99, push))), 0);
+  ASSERT_TRUE(WaitFor([&] { return Face() == 1; })) << "the pushed login never showed";
+  auto* nick = dynamic_cast<zuruva::ILabel*>(Control(u"user_name"));
+  ASSERT_NE(nick, nullptr);
+  EXPECT_EQ(std::u16string(nick->GetText()), u"Tester");
+
+  Click(u"head_img");
+  const auto account_request = [&] {
+    for (const std::string& line : Lines("received.log"))
+      if (line.find("\"commandType\":3") != std::string::npos)
+        return line;
+    return std::string();
+  };
+  ASSERT_TRUE(WaitFor([&] { return !account_request().empty(); })) << "the service never got the request";
+  Json::Value request;
+  ASSERT_TRUE(Json::Reader().parse(account_request(), request));
+  EXPECT_EQ(request["params"]["traceID"].asString().size(), 32u);
+  EXPECT_EQ(request["params"]["appName"], name);
 }
 
 }  // namespace

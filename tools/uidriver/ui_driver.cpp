@@ -13,11 +13,14 @@
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/notify_tips.h"
+#include "mainapp/windows/select_recv_folder_wnd.h"
 #include "mainapp/windows/window_fit.h"
+#include "platform/folders/folders.h"
 #include "platform/module/module.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
+#include "scan_hold.h"
 #include "zuruva/controls/menu.h"
 #include "zuruva/core/control_base.h"
 
@@ -130,6 +133,12 @@ std::vector<std::vector<std::u16string>> TakeUpdateCalls() {
   return calls;
 }
 
+// Lives as long as the process: once held, the engine's events pass it.
+ScanHold& TheScanHold() {
+  static ScanHold hold;
+  return hold;
+}
+
 }  // namespace
 
 Driver::Driver(zuruva::demo::DemoDesktop& desk, UiSide& ui, bool headless)
@@ -194,6 +203,9 @@ bool Driver::Perform(const Step& step) {
     case Step::Kind::recovery:
       HoldQueue(static_cast<int>(ThreadSlot::Recv), recv_hold_, step.name == "hold");
       return true;
+    case Step::Kind::scan:
+    case Step::Kind::recv_place:
+    case Step::Kind::size: PerformHolds(step); return true;
     case Step::Kind::show: return ShowControl(step.name);
   }
   return false;
@@ -255,6 +267,32 @@ bool Driver::PerformDemo(const zuruva::demo::Step& step) {
   return false;
 }
 
+void Driver::PerformHolds(const Step& step) {
+  if (step.kind == Step::Kind::scan && step.name == "hold") {
+    TheScanHold().Hold(static_cast<int>(step.code), static_cast<float>(step.wparam));
+  } else if (step.kind == Step::Kind::scan) {
+    TheScanHold().Release();
+  } else if (step.kind == Step::Kind::size) {
+    ui_.Query([&] {
+      const Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd();
+      Rect now;
+      get_window_rect(main, &now);
+      move_window(main, now.left, now.top, static_cast<int>(step.wparam), static_cast<int>(step.lparam), true);
+    });
+  } else {
+    static std::vector<RecvFolderPlace> extra;
+    ui_.Query([&] {
+      extra.push_back({from_utf8(step.name), step.text});
+      SetRecvFolderPlacesForTesting([] {
+        std::vector<RecvFolderPlace> places{
+            {zuruva::GetLangText(u"STRID_SELECT_FOLDER_HOME"), vq::platform::home_folder()}};
+        places.insert(places.end(), extra.begin(), extra.end());
+        return places;
+      });
+    });
+  }
+}
+
 void Driver::Pass(int ms) {
   constexpr int kSlice = 10;
   for (int done = 0; done < ms; done += kSlice) {
@@ -305,7 +343,7 @@ bool Driver::StateHolds(const std::string& state) {
             (state == "menu" && menu) || (state == "no-menu" && !menu) || (state == "home" && page(0)) ||
             (state == "scan" && page(1)) || (state == "picker" && picker) || (state == "no-picker" && !picker) ||
             (state == "recovery" && recovery) || (state == "no-recovery" && !recovery) ||
-            (state == "searched" && SearchAnswered(main)) ||
+            (state == "scan-held" && TheScanHold().Reached()) || (state == "searched" && SearchAnswered(main)) ||
             to_utf8(ScanStateName(GlobalStateManager::GetInstance().GetScanState())) == state;
   });
   return holds;

@@ -33,6 +33,8 @@ class Driver {
   bool WaitForMainWindow();
   bool Perform(const Step& step);
   bool PerformDemo(const zuruva::demo::Step& step);
+  // The scan hold, the destination picker's places, the window's size.
+  void PerformHolds(const Step& step);
   bool WaitState(const std::string& state);
   bool ExpectText(const std::string& name, const std::string& text);
   // Makes a hidden control of the main window visible.

@@ -32,6 +32,37 @@ bool OneOf(const std::string& word, std::initializer_list<const char*> choices) 
   return false;
 }
 
+// "scan hold EVENT [PERCENT]", "scan release", "size WIDTH HEIGHT",
+// "recv-place NAME=PATH".
+bool ParseHolds(const std::string& verb, const std::string& rest, Step* step) {
+  const std::vector<std::string> words = Words(rest);
+  long long event = 0;
+  long long percent = 0;
+  if (verb == "scan" && words.size() == 1 && words[0] == "release") {
+    *step = Step{Step::Kind::scan, {}, "release"};
+    return true;
+  }
+  if (verb == "scan" && (words.size() == 2 || words.size() == 3) && words[0] == "hold" &&
+      ReadNumber(words[1], &event) && (words.size() == 2 || ReadNumber(words[2], &percent)) && percent >= 0 &&
+      percent <= 100) {
+    *step = Step{Step::Kind::scan, {}, "hold", {}, static_cast<uint32_t>(event), static_cast<uint64_t>(percent), 0};
+    return true;
+  }
+  long long width = 0;
+  long long height = 0;
+  if (verb == "size" && words.size() == 2 && ReadNumber(words[0], &width) && ReadNumber(words[1], &height) &&
+      width > 0 && height > 0) {
+    *step = Step{Step::Kind::size, {}, {}, {}, 0, static_cast<uint64_t>(width), height};
+    return true;
+  }
+  const size_t equals = rest.find('=');
+  if (verb == "recv-place" && equals != std::string::npos && equals > 0 && equals + 1 < rest.size()) {
+    *step = Step{Step::Kind::recv_place, {}, rest.substr(0, equals), rest.substr(equals + 1)};
+    return true;
+  }
+  return false;
+}
+
 bool ParseOwn(const std::string& verb, const std::string& rest, Step* step) {
   const std::vector<std::string> words = Words(rest);
   long long a = 0;
@@ -82,14 +113,15 @@ bool ParseOwn(const std::string& verb, const std::string& rest, Step* step) {
     *step = Step{Step::Kind::show, {}, words[0]};
     return true;
   }
-  return false;
+  return ParseHolds(verb, rest, step);
 }
 
 }  // namespace
 
 std::optional<std::vector<Step>> ParseScript(const std::string& script, int* bad_line) {
-  static const std::set<std::string> kOwn = {"notify", "post",  "answer", "wait-state", "expect-text",
-                                             "box",    "toast", "disks",  "recovery",   "show"};
+  static const std::set<std::string> kOwn = {"notify", "post",       "answer", "wait-state", "expect-text",
+                                             "box",    "toast",      "disks",  "recovery",   "show",
+                                             "scan",   "recv-place", "size"};
   std::vector<Step> steps;
   std::istringstream in(script);
   std::string line;

@@ -14,7 +14,8 @@
 //                             no-picker (the recovery destination picker),
 //                             recovery, no-recovery (the progress window),
 //                             searched (the search view shows its answer),
-//                             or a scan state's name ("ScanState_Finish")
+//                             scan-held, or a scan state's name
+//                             ("ScanState_Finish")
 //   expect-text NAME TEXT     the named control shows exactly TEXT (the
 //                             rest of the line; "\n" stands for a line feed)
 //   box plain|rich|loading    show a message box of that layout with sample
@@ -29,6 +30,17 @@
 //   show NAME                 make a hidden control of the main window
 //                             visible (the top bar's filter button, which
 //                             the product keeps hidden)
+//   scan hold EVENT [PERCENT] stop the engine's scan thread (30 s at most)
+//                             before it reports EVENT (2 the quick pass's
+//                             end, 4 deep-scan progress at PERCENT or
+//                             beyond, 6 the deep scan's end); "wait-state
+//                             scan-held" waits until it stops there
+//   scan release              let it go on
+//   size WIDTH HEIGHT         resize the main window, keeping its top-left
+//                             corner (as dragging its corner would)
+//   recv-place NAME=PATH      the recovery destination picker lists the
+//                             home folder and, after it, PATH as the place
+//                             NAME (the rest of the line; once per place)
 //
 // NAME is a control of the main window, an open menu, the message box on top,
 // a toast, a recovery window (the picker, the progress window) or an open
@@ -57,14 +69,17 @@ struct Step {
     toast,
     disks,
     recovery,
-    show
+    show,
+    scan,
+    recv_place,
+    size
   } kind = Kind::demo;
   zuruva::demo::Step demo;  // kind demo
-  std::string name;         // control, answer, state, box layout, toast kind, hold or release
-  std::string text;         // expect-text
-  uint32_t code = 0;        // notify code, posted message
-  uint64_t wparam = 0;
-  int64_t lparam = 0;
+  std::string name;         // control, answer, state, box layout, toast kind, hold or release, place
+  std::string text;         // expect-text, the place's path
+  uint32_t code = 0;        // notify code, posted message, held scan event
+  uint64_t wparam = 0;      // notify, post; the held scan percent; the width
+  int64_t lparam = 0;       // post; the height
 };
 
 // Null with the number of the first line it cannot read.

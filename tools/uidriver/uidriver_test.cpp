@@ -37,6 +37,14 @@ TEST(UiDriverScript, OwnStepsAndTheDemosStepsAreRead) {
       {"recovery release", true, Step::Kind::recovery, "release"},
       {"show btn_filter_topbar", true, Step::Kind::show, "btn_filter_topbar"},
       {"show", false, Step::Kind::demo, ""},
+      {"scan hold 2", true, Step::Kind::scan, "hold"},
+      {"scan release", true, Step::Kind::scan, "release"},
+      {"scan hold", false, Step::Kind::demo, ""},
+      {"scan hold 4 140", false, Step::Kind::demo, ""},
+      {"recv-place E:Full disk=/mnt/full", true, Step::Kind::recv_place, "E:Full disk"},
+      {"recv-place /mnt/full", false, Step::Kind::demo, ""},
+      {"size 970 540", true, Step::Kind::size, ""},
+      {"size 970", false, Step::Kind::demo, ""},
       {"post 0x2401 0", false, Step::Kind::demo, ""},
       {"click btn_close_main", true, Step::Kind::demo, ""},
       {"wait x", false, Step::Kind::demo, ""},
@@ -61,6 +69,11 @@ TEST(UiDriverScript, OwnStepsAndTheDemosStepsAreRead) {
   EXPECT_EQ((*post)[0].wparam, 7u);
   EXPECT_EQ((*post)[0].lparam, -3);
   EXPECT_EQ((*post)[1].text, "Two\nlines");
+  const auto holds = ParseScript("scan hold 4 40\nrecv-place E:Full disk=/mnt/full", &bad);
+  ASSERT_TRUE(holds);
+  EXPECT_EQ((*holds)[0].code, 4u);
+  EXPECT_EQ((*holds)[0].wparam, 40u);
+  EXPECT_EQ((*holds)[1].text, "/mnt/full");
 }
 
 class UiDriverRun : public ::testing::Test {
