@@ -149,6 +149,7 @@ void MainWndLeftBar::ApplyTypeRecords(const ExtensionCounts& counts, const std::
     const uint32_t extension_id = table.RegisterExtension(extension);
     const uint32_t category = table.GetTypeId(GetFileCategory(extension));
     type_tree_->AddTypeNode(ScanItemComKey{0, 0, category}, extension, ScanItemComKey{0, 0, extension_id});
+    type_tree_->ReserveFiles(extension_id, count);
   }
   // A batch holds few extensions and many files: each extension's ids are
   // looked up once. The records are filed a slice at a time through one

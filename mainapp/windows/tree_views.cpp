@@ -258,6 +258,12 @@ void VirtualTypeTreeView::AddFiles(const std::vector<FileNodeRebuilRecord>& reco
       });
 }
 
+void VirtualTypeTreeView::ReserveFiles(uint32_t extension_id, size_t count) {
+  VirtualTree* tree = nullptr;
+  if (VirtualTreeNode* node = FindExtension(extension_id, &tree))
+    VirtualTree::ReserveFiles(*node, count);
+}
+
 VirtualTreeNode* VirtualTypeTreeView::FindExtension(uint32_t extension_id, VirtualTree** tree) const {
   const FileCategoryTable& table = FileCategoryTable::GetInstance();
   const std::u16string extension = table.GetTypeKey(extension_id);

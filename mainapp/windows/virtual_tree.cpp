@@ -73,10 +73,7 @@ bool VirtualTree::AddFiles(const ScanItemComKey& node_key, std::span<const FileN
   const bool was_checked = node->check_state == 1;
   if (was_checked)
     node->check_state = 2;
-  // Grown at least twofold: a node also gets its files a few at a time.
-  const size_t need = node->files.size() + files.size();
-  if (need > node->files.capacity())
-    node->files.reserve(std::max(need, 2 * node->files.capacity()));
+  ReserveFiles(*node, node->files.size() + files.size());
   for (const FileNodeRebuilRecord& file : files)
     node->files.push_back(file.key);
   const auto added = static_cast<uint32_t>(files.size());
@@ -87,6 +84,11 @@ bool VirtualTree::AddFiles(const ScanItemComKey& node_key, std::span<const FileN
     at = up.get();
   }
   return was_checked;
+}
+
+void VirtualTree::ReserveFiles(VirtualTreeNode& node, size_t count) {
+  if (count > node.files.capacity())
+    node.files.reserve(std::max(count, 2 * node.files.capacity()));
 }
 
 bool VirtualTree::IsInSubtree(const VirtualTreeNode& node, const ScanItemComKey& key) const {

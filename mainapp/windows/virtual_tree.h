@@ -67,6 +67,9 @@ class VirtualTree {
   // `matching` of them accepted by the filter: one lookup and one walk up
   // for them all.
   bool AddFiles(const ScanItemComKey& node, std::span<const FileNodeRebuilRecord> files, uint32_t matching);
+  // Room in the node's file list for `count` files in all, grown at least
+  // twofold: a node also gets its files a few at a time.
+  static void ReserveFiles(VirtualTreeNode& node, size_t count);
   // Whether the node of `key` is `node` or lies below it.
   bool IsInSubtree(const VirtualTreeNode& node, const ScanItemComKey& key) const;
   // Marks every ancestor of `node` expanded (the node keeps its flag).
