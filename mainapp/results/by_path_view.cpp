@@ -99,8 +99,7 @@ void MainWndScanPathResult::DisplayAndRestoreChecks(UIItemList rows) {
     const int index = static_cast<int>(i);
     const int state =
         row.kind == kItemKindFile ? (Store().IsFileChecked(row.key) ? 1 : 0) : Store().GetNodeCheckState(row.key);
-    if (state != 0)
-      check_map_.emplace_hint(check_map_.end(), index, state);
+    check_map_.Set(index, state);
   }
 }
 

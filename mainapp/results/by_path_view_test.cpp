@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainapp/foundation/ui_texts.h"
@@ -203,7 +203,7 @@ TEST_F(ByPathView, ChecksKeepTheirPlaceAcrossARefreshAndAnEmptyFolderShowsAPlain
   EXPECT_EQ(NodeChanges::Get().changes.back(), (std::pair<ScanItemComKey, int>{kOpen, 2})) << "partly checked";
   // A folder added above moves the check with its file.
   view_->OnDataArrived(Rows(2, 2), 2, false);
-  EXPECT_EQ(view_->CheckMap(), (std::map<int, int>{{2, 1}}));
+  EXPECT_EQ(view_->CheckMap().Entries(), (std::vector<std::pair<int, int>>{{2, 1}}));
   EXPECT_FALSE(view_->PlainLook());
 
   view_->OnDataArrived({}, 0, true);

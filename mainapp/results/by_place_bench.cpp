@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "mainapp/results/bench_stopwatch.h"
 #include "mainapp/results/by_place_test_support.h"
 #include "mainapp/scancore/data_thread_manager.h"
 
@@ -52,15 +54,15 @@ TEST(ByPlaceBench, LargeScan) {
     ThreadPool::PostTask(ThreadSlot::UI, [&taken] { taken = true; });
   });
   host.SettleUntil([&] { return taken; }, "the records");
-  auto start = Clock::now();
+  vq::testing::BenchStopwatch watch;
   bar->ApplyPathRecords(nodes, files);
-  const double path_ms = Ms(start);
-  start = Clock::now();
+  const double path_ms = watch.WallMs();
+  const std::string path_cost = watch.Cpu();
+  watch.Restart();
   bar->ApplyTypeRecords(counts, types);
-  const double type_ms = Ms(start);
-  std::printf("update apply folders %.1f types %.1f files %zu folders %zu\n", path_ms, type_ms, files.size(),
-              nodes.size());
-  start = Clock::now();
+  std::printf("update apply folders %.1f%s types %.1f%s files %zu folders %zu\n", path_ms, path_cost.c_str(),
+              watch.WallMs(), watch.Cpu().c_str(), files.size(), nodes.size());
+  auto start = Clock::now();
   vq::testing::UpdateLeftBar(host, *bar);
   std::printf("update empty %.1f\n", Ms(start));
 
@@ -79,13 +81,15 @@ TEST(ByPlaceBench, LargeScan) {
   tree.Rebuild();
   std::printf("rebuild %.1f rows %zu\n", Ms(start), tree.VisibleRows().size());
 
-  start = Clock::now();
+  watch.Restart();
   tree.OnItemCheck(0, 1);
-  const double check_ms = Ms(start);
+  const double check_ms = watch.WallMs();
+  const std::string check_cost = watch.Cpu();
   const size_t checked = FilePathDCManager::GetInstance().GetCheckedFilesCount();
-  start = Clock::now();
+  watch.Restart();
   tree.OnItemCheck(0, 0);
-  std::printf("check root %.1f (%zu files) uncheck %.1f\n", check_ms, checked, Ms(start));
+  std::printf("check root %.1f%s (%zu files) uncheck %.1f%s\n", check_ms, check_cost.c_str(), checked, watch.WallMs(),
+              watch.Cpu().c_str());
   // A node, its shared control block and its key map entry (key, pointer,
   // hash link); filed keys are 24 bytes each on top.
   constexpr size_t kNode = sizeof(VirtualTreeNode) + 16 + sizeof(ScanItemComKey) + sizeof(VirtualTreeNodePtr) + 16;

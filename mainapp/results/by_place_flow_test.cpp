@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/testing/fixtures.h"
@@ -173,7 +174,7 @@ TEST_F(ByPlaceFlow, CheckingJpgInTheCategoryTreeChecksItsRowsInTheByTypeList) {
   }
   ASSERT_GE(row, 0) << "the pictures' root is open on jpg";
   tree.OnItemCheck(row, 1);
-  EXPECT_EQ(view->CheckMap(), (std::map<int, int>{{0, 1}, {1, 1}}));
+  EXPECT_EQ(view->CheckMap().Entries(), (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
   auto* all = dynamic_cast<zuruva::ICheckBox*>(view->ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
   ASSERT_NE(all, nullptr);
   EXPECT_TRUE(all->IsSelected()) << "select-all follows";

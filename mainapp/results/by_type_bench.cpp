@@ -1,6 +1,7 @@
 // Tests only, run by tools/bench/bytype-bench.sh (not by CTest): the by-type
 // view over a large scan, timed as a user meets it. VQ_BENCH_IMAGE names the
-// NTFS image (drive C). Prints, in milliseconds of wall time:
+// NTFS image (drive C). Prints, in milliseconds of wall time (the clicks
+// also with the process's CPU milliseconds):
 //   category   a category click to the rebuilt list (the extension sums)
 //   extension  opening the largest extension to its rebuilt file list
 //   selectall  select-all on it to notice 61 and the repaint
@@ -14,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "mainapp/results/bench_stopwatch.h"
 #include "mainapp/results/by_type_view.h"
 #include "mainapp/results/result_view_test_support.h"
 #include "mainapp/scancore/file_category_table.h"
@@ -39,14 +42,17 @@ TEST(ByTypeBench, LargeScan) {
   int notices = 0;
   host.BindControl(view.GetRoot(), NOTIFY_SELECT_INFO, [&notices](zuruva::_Msg*) { ++notices; });
   host.Settle();
+  std::string cost;  // of the last opening
   const auto open = [&](uint32_t id) {
     const int seen = view.AnswersSeen();
-    const auto start = Clock::now();
+    const vq::testing::BenchStopwatch watch;
     view.RequestData(id, true);
     host.SettleUntil([&] { return view.AnswersSeen() > seen; }, "an answer");
-    return Ms(start);
+    cost = watch.Cpu();
+    return watch.WallMs();
   };
-  std::printf("category %.1f\n", open(kCategoryIdDocument));
+  const double category_ms = open(kCategoryIdDocument);
+  std::printf("category %.1f%s\n", category_ms, cost.c_str());
   // The largest extension row.
   uint32_t largest = 0;
   size_t best = 0;
@@ -57,20 +63,21 @@ TEST(ByTypeBench, LargeScan) {
     }
   }
   const double extension = open(largest);
-  std::printf("extension %.1f rows %zu\n", extension, view.DisplayedRows().size());
+  std::printf("extension %.1f rows %zu%s\n", extension, view.DisplayedRows().size(), cost.c_str());
 
-  auto start = Clock::now();
+  vq::testing::BenchStopwatch watch;
   host.Click(view.ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
-  std::printf("selectall %.1f notices %d\n", Ms(start), notices);
+  std::printf("selectall %.1f notices %d%s\n", watch.WallMs(), notices, watch.Cpu().c_str());
 
   zuruva::IVirtualListBox* list = view.ListDisplay()->GetListBox();
   auto* row = dynamic_cast<zuruva::IBox*>(list->GetItemAt(0));
-  start = Clock::now();
+  watch.Restart();
   host.Click(row->FindCheckBox(u"ck_list_item"));
-  std::printf("rowcheck %.1f checked %zu\n", Ms(start), FileTypeDCManager::GetInstance().GetCheckedFilesCount());
+  std::printf("rowcheck %.1f checked %zu%s\n", watch.WallMs(), FileTypeDCManager::GetInstance().GetCheckedFilesCount(),
+              watch.Cpu().c_str());
 
   list->SetFocus();
-  start = Clock::now();
+  auto start = Clock::now();
   host.Key(vq::win::VK_NEXT);
   std::printf("scroll list %.1f\n", Ms(start));
   GlobalStateManager::GetInstance().SetScanResultDisplayMode(1);

@@ -213,11 +213,10 @@ void MainWndScanTypeResult::Rebuild(UIItemList rows, uint32_t id) {
   for (size_t i = 0; i < displayed_.size(); ++i) {
     const UIItemInfo& row = *displayed_[i];
     const int index = static_cast<int>(i);
-    // Rows come in order: each mark goes at the map's end.
     if (row.kind == kItemKindFile && Store().IsFileChecked(row.key))
-      check_map_.emplace_hint(check_map_.end(), index, 1);
-    else if (row.kind == kItemKindExtension && Store().GetNodeCheckState(row.key) != 0)
-      check_map_.emplace_hint(check_map_.end(), index, Store().GetNodeCheckState(row.key));
+      check_map_.Set(index, 1);
+    else if (row.kind == kItemKindExtension)
+      check_map_.Set(index, Store().GetNodeCheckState(row.key));
   }
   ShowPage(States().GetScanResultDisplayMode());
   const bool all = IsAllChecked();

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainapp/results/by_type_view.h"
@@ -163,7 +163,7 @@ TEST_F(ByTypeView, TreeNoticesKeyboardChecksAndAFilterChangeReachTheRows) {
   const ScanItemComKey txt = view_->DisplayedRows()[1]->key;
   // The category tree checks a node shown as a row, then the open node.
   view_->DCNodeCheckNotify(txt, kNodePartlyChecked);
-  EXPECT_EQ(view_->CheckMap(), (std::map<int, int>{{1, 2}}));
+  EXPECT_EQ(view_->CheckMap().Entries(), (std::vector<std::pair<int, int>>{{1, 2}}));
   EXPECT_EQ(SelectAllLook(), "partial");
   view_->DCNodeCheckNotify(ScanItemComKey{0, 0, 999999}, kNodeChecked);  // not shown: nothing
   EXPECT_EQ(view_->CheckMap().size(), 1u);

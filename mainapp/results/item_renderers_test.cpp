@@ -26,7 +26,7 @@ UIItemInfo Item(int kind, std::u16string name, std::u16string time = u"", uint64
   UIItemInfo item;
   item.kind = kind;
   item.name = std::move(name);
-  item.time_text = std::move(time);
+  item.time_text = time;
   item.size = size;
   item.key = ScanItemComKey{7, 2, 4242};
   return item;

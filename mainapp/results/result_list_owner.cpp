@@ -124,8 +124,7 @@ void ResultListOwner::BindRow(zuruva::IControl* control, int row, bool tile) {
   if (box == nullptr || !IsRow(row))
     return;
   const UIItemInfo& item = *displayed_[static_cast<size_t>(row)];
-  const auto mark = check_map_.find(row);
-  const int state = mark == check_map_.end() ? 0 : mark->second;
+  const int state = check_map_.State(row);
   if (tile) {
     RenderTileItem(control, item, highlight_, row);
     SetTileCheckState(control, state, row);
@@ -227,10 +226,7 @@ int ResultListOwner::RowOfKey(const ScanItemComKey& key) {
   return it == key_map_.end() ? -1 : it->second;
 }
 
-void ResultListOwner::CheckEveryRow() {
-  for (size_t i = 0; i < displayed_.size(); ++i)
-    check_map_.emplace_hint(check_map_.end(), static_cast<int>(i), 1);
-}
+void ResultListOwner::CheckEveryRow() { check_map_.MarkAll(displayed_.size(), 1); }
 
 void ResultListOwner::ApplyRowNotice(const ScanItemComKey& key, int state) {
   const int row = RowOfKey(key);

@@ -11,12 +11,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "mainapp/results/result_displays.h"
+#include "mainapp/results/row_check_marks.h"
 #include "mainapp/scancore/file_key_hash.h"
 #include "mainapp/scancore/ui_item_info.h"
 #include "zuruva.h"
@@ -41,7 +41,7 @@ class ResultListOwner {
   ResultListOwner& operator=(const ResultListOwner&) = delete;
 
   const UIItemList& DisplayedRows() const { return displayed_; }
-  const std::map<int, int>& CheckMap() const { return check_map_; }
+  const RowCheckMarks& CheckMap() const { return check_map_; }
   bool PlainLook() const { return plain_look_ != 0; }
   int ListSelection() const { return list_selection_; }
   MainWndVirtualListResult* ListDisplay() const { return list_display_.get(); }
@@ -92,7 +92,7 @@ class ResultListOwner {
   // The text marked in the rows' names (the search view's key).
   std::u16string highlight_;
   UIItemList displayed_;
-  std::map<int, int> check_map_;
+  RowCheckMarks check_map_;
   uint8_t plain_look_ = 0;
   int list_selection_ = 0;
   int tile_selection_ = 0;

@@ -17,6 +17,13 @@ bool path_known(int status) { return status != directory_status_path_lost && sta
 
 std::u16string text_of(const char16_t* text) { return text ? text : u""; }
 
+// A fixed field of the engine's record, up to its terminator or its end.
+template <size_t N>
+std::u16string_view field_text(const char16_t (&field)[N]) {
+  const std::u16string_view all(field, N);
+  return all.substr(0, all.find(u'\0'));
+}
+
 void sort_rows(UIItemList& rows, int sort_state) {
   if (rows.size() >= 2)
     ResultSorter::GetInstance().Sort(rows, sort_state);
@@ -58,7 +65,7 @@ void DataThreadManager::FillFileRow(UIItemInfo& row, const FilesInfo& file) cons
   row.key = {file.volume, file.group, file.context};
   if (record) {
     row.name = text_of(record->name);
-    row.time_text = text_of(record->modify_time);
+    row.time_text = field_text(record->modify_time);
     row.parent_key = {file.volume, file.group, reinterpret_cast<uintptr_t>(record->parent_context)};
     row.attributes = record->attributes;
   }
@@ -136,7 +143,7 @@ UIItemList DataThreadManager::SelectFoldersWhereFolderEqualAndSort(const ScanIte
     auto row = std::make_shared<UIItemInfo>();
     if (const host_fileinfo* record = child->data ? child->data->record.get() : nullptr) {
       row->name = text_of(record->name);
-      row->time_text = text_of(record->modify_time);
+      row->time_text = field_text(record->modify_time);
     }
     row->kind = kItemKindFolder;
     row->key = child->key;

@@ -1,5 +1,6 @@
 #include "mainapp/windows/left_bar.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "common/log_writer.h"
@@ -148,20 +149,27 @@ void MainWndLeftBar::ApplyTypeRecords(const ExtensionCounts& counts, const std::
     const uint32_t extension_id = table.RegisterExtension(extension);
     const uint32_t category = table.GetTypeId(GetFileCategory(extension));
     type_tree_->AddTypeNode(ScanItemComKey{0, 0, category}, extension, ScanItemComKey{0, 0, extension_id});
+    type_tree_->ReserveFiles(extension_id, count);
   }
   // A batch holds few extensions and many files: each extension's ids are
-  // looked up once.
+  // looked up once. The records are filed a slice at a time through one
+  // small buffer, not copied whole into fresh memory.
+  constexpr size_t kSlice = 4096;
   std::unordered_map<std::u16string, std::pair<uint32_t, uint32_t>> ids;
   std::vector<FileNodeRebuilRecord> files;
-  files.reserve(records.size());
-  for (const TypeNodeRecord& record : records) {
-    auto [it, added] = ids.try_emplace(record.extension);
-    if (added)
-      it->second = {table.GetTypeId(GetFileCategory(record.extension)), table.GetTypeId(record.extension)};
-    files.push_back({ScanItemComKey{record.volume, it->second.first, it->second.second},
-                     ScanItemComKey{record.volume, record.group, record.context}});
+  files.reserve(std::min(records.size(), kSlice));
+  for (size_t first = 0; first < records.size(); first += kSlice) {
+    files.clear();
+    for (size_t i = first; i < records.size() && i < first + kSlice; ++i) {
+      const TypeNodeRecord& record = records[i];
+      auto [it, added] = ids.try_emplace(record.extension);
+      if (added)
+        it->second = {table.GetTypeId(GetFileCategory(record.extension)), table.GetTypeId(record.extension)};
+      files.push_back({ScanItemComKey{record.volume, it->second.first, it->second.second},
+                       ScanItemComKey{record.volume, record.group, record.context}});
+    }
+    type_tree_->AddFiles(files);
   }
-  type_tree_->AddFiles(files);
   type_tree_->Rebuild();
   ++type_updates_;
 }

@@ -1,8 +1,10 @@
 #include "mainapp/windows/tree_views.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/log_writer.h"
 #include "mainapp/foundation/file_type_catalogue.h"
@@ -76,6 +78,24 @@ std::shared_ptr<View> MakeRegistered(Store& store) {
   States().AddScanStateObserver(view.get(), false);
   States().AddContextInfoObserver(view.get(), false);
   return view;
+}
+
+// Calls `file` once per run of consecutive records of one node, with the
+// run and how many of its files the filter accepts: a scan files many
+// records in a row into one folder or extension.
+template <typename FileRun>
+void ForEachRunOfOneNode(const std::vector<FileNodeRebuilRecord>& records, const FileRun& file) {
+  const FilterManager& filters = FilterManager::GetInstance();
+  const std::span<const FileNodeRebuilRecord> all(records);
+  for (size_t first = 0; first < all.size();) {
+    const ScanItemComKey& parent = all[first].parent;
+    uint32_t matching = 0;
+    size_t next = first;
+    for (; next < all.size() && all[next].parent == parent; ++next)
+      matching += filters.IsMatch(all[next].key.context) ? 1 : 0;
+    file(parent, all.subspan(first, next - first), matching);
+    first = next;
+  }
 }
 
 }  // namespace
@@ -231,11 +251,17 @@ void VirtualTypeTreeView::AddTypeNode(const ScanItemComKey& parent, const std::u
 }
 
 void VirtualTypeTreeView::AddFiles(const std::vector<FileNodeRebuilRecord>& records) {
-  FilterManager& filters = FilterManager::GetInstance();
-  for (const FileNodeRebuilRecord& record : records) {
-    if (VirtualTree* tree = Tree(record.parent.group))
-      tree->AddFile(ScanItemComKey{0, 0, record.parent.context}, record.key, filters.IsMatch(record.key.context));
-  }
+  ForEachRunOfOneNode(
+      records, [this](const ScanItemComKey& parent, std::span<const FileNodeRebuilRecord> files, uint32_t matching) {
+        if (VirtualTree* tree = Tree(parent.group))
+          tree->AddFiles(ScanItemComKey{0, 0, parent.context}, files, matching);
+      });
+}
+
+void VirtualTypeTreeView::ReserveFiles(uint32_t extension_id, size_t count) {
+  VirtualTree* tree = nullptr;
+  if (VirtualTreeNode* node = FindExtension(extension_id, &tree))
+    VirtualTree::ReserveFiles(*node, count);
 }
 
 VirtualTreeNode* VirtualTypeTreeView::FindExtension(uint32_t extension_id, VirtualTree** tree) const {
@@ -381,11 +407,11 @@ void VirtualPathTreeView::RenameNode(const ScanItemComKey& key, const std::u16st
 }
 
 void VirtualPathTreeView::AddFiles(const std::vector<FileNodeRebuilRecord>& records) {
-  FilterManager& filters = FilterManager::GetInstance();
-  for (const FileNodeRebuilRecord& record : records) {
-    if (VirtualTree* tree = Tree(record.parent.volume))
-      tree->AddFile(record.parent, record.key, filters.IsMatch(record.key.context));
-  }
+  ForEachRunOfOneNode(
+      records, [this](const ScanItemComKey& parent, std::span<const FileNodeRebuilRecord> files, uint32_t matching) {
+        if (VirtualTree* tree = Tree(parent.volume))
+          tree->AddFiles(parent, files, matching);
+      });
 }
 
 void VirtualPathTreeView::FlattenAll(VirtualTreeRows& rows) {

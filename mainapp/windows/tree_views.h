@@ -87,6 +87,9 @@ class VirtualTypeTreeView final : public FileTypeDCObserver,
   void AddTypeNode(const ScanItemComKey& parent, const std::u16string& name, const ScanItemComKey& key);
   // Records whose parent key is {volume, category id, extension id}.
   void AddFiles(const std::vector<FileNodeRebuilRecord>& records);
+  // Room for `count` files in all at an extension's node (the model's count
+  // of them), so that a large update files without regrowing the list.
+  void ReserveFiles(uint32_t extension_id, size_t count);
   // The tree of a category id; null before the first extension.
   VirtualTree* Tree(uint32_t category) const;
 

@@ -1,5 +1,6 @@
 #include "mainapp/windows/virtual_tree.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -60,21 +61,34 @@ VirtualTreeNode* VirtualTree::AddNode(const ScanItemComKey& parent, std::u16stri
 }
 
 bool VirtualTree::AddFile(const ScanItemComKey& node_key, const ScanItemComKey& file, bool matches) {
-  VirtualTreeNode* node = Find(node_key);
+  const FileNodeRebuilRecord record{.parent = node_key, .key = file};
+  return AddFiles(node_key, std::span(&record, 1), matches ? 1 : 0);
+}
+
+bool VirtualTree::AddFiles(const ScanItemComKey& node_key, std::span<const FileNodeRebuilRecord> files,
+                           uint32_t matching) {
+  VirtualTreeNode* node = files.empty() ? nullptr : Find(node_key);
   if (node == nullptr)
     return false;
   const bool was_checked = node->check_state == 1;
   if (was_checked)
     node->check_state = 2;
-  node->files.push_back(file);
+  ReserveFiles(*node, node->files.size() + files.size());
+  for (const FileNodeRebuilRecord& file : files)
+    node->files.push_back(file.key);
+  const auto added = static_cast<uint32_t>(files.size());
   for (VirtualTreeNode* at = node; at != nullptr;) {
-    ++at->total_files;
-    if (matches)
-      ++at->matching_files;
+    at->total_files += added;
+    at->matching_files += matching;
     const auto up = at->parent.lock();
     at = up.get();
   }
   return was_checked;
+}
+
+void VirtualTree::ReserveFiles(VirtualTreeNode& node, size_t count) {
+  if (count > node.files.capacity())
+    node.files.reserve(std::max(count, 2 * node.files.capacity()));
 }
 
 bool VirtualTree::IsInSubtree(const VirtualTreeNode& node, const ScanItemComKey& key) const {

@@ -16,11 +16,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "mainapp/scancore/file_key_hash.h"
+#include "mainapp/scancore/result_tree.h"
 #include "mainapp/scancore/scan_item_key.h"
 
 struct VirtualTreeNode {
@@ -61,6 +63,13 @@ class VirtualTree {
   // becomes partly checked (true); its ancestors keep their states until
   // the next propagation. False, and nothing filed, for an unknown node.
   bool AddFile(const ScanItemComKey& node, const ScanItemComKey& file, bool matches);
+  // The same for the files (the keys) of several records of one node,
+  // `matching` of them accepted by the filter: one lookup and one walk up
+  // for them all.
+  bool AddFiles(const ScanItemComKey& node, std::span<const FileNodeRebuilRecord> files, uint32_t matching);
+  // Room in the node's file list for `count` files in all, grown at least
+  // twofold: a node also gets its files a few at a time.
+  static void ReserveFiles(VirtualTreeNode& node, size_t count);
   // Whether the node of `key` is `node` or lies below it.
   bool IsInSubtree(const VirtualTreeNode& node, const ScanItemComKey& key) const;
   // Marks every ancestor of `node` expanded (the node keeps its flag).

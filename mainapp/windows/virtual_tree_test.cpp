@@ -8,8 +8,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "platform/text/utf.h"
 
 namespace {
 
@@ -159,6 +162,27 @@ TEST(VirtualTreeModel, AddFileCountsEveryAncestorAndOnlyTheCheckedNodeTurnsPartl
   EXPECT_EQ(fixture.tree.Root()->total_files, 6u);
   EXPECT_EQ(fixture.Node(u"A").total_files, 5u);
   EXPECT_EQ(fixture.Node(u"E").total_files, 0u);
+}
+
+// A run of records of one node is filed as the same files one by one would
+// be: in order, counted once each up the chain, the filter's share apart.
+TEST(VirtualTreeModel, AddFilesFilesARunInOrderAndCountsItOnce) {
+  SmallTree fixture;
+  VirtualTreeNode& a2a = fixture.Node(u"A2a");
+  a2a.check_state = 1;
+  const std::vector<FileNodeRebuilRecord> run = {{Key(13), FileKey(7)}, {Key(13), FileKey(8)}, {Key(13), FileKey(9)}};
+  EXPECT_TRUE(fixture.tree.AddFiles(Key(13), run, 2));
+  EXPECT_EQ(a2a.files, (std::vector<ScanItemComKey>{FileKey(5), FileKey(7), FileKey(8), FileKey(9)}));
+  EXPECT_EQ(a2a.check_state, 2);
+  for (const auto& [name, total, matching] : std::vector<std::tuple<std::u16string, uint32_t, uint32_t>>{
+           {u"A2a", 4, 3}, {u"A2", 5, 4}, {u"A", 8, 7}, {u"R", 9, 8}, {u"B", 1, 1}}) {
+    SCOPED_TRACE(vq::text::to_utf8(name));
+    EXPECT_EQ(fixture.Node(name).total_files, total);
+    EXPECT_EQ(fixture.Node(name).matching_files, matching);
+  }
+  EXPECT_FALSE(fixture.tree.AddFiles(Key(77), run, 3));
+  EXPECT_FALSE(fixture.tree.AddFiles(Key(13), {}, 0));
+  EXPECT_EQ(fixture.Node(u"R").total_files, 9u);
 }
 
 TEST(VirtualTreeCheck, PropagatesDownToEveryFileAndUpByTheSiblingsAndOwnFiles) {
