@@ -1,6 +1,8 @@
 #include "remover/uninstall_reasons.h"
 
+#include <algorithm>
 #include <mutex>
+#include <numeric>
 #include <utility>
 
 const std::vector<UninstallReason>& InitUninstallReasons() {
@@ -15,9 +17,8 @@ const std::vector<UninstallReason>& InitUninstallReasons() {
 }
 
 std::vector<int> ShuffledIndices(int n, std::mt19937& engine) {
-  std::vector<int> order;
-  for (int i = 0; i < n; ++i)
-    order.push_back(i);
+  std::vector<int> order(static_cast<size_t>(std::max(n, 0)));
+  std::iota(order.begin(), order.end(), 0);
   for (int i = 1; i < n; ++i) {
     std::uniform_int_distribution<int> pick(0, i);
     std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(pick(engine))]);

@@ -127,7 +127,7 @@ bool ExeUpdateServer::CreateTaskWindow(const UpdateTaskInfo& task) {
   const vq::win::Hwnd hwnd = window->Create();
   if (!hwnd)
     return false;
-  window.release();  // deleted when its window is gone
+  (void)window.release();  // deleted when its window is gone
   task_windows_[task.task_id] = object;
   name_windows_[task.task_name] = hwnd;
   window_tasks_[hwnd.value] = task.task_id;

@@ -279,7 +279,7 @@ bool OrvUpdateUIWnd::ShowAnswer(UpdateTaskInfo answered) {
   if (!task_.download_url.empty()) {
     UpdateTaskInfo report = task_;
     report.action = u"cli_pkg_get_url";
-    NetworkModule::ReportInstFinish(std::move(report));
+    NetworkModule::ReportInstFinish(report);
     if (!is_window_visible(hwnd_)) {
       if (task_.answer_is_force == 0)
         show_window(hwnd_, SW_SHOW);

@@ -22,6 +22,8 @@
 #include "mainapp/scancore/scan_event_relay.h"
 #include "mainapp/scancore/scan_window_test_support.h"
 #include "mainapp/windows/window_test_support.h"
+#include "platform/clock/wait_deadline_test_support.h"
+#include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
@@ -55,7 +57,7 @@ class ResultHost : public zuruva::tinywin {
     for (int i = 0; i < 3; ++i) {
       ThreadPool::RunUiTasks(50);
       desktop_.advance(std::chrono::milliseconds(20));
-      desktop_.pump_until_idle();
+      PumpUntilIdle();
     }
   }
   // Settles until `done`, failing after a few seconds naming `what`.
@@ -92,6 +94,23 @@ class ResultHost : public zuruva::tinywin {
   }
 
  private:
+  // The desktop's pump until idle, failing at a deadline instead of going on
+  // with a window that never gets there (a paint that asks for paint again).
+  void PumpUntilIdle() {
+    const auto deadline = std::chrono::steady_clock::now() + vq::platform::testing::kWaitDeadline;
+    bool late = false;
+    vq::win::MessageLoop{}.run_until([&](const vq::win::Msg* handled) {
+      if (handled == nullptr) {
+        vq::win::Msg next;
+        return !vq::win::peek_message(&next, vq::win::Hwnd{}, 0, 0, vq::win::PM_NOREMOVE);
+      }
+      late = std::chrono::steady_clock::now() > deadline;
+      return late;
+    });
+    if (late)
+      ADD_FAILURE() << "the window was still busy after " << vq::platform::testing::kWaitDeadline.count() << " s";
+  }
+
   vq::win::HeadlessDesktop& desktop_;
   zuruva::IBox* container_ = nullptr;
 };

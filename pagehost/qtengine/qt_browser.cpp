@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -21,6 +20,7 @@
 
 #include "common/log_writer.h"
 #include "pagehost/qtengine/page_bridge.h"
+#include "pagehost/qtengine/run_from_loop.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ void QtBrowser::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heig
 
 void QtBrowser::Close() {
   // Event 26 comes from the loop, never from inside the host's own call.
-  QTimer::singleShot(0, this, [this] { Finish(); });
+  RunFromLoop(this, [this] { Finish(); });
 }
 
 void QtBrowser::Reload() { page_->triggerAction(QWebEnginePage::Reload); }

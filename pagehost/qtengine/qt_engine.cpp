@@ -31,6 +31,7 @@
 #include "pagehost/chrome_shell.h"
 #include "pagehost/qtengine/cookie_mirror.h"
 #include "pagehost/qtengine/qt_browser.h"
+#include "pagehost/qtengine/run_from_loop.h"
 #include "platform/privilege/user_identity.h"
 
 namespace {
@@ -192,7 +193,7 @@ class QtEngine final : public EngineHostObject {
     auto* browser = new QtBrowser(app_, sink, profile_, parent, [this](QtBrowser* closed) { Forget(closed); });
     browsers_.push_back(browser);
     const QString first = FromText(url);
-    QTimer::singleShot(0, browser, [browser, first] { browser->Start(first); });
+    RunFromLoop(browser, [browser, first] { browser->Start(first); });
     return 0;
   }
 
@@ -229,7 +230,7 @@ class QtEngine final : public EngineHostObject {
         const QByteArray name = code == kEngineGetCookieEx ? Field(r->name, sizeof(r->name)) : QByteArray();
         const int32_t event = code == kEngineGetCookie ? kEngineGetCookieResult : kEngineGetCookieExResult;
         // Answered from the loop, as the host expects of every read.
-        QTimer::singleShot(0, &cookies_, [this, event, address, name] { AnswerCookies(event, address, name); });
+        RunFromLoop(&cookies_, [this, event, address, name] { AnswerCookies(event, address, name); });
         return 0;
       }
       case kEngineSetProxyStyle: SetProxyStyle(*static_cast<const int32_t*>(record)); return 0;
@@ -335,7 +336,7 @@ class HostLoop final : public QObject {
   HostLoop(HostLoopPump* pump, QtEngine* engine) : pump_(pump), engine_(engine) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &HostLoop::Turn);
-    QTimer::singleShot(0, this, &HostLoop::Turn);
+    timer_.start(0);
   }
   int32_t exit_code() const { return exit_code_; }
 

@@ -54,7 +54,7 @@ std::string find_program_in_path(std::string_view name) {
     const size_t end = std::min(folders.find(':', start), folders.size());
     const std::string_view folder = folders.substr(start, end - start);
     if (!folder.empty() && folder.front() == '/') {
-      const std::string candidate = std::string(folder) + "/" + std::string(name);
+      std::string candidate = std::string(folder) + "/" + std::string(name);
       struct stat st {};
       if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
         return candidate;

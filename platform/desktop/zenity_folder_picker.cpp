@@ -17,7 +17,7 @@ namespace vq::platform {
 namespace {
 
 // More than any path; a program that writes on is not a folder chooser.
-constexpr size_t kMaxOutput = 64 * 1024;
+constexpr size_t kMaxOutput = size_t{64} * 1024;
 
 struct Run {
   bool started = false;

@@ -59,7 +59,7 @@ CURLcode easy_setopt(CURL* handle, CURLoption option, ...) {
   } else if (option == CURLOPT_PROXYTYPE) {
     const long type = va_arg(args, long);
     result = type == kZelNetNoProxyType ? connect_directly(handle) : curl_easy_setopt(handle, option, type);
-  } else if (number < CURLOPTTYPE_OBJECTPOINT) {
+  } else if (number < CURLOPTTYPE_OBJECTPOINT) {  // NOLINT(bugprone-branch-clone): like off_t's where it is long
     result = curl_easy_setopt(handle, option, va_arg(args, long));
   } else if (number >= CURLOPTTYPE_FUNCTIONPOINT && number < CURLOPTTYPE_OFF_T) {
     result = curl_easy_setopt(handle, option, va_arg(args, void (*)()));

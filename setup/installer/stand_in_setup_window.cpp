@@ -84,7 +84,7 @@ bool CreateStandInSetupWindow(Installer& installer) {
   const Hwnd hwnd = create_window_ex(0, kSetupWindowClass, u"", kPopupStyle, 0, 0, 560, 400, Hwnd{}, 0, state.get());
   if (!hwnd)
     return false;
-  state.release();  // the window owns it now
+  (void)state.release();  // the window owns it now
   return true;
 }
 

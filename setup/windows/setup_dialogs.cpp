@@ -94,7 +94,7 @@ int MessageWnd::Show(const MessageParams& params) {
     return 0;
   show_window(hwnd, SW_SHOWNORMAL);
   if (!params.modal) {
-    sink.release();  // deleted at its final message
+    (void)sink.release();  // deleted at its final message
     return 0;
   }
   RunModalLoop(hwnd, params.owner);

@@ -12,9 +12,7 @@ cmake --build build-tsan --target vq_threaded_tests
 # program's own crash handler never runs under it, which takes the fault
 # signals first. The browser tests run Qt WebEngine in the host, whose
 # threads and locks (Qt's and Chromium's, not built with it) it cannot see.
-# Until mended: the search view's re-run test outlasts its deadline under it
-# (it passes in the ASan/UBSan stage).
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tools/ci/tsan-suppressions.txt \
   ctest --test-dir build-tsan -L threads -LE browser \
-  -E "^(WorkerQueue\.JoinFromTheWorkerItselfThrows|PageHostCrash\..*|SearchResults\.SortModeAndFilterChangesSearchAgainOnlyWhereTheyShould)\$" \
+  -E "^(WorkerQueue\.JoinFromTheWorkerItselfThrows|PageHostCrash\..*)\$" \
   --output-on-failure -j "$jobs" --timeout 300

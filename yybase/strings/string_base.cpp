@@ -139,10 +139,10 @@ StringBase<Char>& StringBase<Char>::operator=(StringBase&& other) noexcept {
 template <class Char>
 void StringBase<Char>::ReleaseData() {
   StringData* d = Data();
-  const int32_t refs = d->refs.load();
-  if (refs == kEmptyRefs)
+  // The shared empty buffer is static: known by its address, never freed.
+  if (d == GetEmptyData())
     return;
-  if (refs < 0 || d->refs.fetch_sub(1) == 1)
+  if (d->refs.load() < 0 || d->refs.fetch_sub(1) == 1)
     std::free(d);
   chars_ = chars_of<Char>(GetEmptyData());
 }

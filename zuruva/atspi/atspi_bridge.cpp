@@ -192,7 +192,7 @@ bool StartAtspiBridge(const std::string& app_name) {
     running = nullptr;
     return false;
   }
-  bridge.release();
+  (void)bridge.release();  // `running` owns it until StopAtspiBridge
   started_once = true;
   return true;
 }

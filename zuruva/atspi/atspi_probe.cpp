@@ -10,6 +10,7 @@
 #include <string>
 
 // libatspi leaves a GLib allocation of its own at exit.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the runtime looks for
 extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
 
 namespace {
@@ -40,7 +41,7 @@ AtspiAccessible* FindApplication(const std::string& name) {
         g_object_unref(app);
     }
     g_object_unref(desktop);
-    g_usleep(20 * 1000);
+    g_usleep(20000);  // 20 ms
   }
   return nullptr;
 }

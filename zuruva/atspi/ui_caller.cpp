@@ -95,7 +95,7 @@ bool UiCaller::Post(std::function<void()> fn) {
   auto task = std::make_unique<Task>(Task{std::move(fn), nullptr});
   if (!post_message(hwnd_, kRunTask, 0, reinterpret_cast<LParam>(task.get())))
     return false;
-  task.release();
+  (void)task.release();  // the window's handler deletes it once run
   return true;
 }
 

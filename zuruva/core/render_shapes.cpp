@@ -47,6 +47,7 @@ std::vector<double> DashPattern(int style, const std::vector<float>& values, dou
     }
   }
   std::vector<double> dashes;
+  dashes.reserve(unit.size());
   for (double d : unit)
     dashes.push_back(std::max(0.0, d) * width);
   return dashes;

@@ -2,7 +2,9 @@
 
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
+#include "zuruva/core/control_base.h"
 #include "zuruva/core/window_messages.h"
+#include "zuruva_controls.h"
 
 namespace zuruva {
 
@@ -20,7 +22,15 @@ void tinywin::Bind(std::u16string_view name, int code, Handler handler) {
 }
 
 void tinywin::BindControl(IControl* control, int code, Handler handler) {
-  by_control_[control][code] = std::move(handler);
+  auto* base = dynamic_cast<ControlBase*>(control);
+  if (base == nullptr)
+    return;
+  // Controls come and go (reused list items): what the gone ones left goes.
+  std::erase_if(by_control_, [](const auto& entry) { return entry.second.alive.expired(); });
+  ControlHandlers& bound = by_control_[control];
+  if (bound.handlers.empty())
+    bound.alive = base->GetWeakRef();
+  bound.handlers[code] = std::move(handler);
 }
 
 int tinywin::GetWndClassName(vq::win::WndClass*) { return 0; }
@@ -29,8 +39,8 @@ int tinywin::OnEvent(_Msg* msg) {
   if (msg == nullptr)
     return 0;
   // A copy runs: the handler may rebind or end this sink's tables' entry.
-  if (const auto c = by_control_.find(msg->sender); c != by_control_.end()) {
-    if (const auto h = c->second.find(msg->type); h != c->second.end() && h->second) {
+  if (const auto c = by_control_.find(msg->sender); c != by_control_.end() && !c->second.alive.expired()) {
+    if (const auto h = c->second.handlers.find(msg->type); h != c->second.handlers.end() && h->second) {
       const Handler handler = h->second;
       handler(msg);
       return 0;

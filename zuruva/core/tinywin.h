@@ -4,6 +4,8 @@
 // exists. For an event, the pointer's handler runs if there is one for the
 // code, else the name's; code 1 ("all") is no wildcard here. A handler
 // stops the control's own handling by setting the record's handled flag.
+// A pointer's bindings end with its control: a control made later at the
+// same address starts with none.
 //
 // The sink lives apart from its window: destroying it detaches it from a
 // window that still exists, so later events reach no application code. UI
@@ -15,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "zuruva/core/weak.h"
 #include "zuruva/core/window_sink.h"
 
 namespace zuruva {
@@ -51,7 +54,11 @@ class tinywin : public IDispEvent {
 
  private:
   std::map<std::u16string, std::map<int, Handler>, std::less<>> by_name_;
-  std::map<IControl*, std::map<int, Handler>> by_control_;
+  struct ControlHandlers {
+    WeakRef alive;  // the bound control's
+    std::map<int, Handler> handlers;
+  };
+  std::map<IControl*, ControlHandlers> by_control_;
 };
 
 }  // namespace zuruva

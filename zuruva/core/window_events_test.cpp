@@ -2,9 +2,12 @@
 // layout-bound events, the default handling and the parents.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
+#include <new>
 
 #include "platform/window/window.h"
+#include "zuruva/controls/buttons.h"
 #include "zuruva/core/box_base.h"
 #include "zuruva/testing/skin_session.h"
 #include "zuruva/testing/window_helpers.h"
@@ -61,6 +64,40 @@ TEST_F(WindowEventsTest, TinywinPrefersThePointerBindingAndHasNoWildcard) {
   ClickControl(hwnd, u"b1");
   ClickControl(hwnd, u"b2");
   EXPECT_EQ(ran, (Lines{"pointer b1", "pointer b2 down", "name b2"}));
+}
+
+// The allocator may put a new control where a bound one was (list items are
+// made and freed as rows scroll): the new one must not inherit its bindings.
+TEST_F(WindowEventsTest, PointerBindingsEndWithTheirControlEvenWhenItsAddressComesBack) {
+  const Hwnd hwnd = OpenWindow(u"<Window size='300,60'><HBox name='row'/></Window>", &sink_);
+  auto* row = static_cast<BoxBase*>(WindowOf(hwnd)->FindControl(u"row"));
+  row->SetAutoDestroy(false);  // the test owns the storage
+  alignas(Button) std::byte place[sizeof(Button)];
+  const auto make = [&](const char16_t* name) {
+    auto* button = new (place) Button;
+    button->SetName(name);
+    button->SetText(name);
+    button->SetWidth(60);
+    row->Add(button);
+    Pump();
+    return button;
+  };
+  Lines ran;
+  Button* old = make(u"old");
+  sink_.BindControl(old, EVENT_CLICK, [&](_Msg*) { ran.push_back("old"); });
+  ClickControl(hwnd, u"old");
+  row->Remove(old);
+  old->~Button();
+
+  Button* reborn = make(u"new");
+  ASSERT_EQ(static_cast<void*>(reborn), static_cast<void*>(place));
+  sink_.Bind(u"new", EVENT_CLICK, [&](_Msg*) { ran.push_back("new by name"); });
+  ClickControl(hwnd, u"new");
+  sink_.BindControl(reborn, EVENT_BUTTONDOWN, [&](_Msg*) { ran.push_back("new down"); });
+  ClickControl(hwnd, u"new");
+  EXPECT_EQ(ran, (Lines{"old", "new by name", "new down", "new by name"}));
+  row->Remove(reborn);
+  reborn->~Button();
 }
 
 TEST_F(WindowEventsTest, LayoutEventsChangeTheirReceiversForEveryTypeAndReceiver) {
