@@ -217,6 +217,11 @@ TEST_F(ByPathView, ChecksKeepTheirPlaceAcrossARefreshAndAnEmptyFolderShowsAPlain
 TEST_F(ByPathView, ARunningScanAddingTwoFoldersAboveTheSelectedFileMovesTheSelectionByTwo) {
   constexpr uintptr_t kScanned = 0x7f0000003000;
   RecordMaker make;
+  // The volume is made up: an engine an earlier test of the process loaded
+  // must not see it (the maker puts the table back).
+  const auto sizes = g_EngineApi.item_size;
+  g_EngineApi = {};
+  g_EngineApi.item_size = sizes;
   ThreadPool::StartAll();
   const auto on_data = [&](const std::function<void(DataThreadManager&)>& work) {
     bool done = false;
