@@ -4,10 +4,6 @@
 
 namespace zuruva {
 
-bool Bitmap::SizeAllowed(int64_t width, int64_t height) {
-  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
-}
-
 std::shared_ptr<Bitmap> Bitmap::Create(int width, int height) {
   if (!SizeAllowed(width, height))
     return nullptr;

@@ -20,7 +20,9 @@ class Bitmap {
 
   // A transparent bitmap; null for a size outside the bounds or no memory.
   static std::shared_ptr<Bitmap> Create(int width, int height);
-  static bool SizeAllowed(int64_t width, int64_t height);
+  static constexpr bool SizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+  }
 
   explicit Bitmap(cairo_surface_t* surface);  // takes the reference
   ~Bitmap();

@@ -138,7 +138,7 @@ std::optional<RasterSize> BmpSize(std::span<const uint8_t> bytes) {
   return RasterSize{layout->width, layout->height};
 }
 
-std::optional<DecodedImage> DecodeBmp(std::span<const uint8_t> bytes) {
+std::optional<RgbaImage> DecodeBmp(std::span<const uint8_t> bytes) {
   const std::optional<Layout> found = ReadLayout(bytes);
   if (!found || !Bitmap::SizeAllowed(found->width, found->height))
     return std::nullopt;
@@ -184,7 +184,7 @@ std::optional<DecodedImage> DecodeBmp(std::span<const uint8_t> bytes) {
   }
   if (!r.ok())
     return std::nullopt;
-  return StillImage(rgba.data(), l.width, l.height);
+  return StillImage(std::move(rgba), l.width, l.height);
 }
 
 }  // namespace zuruva::raster

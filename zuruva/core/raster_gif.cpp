@@ -118,13 +118,13 @@ bool DrawImage(GifFileType* gif, const GraphicsControlBlock& control, Canvas& ca
 
 }  // namespace
 
-std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes, const GifLayout& layout) {
+std::optional<RgbaImage> DecodeGif(std::span<const uint8_t> bytes, const GifLayout& layout) {
   Source source{bytes};
   int error = 0;
   const std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&source, ReadSource, &error));
   if (!gif || !Bitmap::SizeAllowed(gif->SWidth, gif->SHeight))
     return std::nullopt;
-  DecodedImage image;
+  RgbaImage image;
   image.width = gif->SWidth;
   image.height = gif->SHeight;
   Canvas canvas(image.width, image.height);
@@ -158,10 +158,7 @@ std::optional<DecodedImage> DecodeGif(std::span<const uint8_t> bytes, const GifL
       canvas.Save();
     if (!DrawImage(gif.get(), control, canvas))
       return std::nullopt;
-    std::shared_ptr<Bitmap> frame = FromRgba(canvas.rgba().data(), image.width, image.height);
-    if (!frame)
-      return std::nullopt;
-    image.frames.push_back(std::move(frame));
+    image.frames.push_back(canvas.rgba());
     image.delays_cs.push_back(std::max(0, control.DelayTime));
     last = control;
     last_rect = {desc.Left, desc.Top, desc.Width, desc.Height};

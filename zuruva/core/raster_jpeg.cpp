@@ -108,7 +108,7 @@ std::optional<RasterSize> JpegSize(std::span<const uint8_t> bytes) {
   return size;
 }
 
-std::optional<DecodedImage> DecodeJpeg(std::span<const uint8_t> bytes) {
+std::optional<RgbaImage> DecodeJpeg(std::span<const uint8_t> bytes) {
   const auto state = std::make_unique<Decoding>();
   Setup(*state, bytes);
   jpeg_decompress_struct& info = state->info;
@@ -123,7 +123,7 @@ std::optional<DecodedImage> DecodeJpeg(std::span<const uint8_t> bytes) {
   jpeg_destroy_decompress(&info);
   if (!read)
     return std::nullopt;
-  return StillImage(state->rgba.data(), width, height);
+  return StillImage(std::move(state->rgba), width, height);
 }
 
 }  // namespace zuruva::raster
