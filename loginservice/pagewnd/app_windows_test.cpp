@@ -126,6 +126,7 @@ TEST_P(PageWindowsTest, CloseAndDestructionGoThroughTheManagers) {
   ASSERT_TRUE(login->CreateFromLayout(false));
   ASSERT_TRUE(account->CreateFromLayout(false));
   ASSERT_TRUE(custom->CreateWithPageUrl(custom_request));
+  session_.desktop().pump_until_idle();  // the views are made from the loop
   EXPECT_EQ(factory_.log.last_url, u"http://127.0.0.1:8123/vip?appName=Vaultiq&lang=ru");
   EXPECT_EQ(ClassOf(account->GetHwnd()), u"_NuvLsAccountWnd_Class_");
   EXPECT_EQ(ClassOf(custom->GetHwnd()), u"_NuvLsCustomWnd_Class_");

@@ -107,7 +107,11 @@ void WebViewWindow::OnStartMessage(Hwnd hwnd) {
   }
   tab_box_ = dynamic_cast<zuruva::ITabBox*>(Find(u"tb_webview"));
   ApplyLanguageTexts();
-  CreateOrNavigateView();
+  // The host embeds its page into this window: embedded before whoever made
+  // the window has shown (mapped and sized) it, a fresh host's first page
+  // stalls and never paints. A window kept hidden gets its view there too.
+  SetViewState(kStateLoading);
+  post_message(hwnd, kWmCreatePageView, 0, 0);
   if (env_.register_page_window)
     env_.register_page_window(hwnd, true);
   const auto close = [this](zuruva::_Msg*) { PostCloseToWindow(); };
@@ -313,6 +317,14 @@ LResult WebViewWindow::HandleMessage(uint32_t message, WParam wparam, LParam lpa
       handled = true;
       return accepted ? 1 : 0;
     }
+    case kWmCreatePageView:
+      // A state reached meanwhile (an error, a crash) stays.
+      if (!view_ && state_ == kStateLoading) {
+        CreateOrNavigateView();
+        PlaceView();
+      }
+      handled = true;
+      return 0;
     case kWmPageNotify:
       bridge_.OnPageNotify(wparam);
       handled = true;

@@ -29,6 +29,8 @@ inline constexpr uintptr_t kDragTimerId = 1002;
 inline constexpr int kTitleBarHeight = 38;
 inline constexpr uint32_t WM_PAGE_DOWNLOAD_PROGRESS = 2025;
 inline constexpr uint32_t kWmPageNotify = 2024;
+// Posted to itself by a new window: its page view is made from the loop.
+inline constexpr uint32_t kWmCreatePageView = 2040;
 
 // One page view in the browser host, as the window drives it.
 class PageView {

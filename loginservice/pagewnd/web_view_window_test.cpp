@@ -39,7 +39,8 @@ class WebViewWndTest : public ::testing::Test {
     desktop_->pump_until_idle();
     window_.reset();
   }
-  WebViewWindow* Open(const std::u16string& url, const std::u16string& language = u"en") {
+  // `show`: shown by its maker right after creation, as the page windows are.
+  WebViewWindow* Open(const std::u16string& url, const std::u16string& language = u"en", bool show = false) {
     WebWndParams params;
     params.width = 400;
     params.height = 300;
@@ -53,6 +54,9 @@ class WebViewWndTest : public ::testing::Test {
     window_ = std::make_unique<WebViewWindow>(params, env);
     window_->SetPageUrl(url);
     EXPECT_TRUE(window_->CreateFromLayout(false));
+    if (show)
+      show_window(window_->GetHwnd(), SW_SHOWNORMAL);
+    created_before_loop_ = factory_.log.created;
     desktop_->pump_until_idle();
     return window_.get();
   }
@@ -74,7 +78,24 @@ class WebViewWndTest : public ::testing::Test {
   testing::FakeFactory factory_;
   std::unique_ptr<WebViewWindow> window_;
   int registered_ = 0;
+  int created_before_loop_ = -1;
 };
+
+// The host embeds the page into the window's X window; one embedded before
+// the window is mapped stalls on a fresh host, so the view waits for the loop.
+TEST_F(WebViewWndTest, TheViewIsMadeFromTheLoopAfterItsMakerShowedTheWindowOrLeftItHidden) {
+  for (const bool show : {true, false}) {
+    SCOPED_TRACE(show ? "shown" : "hidden");
+    factory_.log = {};
+    WebViewWindow* w = Open(testing::kPageUrl, u"en", show);
+    EXPECT_EQ(created_before_loop_, 0);
+    EXPECT_EQ(factory_.log.created, 1);
+    EXPECT_EQ(factory_.log.parent_visible, show);
+    EXPECT_EQ(w->state(), kStateLoading);
+    destroy_window(w->GetHwnd());
+    desktop_->pump_until_idle();
+  }
+}
 
 TEST_F(WebViewWndTest, TheViewIsCreatedAtTheUrlAndShowsLoadingUntilTheMainFrameLoads) {
   WebViewWindow* w = Open(testing::kPageUrl);

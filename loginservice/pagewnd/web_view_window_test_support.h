@@ -11,6 +11,7 @@
 #include "loginservice/pagewnd/web_view_window.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
+#include "platform/window/window.h"
 #include "zuruva/core/framework.h"
 #include "zuruva/testing/test_support.h"
 
@@ -23,6 +24,7 @@ using vq::win::Hwnd;
 struct ViewLog {
   std::vector<std::string> calls;
   int created = 0;
+  bool parent_visible = false;  // at the last creation
   std::u16string last_url;
 };
 
@@ -49,8 +51,9 @@ class FakeView : public PageView {
 
 class FakeFactory : public PageViewFactory {
  public:
-  std::unique_ptr<PageView> CreateView(Hwnd, const std::u16string& url, WebViewWindow*) override {
+  std::unique_ptr<PageView> CreateView(Hwnd parent, const std::u16string& url, WebViewWindow*) override {
     ++log.created;
+    log.parent_visible = vq::win::is_window_visible(parent);
     log.last_url = url;
     log.calls.push_back("Create " + to_utf8(url));
     return std::make_unique<FakeView>(&log);

@@ -195,6 +195,7 @@ TEST_F(WindowManagersTest, PageAddressesCarryTheApplicationsNamesAsQueryValues) 
   request.appGroup = u"g&lang=xx";
   request.urlAppend = u"&from=bar";
   windows_->ShowLoginWnd(request);
+  session_.desktop().pump_until_idle();  // the view is made from the loop
   EXPECT_EQ(to_utf8(factory_.log.last_url),
             "http://127.0.0.1:8123/client/login.html?clientVer=1.0&appName=A&appGroup=g%26lang%3Dxx&from=bar"
             "&appChannel=store%26x%3D1&lang=zh-cn");
@@ -215,6 +216,7 @@ TEST_F(WindowManagersTest, PageAddressesCarryTheApplicationsNamesAsQueryValues) 
   // The account page has no channel; an unregistered application is English.
   request.appName = u"B c";
   windows_->ShowAccountWnd(request);
+  session_.desktop().pump_until_idle();
   EXPECT_EQ(to_utf8(factory_.log.last_url),
             "http://127.0.0.1:8123/client/account.html?clientVer=1.0&appName=B%20c&lang=en");
   ASSERT_NE(windows_->windows().AccountWnd(), nullptr);

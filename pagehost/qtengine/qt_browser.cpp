@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMenu>
+#include <QRect>
 #include <QScreen>
 #include <QStringList>
 #include <QUrl>
@@ -90,9 +91,8 @@ void QtBrowser::Embed(uint64_t parent) {
   if (parent != 0) {
     foreign_parent_.reset(QWindow::fromWinId(static_cast<WId>(parent)));
     view_->windowHandle()->setParent(foreign_parent_.get());
-    view_->move(0, 0);
-    if (foreign_parent_->size().isValid() && !foreign_parent_->size().isEmpty())
-      view_->resize(foreign_parent_->size());
+    const QSize size = foreign_parent_->size();
+    view_->setGeometry(QRect(QPoint(0, 0), size.isValid() && !size.isEmpty() ? size : view_->size()));
     view_->show();
   } else {
     view_->windowHandle()->setParent(nullptr);
@@ -277,10 +277,15 @@ void QtBrowser::SetPosition(uint64_t, int32_t x, int32_t y, int32_t cx, int32_t 
     handler_->OnWindowMessage(kWindowPositionChanging, 0, reinterpret_cast<int64_t>(&record));
     flags = record.flags;
   }
+  // Never move() (nor in Embed): it places a top-level widget's frame, and Qt
+  // takes the view's offset inside its foreign parent for a frame, so a view
+  // moved while it sat lower lands that much lower again.
+  QRect rect = view_->geometry();
   if ((flags & kPositionNoMove) == 0)
-    view_->move(x, y);
+    rect.moveTopLeft(QPoint(x, y));
   if ((flags & kPositionNoSize) == 0)
-    view_->resize(std::max(cx, 0), std::max(cy, 0));
+    rect.setSize(QSize(std::max(cx, 0), std::max(cy, 0)));
+  view_->setGeometry(rect);
   if (flags & kPositionShowWindow)
     view_->show();
 }
