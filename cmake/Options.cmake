@@ -3,12 +3,22 @@
 # Compiles go through ccache when it is installed. Paths below the source tree
 # are hashed relative to it and the working folder is left out of the hash, so
 # a clean clone in another folder (CI, a work tree) reuses the objects of an
-# earlier build on the same machine.
+# earlier build on the same machine. The sloppiness lets it cache the compiles
+# that use the tests' precompiled header (below): the header is hashed whole,
+# its time stamps and the compiler's own macros need not be.
 find_program(VQ_CCACHE ccache)
 if(VQ_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${VQ_CCACHE})
+  set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${VQ_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()
+# lld links the large sanitized test programs in half the time of the default
+# linker; without it the default one is used.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VQ_HAVE_LLD)
+if(VQ_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 add_library(vq_options INTERFACE)
 target_compile_options(vq_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
@@ -21,6 +31,11 @@ endif()
 if(VQ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # These trees are for tests, which CTest starts once per test: their
+  # programs link at a fixed address, as a sanitized test program of 200 MB
+  # linked position-independent spends a third of a second of every start
+  # applying two million relocations.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
   # Every program carries the runtime defaults it needs (cmake/asan_defaults.cpp).
   target_sources(vq_options INTERFACE
                  $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${PROJECT_SOURCE_DIR}/cmake/asan_defaults.cpp>)
@@ -49,6 +64,25 @@ endif()
 if(VQ_TESTS AND NOT TARGET vq_threaded_tests)
   add_custom_target(vq_threaded_tests)
 endif()
+# Every test file parses GoogleTest and a dozen standard headers: they are
+# precompiled once per build tree and every test program reuses them, which
+# takes about a quarter off a test file's compile.
+option(VQ_TEST_PCH "Precompile the headers every test includes" ON)
+function(vq_use_test_pch target)
+  if(NOT VQ_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET vq_test_pch)
+    # A program like the tests, so the header is compiled with their options.
+    add_executable(vq_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_link_libraries(vq_test_pch PRIVATE vq_options GTest::gtest GTest::gtest_main)
+    target_precompile_headers(vq_test_pch PRIVATE
+      <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem> <fstream> <functional> <map>
+      <memory> <mutex> <optional> <set> <string> <thread> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM vq_test_pch)
+endfunction()
+
 function(vq_add_test name)
   if(NOT VQ_TESTS)
     return()
@@ -57,6 +91,7 @@ function(vq_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vq_options GTest::gtest GTest::gtest_main)
+  vq_use_test_pch(${name})
   set(labels ${T_LABELS})
   if(T_THREADED)
     list(APPEND labels threads)

@@ -19,7 +19,7 @@ packages="g++ cmake ninja-build ccache pkg-config xz-utils libcurl4-openssl-dev
   fonts-dejavu-core fonts-wqy-microhei
   libx11-dev libxext-dev libxrandr-dev libxtst-dev libxres-dev xvfb xclip xcompmgr
   libatk1.0-dev libatk-bridge2.0-dev libatspi2.0-dev libdbus-1-dev at-spi2-core dbus-daemon
-  clang clang-tidy-14 clang-format libclang-rt-14-dev
+  clang clang-tidy-14 clang-format libclang-rt-14-dev lld
   libarchive-dev 7zip libmspack-dev gcab osslsigncode
   libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libpoppler-cpp-dev poppler-utils

@@ -1,6 +1,6 @@
 # Makes an installer payload: stages the files an entries file names and
 # packs the stage with 7-Zip as a solid 7z archive, LZMA2 with BCJ2.
-#   cmake -DENTRIES=<file> -DSTAGE=<folder> -DOUTPUT=<file.7z> -DSEVENZIP=<7zz> -P MakePayload.cmake
+#   cmake -DENTRIES=<file> -DSTAGE=<folder> -DOUTPUT=<file.7z> -DSEVENZIP=<7zz> [-DLEVEL=<0-9>] -P MakePayload.cmake
 # Each line of the entries file is "place|source|mode|mtime": the path in the
 # payload, the file to copy ("<folder>" for a folder), and optionally the
 # octal permission bits and a modification time (seconds since 1970).
@@ -57,6 +57,9 @@ if(ENTRIES)
     endif()
   endforeach()
 endif()
+if(NOT LEVEL)
+  set(LEVEL 9)
+endif()
 file(REMOVE ${OUTPUT})
-execute_process(COMMAND ${SEVENZIP} a -t7z -mx=9 -ms=on -mf=BCJ2 -m0=LZMA2 -bd -bso0 -bsp0 ${OUTPUT} .
+execute_process(COMMAND ${SEVENZIP} a -t7z -mx=${LEVEL} -ms=on -mf=BCJ2 -m0=LZMA2 -bd -bso0 -bsp0 ${OUTPUT} .
                 WORKING_DIRECTORY ${STAGE} COMMAND_ERROR_IS_FATAL ANY)
