@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -61,14 +63,28 @@ TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt)
   const int64_t window = OpenWindow(0, "trace-show", "&act=show");
   ASSERT_NE(window, 0);
   ASSERT_TRUE(AwaitInformation(102, [](const Json::Value& params) { return params["shown"] == "Probe"; }));
-  std::pair<int, int> marker{0, 0};
+  // The page fills the window below the window's own title bar.
+  vq::win::Image shown;
+  size_t marked = 0;
+  const auto row_marked = [&](int32_t y) {
+    int32_t count = 0;
+    for (int32_t x = 0; x < shown.width; ++x)
+      count += shown.at(x, y) == (0xff000000u | kLoginMarkerRgb) ? 1 : 0;
+    return count;
+  };
   EXPECT_TRUE(WaitUntil(
       [&] {
-        marker = CountPixels(window, kLoginMarkerRgb);
-        return marker.second > 0 && marker.first * 2 > marker.second;
+        shown = WindowOnScreen(window);
+        marked = static_cast<size_t>(std::ranges::count(shown.pixels, 0xff000000u | kLoginMarkerRgb));
+        return shown.height > 0 && marked * 2 > shown.pixels.size() && row_marked(0) == 0 &&
+               row_marked(shown.height - 1) == shown.width;
       },
       20s))
-      << "the page's colour covers " << marker.first << " of the window's " << marker.second << " pixels";
+      << "the page's colour covers " << marked << " of the window's " << shown.pixels.size()
+      << " pixels; its first row " << (shown.height > 0 ? row_marked(0) : 0) << " of " << shown.width;
+  if (const char* shots = std::getenv("VQ_SHOT_DIR")) {
+    EXPECT_TRUE(vq::win::write_png(shown, true, std::string(shots) + "/account_login_window.png"));
+  }
 
   // The same window, asked again, signs the user in and goes.
   const size_t from = FramesSoFar();

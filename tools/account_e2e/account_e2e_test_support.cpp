@@ -271,33 +271,35 @@ bool AccountServiceEndToEnd::WindowExists(int64_t id) {
   return exists;
 }
 
-std::pair<int, int> AccountServiceEndToEnd::CountPixels(int64_t id, uint32_t rgb) {
+vq::win::Image AccountServiceEndToEnd::WindowOnScreen(int64_t id) {
+  vq::win::Image shown;
   const std::unique_ptr<Display, XDisplayCloser> display(XOpenDisplay(xvfb_->display().c_str()));
   if (!display)
-    return {0, 0};
+    return shown;
   const auto old_handler = XSetErrorHandler(IgnoreXError);
   const Window root = DefaultRootWindow(display.get());
   XWindowAttributes attributes{};
   int x = 0;
   int y = 0;
   Window child = 0;
-  std::pair<int, int> counts{0, 0};
   if (XGetWindowAttributes(display.get(), static_cast<Window>(id), &attributes) != 0 &&
       attributes.map_state == IsViewable &&
       XTranslateCoordinates(display.get(), static_cast<Window>(id), root, 0, 0, &x, &y, &child) != 0) {
     // The screen, not the window: the page is another program's window inside it.
     if (XImage* image = XGetImage(display.get(), root, x, y, static_cast<unsigned>(attributes.width),
                                   static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
-      for (int row = 0; row < attributes.height; ++row) {
-        for (int column = 0; column < attributes.width; ++column)
-          counts.first += (XGetPixel(image, column, row) & 0xffffff) == rgb ? 1 : 0;
+      shown.width = attributes.width;
+      shown.height = attributes.height;
+      shown.pixels.reserve(static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height));
+      for (int row = 0; row < shown.height; ++row) {
+        for (int column = 0; column < shown.width; ++column)
+          shown.pixels.push_back(0xff000000u | (XGetPixel(image, column, row) & 0xffffffu));
       }
-      counts.second = attributes.width * attributes.height;
       XDestroyImage(image);
     }
   }
   XSetErrorHandler(old_handler);
-  return counts;
+  return shown;
 }
 
 std::vector<pid_t> AccountServiceEndToEnd::Hosts() const {

@@ -30,6 +30,7 @@
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"
 #include "platform/process/child_process_test_support.h"
+#include "platform/window/headless_compositor.h"
 #include "platform/window/x11/xvfb_server.h"
 #include "tools/pipe_probe/probe_client.h"
 
@@ -76,10 +77,10 @@ class AccountServiceEndToEnd : public ::testing::Test {
   // Polls `done` with the pump until it holds or `limit` passes.
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
-  // Whether X window `id` exists; how many of its pixels on screen have the
-  // colour `rgb`, and how many it has.
+  // Whether X window `id` exists; what the screen shows where it is (empty
+  // unless it is viewable), opaque.
   bool WindowExists(int64_t id);
-  std::pair<int, int> CountPixels(int64_t id, uint32_t rgb);
+  vq::win::Image WindowOnScreen(int64_t id);
 
   // The browser hosts of this test's service (PageHost64 with this test's
   // cache folder on its command line).
