@@ -178,7 +178,7 @@ int64_t AccountServiceEndToEnd::OpenWindow(int code, const std::string& trace_id
         [&](const Json::Value& frame) {
           return frame["pipeMsgType"] == 0 && frame["commandType"] == 4 && frame["params"]["traceID"] == trace_id;
         },
-        30s, FramesSoFar());
+        20s, FramesSoFar());
     if (!answer)
       return 0;
     EXPECT_EQ((*answer)["params"]["type"], type);
