@@ -13,6 +13,7 @@
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "platform/text/utf.h"
 #include "platform/window/virtual_keys.h"
+#include "platform/window/window.h"
 #include "zuruva/core/control_base.h"
 
 namespace {
@@ -94,6 +95,33 @@ class ListIconDisplays : public ::testing::Test {
   ResultHost host_{session_.desktop()};
   std::unique_ptr<TestOwner> owner_;
 };
+
+// At the main window's smallest size the name keeps room for its header
+// and a short name while the time keeps room for a full time, and each
+// header starts where its column does in the rows.
+TEST_F(ListIconDisplays, AtTheSmallestWindowTheNameKeepsRoomUnderItsHeader) {
+  ASSERT_TRUE(vq::win::move_window(host_.hwnd(), 40, 40, 970, 540, true));
+  owner_->SetRows(3);
+  host_.Settle();
+  zuruva::IBox* header = Root()->FindCheckBox(u"ck_all_list_file")->GetParent();
+  ASSERT_EQ(header->GetCount(), 5);
+  const auto place = [](zuruva::IControl* control) {
+    zuruva::Rect rect;
+    control->GetPos(&rect, false);
+    return rect;
+  };
+  const struct {
+    int header_item;
+    const char16_t* row_label;
+  } columns[] = {{1, u"lb_name"}, {2, u"lb_modify_time"}, {3, u"lb_size"}, {4, u"lb_file_type"}};
+  for (const auto& c : columns) {
+    SCOPED_TRACE(vq::text::to_utf8(c.row_label));
+    EXPECT_EQ(place(header->GetItemAt(c.header_item)).left, place(Root()->FindLabel(c.row_label)).left)
+        << "the header is not over its column";
+  }
+  EXPECT_GE(place(Root()->FindLabel(u"lb_name")).width(), 64) << "\"Name\" and a short name need that much";
+  EXPECT_GE(place(Root()->FindLabel(u"lb_modify_time")).width(), 150) << "\"2026/12/14 08:48:43\" needs that much";
+}
 
 TEST_F(ListIconDisplays, SortButtonsCycleAndStartTheOtherKeyAfresh) {
   struct Step {
