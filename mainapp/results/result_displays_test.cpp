@@ -14,6 +14,7 @@
 #include "platform/text/utf.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
+#include "zuruva/controls/scrollable_box_base.h"
 #include "zuruva/core/control_base.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST_F(ListIconDisplays, TheSelectionFollowsTheRowNotTheControlWhenScrolling) {
   EXPECT_EQ(owner_->opened, std::vector<int>{5});
 }
 
-TEST_F(ListIconDisplays, TheDetailPanelShowsADeepPathWhole) {
+TEST_F(ListIconDisplays, TheDetailPanelShowsADeepPathWholeAndScrollsToItsEnd) {
   static const std::u16string deep = [] {
     std::u16string path = u"C:";
     while (path.size() < 400)
@@ -229,6 +230,17 @@ TEST_F(ListIconDisplays, TheDetailPanelShowsADeepPathWhole) {
   std::erase(shown, u'\u200B');  // where the panel may wrap
   EXPECT_EQ(shown, u"Path: " + deep);
   EXPECT_TRUE(Root()->FindControl(u"lb_path_list_container")->IsVisible());
+  // Taller than the panel at the window's smallest size: it scrolls to the
+  // path's last line.
+  ASSERT_TRUE(vq::win::move_window(host_.hwnd(), 40, 40, 970, 540, true));
+  host_.Settle();
+  auto* panel = dynamic_cast<zuruva::ScrollableBoxBase*>(Root()->FindBox(u"list_operation_container"));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_GT(panel->GetScrollRange().cy, 0) << "the panel cuts the path off";
+  panel->EndDown(false);
+  zuruva::Rect path;
+  Root()->FindLabel(u"lb_path_list_container")->GetPos(&path, false);
+  EXPECT_LE(path.bottom - panel->GetScrollPos().y, panel->GetPos().bottom) << "the path's end is out of reach";
   item.path_known = false;
   owner_->ListDisplay()->ShowItemDetail(item, 0);
   EXPECT_FALSE(Root()->FindControl(u"lb_path_list_container")->IsVisible());
