@@ -76,8 +76,7 @@ class ByPathView : public ::testing::Test {
     host_.Settle();
   }
   void TearDown() override {
-    VirtualPathTreeView::GetShared()->ScanStateRefreshNotify(ScanState_No);
-    FilePathDCManager::GetInstance().ClearAll();
+    vq::testing::ForgetSharedTrees();
     GlobalStateManager::GetInstance().ResetContextInfo();
     SetUiTextLookup(nullptr);
   }

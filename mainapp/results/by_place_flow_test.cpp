@@ -39,9 +39,9 @@ class ByPlaceFlow : public ::testing::Test {
     GlobalStateManager::GetInstance().SetSortState(kSortNone);
     GlobalStateManager::GetInstance().SetScanResultDisplayMode(0);
   }
+  // The folder tree and the category tree both hold this test's scan.
   void TearDown() override {
-    VirtualPathTreeView::GetShared()->ScanStateRefreshNotify(ScanState_No);
-    FilePathDCManager::GetInstance().ClearAll();
+    vq::testing::ForgetSharedTrees();
     GlobalStateManager::GetInstance().ResetContextInfo();
     GlobalStateManager::GetInstance().SetRecvPathType(0);
     SetUiTextLookup(nullptr);
@@ -179,7 +179,6 @@ TEST_F(ByPlaceFlow, CheckingJpgInTheCategoryTreeChecksItsRowsInTheByTypeList) {
   ASSERT_NE(all, nullptr);
   EXPECT_TRUE(all->IsSelected()) << "select-all follows";
   EXPECT_EQ(FileTypeDCManager::GetInstance().GetCheckedFilesCount(), 2u);
-  VirtualTypeTreeView::GetShared()->ScanStateRefreshNotify(ScanState_No);
 }
 
 }  // namespace

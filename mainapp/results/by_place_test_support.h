@@ -8,10 +8,23 @@
 #include <string>
 
 #include "mainapp/results/result_view_test_support.h"
+#include "mainapp/scancore/scan_state.h"
+#include "mainapp/scancore/selection_store.h"
 #include "mainapp/windows/left_bar.h"
 #include "mainapp/windows/tree_views.h"
 
 namespace vq::testing {
+
+// What going home does to the shared trees and both selection stores. They
+// keep the records of a scan's volumes, which the scan's ScannedImage frees
+// when it goes: every test that fills them empties them before the next
+// scan, whatever order the tests run in.
+inline void ForgetSharedTrees() {
+  VirtualPathTreeView::GetShared()->ScanStateRefreshNotify(ScanState_No);
+  VirtualTypeTreeView::GetShared()->ScanStateRefreshNotify(ScanState_No);
+  FilePathDCManager::GetInstance().ClearAll();
+  FileTypeDCManager::GetInstance().ClearAll();
+}
 
 // The left bar built into the host; null (and a failure) when it cannot be.
 inline std::unique_ptr<MainWndLeftBar> ShowLeftBar(ResultHost& host) {

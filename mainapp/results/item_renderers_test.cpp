@@ -123,9 +123,9 @@ TEST_F(ItemRenderers, HighlightCutsTheNameAtEveryOccurrenceIgnoringCase) {
   EXPECT_TRUE(row_->FindLabel(u"lb_name")->IsVisible());
 }
 
-// A highlighted name wider than its place shows its start, like the label
-// it stands in for: when the list places a freshly bound control, and when
-// it binds a placed one again for another row.
+// A highlighted name wider than its place shows its start and ends in an
+// ellipsis, like the label it stands in for: when the list places a freshly
+// bound control, and when it binds a placed one again for another row.
 TEST_F(ItemRenderers, ALongHighlightedNameShowsItsStartInRowsAndTiles) {
   struct Case {
     const char* what;
@@ -148,8 +148,10 @@ TEST_F(ItemRenderers, ALongHighlightedNameShowsItsStartInRowsAndTiles) {
       rich->SetPos(zuruva::Rect{0, 0, c.width, 22});
       ASSERT_EQ(std::u16string(rich->GetText()), name);
       EXPECT_EQ(rich->TextScroll().x, 0) << "placed: the start is scrolled out";
+      EXPECT_LE(rich->TextSize().cx, c.width) << "placed: the end runs out of its place without an ellipsis";
       c.render(c.box, Item(kItemKindFile, name + u" again"), u"e", 1);
       EXPECT_EQ(rich->TextScroll().x, 0) << "bound again: the start is scrolled out";
+      EXPECT_LE(rich->TextSize().cx, c.width) << "bound again: the end runs out without an ellipsis";
     }
   }
 }

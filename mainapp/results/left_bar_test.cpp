@@ -68,10 +68,7 @@ class LeftBarTest : public ::testing::Test {
   }
   static void Reset() {
     GlobalStateManager& states = GlobalStateManager::GetInstance();
-    VirtualPathTreeView::GetShared()->ScanStateRefreshNotify(ScanState_No);
-    VirtualTypeTreeView::GetShared()->ScanStateRefreshNotify(ScanState_No);
-    FilePathDCManager::GetInstance().ClearAll();
-    FileTypeDCManager::GetInstance().ClearAll();
+    vq::testing::ForgetSharedTrees();
     states.ResetContextInfo();
     states.SetScanResultShowType(0);
   }

@@ -13,6 +13,8 @@
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "platform/text/utf.h"
 #include "platform/window/virtual_keys.h"
+#include "platform/window/window.h"
+#include "zuruva/controls/scrollable_box_base.h"
 #include "zuruva/core/control_base.h"
 
 namespace {
@@ -95,6 +97,33 @@ class ListIconDisplays : public ::testing::Test {
   std::unique_ptr<TestOwner> owner_;
 };
 
+// At the main window's smallest size the name keeps room for its header
+// and a short name while the time keeps room for a full time, and each
+// header starts where its column does in the rows.
+TEST_F(ListIconDisplays, AtTheSmallestWindowTheNameKeepsRoomUnderItsHeader) {
+  ASSERT_TRUE(vq::win::move_window(host_.hwnd(), 40, 40, 970, 540, true));
+  owner_->SetRows(3);
+  host_.Settle();
+  zuruva::IBox* header = Root()->FindCheckBox(u"ck_all_list_file")->GetParent();
+  ASSERT_EQ(header->GetCount(), 5);
+  const auto place = [](zuruva::IControl* control) {
+    zuruva::Rect rect;
+    control->GetPos(&rect, false);
+    return rect;
+  };
+  const struct {
+    int header_item;
+    const char16_t* row_label;
+  } columns[] = {{1, u"lb_name"}, {2, u"lb_modify_time"}, {3, u"lb_size"}, {4, u"lb_file_type"}};
+  for (const auto& c : columns) {
+    SCOPED_TRACE(vq::text::to_utf8(c.row_label));
+    EXPECT_EQ(place(header->GetItemAt(c.header_item)).left, place(Root()->FindLabel(c.row_label)).left)
+        << "the header is not over its column";
+  }
+  EXPECT_GE(place(Root()->FindLabel(u"lb_name")).width(), 64) << "\"Name\" and a short name need that much";
+  EXPECT_GE(place(Root()->FindLabel(u"lb_modify_time")).width(), 150) << "\"2026/12/14 08:48:43\" needs that much";
+}
+
 TEST_F(ListIconDisplays, SortButtonsCycleAndStartTheOtherKeyAfresh) {
   struct Step {
     const char16_t* button;
@@ -173,7 +202,7 @@ TEST_F(ListIconDisplays, TheSelectionFollowsTheRowNotTheControlWhenScrolling) {
   EXPECT_EQ(owner_->opened, std::vector<int>{5});
 }
 
-TEST_F(ListIconDisplays, TheDetailPanelShowsADeepPathWhole) {
+TEST_F(ListIconDisplays, TheDetailPanelShowsADeepPathWholeAndScrollsToItsEnd) {
   static const std::u16string deep = [] {
     std::u16string path = u"C:";
     while (path.size() < 400)
@@ -201,6 +230,17 @@ TEST_F(ListIconDisplays, TheDetailPanelShowsADeepPathWhole) {
   std::erase(shown, u'\u200B');  // where the panel may wrap
   EXPECT_EQ(shown, u"Path: " + deep);
   EXPECT_TRUE(Root()->FindControl(u"lb_path_list_container")->IsVisible());
+  // Taller than the panel at the window's smallest size: it scrolls to the
+  // path's last line.
+  ASSERT_TRUE(vq::win::move_window(host_.hwnd(), 40, 40, 970, 540, true));
+  host_.Settle();
+  auto* panel = dynamic_cast<zuruva::ScrollableBoxBase*>(Root()->FindBox(u"list_operation_container"));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_GT(panel->GetScrollRange().cy, 0) << "the panel cuts the path off";
+  panel->EndDown(false);
+  zuruva::Rect path;
+  Root()->FindLabel(u"lb_path_list_container")->GetPos(&path, false);
+  EXPECT_LE(path.bottom - panel->GetScrollPos().y, panel->GetPos().bottom) << "the path's end is out of reach";
   item.path_known = false;
   owner_->ListDisplay()->ShowItemDetail(item, 0);
   EXPECT_FALSE(Root()->FindControl(u"lb_path_list_container")->IsVisible());

@@ -76,6 +76,25 @@ TEST_F(ScanPageTest, ScanLifecycleAVolumeScanOffersTheDeepScanAndRunsIt) {
   EXPECT_TRUE(WaitForBoxes(3));
 }
 
+// At the window's smallest size the guide after the quick pass takes a row
+// under the result views: it covers no row of the list and no line of the
+// detail panel.
+TEST_F(ScanPageTest, AtTheSmallestSizeTheGuideLeavesTheResultViewsUncovered) {
+  Map("C=" + Image("fat/fat32"));
+  answers_->Queue(u"ok");
+  StartScan(1, u"C:\\");
+  ASSERT_TRUE(WaitForBoxes(1));
+  ASSERT_TRUE(move_window(main_, 40, 40, 970, 540, true));
+  session_.desktop().pump_until_idle();
+  ASSERT_TRUE(Visible(u"scan_deep_guide"));
+  zuruva::IControl* guide = Control(u"scan_deep_guide");
+  zuruva::Rect guide_rect, views;
+  guide->GetPos(&guide_rect, false);
+  Control(u"scan_result_tab")->GetPos(&views, false);
+  EXPECT_GE(guide_rect.top, views.bottom) << "the guide lies over the views";
+  EXPECT_GT(views.height(), 200) << "the views keep their room";
+}
+
 // Going home while the engine waits for the deep-scan answer: "Continue"
 // changes nothing; "Home" ends the scan without a box and frees the queues.
 TEST_F(ScanPageTest, ScanLifecycleGoingHomeWhileTheEngineWaitsEndsTheScan) {

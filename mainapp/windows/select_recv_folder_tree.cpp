@@ -98,7 +98,11 @@ zuruva::IBox* SelectRecvFolderWnd::AddNode(zuruva::IBox* parent, const std::u16s
   if (zuruva::IRichEdit* edit = RenameEdit(node))
     edit->SetText(name.c_str());
   if (facts && free_bytes < request_.required) {
-    const std::u16string advice = u"(" + zuruva::GetLangText(u"STRID_CANNOT_SELECT_VOLUME") + u")";
+    // Appended in order: prepending to the looked-up text makes -O3 warn of
+    // an overlap that cannot happen.
+    std::u16string advice = u"(";
+    advice += zuruva::GetLangText(u"STRID_CANNOT_SELECT_VOLUME");
+    advice += u')';
     if (auto* label = node->FindLabel(u"folder_advice"))
       label->SetText(advice.c_str());
     if (zuruva::IControl* label = node->FindControl(u"folder_name"))

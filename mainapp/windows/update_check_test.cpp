@@ -71,7 +71,9 @@ TEST_F(UpdateCheckTest, TheStartUpChecksSilentlyInTheCornerAndTheMenuCentred) {
   ASSERT_EQ(start.size(), 26u);
   EXPECT_EQ(start[kExport], u"CheckUpdateWithAgentV2");
   EXPECT_EQ(start[kAppName], u"rudo_revavir_iziduv");
-  EXPECT_EQ(start[kAppVersion], GetFileVersionString(GetProgramFolderFile(kMainExeName)));
+  const std::u16string version = GetFileVersionString(GetProgramFolderFile(kMainExeName));
+  ASSERT_FALSE(version.empty()) << "no VaultiqMain beside the test to take the version from";
+  EXPECT_EQ(start[kAppVersion], version);
   EXPECT_EQ(start[kSilent], u"1");
   EXPECT_EQ(start[kPosition], u"9");
   for (size_t unsent : {3, 4, 5, 6, 7, 8, 14, 19, 21, 22})

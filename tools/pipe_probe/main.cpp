@@ -9,29 +9,17 @@
 // pipe.
 //
 // Exit codes: 0 done, 1 no connection, 2 bad usage.
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "common/command_line.h"
 #include "common/json_utils.h"
-#include "common/text_utils.h"
-#include "platform/ipc/pipe_listener.h"
-#include "platform/ipc/user_socket.h"
 #include "platform/text/utf.h"
-#include "userpipe/pipe_endpoint.h"
-#include "userpipe/pipe_envelope.h"
-#include "userpipe/pipe_frame.h"
-#include "userpipe/service_names.h"
+#include "tools/pipe_probe/probe_client.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const LongOption kOptions[] = {
     {u"app", 1, nullptr, 0},     {u"query", 1, nullptr, 0},  {u"behavior", 1, nullptr, 0},
@@ -61,47 +49,18 @@ bool ToInt(const std::u16string& text, int* out) {
   return used == narrow.size();
 }
 
-vq::platform::UniqueFd ConnectWithin(const std::string& path, std::chrono::milliseconds wait) {
-  const auto end = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    vq::platform::Connection c = vq::platform::connect_user_socket(path, vq::platform::deadline_after(1s));
-    if (c.status == vq::platform::ConnectStatus::connected)
-      return std::move(c.fd);
-    if (std::chrono::steady_clock::now() >= end || c.status == vq::platform::ConnectStatus::other_user)
-      return {};
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
-bool SendEnvelope(int fd, int type, int code, const Json::Value& params) {
-  const std::string text = WideToUtf8String(roro_vov_ozo::BuildPipeEnvelope(type, code, params));
-  const std::vector<char> frame = roro_vov_ozo::BuildPipeFrame(text);
-  return vq::platform::send_all(fd, frame.data(), frame.size(), vq::platform::deadline_after(5s));
-}
-
 // Prints frames until one of the ends the options give.
-void PrintFrames(int fd, int wanted, int quiet_ms) {
-  roro_vov_ozo::PipeFrameReader reader;
-  int printed = 0;
-  while (wanted <= 0 || printed < wanted) {
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, quiet_ms) <= 0)
+void PrintFrames(pipe_probe::ProbeClient& client, int wanted, int quiet_ms) {
+  for (int printed = 0; wanted <= 0 || printed < wanted; ++printed) {
+    const std::optional<std::string> payload = client.Next(std::chrono::milliseconds(quiet_ms));
+    if (!payload)
       return;
-    char chunk[65536];
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n <= 0)
-      return;
-    const auto status = reader.Append(std::span<const char>(chunk, static_cast<size_t>(n)), [&](std::string payload) {
-      Json::Value value;
-      if (JsonParseBuffer(payload.data(), payload.size(), value))
-        std::fputs(value.toStyledString().c_str(), stdout);
-      else
-        std::printf("%s\n", payload.c_str());
-      std::fflush(stdout);
-      ++printed;
-    });
-    if (status != roro_vov_ozo::PipeFrameReader::Status::ok)
-      return;
+    Json::Value value;
+    if (JsonParseBuffer(payload->data(), payload->size(), value))
+      std::fputs(value.toStyledString().c_str(), stdout);
+    else
+      std::printf("%s\n", payload->c_str());
+    std::fflush(stdout);
   }
 }
 
@@ -127,28 +86,17 @@ int main(int argc, char** argv) {
     return Usage("--params must be a JSON object");
 
   const std::u16string app = options[u"app"];
-  const std::string path =
-      vq::platform::pipe_socket_path(roro_vov_ozo::PipeNameOf(roro_vov_ozo::LoginServerPipeName(app)));
-  const vq::platform::UniqueFd fd = ConnectWithin(path, 5s);
-  if (!fd.valid()) {
-    std::fprintf(stderr, "pipe_probe: no service of \"%s\" answers at %s\n", vq::text::to_utf8(app).c_str(),
-                 path.c_str());
+  pipe_probe::ProbeClient client(app, std::chrono::seconds(5));
+  if (!client.connected()) {
+    std::fprintf(stderr, "pipe_probe: %s\n", client.error().c_str());
     return 1;
   }
-  if (!options.count(u"no-register")) {
-    Json::Value params(Json::objectValue);
-    params["appName"] = vq::text::to_utf8(app);
-    SendEnvelope(fd.get(), 1, 0, params);
-  }
-  if (options.count(u"query")) {
-    Json::Value params(Json::objectValue);
-    params["traceID"] = vq::text::to_utf8(NewGuidDigits());
-    params["funcName"] = vq::text::to_utf8(options[u"query"]);
-    params["behavior"] = behavior;
-    SendEnvelope(fd.get(), 2, 1, params);
-  }
+  if (!options.count(u"no-register"))
+    client.Register(app);
+  if (options.count(u"query"))
+    client.Query(options[u"query"], behavior);
   if (options.count(u"command"))
-    SendEnvelope(fd.get(), 0, command, command_params);
-  PrintFrames(fd.get(), frames, wait_ms);
+    client.Send(0, command, command_params);
+  PrintFrames(client, frames, wait_ms);
   return 0;
 }

@@ -88,6 +88,9 @@ bool RichEdit::SetAttribute(std::u16string_view name, const char16_t* value) {
     want_return_msg_ = flag();
   } else if (name == u"returnmsgwantctrl") {
     return_msg_want_ctrl_ = flag();
+  } else if (name == u"endellipsis") {
+    end_ellipsis_ = flag();
+    Relayout();
   } else if (name == u"rich") {
     rich_ = flag();
   } else if (name == u"limittext") {
@@ -133,6 +136,8 @@ TextLayoutStyle RichEdit::LayoutStyle() const {
   // Text colours carry no alpha: the text is opaque.
   style.color = ColorOf(text_color_) | 0xFF000000;
   style.wrap = Wraps();
+  // A focused edit shows the whole line, scrolled to its caret.
+  style.end_ellipsis = end_ellipsis_ && !IsFocused();
   style.password = (style_ & ES_PASSWORD) != 0;
   for (const CharRange& link : Links())
     style.links.emplace_back(link.cp_min, link.cp_max);

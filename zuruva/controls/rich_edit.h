@@ -105,6 +105,9 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   uint32_t style() const { return style_; }
   int vertical_align() const { return valign_; }
   bool caret_on() const { return caret_.on(); }
+  // The laid-out text's width and height; a line cut by "endellipsis" is
+  // as wide as its part and the ellipsis.
+  Size TextSize() const { return layout_.NaturalSize(); }
   // The caret line as drawn, in layout coordinates (x, top, x + 1, bottom).
   Rect CaretRect();
   // ClientRect moved for the vertical alignment; before scrolling.
@@ -160,6 +163,7 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   bool want_return_msg_ = true;
   bool return_msg_want_ctrl_ = false;
   bool rich_ = false;
+  bool end_ellipsis_ = false;  // "endellipsis": a line too long ends in "…"
   bool number_ = false;
   bool prompt_mode_ = false;
   bool return_claimed_ = false;

@@ -90,7 +90,9 @@ void TextLayout::Update(const TextStore& store, const TextLayoutStyle& style, in
   const std::string utf8 = DisplayText(store.text(), style.password, unit_byte_);
   pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
   SetLayoutFont(layout_, style.font);
-  pango_layout_set_width(layout_, style.wrap && width > 0 ? width * PANGO_SCALE : -1);
+  const bool cut = style.end_ellipsis && !style.wrap && width > 0;
+  pango_layout_set_width(layout_, (style.wrap || cut) && width > 0 ? width * PANGO_SCALE : -1);
+  pango_layout_set_ellipsize(layout_, cut ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
   pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_alignment(layout_, style.align == 1   ? PANGO_ALIGN_CENTER
                                       : style.align == 2 ? PANGO_ALIGN_RIGHT

@@ -28,6 +28,8 @@ struct TextLayoutStyle {
   uint32_t select_back = 0xFF3399FF;
   uint32_t select_text = 0xFFFFFFFF;
   bool wrap = true;  // word wrap at the width
+  // Lines that do not wrap end in an ellipsis where they pass the width.
+  bool end_ellipsis = false;
   bool password = false;
   int align = 0;  // 0 left, 1 centre, 2 right
   bool show_selection = true;

@@ -150,5 +150,52 @@ TEST_F(TextLayoutTest, RunsAndSelectionAreDrawnInTheirColours) {
   cairo_surface_destroy(surface);
 }
 
+// A line cut at the width ends in an ellipsis and keeps its runs' colours;
+// wrapped text and a layout without a width are never cut.
+TEST_F(TextLayoutTest, AnEllipsisEndsALineLongerThanTheWidth) {
+  const struct {
+    const char* name;
+    bool wrap, ellipsis;
+    int width;
+    bool cut;
+  } cases[] = {
+      {"cut", false, true, 80, true},
+      {"no ellipsis asked", false, false, 80, false},
+      {"wrapped", true, true, 80, false},
+      {"no width", false, true, 0, false},
+  };
+  const std::u16string text = u"MMMMMMMMMMMMMMMMMMMMMMMM";
+  style_.color = 0xFF0000FF;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    style_.wrap = c.wrap;
+    style_.end_ellipsis = c.ellipsis;
+    Lay(text);
+    const Size one_line = layout_.NaturalSize();
+    store_.SetSel(0, 3);
+    store_.SetSelectionFormat(CharFormat{true, 0xFFFF0000, 0});
+    store_.SetSel(0, 0);
+    layout_.Update(store_, style_, c.width);
+    const Size size = layout_.NaturalSize();
+    if (c.cut) {
+      EXPECT_LE(size.cx, c.width);
+      EXPECT_GT(size.cx, c.width - 20) << "the ellipsis uses the room there is";
+      EXPECT_EQ(size.cy, one_line.cy);
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.width + 20, 30);
+      cairo_t* cr = cairo_create(surface);
+      layout_.Draw(cr, 0, 0);
+      cairo_destroy(cr);
+      EXPECT_EQ(DominantChannel(surface, 1, layout_.CaretRect(3).left - 1), 'r');
+      EXPECT_EQ(DominantChannel(surface, c.width + 1, c.width + 20), '-') << "nothing past the width";
+      cairo_surface_destroy(surface);
+    } else if (c.wrap) {
+      EXPECT_LE(size.cx, c.width);
+      EXPECT_GT(size.cy, one_line.cy) << "wrapped, not cut";
+    } else {
+      EXPECT_EQ(size.cx, one_line.cx) << "the whole line";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zuruva
