@@ -50,7 +50,7 @@ class ByTypeView : public ::testing::Test {
   std::vector<std::u16string> RowNames() const {
     std::vector<std::u16string> names;
     for (const auto& row : view_->DisplayedRows())
-      names.push_back(row->name);
+      names.push_back(row->Name());
     return names;
   }
   // The list row control showing a row.
@@ -91,7 +91,7 @@ TEST_F(ByTypeView, TheImageCategoryShowsOneJpgRowSummedAndOpensToItsFilesInSortO
   const UIItemInfo jpg = *view_->DisplayedRows()[0];
   EXPECT_EQ(jpg.size, 420000u);
   EXPECT_EQ(jpg.key.context, FileCategoryTable::GetInstance().GetTypeId(u".JPG"));
-  EXPECT_EQ(jpg.parent_key.context, uint32_t{kCategoryIdPicture});
+  EXPECT_EQ(jpg.ParentKey().context, uint32_t{kCategoryIdPicture});
   zuruva::IBox* row = ListRow(0);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(std::u16string(row->FindLabel(u"lb_name")->GetText()), u"jpg");
@@ -306,7 +306,7 @@ TEST_F(ByTypeView, UpAndDownMoveTheSelectionInTheListAndTheTiles) {
     host_.Key(step.key);
     EXPECT_EQ(view_->ListSelection(), step.row);
     EXPECT_EQ(selected_row(list), step.row);
-    EXPECT_TRUE(std::u16string_view(panel_name->GetText()).ends_with(view_->DisplayedRows()[size_t(step.row)]->name))
+    EXPECT_TRUE(std::u16string_view(panel_name->GetText()).ends_with(view_->DisplayedRows()[size_t(step.row)]->Name()))
         << "the detail panel follows";
   }
 

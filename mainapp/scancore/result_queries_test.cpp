@@ -24,7 +24,7 @@ constexpr uintptr_t kDocs = 0xD0, kEmpty = 0xE0, kAlsoEmpty = 0xE1, kBig = 0xB0;
 std::vector<std::u16string> names(const UIItemList& rows) {
   std::vector<std::u16string> out;
   for (const auto& row : rows)
-    out.push_back(row->name);
+    out.push_back(row->Name());
   return out;
 }
 
@@ -88,11 +88,11 @@ TEST_F(ResultQueriesTest, FoldersListOnlyThoseWithFilesInEveryOrder) {
   EXPECT_EQ(roots[0]->size, 70u);
   EXPECT_EQ(roots[1]->size, 14111u);
   EXPECT_EQ(roots[1]->kind, kItemKindFolder);
-  EXPECT_EQ(roots[1]->parent_key, (ScanItemComKey{kVolume, 0, kVolume}));
+  EXPECT_EQ(roots[1]->ParentKey(), (ScanItemComKey{kVolume, 0, kVolume}));
   roots = data_.SelectFoldersWhereFolderEqualAndSort({kVolume, 0, kVolume}, kSortLargestFirst);
   EXPECT_EQ(roots[0]->size, 14111u);
   const auto docs = data_.SelectFoldersWhereFolderEqualAndSort(Existing(kGroupExisting), kSortNone);
-  EXPECT_EQ(docs[0]->time_text, u"2024/01/02 10:00:00");
+  EXPECT_EQ(docs[0]->TimeText(), u"2024/01/02 10:00:00");
   EXPECT_EQ(docs[0]->size, 14100u);
 }
 
@@ -113,9 +113,9 @@ TEST_F(ResultQueriesTest, FilesOfAFolderCarryTheirRecord) {
   }
   const auto rows = data_.SelectFilesWhereFolderEqualAndSort(Existing(kDocs), kSortNone);
   EXPECT_EQ(rows[1]->key, Existing(0xF2));
-  EXPECT_EQ(rows[1]->parent_key, Existing(kDocs));
+  EXPECT_EQ(rows[1]->ParentKey(), Existing(kDocs));
   EXPECT_EQ(rows[1]->size, 5000u);
-  EXPECT_EQ(rows[1]->time_text, u"2022/03/01 00:00:00");
+  EXPECT_EQ(rows[1]->TimeText(), u"2022/03/01 00:00:00");
   EXPECT_TRUE(rows[1]->path_known);
 
   const size_t mark = vq::testing::LogCapture::Mark();
@@ -145,15 +145,15 @@ TEST_F(ResultQueriesTest, ALongListHoldsEveryFileAndAKeptRowOutlivesIt) {
   EXPECT_EQ(misplaced, 0u);
   UIItemList largest = data_.SelectFilesWhereExtensionEqualAndSort(u".dat", kSortLargestFirst);
   ASSERT_EQ(largest.size(), kCount);
-  EXPECT_EQ(largest.front()->name, u"f1099.dat");
-  EXPECT_EQ(largest.back()->name, u"f0.dat");
+  EXPECT_EQ(largest.front()->Name(), u"f1099.dat");
+  EXPECT_EQ(largest.back()->Name(), u"f0.dat");
   EXPECT_EQ(data_.SearchFiles(u"F10", kSortNone).size(), 111u);  // f10, f100-f109, f1000-f1099
 
   const std::shared_ptr<UIItemInfo> kept = rows[kCount - 1];
   rows = {};
   largest = {};
-  EXPECT_EQ(kept->name, u"f1099.dat");
-  EXPECT_EQ(kept->time_text, u"2024/01/01 00:00:00");
+  EXPECT_EQ(kept->Name(), u"f1099.dat");
+  EXPECT_EQ(kept->TimeText(), u"2024/01/01 00:00:00");
 }
 
 TEST_F(ResultQueriesTest, SearchesIgnoreCase) {
@@ -204,7 +204,7 @@ TEST_F(ResultQueriesTest, ExtensionsCountSumAndSelectByCategory) {
   UIItemList rows;
   for (const char16_t* extension : {u".TXT", u".JPG", u".NONE"}) {
     rows.push_back(std::make_shared<UIItemInfo>());
-    rows.back()->name = extension;
+    rows.back()->SetName(extension);
   }
   data_.SumExtensionSizesAndSort(rows, kSortLargestFirst);
   EXPECT_EQ(names(rows), (std::vector<std::u16string>{u".JPG", u".TXT", u".NONE"}));
@@ -256,7 +256,7 @@ TEST_F(ResultQueriesTest, RefreshTakesTheCurrentNameAndPathState) {
     row->path_known = false;
   data_.UpdateFile(0, make_.Make(0xF1, kDocs, u"notes.txt"));  // a restored name
   data_.RefreshItemInfos(rows);
-  EXPECT_EQ(rows[0]->name, u"notes.txt");
+  EXPECT_EQ(rows[0]->Name(), u"notes.txt");
   EXPECT_TRUE(rows[0]->path_known);
   EXPECT_FALSE(rows[5]->path_known);  // gone.jpg: path lost
 }
@@ -266,7 +266,7 @@ TEST(ResultSorter, OrdersByTimeOrSize) {
     auto r = std::make_shared<UIItemInfo>();
     r->time = time;
     r->size = size;
-    r->name = std::u16string(1, static_cast<char16_t>(u'a' + time));
+    r->SetName(std::u16string(1, static_cast<char16_t>(u'a' + time)));
     return r;
   };
   struct Case {
@@ -281,7 +281,7 @@ TEST(ResultSorter, OrdersByTimeOrSize) {
     EXPECT_TRUE(ResultSorter::GetInstance().Sort(rows, c.state));
     std::u16string order;
     for (const auto& r : rows)
-      order += r->name;
+      order += r->Name();
     EXPECT_EQ(order, c.order);
   }
 }
