@@ -261,6 +261,81 @@ TEST_F(ResultQueriesTest, RefreshTakesTheCurrentNameAndPathState) {
   EXPECT_FALSE(rows[5]->path_known);  // gone.jpg: path lost
 }
 
+// What recovery is handed: the by-type and by-path views give rows of keys
+// only, a saved file list rows with the names it was saved with, the search
+// view copies of its rows. After the refresh each reads its file's record;
+// a row whose file the model does not hold keeps what it had.
+TEST_F(ResultQueriesTest, RowsForRecoveryTakeTheirFilesNames) {
+  const UIItemList searched = data_.SearchFiles(u"photo", kSortNone);
+  ASSERT_EQ(searched.size(), 1u);
+  struct Case {
+    const char* name;
+    std::shared_ptr<UIItemInfo> row;
+    std::u16string expected_name;
+    std::u16string expected_time;
+  };
+  const auto key_only = [](uintptr_t context) {
+    auto row = std::make_shared<UIItemInfo>();
+    row->key = Existing(context);
+    return row;
+  };
+  const auto saved = [&](uintptr_t context, const char16_t* name) {
+    auto row = key_only(context);
+    row->SetName(name);
+    return row;
+  };
+  const Case cases[] = {
+      {"a checked key", key_only(0xF3), u"big.bin", u"2023/03/01 00:00:00"},
+      {"a saved name is the model's now", saved(0xF1, u"old name.txt"), u"a.txt", u"2024/03/01 00:00:00"},
+      {"a copy of a search hit", std::make_shared<UIItemInfo>(*searched[0]), u"photo.JPG", u"2022/03/01 00:00:00"},
+      {"a file the model lacks", saved(0xBAD, u"kept.txt"), u"kept.txt", u""},
+  };
+  UIItemList rows;
+  for (const Case& c : cases)
+    rows.push_back(c.row);
+  data_.RefreshItemInfos(rows);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.row->Name(), c.expected_name);
+    EXPECT_EQ(c.row->TimeText(), c.expected_time);
+  }
+}
+
+// Rows read their texts from the records when asked: a record replaced
+// after the list was made shows through, hand-given texts win over the
+// record, and once the model is emptied (its records freed, its volumes
+// closed) no row reads anything.
+TEST_F(ResultQueriesTest, RowsReadTheirRecordsUntilTheModelGoes) {
+  UIItemList files = data_.SelectFilesWhereFolderEqualAndSort(Existing(kDocs), kSortOldestFirst);
+  const UIItemList folders = data_.SelectFoldersWhereFolderEqualAndSort(Existing(kGroupExisting), kSortNone);
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(folders.size(), 1u);
+  data_.UpdateFile(0, make_.Make(0xF2, kDocs, u"holiday.jpg", false, u"2021/07/07 07:07:07"));
+  data_.UpdateFolder(0, make_.Make(kDocs, 0, u"Papers", false, u"2020/01/01 01:01:01"));
+  EXPECT_EQ(files[0]->Name(), u"holiday.jpg");
+  EXPECT_EQ(files[0]->TimeText(), u"2021/07/07 07:07:07");
+  EXPECT_EQ(files[0]->ParentKey(), Existing(kDocs));
+  EXPECT_EQ(folders[0]->Name(), u"Papers");
+  EXPECT_EQ(folders[0]->TimeText(), u"2020/01/01 01:01:01");
+  EXPECT_EQ(folders[0]->ParentKey(), Existing(kGroupExisting));
+
+  UIItemInfo given = *files[1];
+  given.SetName(u"shown as.txt");
+  EXPECT_EQ(given.Name(), u"shown as.txt");
+  EXPECT_EQ(given.TimeText(), u"2024/03/01 00:00:00") << "the time still comes from the record";
+  EXPECT_EQ(files[1]->Name(), u"a.txt") << "the list's row is not the copy";
+
+  data_.DeleteAllData(false);
+  for (const UIItemInfo* row : {files[0].get(), files[1].get(), folders[0].get(), &given}) {
+    SCOPED_TRACE(row == &given ? "given a name" : "from the model");
+    EXPECT_EQ(row->Name(), row == &given ? u"shown as.txt" : u"");
+    EXPECT_TRUE(row->TimeText().empty());
+  }
+  EXPECT_EQ(files[0]->ParentKey(), ScanItemComKey{});
+  EXPECT_EQ(folders[0]->ParentKey(), Existing(kGroupExisting)) << "a folder row is given its parent";
+  EXPECT_EQ(files[0]->size, 5000u) << "what the row holds stays";
+}
+
 TEST(ResultSorter, OrdersByTimeOrSize) {
   auto row = [](int64_t time, uint64_t size) {
     auto r = std::make_shared<UIItemInfo>();

@@ -19,14 +19,14 @@ RowRecordGuard& RowRecordGuard::Get() {
 
 UIItemInfo::UIItemInfo(const UIItemInfo& other)
     : kind(other.kind),
+      path_known(other.path_known),
+      second_flag(other.second_flag),
+      generation_(other.generation_),
       key(other.key),
       size(other.size),
       time(other.time),
-      path_known(other.path_known),
-      second_flag(other.second_flag),
       own_(other.own_ ? std::make_unique<OwnTexts>(*other.own_) : nullptr),
-      record_(other.record_),
-      generation_(other.generation_) {}
+      record_(other.record_) {}
 
 UIItemInfo& UIItemInfo::operator=(const UIItemInfo& other) {
   if (this != &other)

@@ -74,13 +74,19 @@ class RowRecordGuard {
   std::atomic<uint32_t> generation_{1};
 };
 
+// Laid out to 64 bytes: lists hold rows by the hundred thousand.
 struct UIItemInfo {
-  int kind = kItemKindFile;
+  uint8_t kind = kItemKindFile;
+  bool path_known = false;
+  bool second_flag = false;  // kept for the views
+
+ private:
+  uint32_t generation_ = 0;  // RowRecordGuard's when record_ was set
+
+ public:
   ScanItemComKey key;
   uint64_t size = 0;
   int64_t time = 0;
-  bool path_known = false;
-  bool second_flag = false;  // kept for the views
 
   UIItemInfo() = default;
   UIItemInfo(const UIItemInfo& other);
@@ -118,8 +124,8 @@ struct UIItemInfo {
 
   std::unique_ptr<OwnTexts> own_;
   const HostRecord* record_ = nullptr;
-  uint32_t generation_ = 0;  // RowRecordGuard's when record_ was set
 };
+static_assert(sizeof(UIItemInfo) == 64);
 
 using UIItemList = std::vector<std::shared_ptr<UIItemInfo>>;
 
