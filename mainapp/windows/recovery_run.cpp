@@ -125,7 +125,7 @@ void RecoveryRun::Start() {
 // The texts of the file at the index, then the file itself.
 void RecoveryRun::Next() {
   if (progress_)
-    progress_(index_, items_.size(), items_[index_].row->name);
+    progress_(index_, items_.size(), items_[index_].row->Name());
   Handover(false);
 }
 
@@ -133,7 +133,7 @@ void RecoveryRun::Finish() { Handover(true); }
 
 void RecoveryRun::Handover(bool finish) {
   WriteLog(kLogTrace, u"RecvProgressTipsWnd::producer", __LINE__, u"file with %s",
-           finish ? std::u16string(u"empty") : items_[index_].row->name);
+           finish ? std::u16string(u"empty") : items_[index_].row->Name());
   {
     std::lock_guard lock(lock_);
     if (finish)
@@ -279,7 +279,7 @@ void RecoveryRun::Place(RunItem& item) {
   uint64_t size = 0;
   KrLogicManager::GetInstance().GetItemNameAndSize(reinterpret_cast<void*>(row.key.context), engine_name, size);
   if (engine_name.empty())
-    engine_name = row.name;
+    engine_name = row.Name();
 
   std::u16string relative;
   if (!item.retry) {

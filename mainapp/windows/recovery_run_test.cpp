@@ -81,7 +81,7 @@ class ScriptedEngine {
     UIItemList rows;
     for (FakeItem& item : items) {
       auto row = std::make_shared<UIItemInfo>();
-      row->name = item.name;
+      row->SetName(item.name);
       row->key.volume = reinterpret_cast<uintptr_t>(&volume_);
       row->key.context = reinterpret_cast<uintptr_t>(&item);
       row->key.group = 1;

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   UIItemList rows;
   OnData([&] {
     for (const auto& row : data.SearchFiles(u"", 0)) {
-      if (IsDeletedBenchFile(row->name))
+      if (IsDeletedBenchFile(row->Name()))
         rows.push_back(row);
     }
   });
