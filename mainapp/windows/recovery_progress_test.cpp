@@ -75,9 +75,12 @@ class RecoveryProgressTest : public ::testing::Test {
     SetProgressTextsObserverForTesting([this](const std::u16string& counts, const std::u16string& percent) {
       texts_.push_back(to_utf8(counts) + " " + to_utf8(percent));
     });
+    // Every update of the labels is due: each file's texts are seen.
+    SetProgressClockForTesting(vq::testing::SteppingClock());
   }
   void TearDown() override {
     SetProgressTextsObserverForTesting(nullptr);
+    SetProgressClockForTesting(nullptr);
     ThreadPool::PostTask(ThreadSlot::Data, [this] {
       data_.DeleteAllData(false);
       Done();
