@@ -47,7 +47,7 @@ std::shared_ptr<UIItemInfo> Row(int kind, uintptr_t context, const char16_t* nam
   auto row = std::make_shared<UIItemInfo>();
   row->kind = kind;
   row->key = ScanItemComKey{kVolume, 1, context};
-  row->name = name;
+  row->SetName(name);
   return row;
 }
 
@@ -88,7 +88,7 @@ class ByPathView : public ::testing::Test {
   std::vector<std::u16string> Names() const {
     std::vector<std::u16string> names;
     for (const auto& row : view_->DisplayedRows())
-      names.push_back(row->name);
+      names.push_back(row->Name());
     return names;
   }
   int RowNamed(const std::u16string& name) const {
@@ -256,7 +256,7 @@ TEST_F(ByPathView, ARunningScanAddingTwoFoldersAboveTheSelectedFileMovesTheSelec
   host_.SettleUntil([&] { return view_->AnswersSeen() > seen; }, "the refresh's answer");
   EXPECT_EQ(view_->FolderCount(), 3);
   EXPECT_EQ(view_->ListSelection(), 4);
-  EXPECT_EQ(view_->DisplayedRows()[4]->name, u"y.txt") << "the detail panel keeps the same file";
+  EXPECT_EQ(view_->DisplayedRows()[4]->Name(), u"y.txt") << "the detail panel keeps the same file";
   EXPECT_EQ(NodeChanges::Get().changes, (std::vector<std::pair<ScanItemComKey, int>>{{group, 0}}));
   on_data([](DataThreadManager& data) { data.DeleteAllData(false); });
   ThreadPool::StopAll();

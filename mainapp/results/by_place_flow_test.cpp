@@ -53,7 +53,7 @@ class ByPlaceFlow : public ::testing::Test {
   }
   static int RowNamed(const UIItemList& rows, const std::u16string& name) {
     for (size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i]->name == name)
+      if (rows[i]->Name() == name)
         return static_cast<int>(i);
     }
     return -1;
@@ -87,7 +87,7 @@ TEST_F(ByPlaceFlow, OpeningAFileBesideSubfoldersPreviewsOnlyTheFilesWithTheClick
   std::vector<std::string> shown;
   for (const auto& row : view.DisplayedRows()) {
     if (row->kind == kItemKindFile)
-      shown.push_back(vq::text::to_utf8(row->name));
+      shown.push_back(vq::text::to_utf8(row->Name()));
   }
   EXPECT_EQ(names, shown) << "the files shown, no folder";
   EXPECT_EQ(request["activeIndex"].asInt(), readme - view.FolderCount());

@@ -3,7 +3,8 @@
 // NTFS image (drive C). Prints, in milliseconds of wall time (the clicks
 // also with the process's CPU milliseconds):
 //   category   a category click to the rebuilt list (the extension sums)
-//   extension  opening the largest extension to its rebuilt file list
+//   extension  opening the largest extension to its rebuilt file list, and
+//              the query on DATA alone (its rows fresh memory again)
 //   selectall  select-all on it to notice 61 and the repaint
 //   rowcheck   one row check with that selection in place
 //   scroll     one page down in the list, then in the tile grid
@@ -11,6 +12,7 @@
 //              the first opening let go may serve the second)
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +66,16 @@ TEST(ByTypeBench, LargeScan) {
   }
   const double extension = open(largest);
   std::printf("extension %.1f rows %zu%s\n", extension, view.DisplayedRows().size(), cost.c_str());
+  // The DATA thread's share of that: the same query again while the view
+  // holds the first answer, so its rows are fresh memory as they were.
+  std::atomic<double> query_ms = -1;
+  ThreadPool::PostTask(ThreadSlot::Data, [&query_ms, key = FileCategoryTable::GetInstance().GetTypeKey(largest)] {
+    const vq::testing::BenchStopwatch query;
+    const size_t rows = DataThreadManager::GetInstance().SelectFilesWhereExtensionEqualAndSort(key, kSortNone).size();
+    query_ms = rows != 0 ? query.WallMs() : 0;
+  });
+  host.SettleUntil([&] { return query_ms >= 0; }, "the query");
+  std::printf("extension query %.1f\n", query_ms.load());
 
   vq::testing::BenchStopwatch watch;
   host.Click(view.ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));

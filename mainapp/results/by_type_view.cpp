@@ -166,7 +166,7 @@ void MainWndScanTypeResult::RequestData(uint32_t id, bool full) {
     if (category) {
       for (const std::u16string& extension : data.SelectExtensionsWhereTypeEqual(key)) {
         auto row = std::make_shared<UIItemInfo>();
-        row->name = extension;
+        row->SetName(extension);
         row->kind = kItemKindExtension;
         rows.push_back(std::move(row));
       }
@@ -197,8 +197,9 @@ void MainWndScanTypeResult::OnAnswer(UIItemList rows, uint32_t id, uint64_t quer
   for (const auto& row : rows) {
     if (row->kind != kItemKindExtension)
       continue;
-    row->key = ScanItemComKey{0, 0, table.RegisterExtension(row->name)};
-    row->parent_key = ScanItemComKey{0, 0, table.GetTypeId(GetFileCategory(row->name))};
+    const std::u16string extension = row->Name();
+    row->key = ScanItemComKey{0, 0, table.RegisterExtension(extension)};
+    row->SetParentKey(ScanItemComKey{0, 0, table.GetTypeId(GetFileCategory(extension))});
   }
   ++answers_applied_;
   Rebuild(std::move(rows), id);
@@ -296,7 +297,7 @@ void MainWndScanTypeResult::OpenItem(int row) {
     return;
   const UIItemInfo& item = *displayed_[static_cast<size_t>(row)];
   if (item.kind != kItemKindFile) {
-    States().SetContextType(FileCategoryTable::GetInstance().GetTypeId(item.name));
+    States().SetContextType(FileCategoryTable::GetInstance().GetTypeId(item.Name()));
     return;
   }
   std::vector<DataThreadManager::PreviewPair> pairs;

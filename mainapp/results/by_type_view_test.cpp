@@ -4,7 +4,11 @@
 // the mouse as a user does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +19,7 @@
 #include "mainapp/results/result_view_test_support.h"
 #include "mainapp/scancore/file_category_table.h"
 #include "mainapp/scancore/filter_manager.h"
+#include "mainapp/scancore/result_tree_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/virtual_keys.h"
 
@@ -50,7 +55,7 @@ class ByTypeView : public ::testing::Test {
   std::vector<std::u16string> RowNames() const {
     std::vector<std::u16string> names;
     for (const auto& row : view_->DisplayedRows())
-      names.push_back(row->name);
+      names.push_back(row->Name());
     return names;
   }
   // The list row control showing a row.
@@ -91,7 +96,7 @@ TEST_F(ByTypeView, TheImageCategoryShowsOneJpgRowSummedAndOpensToItsFilesInSortO
   const UIItemInfo jpg = *view_->DisplayedRows()[0];
   EXPECT_EQ(jpg.size, 420000u);
   EXPECT_EQ(jpg.key.context, FileCategoryTable::GetInstance().GetTypeId(u".JPG"));
-  EXPECT_EQ(jpg.parent_key.context, uint32_t{kCategoryIdPicture});
+  EXPECT_EQ(jpg.ParentKey().context, uint32_t{kCategoryIdPicture});
   zuruva::IBox* row = ListRow(0);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(std::u16string(row->FindLabel(u"lb_name")->GetText()), u"jpg");
@@ -306,7 +311,7 @@ TEST_F(ByTypeView, UpAndDownMoveTheSelectionInTheListAndTheTiles) {
     host_.Key(step.key);
     EXPECT_EQ(view_->ListSelection(), step.row);
     EXPECT_EQ(selected_row(list), step.row);
-    EXPECT_TRUE(std::u16string_view(panel_name->GetText()).ends_with(view_->DisplayedRows()[size_t(step.row)]->name))
+    EXPECT_TRUE(std::u16string_view(panel_name->GetText()).ends_with(view_->DisplayedRows()[size_t(step.row)]->Name()))
         << "the detail panel follows";
   }
 
@@ -327,6 +332,104 @@ TEST_F(ByTypeView, UpAndDownMoveTheSelectionInTheListAndTheTiles) {
   host_.Key(vq::win::VK_UP);
   EXPECT_EQ(selected_row(tiles), 0);
   GlobalStateManager::GetInstance().SetScanResultDisplayMode(0);
+}
+
+// A scan made by hand into the model: kFiles text files in one folder of
+// drive D, file i named "file_i.txt" and written at second (7 i) mod kFiles
+// of an hour, so that time order is not the order of arrival.
+class HandMadeScan {
+ public:
+  static constexpr int kFiles = 300;
+  explicit HandMadeScan(ResultHost& host) : host_(host) {
+    GlobalStateManager::GetInstance().SetGoHome(false);
+    ThreadPool::StartAll();
+    for (int i = 0; i < kFiles; ++i)
+      names_.push_back(vq::text::from_utf8("file_" + std::to_string(i) + ".txt"));
+    OnData([this] {
+      DataThreadManager& data = DataThreadManager::GetInstance();
+      data.InsertOpenCtxTreeInfos(kVolume, TreeSource::Volume(u'D'), 0, u"");
+      data.InsertFolder(0, make_.Make(kFolder, 0, u"texts"));
+      for (int i = 0; i < kFiles; ++i) {
+        make_.sizes[kFirstFile + i] = 100;
+        data.InsertFile(0, make_.Make(kFirstFile + i, kFolder, names_[size_t(i)], false, Time(i).c_str()));
+      }
+    });
+  }
+  ~HandMadeScan() {
+    OnData([] { DataThreadManager::GetInstance().DeleteAllData(false); });
+    ThreadPool::StopAll();
+    GlobalStateManager::GetInstance().SetGoHome(true);
+  }
+  const std::u16string& Name(int file) const { return names_[size_t(file)]; }
+  static std::u16string Time(int file) {
+    const int second = file * 7 % kFiles;
+    char text[32];
+    std::snprintf(text, sizeof text, "2024/01/01 10:%02d:%02d", second / 60, second % 60);
+    return vq::text::from_utf8(text);
+  }
+
+ private:
+  static constexpr uintptr_t kVolume = 0x7f0000004000, kFolder = 0xF0, kFirstFile = 0x1000;
+  void OnData(std::function<void()> task) {
+    std::atomic<bool> done = false;
+    ThreadPool::PostTask(ThreadSlot::Data, [&] {
+      task();
+      done = true;
+    });
+    host_.SettleUntil([&] { return done.load(); }, "the DATA thread");
+  }
+  ResultHost& host_;
+  RecordMaker make_;
+  std::vector<std::u16string> names_;
+};
+
+// Rows carry no texts of their own: each list row scrolled to shows its own
+// file's name and time, in each sort order.
+TEST_F(ByTypeView, RowsScrolledToShowTheirOwnFileInEverySortOrder) {
+  HandMadeScan scan(host_);
+  Show();
+  std::vector<int> arrival(HandMadeScan::kFiles);
+  for (int i = 0; i < HandMadeScan::kFiles; ++i)
+    arrival[size_t(i)] = i;
+  struct Case {
+    int sort;
+    bool newest_first;
+  };
+  for (const Case& c : {Case{kSortNone, false}, Case{kSortOldestFirst, false}, Case{kSortNewestFirst, true}}) {
+    SCOPED_TRACE(c.sort);
+    std::vector<int> order = arrival;  // the file each row shows
+    if (c.sort != kSortNone) {
+      std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return c.newest_first ? HandMadeScan::Time(a) > HandMadeScan::Time(b)
+                              : HandMadeScan::Time(a) < HandMadeScan::Time(b);
+      });
+    }
+    GlobalStateManager::GetInstance().SetSortState(c.sort);
+    Open(FileCategoryTable::GetInstance().RegisterExtension(u".TXT"));
+    ASSERT_EQ(view_->DisplayedRows().size(), order.size());
+    zuruva::IVirtualListBox* list = view_->ListDisplay()->GetListBox();
+    list->SetFocus();
+    int last = -1;
+    for (int page = 0; page < 60 && last < HandMadeScan::kFiles - 1; ++page) {
+      host_.Key(vq::win::VK_NEXT);
+      for (int i = 0; i < list->GetCount(); ++i)
+        last = std::max(last, ControlRowIndex(list->GetItemAt(i)));
+    }
+    ASSERT_EQ(last, HandMadeScan::kFiles - 1) << "scrolled to the end";
+    int checked = 0;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      auto* item = dynamic_cast<zuruva::IBox*>(list->GetItemAt(i));
+      const int row = ControlRowIndex(item);
+      if (row < 0 || !item->IsVisible())
+        continue;
+      SCOPED_TRACE(row);
+      const int file = order[size_t(row)];
+      EXPECT_EQ(std::u16string(item->FindLabel(u"lb_name")->GetText()), scan.Name(file));
+      EXPECT_EQ(std::u16string(item->FindLabel(u"lb_modify_time")->GetText()), HandMadeScan::Time(file));
+      ++checked;
+    }
+    EXPECT_GT(checked, 5) << "a page of rows was looked at";
+  }
 }
 
 }  // namespace

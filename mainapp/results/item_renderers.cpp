@@ -54,7 +54,7 @@ void RenderName(zuruva::IBox* box, const UIItemInfo& item, const std::u16string&
     return;
   }
   rich->SetText(u"");
-  for (const HighlightPiece& piece : HighlightPieces(item.name, highlight))
+  for (const HighlightPiece& piece : HighlightPieces(item.Name(), highlight))
     rich->AppendColorText(piece.text.c_str(), piece.hit ? u"color_ff0000" : u"color_333333");
   // Appending leaves the caret, and so the view, at the end: a name wider
   // than its tile shows its start, as the label does.
@@ -94,23 +94,24 @@ void ApplyCheck(zuruva::ICheckBox* box, int state, const char16_t* plain, const 
 
 std::u16string ItemDisplayName(const UIItemInfo& item) {
   if (item.kind == kItemKindExtension) {
-    const std::u16string extension = Lower(FileExtensionKey(item.name));
+    const std::u16string extension = Lower(FileExtensionKey(item.Name()));
     return extension.empty() ? Text(u"STRID_UNDEFINE_FORMATS") : extension.substr(1);
   }
-  return item.name.empty() ? u"--" : item.name;
+  std::u16string name = item.Name();
+  return name.empty() ? u"--" : name;
 }
 
 std::u16string ItemTypeText(const UIItemInfo& item) {
   if (!IsFile(item))
     return Text(u"STRID_FOLDER");
-  const std::u16string extension = Lower(FileExtensionKey(item.name));
+  const std::u16string extension = Lower(FileExtensionKey(item.Name()));
   return extension.empty() ? Text(u"STRID_UNDEFINE_FORMATS") : extension.substr(1);
 }
 
 std::u16string ItemIconKey(const UIItemInfo& item, const CatalogueMap& icons) {
   if (!IsFile(item))
     return kCategoryFolder;
-  std::u16string key = FileExtensionKey(item.name);
+  std::u16string key = FileExtensionKey(item.Name());
   if (icons.count(key) == 0) {
     const CatalogueMap& categories = ExtensionCategoryMap();
     if (const auto it = categories.find(key); it != categories.end())
@@ -156,7 +157,8 @@ void RenderListItem(zuruva::IControl* control, const UIItemInfo& item, const std
   size->SetText(sized ? FormatFileSize(item.size).c_str() : u"--");
   icon->ApplyTheme(IconTheme(FileListIcon20Map(), ItemIconKey(item, FileListIcon20Map())).c_str());
   type->SetText(ItemTypeText(item).c_str());
-  time->SetText(item.time_text.empty() ? u"--" : item.time_text.c_str());
+  const RowTimeText time_text = item.TimeText();
+  time->SetText(time_text.empty() ? u"--" : time_text.c_str());
   control->SetDataId(IndexText(index).c_str());
 }
 
@@ -232,7 +234,7 @@ void UpdatePreviewOverlay(zuruva::IControl* control, int code, zuruva::IBox* til
           old_button->SetVisible(false);
       }
     }
-    const std::u16string category = GetFileCategory(FileExtensionKey(item->name));
+    const std::u16string category = GetFileCategory(FileExtensionKey(item->Name()));
     const bool plays = category == kCategoryVideo || category == kCategoryAudio;
     button->ApplyTheme(plays ? u"theme_look_play_btn_32" : u"theme_look_eye_btn_32");
     button->SetVisible(true);

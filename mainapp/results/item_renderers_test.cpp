@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 UIItemInfo Item(int kind, std::u16string name, std::u16string time = u"", uint64_t size = 0) {
   UIItemInfo item;
   item.kind = kind;
-  item.name = std::move(name);
-  item.time_text = time;
+  item.SetName(std::move(name));
+  item.SetTimeText(time);
   item.size = size;
   item.key = ScanItemComKey{7, 2, 4242};
   return item;

@@ -195,7 +195,7 @@ void MainWndVirtualListResult::ShowItemDetail(const UIItemInfo& item, int index)
   if (!icon_ || !open_ || !name_ || !size_ || !type_ || !path_)
     return;
   open_->SetDataId(vq::text::from_utf8(std::to_string(index)).c_str());
-  std::u16string name = item.name;
+  std::u16string name = item.Name();
   if (item.kind == kItemKindExtension && !name.empty()) {
     name = name.substr(1);
     for (char16_t& c : name)

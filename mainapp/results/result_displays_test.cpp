@@ -52,7 +52,7 @@ class TestOwner : public ResultListOwner {
     ResetOwner();
     for (int i = 0; i < count; ++i) {
       auto row = std::make_shared<UIItemInfo>();
-      row->name = u"file " + vq::text::from_utf8(std::to_string(i)) + u".txt";
+      row->SetName(u"file " + vq::text::from_utf8(std::to_string(i)) + u".txt");
       row->key = ScanItemComKey{1, 2, uintptr_t(1000 + i)};
       row->size = 1000u * i;
       displayed_.push_back(row);
@@ -220,7 +220,7 @@ TEST_F(ListIconDisplays, TheDetailPanelShowsADeepPathWholeAndScrollsToItsEnd) {
     return needed;
   };
   UIItemInfo item;
-  item.name = u"file.txt";
+  item.SetName(u"file.txt");
   item.path_known = true;
   item.key = ScanItemComKey{1, 4, 99};
   owner_->ListDisplay()->ShowItemDetail(item, 0);

@@ -80,7 +80,7 @@ class SearchResults : public ::testing::Test {
   std::vector<std::u16string> HitNames() const {
     std::vector<std::u16string> names;
     for (const auto& row : view_->DisplayedRows())
-      names.push_back(row->name);
+      names.push_back(row->Name());
     return names;
   }
   // The row's control in the list, or in the tiles while they show.

@@ -84,7 +84,10 @@ DataThreadManager& DataThreadManager::GetInstance() {
   return *instance;
 }
 
-DataThreadManager::~DataThreadManager() = default;
+DataThreadManager::~DataThreadManager() {
+  // Rows still out there stop reading the records freed with the model.
+  RowRecordGuard::Get().RetireRowsNow();
+}
 
 void DataThreadManager::InsertOpenCtxTreeInfos(uintptr_t volume, const TreeSource& source, int index,
                                                const std::u16string& name) {
@@ -231,6 +234,7 @@ void DataThreadManager::UpdateFolder(int status, HostRecord record) {
   for (uint32_t group : FileCategoryTable::GetInstance().StatusGroups()) {
     if (Node* node = tree->Find({volume, group, context})) {
       pending_tree_nodes_.push_back({ScanItemComKey{}, node->key, name_of(*record)});
+      const auto lock = RowRecordGuard::Get().Write();  // rows may be reading the old record
       node->data->record = std::move(record);
       return;
     }
@@ -295,7 +299,11 @@ void DataThreadManager::UpdateFile(int status, HostRecord record) {
   }
   const std::shared_ptr<FilesInfo>& file = it->second;
   const std::u16string old_extension = FileExtensionKey(name_of(*file->record));
-  file->record = std::move(record);  // the old record is freed here
+  {
+    // Rows may be reading the old record, freed here.
+    const auto lock = RowRecordGuard::Get().Write();
+    file->record = std::move(record);
+  }
   if (trees_.count(file->volume) != 0 && FileExtensionKey(name_of(*file->record)) != old_extension) {
     UnindexFile(file, old_extension);
     IndexFile(file);
@@ -370,6 +378,9 @@ void DataThreadManager::DeleteAllData(bool gone_home) {
   CheckRunsOn(ThreadSlot::Data, __func__);
   constexpr char16_t kFunction[] = u"DataThreadManager::DeleteAllData";
   WriteLog(kLogTrace, kFunction, __LINE__, u"start");
+  // Rows the views still hold read their records, and names in the volumes
+  // closed here: they stop reading before anything goes.
+  RowRecordGuard::Get().RetireRowsNow();
   trees_.clear();
   files_.clear();
   file_counts_ = {};

@@ -70,9 +70,20 @@ void KrLogicManager::ResetRecoveryCancel() {
     controller->clear_cancel();
 }
 
-void KrLogicManager::RecoverItem(void* context, volume_handle* volume, const std::u16string& destination) {
-  if (g_EngineApi.recover_item)
+int*& KrLogicManager::RecoveryOutcome() {
+  thread_local int* outcome = nullptr;
+  return outcome;
+}
+
+int KrLogicManager::RecoverItem(void* context, volume_handle* volume, const std::u16string& destination) {
+  int outcome = kRecoveryNoOutcome;
+  if (g_EngineApi.recover_item) {
+    // The engine tells its events on this thread, during the call.
+    RecoveryOutcome() = &outcome;
     g_EngineApi.recover_item(volume, context, destination.c_str());
+    RecoveryOutcome() = nullptr;
+  }
+  return outcome;
 }
 
 void KrLogicManager::GetItemNameAndSize(void* context, std::u16string& name, uint64_t& size) {

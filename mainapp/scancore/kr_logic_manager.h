@@ -63,8 +63,12 @@ class KrLogicManager {
   bool IsStopRequested() const { return stop_.load() != 0; }
   void CancelRecovery();
   void ResetRecoveryCancel();
-  // The outcome arrives through notify events 8-10.
-  void RecoverItem(void* context, volume_handle* volume, const std::u16string& destination);
+  // The outcome arrives through notify events 8-10, posted to the progress
+  // window; the completion posted during the call is also returned: 0
+  // recovered, the engine's error code, or kRecoveryNoOutcome when it
+  // aborted or nothing was posted.
+  static constexpr int kRecoveryNoOutcome = -1;
+  int RecoverItem(void* context, volume_handle* volume, const std::u16string& destination);
   // Nothing for a null context; an item without a name gives an empty text.
   void GetItemNameAndSize(void* context, std::u16string& name, uint64_t& size);
 
@@ -136,6 +140,9 @@ class KrLogicManager {
 
  private:
   KrLogicManager() = default;
+  // Where the recovery running on this thread keeps what the engine told
+  // (RecoverItem); null outside one.
+  static int*& RecoveryOutcome();
 
   std::mutex modules_lock_;
   std::vector<vq::platform::Module> modules_;  // never unloaded

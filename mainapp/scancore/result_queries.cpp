@@ -15,15 +15,6 @@ namespace {
 
 bool path_known(int status) { return status != directory_status_path_lost && status != directory_status_name_lost; }
 
-std::u16string text_of(const char16_t* text) { return text ? text : u""; }
-
-// A fixed field of the engine's record, up to its terminator or its end.
-template <size_t N>
-std::u16string_view field_text(const char16_t (&field)[N]) {
-  const std::u16string_view all(field, N);
-  return all.substr(0, all.find(u'\0'));
-}
-
 void sort_rows(UIItemList& rows, int sort_state) {
   if (rows.size() >= 2)
     ResultSorter::GetInstance().Sort(rows, sort_state);
@@ -59,16 +50,12 @@ uint64_t DataThreadManager::ItemSize(uintptr_t context) const {
   return g_EngineApi.item_size ? g_EngineApi.item_size(reinterpret_cast<void*>(context)) : 0;
 }
 
+// Only what opening a list needs: the texts are read from the record when a
+// row is shown (UIItemInfo), so nothing here touches the record itself.
 void DataThreadManager::FillFileRow(UIItemInfo& row, const FilesInfo& file) const {
-  const host_fileinfo* record = file.record.get();
   row.kind = kItemKindFile;
   row.key = {file.volume, file.group, file.context};
-  if (record) {
-    row.name = text_of(record->name);
-    row.time_text = field_text(record->modify_time);
-    row.parent_key = {file.volume, file.group, reinterpret_cast<uintptr_t>(record->parent_context)};
-    row.attributes = record->attributes;
-  }
+  row.ReadFrom(&file.record);
   row.size = ItemSize(file.context);
   row.time = file.time;
   row.path_known = path_known(file.status);
@@ -141,14 +128,12 @@ UIItemList DataThreadManager::SelectFoldersWhereFolderEqualAndSort(const ScanIte
     if (GetFileCount(child->key) <= 0)
       continue;  // nothing to recover below it
     auto row = std::make_shared<UIItemInfo>();
-    if (const host_fileinfo* record = child->data ? child->data->record.get() : nullptr) {
-      row->name = text_of(record->name);
-      row->time_text = field_text(record->modify_time);
-    }
+    if (child->data)
+      row->ReadFrom(&child->data->record);
     row->kind = kItemKindFolder;
     row->key = child->key;
     if (const std::shared_ptr<Node> parent = child->parent.lock())
-      row->parent_key = parent->key;
+      row->SetParentKey(parent->key);
     else
       WriteLog(kLogTrace, kFunction, __LINE__, u"Scan_ASSERT");
     row->size = FolderTotalSize(child->key);
@@ -190,8 +175,8 @@ UIItemList DataThreadManager::SelectParentsFoldersWhereFolderEqual(const ScanIte
   for (const Node* at = tree ? tree->Find(folder) : nullptr; at;) {
     auto row = std::make_shared<UIItemInfo>();
     row->key = at->key;
-    if (at->data && at->data->record)
-      row->name = text_of(at->data->record->name);
+    if (at->data)
+      row->ReadFrom(&at->data->record);
     row->time = at->data ? at->data->time : 0;
     chain.push_front(std::move(row));
     node = at->parent.lock();
@@ -257,7 +242,7 @@ void DataThreadManager::SumExtensionSizesAndSort(UIItemList& rows, int sort_stat
   CheckRunsOn(ThreadSlot::Data, __func__);
   for (const auto& row : rows) {
     uint64_t total = 0;
-    if (const auto entry = extension_index_.find(row->name); entry != extension_index_.end()) {
+    if (const auto entry = extension_index_.find(row->Name()); entry != extension_index_.end()) {
       for (const auto& file : entry->second)
         total += ItemSize(file->context);
     }
@@ -274,7 +259,6 @@ void DataThreadManager::RefreshItemInfos(UIItemList& rows) const {
       continue;
     if (path_known(it->second->status))
       row->path_known = true;
-    if (it->second->record)
-      row->name = text_of(it->second->record->name);
+    row->ReadFrom(&it->second->record);
   }
 }

@@ -24,7 +24,7 @@ constexpr uintptr_t kDocs = 0xD0, kEmpty = 0xE0, kAlsoEmpty = 0xE1, kBig = 0xB0;
 std::vector<std::u16string> names(const UIItemList& rows) {
   std::vector<std::u16string> out;
   for (const auto& row : rows)
-    out.push_back(row->name);
+    out.push_back(row->Name());
   return out;
 }
 
@@ -88,11 +88,11 @@ TEST_F(ResultQueriesTest, FoldersListOnlyThoseWithFilesInEveryOrder) {
   EXPECT_EQ(roots[0]->size, 70u);
   EXPECT_EQ(roots[1]->size, 14111u);
   EXPECT_EQ(roots[1]->kind, kItemKindFolder);
-  EXPECT_EQ(roots[1]->parent_key, (ScanItemComKey{kVolume, 0, kVolume}));
+  EXPECT_EQ(roots[1]->ParentKey(), (ScanItemComKey{kVolume, 0, kVolume}));
   roots = data_.SelectFoldersWhereFolderEqualAndSort({kVolume, 0, kVolume}, kSortLargestFirst);
   EXPECT_EQ(roots[0]->size, 14111u);
   const auto docs = data_.SelectFoldersWhereFolderEqualAndSort(Existing(kGroupExisting), kSortNone);
-  EXPECT_EQ(docs[0]->time_text, u"2024/01/02 10:00:00");
+  EXPECT_EQ(docs[0]->TimeText(), u"2024/01/02 10:00:00");
   EXPECT_EQ(docs[0]->size, 14100u);
 }
 
@@ -113,9 +113,9 @@ TEST_F(ResultQueriesTest, FilesOfAFolderCarryTheirRecord) {
   }
   const auto rows = data_.SelectFilesWhereFolderEqualAndSort(Existing(kDocs), kSortNone);
   EXPECT_EQ(rows[1]->key, Existing(0xF2));
-  EXPECT_EQ(rows[1]->parent_key, Existing(kDocs));
+  EXPECT_EQ(rows[1]->ParentKey(), Existing(kDocs));
   EXPECT_EQ(rows[1]->size, 5000u);
-  EXPECT_EQ(rows[1]->time_text, u"2022/03/01 00:00:00");
+  EXPECT_EQ(rows[1]->TimeText(), u"2022/03/01 00:00:00");
   EXPECT_TRUE(rows[1]->path_known);
 
   const size_t mark = vq::testing::LogCapture::Mark();
@@ -145,15 +145,15 @@ TEST_F(ResultQueriesTest, ALongListHoldsEveryFileAndAKeptRowOutlivesIt) {
   EXPECT_EQ(misplaced, 0u);
   UIItemList largest = data_.SelectFilesWhereExtensionEqualAndSort(u".dat", kSortLargestFirst);
   ASSERT_EQ(largest.size(), kCount);
-  EXPECT_EQ(largest.front()->name, u"f1099.dat");
-  EXPECT_EQ(largest.back()->name, u"f0.dat");
+  EXPECT_EQ(largest.front()->Name(), u"f1099.dat");
+  EXPECT_EQ(largest.back()->Name(), u"f0.dat");
   EXPECT_EQ(data_.SearchFiles(u"F10", kSortNone).size(), 111u);  // f10, f100-f109, f1000-f1099
 
   const std::shared_ptr<UIItemInfo> kept = rows[kCount - 1];
   rows = {};
   largest = {};
-  EXPECT_EQ(kept->name, u"f1099.dat");
-  EXPECT_EQ(kept->time_text, u"2024/01/01 00:00:00");
+  EXPECT_EQ(kept->Name(), u"f1099.dat");
+  EXPECT_EQ(kept->TimeText(), u"2024/01/01 00:00:00");
 }
 
 TEST_F(ResultQueriesTest, SearchesIgnoreCase) {
@@ -204,7 +204,7 @@ TEST_F(ResultQueriesTest, ExtensionsCountSumAndSelectByCategory) {
   UIItemList rows;
   for (const char16_t* extension : {u".TXT", u".JPG", u".NONE"}) {
     rows.push_back(std::make_shared<UIItemInfo>());
-    rows.back()->name = extension;
+    rows.back()->SetName(extension);
   }
   data_.SumExtensionSizesAndSort(rows, kSortLargestFirst);
   EXPECT_EQ(names(rows), (std::vector<std::u16string>{u".JPG", u".TXT", u".NONE"}));
@@ -256,9 +256,84 @@ TEST_F(ResultQueriesTest, RefreshTakesTheCurrentNameAndPathState) {
     row->path_known = false;
   data_.UpdateFile(0, make_.Make(0xF1, kDocs, u"notes.txt"));  // a restored name
   data_.RefreshItemInfos(rows);
-  EXPECT_EQ(rows[0]->name, u"notes.txt");
+  EXPECT_EQ(rows[0]->Name(), u"notes.txt");
   EXPECT_TRUE(rows[0]->path_known);
   EXPECT_FALSE(rows[5]->path_known);  // gone.jpg: path lost
+}
+
+// What recovery is handed: the by-type and by-path views give rows of keys
+// only, a saved file list rows with the names it was saved with, the search
+// view copies of its rows. After the refresh each reads its file's record;
+// a row whose file the model does not hold keeps what it had.
+TEST_F(ResultQueriesTest, RowsForRecoveryTakeTheirFilesNames) {
+  const UIItemList searched = data_.SearchFiles(u"photo", kSortNone);
+  ASSERT_EQ(searched.size(), 1u);
+  struct Case {
+    const char* name;
+    std::shared_ptr<UIItemInfo> row;
+    std::u16string expected_name;
+    std::u16string expected_time;
+  };
+  const auto key_only = [](uintptr_t context) {
+    auto row = std::make_shared<UIItemInfo>();
+    row->key = Existing(context);
+    return row;
+  };
+  const auto saved = [&](uintptr_t context, const char16_t* name) {
+    auto row = key_only(context);
+    row->SetName(name);
+    return row;
+  };
+  const Case cases[] = {
+      {"a checked key", key_only(0xF3), u"big.bin", u"2023/03/01 00:00:00"},
+      {"a saved name is the model's now", saved(0xF1, u"old name.txt"), u"a.txt", u"2024/03/01 00:00:00"},
+      {"a copy of a search hit", std::make_shared<UIItemInfo>(*searched[0]), u"photo.JPG", u"2022/03/01 00:00:00"},
+      {"a file the model lacks", saved(0xBAD, u"kept.txt"), u"kept.txt", u""},
+  };
+  UIItemList rows;
+  for (const Case& c : cases)
+    rows.push_back(c.row);
+  data_.RefreshItemInfos(rows);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.row->Name(), c.expected_name);
+    EXPECT_EQ(c.row->TimeText(), c.expected_time);
+  }
+}
+
+// Rows read their texts from the records when asked: a record replaced
+// after the list was made shows through, hand-given texts win over the
+// record, and once the model is emptied (its records freed, its volumes
+// closed) no row reads anything.
+TEST_F(ResultQueriesTest, RowsReadTheirRecordsUntilTheModelGoes) {
+  UIItemList files = data_.SelectFilesWhereFolderEqualAndSort(Existing(kDocs), kSortOldestFirst);
+  const UIItemList folders = data_.SelectFoldersWhereFolderEqualAndSort(Existing(kGroupExisting), kSortNone);
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(folders.size(), 1u);
+  data_.UpdateFile(0, make_.Make(0xF2, kDocs, u"holiday.jpg", false, u"2021/07/07 07:07:07"));
+  data_.UpdateFolder(0, make_.Make(kDocs, 0, u"Papers", false, u"2020/01/01 01:01:01"));
+  EXPECT_EQ(files[0]->Name(), u"holiday.jpg");
+  EXPECT_EQ(files[0]->TimeText(), u"2021/07/07 07:07:07");
+  EXPECT_EQ(files[0]->ParentKey(), Existing(kDocs));
+  EXPECT_EQ(folders[0]->Name(), u"Papers");
+  EXPECT_EQ(folders[0]->TimeText(), u"2020/01/01 01:01:01");
+  EXPECT_EQ(folders[0]->ParentKey(), Existing(kGroupExisting));
+
+  UIItemInfo given = *files[1];
+  given.SetName(u"shown as.txt");
+  EXPECT_EQ(given.Name(), u"shown as.txt");
+  EXPECT_EQ(given.TimeText(), u"2024/03/01 00:00:00") << "the time still comes from the record";
+  EXPECT_EQ(files[1]->Name(), u"a.txt") << "the list's row is not the copy";
+
+  data_.DeleteAllData(false);
+  for (const UIItemInfo* row : {files[0].get(), files[1].get(), folders[0].get(), &given}) {
+    SCOPED_TRACE(row == &given ? "given a name" : "from the model");
+    EXPECT_EQ(row->Name(), row == &given ? u"shown as.txt" : u"");
+    EXPECT_TRUE(row->TimeText().empty());
+  }
+  EXPECT_EQ(files[0]->ParentKey(), ScanItemComKey{});
+  EXPECT_EQ(folders[0]->ParentKey(), Existing(kGroupExisting)) << "a folder row is given its parent";
+  EXPECT_EQ(files[0]->size, 5000u) << "what the row holds stays";
 }
 
 TEST(ResultSorter, OrdersByTimeOrSize) {
@@ -266,7 +341,7 @@ TEST(ResultSorter, OrdersByTimeOrSize) {
     auto r = std::make_shared<UIItemInfo>();
     r->time = time;
     r->size = size;
-    r->name = std::u16string(1, static_cast<char16_t>(u'a' + time));
+    r->SetName(std::u16string(1, static_cast<char16_t>(u'a' + time)));
     return r;
   };
   struct Case {
@@ -281,7 +356,7 @@ TEST(ResultSorter, OrdersByTimeOrSize) {
     EXPECT_TRUE(ResultSorter::GetInstance().Sort(rows, c.state));
     std::u16string order;
     for (const auto& r : rows)
-      order += r->name;
+      order += r->Name();
     EXPECT_EQ(order, c.order);
   }
 }

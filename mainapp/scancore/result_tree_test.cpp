@@ -288,7 +288,7 @@ TEST_F(ResultTreeTest, ARenameMovesTheFileToItsNewExtension) {
   EXPECT_EQ(data_.SelectExtensionCounts(), (Counts{{u".ZIP", 1}, {u".JPG", 1}, {u".DOCX", 1}}));
   const auto docx = data_.SelectFilesWhereExtensionEqualAndSort(u".docx", kSortNone);
   ASSERT_EQ(docx.size(), 1u);
-  EXPECT_EQ(docx[0]->name, u"carved 1.docx");
+  EXPECT_EQ(docx[0]->Name(), u"carved 1.docx");
   const auto types = data_.TakeTypeNodeRecords();
   ASSERT_EQ(types.size(), 1u);
   EXPECT_EQ(types[0].extension, u".DOCX");

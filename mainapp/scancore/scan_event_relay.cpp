@@ -96,6 +96,8 @@ void ScanProgressRelay::ScanProgressChanged(int event, float value) {
 }
 
 void KrLogicManager::PostRecoveryProgress(int event, int value) {
+  if (int* outcome = RecoveryOutcome(); outcome != nullptr && event == recovery_complete)
+    *outcome = value;
   const vq::win::Hwnd window = vq::win::find_window(kRecoveryProgressWindowClass, nullptr);
   if (window && vq::win::is_window(window))
     vq::win::post_message(window, WM_RECOVERY_PROGRESS, static_cast<vq::win::WParam>(event),

@@ -95,7 +95,7 @@ class ScanPipelineTest : public ::testing::Test {
     if (placed == placed_.end())
       return chain;
     for (const auto& folder : data_.SelectParentsFoldersWhereFolderEqual(placed->second))
-      chain.push_back(vq::text::to_utf8(folder->name));
+      chain.push_back(vq::text::to_utf8(folder->Name()));
     return chain;
   }
   // On DATA: every file of the fixture's manifest in the tree, in its group
@@ -135,7 +135,7 @@ void ScanPipelineTest::CheckTheTreeHoldsTheManifest(const char* fixture) {
     placed_[record.key] = record.parent;
   std::multimap<std::u16string, std::shared_ptr<UIItemInfo>> by_name;
   for (const auto& row : data_.SearchFiles(u"", kSortNone))
-    by_name.emplace(row->name, row);
+    by_name.emplace(row->Name(), row);
 
   size_t checked = 0;
   for (const kr::testing::ManifestEntry& entry : kr::testing::fixture_manifest(fixture)) {
@@ -220,7 +220,7 @@ TEST_F(ScanPipelineTest, TheRecycleBinScanRestoresFormerNames) {
       ASSERT_EQ(found.size(), 1u);
       UIItemList rows = found;
       data_.RefreshItemInfos(rows);
-      EXPECT_EQ(rows[0]->name, restored);
+      EXPECT_EQ(rows[0]->Name(), restored);
     }
   });
 }

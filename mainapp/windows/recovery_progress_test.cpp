@@ -75,9 +75,12 @@ class RecoveryProgressTest : public ::testing::Test {
     SetProgressTextsObserverForTesting([this](const std::u16string& counts, const std::u16string& percent) {
       texts_.push_back(to_utf8(counts) + " " + to_utf8(percent));
     });
+    // Every update of the labels is due: each file's texts are seen.
+    SetProgressClockForTesting(vq::testing::SteppingClock());
   }
   void TearDown() override {
     SetProgressTextsObserverForTesting(nullptr);
+    SetProgressClockForTesting(nullptr);
     ThreadPool::PostTask(ThreadSlot::Data, [this] {
       data_.DeleteAllData(false);
       Done();
@@ -105,7 +108,7 @@ class RecoveryProgressTest : public ::testing::Test {
     UIItemList rows;
     for (const std::u16string& name : names) {
       for (const auto& row : all) {
-        if (row->name == name) {
+        if (row->Name() == name) {
           rows.push_back(row);
           break;
         }
@@ -157,7 +160,7 @@ class RecoveryProgressTest : public ::testing::Test {
 TEST_F(RecoveryProgressTest, ThreeFilesKeepTheirStructureAndBytes) {
   const UIItemList rows = Rows({u"notes.txt", u"leaf.bin", u"Grüße aus 日本 – Sommer.jpg"});
   ASSERT_EQ(rows.size(), 3u);
-  const std::vector<std::u16string> names_before = {rows[0]->name, rows[1]->name, rows[2]->name};
+  const std::vector<std::u16string> names_before = {rows[0]->Name(), rows[1]->Name(), rows[2]->Name()};
   const size_t runs_before = vq::testing::GlanceRuns().size();
   const int64_t last_id = LastHistoryId();
   vq::testing::RecordedTelemetry telemetry;
@@ -185,7 +188,7 @@ TEST_F(RecoveryProgressTest, ThreeFilesKeepTheirStructureAndBytes) {
   EXPECT_EQ(min_status, 1);
   // The rows the views hold keep their names.
   for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(rows[i]->name, names_before[i]);
+    EXPECT_EQ(rows[i]->Name(), names_before[i]);
   const std::string run = vq::testing::NextGlanceRun(runs_before);
   EXPECT_NE(run.find("--behavior=result"), std::string::npos) << run;
   EXPECT_NE(run.find("--all=3"), std::string::npos) << run;

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 
 #include "common/log_writer.h"
 #include "engine/kr_api.h"
@@ -14,7 +13,6 @@
 #include "mainapp/scancore/file_category_table.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
-#include "mainapp/scancore/main_window_messages.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/recovery_layout.h"
 #include "platform/folders/beneath.h"
@@ -30,17 +28,6 @@ using vq::text::to_utf8;
 namespace {
 
 constexpr unsigned kFolderMode = 0755;
-
-std::tm LocalNow(int* milliseconds) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  if (milliseconds != nullptr)
-    *milliseconds =
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  return local;
-}
 
 int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -64,25 +51,29 @@ std::u16string EnginePath(uintptr_t volume, uintptr_t context) {
   return std::u16string(buffer.c_str());
 }
 
+// The history table, from the database opened the first time (IO thread
+// only); null when neither can be had.
+DBTRecoveryHistory* RecoveryHistoryTable() {
+  static std::unique_ptr<RecoveryDBAdpter> database;
+  if (!database)
+    database = std::make_unique<RecoveryDBAdpter>();
+  DBTRecoveryHistory* table = nullptr;
+  const auto find = [&table] {
+    database->ForEachTable([&table](DBTableBase* candidate) {
+      table = dynamic_cast<DBTRecoveryHistory*>(candidate);
+      return table == nullptr;
+    });
+  };
+  find();
+  if (table == nullptr && database->RegisterTable(std::make_shared<DBTRecoveryHistory>()))
+    find();
+  return table;
+}
+
 std::u16string TrimSlash(std::u16string path) {
   while (path.size() > 1 && path.back() == u'/')
     path.pop_back();
   return path;
-}
-
-// A history row of a finished file; none for an item without context.
-bool MakeHistoryInfo(uintptr_t context, const std::u16string& path, int status, RecoveryHistoryRecord* row) {
-  if (context == 0)
-    return false;
-  std::u16string name;
-  uint64_t size = 0;
-  KrLogicManager::GetInstance().GetItemNameAndSize(reinterpret_cast<void*>(context), name, size);
-  row->full_path = path;
-  row->file_size = static_cast<int64_t>(size);
-  row->file_ext = NameExtension(name);
-  row->recovery_time = NowSeconds();
-  row->status = status;
-  return true;
 }
 
 }  // namespace
@@ -101,14 +92,11 @@ RecoveryRun::RecoveryRun(vq::win::Hwnd window, std::u16string destination, const
     item.group_text = FileCategoryTable::GetInstance().GetStatusDisplayText(row->key.group);
     items_.push_back(std::move(item));
   }
+  pipeline_ = std::make_shared<RecoveryPipeline>(window_, items_.size());
 }
 
 RecoveryRun::~RecoveryRun() {
-  {
-    std::lock_guard lock(lock_);
-    stop_ = true;
-  }
-  wake_.notify_one();
+  pipeline_->Finish();
   if (consumer_.joinable())
     consumer_.join();
 }
@@ -116,132 +104,153 @@ RecoveryRun::~RecoveryRun() {
 void RecoveryRun::Start() {
   consumer_ = vq::platform::Thread("RecvConsumer", [this] { Consume(); });
   if (items_.empty()) {
-    Handover(true);
+    Finish();
     return;
   }
-  Next();
+  // A first run opens the history database meanwhile, not at its end.
+  ThreadPool::PostTask(ThreadSlot::IO, [] { (void)RecoveryHistoryTable(); });
+  ShowCurrent();
+  for (const RunItem& item : items_)
+    WriteLog(kLogTrace, u"RecvProgressTipsWnd::producer", __LINE__, u"file with %s", item.row->Name());
+  pipeline_->HandOverAll();
 }
 
-// The texts of the file at the index, then the file itself.
-void RecoveryRun::Next() {
-  if (progress_)
-    progress_(index_, items_.size(), items_[index_].row->name);
-  Handover(false);
+void RecoveryRun::Finish() {
+  if (finishing_)
+    return;
+  finishing_ = true;
+  WriteLog(kLogTrace, u"RecvProgressTipsWnd::producer", __LINE__, u"file with %s", std::u16string(u"empty"));
+  pipeline_->Finish();
 }
 
-void RecoveryRun::Finish() { Handover(true); }
-
-void RecoveryRun::Handover(bool finish) {
-  WriteLog(kLogTrace, u"RecvProgressTipsWnd::producer", __LINE__, u"file with %s",
-           finish ? std::u16string(u"empty") : items_[index_].row->name);
-  {
-    std::lock_guard lock(lock_);
-    if (finish)
-      stop_ = true;
-    else
-      queue_.push_back(index_);
-  }
-  wake_.notify_one();
-}
-
+// Completions come in the order RECV started the files: the current file's,
+// or after a stop the outcome of a file that ended before it.
 void RecoveryRun::OnEvent(int event, int value) {
-  if (cancel_) {
-    WriteLog(kLogTrace, u"RecvProgressTipsWnd::updateRecvState", __LINE__, u"last task is cancel");
-    index_ = items_.size();
-    Finish();
+  if (event != kRecoveryEventComplete && event != kRecoveryEventAbort)
+    return;
+  ++completions_;
+  // The file the stop cut short counts as not tried.
+  if (!cancel_ || completions_ <= at_stop_.ended) {
+    if (event == kRecoveryEventAbort)
+      Abort();
+    else if (value == 0)
+      Success();
+    else
+      Error(value);
   }
-  if (event == kRecoveryEventComplete && value == 0) {
-    Success();
-  } else if (event == kRecoveryEventComplete) {
-    Error(value);
-  } else if (event == kRecoveryEventAbort) {
-    WriteLog(kLogTrace, u"RecvProgressTipsWnd::recvAbort", __LINE__, u"");
+  if (cancel_ && !finishing_ && completions_ >= at_stop_.started) {
+    WriteLog(kLogTrace, u"RecvProgressTipsWnd::updateRecvState", __LINE__, u"last task is cancel");
     index_ = items_.size();
     Finish();
   }
 }
 
 void RecoveryRun::Stop() {
-  KrLogicManager::GetInstance().CancelRecovery();
+  if (cancel_ || finishing_) {
+    KrLogicManager::GetInstance().CancelRecovery();
+    return;
+  }
   cancel_ = true;
+  // Counted before the engine is told, so the file it cuts short is never
+  // taken for one that ended before.
+  at_stop_ = pipeline_->Stop();
+  KrLogicManager::GetInstance().CancelRecovery();
+  if (completions_ >= at_stop_.started) {
+    WriteLog(kLogTrace, u"RecvProgressTipsWnd::updateRecvState", __LINE__, u"last task is cancel");
+    index_ = items_.size();
+    Finish();
+  }
+}
+
+void RecoveryRun::Abort() {
+  WriteLog(kLogTrace, u"RecvProgressTipsWnd::recvAbort", __LINE__, u"");
+  index_ = items_.size();
+  Finish();
+}
+
+// A history row of the current file; none for an item without context.
+void RecoveryRun::Record(int status) {
+  const RunItem& item = items_[index_];
+  const uintptr_t context = item.row->key.context;
+  if (context == 0)
+    return;
+  std::u16string name;
+  uint64_t size = 0;
+  KrLogicManager::GetInstance().GetItemNameAndSize(reinterpret_cast<void*>(context), name, size);
+  RecoveryHistoryRecord row;
+  row.full_path = pipeline_->Destination(index_);
+  row.file_size = static_cast<int64_t>(size);
+  row.file_ext = NameExtension(name);
+  row.recovery_time = NowSeconds();
+  row.status = status;
+  history_.push_back(std::move(row));
+}
+
+void RecoveryRun::ShowCurrent() {
+  if (progress_)
+    progress_(index_, items_.size(), items_[index_].row->Name());
+}
+
+// The next file becomes the current one, or the run ends.
+void RecoveryRun::Advance() {
+  ++index_;
+  if (index_ < items_.size())
+    ShowCurrent();
+  else
+    Finish();
 }
 
 void RecoveryRun::Success() {
   WriteLog(kLogTrace, u"RecvProgressTipsWnd::recvSuccess", __LINE__, u"");
-  if (index_ < items_.size()) {
-    RecoveryHistoryRecord row;
-    const RunItem& item = items_[index_];
-    if (MakeHistoryInfo(item.row->key.context, item.destination, 1, &row)) {
-      std::lock_guard lock(lock_);
-      history_.push_back(std::move(row));
-    }
-    ++index_;
-  }
-  if (index_ < items_.size()) {
-    Next();
+  if (index_ >= items_.size())
     return;
+  Record(1);
+  Advance();
+  if (index_ >= items_.size()) {
+    const std::u16string prefix = VaultiqMainApp::GetInstance().GetUsageEventPrefix();
+    TelemetryHelper::GetInstance().EvPrintSpecialLog(prefix + u"_recoveryConfirm_finish", u"");
   }
-  Finish();
-  const std::u16string prefix = VaultiqMainApp::GetInstance().GetUsageEventPrefix();
-  TelemetryHelper::GetInstance().EvPrintSpecialLog(prefix + u"_recoveryConfirm_finish", u"");
 }
 
 void RecoveryRun::Error(int code) {
   RunItem* item = index_ < items_.size() ? &items_[index_] : nullptr;
-  const bool retry = item != nullptr && code == ENOENT && !item->retry && !item->destination.empty();
+  const bool retry = item != nullptr && code == ENOENT && !item->retried && !pipeline_->Destination(index_).empty();
   if (retry)
-    item->retry = true;
+    item->retried = true;
   WriteLog(kLogError, u"RecvProgressTipsWnd::recvError", __LINE__, u"error code is %d, error msg is %s,bretry:%d", code,
            from_utf8(std::strerror(code)), retry ? 1 : 0);
-  if (!retry && item != nullptr) {
-    RecoveryHistoryRecord row;
-    if (MakeHistoryInfo(item->row->key.context, item->destination, 2, &row)) {
-      std::lock_guard lock(lock_);
-      history_.push_back(std::move(row));
-    }
-  }
+  if (item == nullptr)
+    return;
+  if (!retry)
+    Record(2);
   if (!DestinationExists()) {
     WriteLog(kLogError, u"RecvProgressTipsWnd::recvError", __LINE__, u"path not exist");
     index_ = items_.size();
     Finish();
     return;
   }
+  // RECV holds the files after this one until now. (Only here: a success
+  // seen late must not let it past a failure it has already met.)
   if (retry) {
-    Handover(false);
-    return;
+    pipeline_->Retry(index_);
+  } else {
+    Advance();
+    pipeline_->Resume();
   }
-  if (index_ < items_.size())
-    ++index_;
-  if (index_ < items_.size())
-    Next();
-  else
-    Finish();
 }
 
 bool RecoveryRun::DestinationExists() const { return vq::platform::is_folder(to_utf8(TrimSlash(destination_))); }
 
 std::vector<std::u16string> RecoveryRun::Destinations() const {
   std::vector<std::u16string> paths;
-  for (const RunItem& item : items_)
-    paths.push_back(item.destination);
+  for (size_t index = 0; index < items_.size(); ++index)
+    paths.push_back(pipeline_->Destination(index));
   return paths;
 }
 
 void RecoveryRun::Consume() {
-  for (;;) {
-    size_t index = 0;
-    {
-      std::unique_lock lock(lock_);
-      wake_.wait(lock, [this] { return !queue_.empty() || stop_; });
-      if (queue_.empty())
-        break;
-      index = queue_.front();
-      queue_.pop_front();
-    }
-    if (index >= items_.size())
-      break;
-    Place(items_[index]);
-  }
+  while (const std::optional<RecoveryPipeline::Handed> handed = pipeline_->Next())
+    pipeline_->Prepared(Prepare(*handed));
   PostRecordHistory();
 }
 
@@ -263,30 +272,49 @@ vq::platform::UniqueFd RecoveryRun::RunFolder() {
   return vq::platform::make_folders_beneath(chosen->get(), name, kFolderMode, nullptr);
 }
 
-void RecoveryRun::FailFile(int error) {
-  vq::win::post_message(window_, WM_RECOVERY_PROGRESS, kRecoveryEventComplete, error != 0 ? error : EIO);
+// The folder `relative` below the run's folder, made when missing; files
+// of one folder mostly come one after another, so the last one stays open.
+std::shared_ptr<const vq::platform::UniqueFd> RecoveryRun::Folder(const std::u16string& relative) {
+  if (cached_folder_ && relative == cached_relative_)
+    return cached_folder_;
+  auto folder = std::make_shared<vq::platform::UniqueFd>(
+      vq::platform::make_folders_beneath(run_folder_.get(), to_utf8(relative), kFolderMode, nullptr));
+  if (!folder->valid())
+    return nullptr;
+  cached_relative_ = relative;
+  cached_folder_ = folder;
+  return folder;
 }
 
-void RecoveryRun::Place(RunItem& item) {
+PreparedRecovery RecoveryRun::Prepare(const RecoveryPipeline::Handed& handed) {
+  PreparedRecovery file;
+  file.index = handed.index;
+  file.retry = handed.retry;
+  const UIItemInfo& row = *items_[handed.index].row;
+  file.context = row.key.context;
+  file.volume = row.key.volume;
   // The run's folder is made again when it went between two files (a
   // retry goes there), and the end of the run is the UI's decision.
-  if (!run_folder_.valid() || item.retry)
+  if (!run_folder_.valid() || handed.retry) {
     run_folder_ = RunFolder();
-  if (!run_folder_.valid())
-    return FailFile(ENOENT);
-  const UIItemInfo& row = *item.row;
+    cached_folder_.reset();
+  }
+  if (!run_folder_.valid()) {
+    file.error = ENOENT;
+    return file;
+  }
   std::u16string engine_name;
   uint64_t size = 0;
   KrLogicManager::GetInstance().GetItemNameAndSize(reinterpret_cast<void*>(row.key.context), engine_name, size);
   if (engine_name.empty())
-    engine_name = row.name;
+    engine_name = row.Name();
 
   std::u16string relative;
-  if (!item.retry) {
+  if (!handed.retry) {
     RecoveryItemFacts facts;
     facts.name = engine_name;
     facts.has_path = row.path_known;
-    facts.group_text = item.group_text;
+    facts.group_text = items_[handed.index].group_text;
     facts.lost_drive = lost_drive_;
     facts.contexts = row.key.context != 0 && row.key.volume != 0;
     const int layout = GlobalStateManager::GetInstance().GetRecvPathType();
@@ -294,57 +322,28 @@ void RecoveryRun::Place(RunItem& item) {
       facts.engine_path = EnginePath(row.key.volume, row.key.context);
     relative = RecoveryRelativeFolder(layout, facts);
   }
-  auto folder = std::make_shared<vq::platform::UniqueFd>();
   if (!relative.empty()) {
-    int error = 0;
-    *folder = vq::platform::make_folders_beneath(run_folder_.get(), to_utf8(relative), kFolderMode, &error);
-    if (!folder->valid()) {
+    file.folder = Folder(relative);
+    if (!file.folder) {
       WriteLog(kLogTrace, u"RecvProgressTipsWnd::consumer", __LINE__, u"[3]createdir:%s", destination_);
       relative.clear();
     }
   }
   if (relative.empty())
-    *folder = vq::platform::make_folders_beneath(run_folder_.get(), "", kFolderMode, nullptr);
-  if (!folder->valid())
-    return FailFile(ENOENT);
-
+    file.folder = Folder(relative);
+  if (!file.folder) {
+    file.error = ENOENT;
+    return file;
+  }
   const std::u16string fixed = RecoveryFileName(engine_name);
   WriteLog(kLogTrace, u"RecvProgressTipsWnd::consumer", __LINE__, u"srcname:%s,fixname:%s", engine_name, fixed);
-  std::string name = UniqueNameBeneath(folder->get(), to_utf8(fixed));
-  const std::u16string base = destination_ + (relative.empty() ? relative : relative + u'/');
-  if (item.retry && !name.empty() &&
-      !CanCreateFile(from_utf8(vq::platform::path_through_descriptor(folder->get(), name)))) {
-    int milliseconds = 0;
-    const std::tm local = LocalNow(&milliseconds);
-    const std::string timed = UniqueNameBeneath(folder->get(), to_utf8(TimeBasedName(fixed, local, milliseconds)));
-    WriteLog(kLogTrace, u"RecvProgressTipsWnd::consumer", __LINE__, u"failRetry, old path:%s,newPath:%s",
-             base + from_utf8(name), base + from_utf8(timed));
-    name = timed;
-  }
-  if (name.empty())
-    return FailFile(EEXIST);
-  item.destination = base + from_utf8(name);
-
-  const uintptr_t context = row.key.context;
-  const uintptr_t volume = row.key.volume;
-  const vq::win::Hwnd window = window_;
-  ThreadPool::PostTaskFront(ThreadSlot::Recv, [folder, name, context, volume, window] {
-    if (g_EngineApi.recover_item == nullptr) {
-      vq::win::post_message(window, WM_RECOVERY_PROGRESS, kRecoveryEventComplete, ENOSYS);
-      return;
-    }
-    KrLogicManager::GetInstance().RecoverItem(reinterpret_cast<void*>(context),
-                                              reinterpret_cast<volume_handle*>(volume),
-                                              from_utf8(vq::platform::path_through_descriptor(folder->get(), name)));
-  });
+  file.name = to_utf8(fixed);
+  file.base = destination_ + (relative.empty() ? relative : relative + u'/');
+  return file;
 }
 
 void RecoveryRun::PostRecordHistory() {
-  std::vector<RecoveryHistoryRecord> rows;
-  {
-    std::lock_guard lock(lock_);
-    rows = history_;
-  }
+  std::vector<RecoveryHistoryRecord> rows = std::move(history_);
   const int64_t total = static_cast<int64_t>(items_.size());
   ThreadPool::PostTaskFront(
       ThreadSlot::IO, [rows = std::move(rows), total, destination = destination_, window = window_, ended = ended_] {
@@ -356,19 +355,7 @@ void RecoveryRun::PostRecordHistory() {
 }
 
 int64_t RecordRecoveryHistory(const std::vector<RecoveryHistoryRecord>& rows) {
-  static std::unique_ptr<RecoveryDBAdpter> database;  // IO thread only
-  if (!database)
-    database = std::make_unique<RecoveryDBAdpter>();
-  DBTRecoveryHistory* table = nullptr;
-  const auto find = [&table] {
-    database->ForEachTable([&table](DBTableBase* candidate) {
-      table = dynamic_cast<DBTRecoveryHistory*>(candidate);
-      return table == nullptr;
-    });
-  };
-  find();
-  if (table == nullptr && database->RegisterTable(std::make_shared<DBTRecoveryHistory>()))
-    find();
+  DBTRecoveryHistory* table = RecoveryHistoryTable();
   if (table == nullptr)
     return 0;
   const int64_t last_id = table->GetLastHistoryId();

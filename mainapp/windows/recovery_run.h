@@ -1,35 +1,36 @@
-// One recovery run: the files of a run recovered one at a time into the
-// run's destination, and its history written when it is over.
+// One recovery run: the files of a run recovered into the run's destination,
+// and its history written when it is over.
 //
-// Four threads take part. The UI thread decides what comes next after each
-// engine event (OnEvent, from WM_RECOVERY_PROGRESS) and hands the next file
-// over; the run's consumer thread lays out the file's folder and name below
-// the destination and posts its recovery to the front of the RECV queue;
-// RECV calls the engine, whose events come back to the window; the IO queue
-// writes the history rows in one transaction, starts the previewer on the
-// result and posts WM_CLOSE to the window (after marking the run ended, so
-// the window knows that close is the run's own).
+// Four threads take part (recovery_pipeline.h). The UI thread hands the
+// run's files over at its start and decides what comes next after each
+// completion (OnEvent, from WM_RECOVERY_PROGRESS): the next file, a retry,
+// the end; the run's consumer thread lays out each file's folder and name
+// below the destination a few files ahead; RECV recovers the prepared files
+// in order, naming each once the one before it has ended, and the engine's
+// events come back to the window; the IO queue writes the history rows in
+// one transaction, starts the previewer on the result and posts WM_CLOSE to
+// the window (after marking the run ended, so the window knows that close
+// is the run's own).
 //
 // The run works on copies of the rows made at its start: the views keep
 // theirs untouched. Folders and files are made beneath the destination
 // without following links, and the engine gets each file's path through
-// the descriptor of its folder. Exactly one file is in flight: the next is
-// handed over only after the completion of the one before reached the UI
-// thread. The consumer is joined when the run goes.
+// the descriptor of its folder. After a failed file nothing more is
+// written until the UI has decided; a stop lets no new file start, counts
+// the files that ended before it and not the one it cut short. The
+// consumer is joined when the run goes.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "mainapp/foundation/history_db.h"
 #include "mainapp/scancore/ui_item_info.h"
+#include "mainapp/windows/recovery_pipeline.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/thread/thread.h"
 #include "platform/window/win_types.h"
@@ -41,7 +42,8 @@ inline constexpr int kRecoveryEventAbort = 10;
 
 class RecoveryRun {
  public:
-  // Told on the UI thread before each new file is handed over.
+  // Told on the UI thread as each file becomes the current one (not on a
+  // retry, not after the last).
   using ProgressHook = std::function<void(size_t index, size_t total, const std::u16string& name)>;
 
   // `destination` ends with '/': the run's own folder inside the chosen
@@ -52,14 +54,17 @@ class RecoveryRun {
   RecoveryRun(const RecoveryRun&) = delete;
   RecoveryRun& operator=(const RecoveryRun&) = delete;
 
-  // Starts the consumer and hands over the first file.
+  // Starts the consumer and hands the files over.
   void Start();
   // An engine event: 8 begin, 9 complete (value 0 or the error), 10 abort.
   void OnEvent(int event, int value);
-  // The user confirmed the stop: the engine cancels the file in flight and
-  // the next event ends the run.
+  // The user confirmed the stop: the engine cancels the file in flight, no
+  // file starts any more, and the run ends once the files started before
+  // have come back.
   void Stop();
 
+  // The run's end is decided (UI thread): no file starts any more.
+  bool Finishing() const { return finishing_; }
   // The IO task has written the history and posted WM_CLOSE.
   bool Ended() const { return ended_->load(); }
   size_t Index() const { return index_; }
@@ -72,20 +77,21 @@ class RecoveryRun {
   struct RunItem {
     std::shared_ptr<UIItemInfo> row;  // the run's own copy
     std::u16string group_text;
-    std::u16string destination;  // written by the consumer
-    bool retry = false;
+    bool retried = false;  // UI thread
   };
 
-  void Handover(bool finish);
   void Success();
   void Error(int code);
-  void Next();
+  void Abort();
+  void Record(int status);
+  void ShowCurrent();
+  void Advance();
   void Finish();
   bool DestinationExists() const;
   void Consume();
-  void Place(RunItem& item);
+  PreparedRecovery Prepare(const RecoveryPipeline::Handed& handed);
+  std::shared_ptr<const vq::platform::UniqueFd> Folder(const std::u16string& relative);
   vq::platform::UniqueFd RunFolder();
-  void FailFile(int error);
   void PostRecordHistory();
 
   vq::win::Hwnd window_;
@@ -93,16 +99,22 @@ class RecoveryRun {
   std::u16string lost_drive_;
   std::vector<RunItem> items_;
   ProgressHook progress_;
-  size_t index_ = 0;  // UI thread
+  std::shared_ptr<RecoveryPipeline> pipeline_;
+
+  // UI thread.
+  size_t index_ = 0;        // the current file: every file before it is done
+  size_t completions_ = 0;  // completions seen, retries included
   bool cancel_ = false;
+  RecoveryPipeline::Counts at_stop_;
+  bool finishing_ = false;
+  // Written on the UI thread until Finish, read by the consumer after it.
+  std::vector<RecoveryHistoryRecord> history_;
 
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<size_t> queue_;                    // under lock_
-  bool stop_ = false;                           // under lock_
-  std::vector<RecoveryHistoryRecord> history_;  // under lock_
+  // Consumer thread.
+  vq::platform::UniqueFd run_folder_;
+  std::u16string cached_relative_;  // the last file's folder, open
+  std::shared_ptr<const vq::platform::UniqueFd> cached_folder_;
 
-  vq::platform::UniqueFd run_folder_;  // consumer thread
   std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
   vq::platform::Thread consumer_;
 };

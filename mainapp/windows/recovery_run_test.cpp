@@ -55,6 +55,7 @@ struct FakeItem {
   std::deque<int> answers;
   std::function<void()> during;  // runs on RECV before the answer
   int recoveries = 0;
+  int position = 0;  // in the engine's list
 };
 
 class ScriptedEngine {
@@ -76,12 +77,17 @@ class ScriptedEngine {
   ScriptedEngine& operator=(const ScriptedEngine&) = delete;
 
   std::deque<FakeItem> items;  // stable addresses
+  // The positions of the items recovered, one per recovery, in order.
+  std::vector<int> Order() {
+    std::lock_guard lock(lock_);
+    return order_;
+  }
   // The rows of the items, all on one volume, with their own paths.
   UIItemList Rows() {
     UIItemList rows;
     for (FakeItem& item : items) {
       auto row = std::make_shared<UIItemInfo>();
-      row->name = item.name;
+      row->SetName(item.name);
       row->key.volume = reinterpret_cast<uintptr_t>(&volume_);
       row->key.context = reinterpret_cast<uintptr_t>(&item);
       row->key.group = 1;
@@ -100,6 +106,7 @@ class ScriptedEngine {
     {
       std::lock_guard lock(current_->lock_);
       ++item.recoveries;
+      current_->order_.push_back(item.position);
       if (!item.answers.empty()) {
         answer = item.answers.front();
         item.answers.pop_front();
@@ -113,7 +120,7 @@ class ScriptedEngine {
       if (file == nullptr) {
         answer = errno;
       } else {
-        std::fputs("data", file);
+        std::fputs(("item " + std::to_string(item.position)).c_str(), file);
         std::fclose(file);
       }
     }
@@ -136,6 +143,7 @@ class ScriptedEngine {
   static ScriptedEngine* current_;
   EngineApi saved_;
   std::mutex lock_;
+  std::vector<int> order_;
   int volume_ = 0;
 };
 ScriptedEngine* ScriptedEngine::current_ = nullptr;
@@ -148,13 +156,23 @@ class RecoveryProgressScriptTest : public ::testing::Test {
     ThreadPool::StartAll();
     GlobalStateManager::GetInstance().SetRecvPathType(kRecvKeepStructure);
     destination_ = out_.path() + "/Zel Recovery20260101000000/";
+    // Every update of the labels is due: each file's texts are seen.
+    SetProgressClockForTesting(vq::testing::SteppingClock());
+    SetProgressTextsObserverForTesting([this](const std::u16string& counts, const std::u16string&) {
+      texts_.push_back(to_utf8(counts));
+      if (on_texts_)
+        on_texts_(texts_.back());
+    });
   }
   void TearDown() override {
+    SetProgressTextsObserverForTesting(nullptr);
+    SetProgressClockForTesting(nullptr);
     ThreadPool::StopAll();
     GlobalStateManager::GetInstance().SetRecvPathType(kRecvKeepStructure);
   }
   FakeItem& Add(std::u16string name, std::u16string path, std::deque<int> answers = {}) {
     FakeItem& item = engine_.items.emplace_back();
+    item.position = static_cast<int>(engine_.items.size()) - 1;
     item.name = std::move(name);
     item.path = std::move(path);
     item.answers = std::move(answers);
@@ -168,11 +186,14 @@ class RecoveryProgressScriptTest : public ::testing::Test {
         [&] { ShowRecvProgressTips(vq::win::Hwnd{}, from_utf8(destination_), engine_.Rows()); }, "the run to end");
     previewer_ = vq::testing::NextGlanceRun(glance);
     SQLite::Database db(RecoveryDBAdpter::DatabasePath());
-    SQLite::Statement query(db, "select status from RecoveryHistory where id > ? order by id");
+    SQLite::Statement query(db, "select status, full_path from RecoveryHistory where id > ? order by id");
     query.bind(1, static_cast<int64_t>(last));
     std::vector<int> statuses;
-    while (query.executeStep())
+    paths_.clear();
+    while (query.executeStep()) {
       statuses.push_back(query.getColumn(0).getInt());
+      paths_.push_back(query.getColumn(1).getString());
+    }
     return statuses;
   }
   static int64_t LastId() {
@@ -196,8 +217,16 @@ class RecoveryProgressScriptTest : public ::testing::Test {
   vq::testing::ProductSkinSession skin_{0};
   vq::platform::ScopedTempFolder out_;
   ScriptedEngine engine_;
+  static std::string Content(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
   std::string destination_;
   std::string previewer_;
+  std::vector<std::string> paths_;  // the history rows' paths, by Run
+  std::vector<std::string> texts_;  // the counts the labels got
+  std::function<void(const std::string& counts)> on_texts_;
 };
 
 TEST_F(RecoveryProgressScriptTest, EngineAnswersDecideRetriesAndRows) {
@@ -394,6 +423,102 @@ TEST_F(RecoveryProgressScriptTest, NamesAndPathsFromTheMediumStayInsideTheRunsFo
     EXPECT_EQ(file.rfind(root, 0), 0u);
     EXPECT_EQ(file.find("/../"), std::string::npos);
   }
+}
+
+TEST_F(RecoveryProgressScriptTest, FilesOfOneNameAreNamedInRunOrder) {
+  GlobalStateManager::GetInstance().SetRecvPathType(kRecvFlat);
+  for (int i = 0; i < 4; ++i)
+    Add(u"a.txt", u"C:\\d" + from_utf8(std::to_string(i)) + u"\\a.txt");
+  Add(u"b.txt", u"C:\\b.txt");
+  EXPECT_EQ(Run(), (std::vector<int>{1, 1, 1, 1, 1}));
+  const char* names[] = {"a.txt", "a (2).txt", "a (3).txt", "a (4).txt", "b.txt"};
+  ASSERT_EQ(paths_.size(), std::size(names));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(paths_[i], destination_ + names[i]);
+    EXPECT_EQ(Content(destination_ + names[i]), "item " + std::to_string(i));
+  }
+}
+
+TEST_F(RecoveryProgressScriptTest, AFailedFileHoldsTheRestUntilTheDecision) {
+  struct Case {
+    const char* name;
+    std::deque<int> answers;  // of the third file
+    const char* decision;     // in the error line the UI logs as it decides
+    std::vector<int> order;
+    std::vector<int> rows;
+  };
+  const Case cases[] = {
+      {"an error: failed, then the next", {5}, ",bretry:0", {0, 1, 2, 3, 4, 5}, {1, 1, 2, 1, 1, 1}},
+      {"no such file: the retry comes first", {2, 0}, ",bretry:1", {0, 1, 2, 2, 3, 4, 5}, {1, 1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.items.clear();
+    fs::remove_all(destination_);
+    for (int i = 0; i < 6; ++i)
+      Add(u"h" + from_utf8(std::to_string(i)) + u".txt", u"C:\\h" + from_utf8(std::to_string(i)) + u".txt");
+    engine_.items[2].answers = c.answers;
+    const size_t mark = vq::testing::LogCapture::Mark();
+    // RECV holds the file after the failed one until the UI has decided.
+    std::atomic<bool> decided{false};
+    engine_.items[3].during = [&decided, mark, decision = std::string(c.decision)] {
+      for (const vq::testing::LogLine& line : vq::testing::LogCapture::LinesSince(mark))
+        decided = decided || (line.function == u"RecvProgressTipsWnd::recvError" &&
+                              to_utf8(line.message).find(decision) != std::string::npos);
+    };
+    const size_t before = engine_.Order().size();
+    EXPECT_EQ(Run(), c.rows);
+    const std::vector<int> all = engine_.Order();
+    EXPECT_EQ(std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.order);
+    EXPECT_TRUE(decided) << "the next file started before the UI decided";
+  }
+}
+
+TEST_F(RecoveryProgressScriptTest, AStopCountsTheFilesThatEndedBeforeItWhateverTheUiHasSeen) {
+  for (int i = 0; i < 10; ++i)
+    Add(u"t" + from_utf8(std::to_string(i)) + u".txt", u"C:\\t.txt");
+  // The fourth file stays in flight until the stop; the UI is still at the
+  // second file, the completions of the second and third waiting, when the
+  // user stops.
+  std::atomic<bool> fourth{false};
+  engine_.items[3].during = [&fourth] {
+    fourth = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!KrLogicManager::GetInstance().GetRecoveryController()->is_cancelled() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  engine_.items[3].answers = {125};
+  bool stopped = false;
+  on_texts_ = [&](const std::string& counts) {
+    if (counts != "1/10" || stopped)
+      return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fourth && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(fourth) << "waited for the fourth file to start";
+    const vq::win::Hwnd window = vq::win::find_window(kRecoveryProgressWindowClass, nullptr);
+    zuruva::IControl* stop = vq::testing::FindWindowControl(window, u"btn_sure_stop_recv");
+    ASSERT_NE(stop, nullptr);
+    stopped = true;
+    stop->SendNotify(zuruva::EVENT_CLICK, 0, 0);
+  };
+  EXPECT_EQ(Run(), (std::vector<int>{1, 1, 1}));
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(engine_.Order(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_NE(previewer_.find("--all=10"), std::string::npos) << previewer_;
+  EXPECT_NE(previewer_.find("--cancel=7"), std::string::npos) << previewer_;
+}
+
+TEST_F(RecoveryProgressScriptTest, TheLabelsFollowAtMostEveryFiftyMillisecondsAndShowTheLastFile) {
+  for (int i = 0; i < 5; ++i)
+    Add(u"l" + from_utf8(std::to_string(i)) + u".txt", u"C:\\l.txt");
+  // A clock that stands still: after the first texts no slot comes until
+  // the run ends.
+  SetProgressClockForTesting([] { return std::chrono::steady_clock::time_point(); });
+  EXPECT_EQ(Run(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(texts_, (std::vector<std::string>{"0/5", "4/5"}));
 }
 
 }  // namespace

@@ -156,7 +156,9 @@ int RecoverFileList(Hwnd owner, const Json::Value& list) {
     uint64_t open_ctx = 0;
     if (!entry.isObject() || !JsonGetUInt64(entry["file_id"], file_id) || !JsonGetUInt64(entry["open_ctx"], open_ctx))
       continue;
-    JsonGetString(entry["file_name"], item->name);
+    std::u16string name;
+    JsonGetString(entry["file_name"], name);
+    item->SetName(std::move(name));
     JsonGetUInt64(entry["file_size"], item->size);
     JsonGetBool(entry["defaultShowPath"], item->path_known);
     item->key.context = static_cast<uintptr_t>(file_id);

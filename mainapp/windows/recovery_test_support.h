@@ -29,6 +29,12 @@ std::vector<std::string> GlanceRuns();
 // are noted; the last one, empty when none came.
 std::string NextGlanceRun(size_t before);
 
+// A clock that moves a second on at each reading: with it every update of
+// the progress window's labels is due at once.
+inline std::function<std::chrono::steady_clock::time_point()> SteppingClock() {
+  return [now = std::chrono::steady_clock::time_point()]() mutable { return now += std::chrono::seconds(1); };
+}
+
 // Runs `modal` (which runs a modal loop on this thread); when it has not
 // returned after `deadline`, a WM_QUIT ends its loop and the test fails
 // naming `what`.

@@ -13,6 +13,7 @@
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
+#include "platform/window/window_timer.h"
 #include "zuruva_find.h"
 
 using namespace vq::win;
@@ -21,16 +22,31 @@ namespace {
 
 constexpr uint32_t kProgressStyle = 0x06CF0000;
 constexpr uint32_t WM_BRING_TO_FRONT = 0x2403;
+constexpr uintptr_t kTextsTimer = 1;
+// Small files end by the thousand a second: a paint for each would cost
+// the run more than the files.
+constexpr std::chrono::milliseconds kTextsInterval{50};
 
 std::function<void(const std::u16string&, const std::u16string&)>& TextsObserver() {
   static std::function<void(const std::u16string&, const std::u16string&)> observer;
   return observer;
 }
 
+std::function<std::chrono::steady_clock::time_point()>& TextsClock() {
+  static std::function<std::chrono::steady_clock::time_point()> clock;
+  return clock;
+}
+
+std::chrono::steady_clock::time_point Now() { return TextsClock() ? TextsClock()() : std::chrono::steady_clock::now(); }
+
 }  // namespace
 
 void SetProgressTextsObserverForTesting(std::function<void(const std::u16string&, const std::u16string&)> observer) {
   TextsObserver() = std::move(observer);
+}
+
+void SetProgressClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock) {
+  TextsClock() = std::move(clock);
 }
 
 RecvProgressTipsWnd::RecvProgressTipsWnd(std::u16string destination, UIItemList items)
@@ -65,6 +81,13 @@ void RecvProgressTipsWnd::OnStartMessage(Hwnd hwnd) {
 LResult RecvProgressTipsWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled) {
   if (message == WM_RECOVERY_PROGRESS && run_) {
     run_->OnEvent(static_cast<int>(wparam), static_cast<int>(lparam));
+    if (run_->Finishing())
+      ShowPendingTexts(true);
+    handled = true;
+  } else if (message == WM_TIMER && wparam == kTextsTimer) {
+    kill_timer(hwnd_, kTextsTimer);
+    timer_ = false;
+    ShowPendingTexts(false);
     handled = true;
   } else if (message == WM_CLOSE && run_ && !run_->Ended()) {
     // Only the run's end closes the window: another close asks to stop.
@@ -112,13 +135,42 @@ std::u16string RecvProgressTipsWnd::Page() const {
 }
 
 void RecvProgressTipsWnd::UpdateProgressTexts(size_t index, size_t total, const std::u16string& name) {
+  pending_ = Texts{index, total, name};
+  ShowPendingTexts(false);
+}
+
+// The pending texts on the labels when their slot has come (or `last`),
+// else a timer for the slot.
+void RecvProgressTipsWnd::ShowPendingTexts(bool last) {
+  if (!pending_)
+    return;
+  const auto now = Now();
+  if (!last && shown_at_ && now - *shown_at_ < kTextsInterval) {
+    if (!timer_) {
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(kTextsInterval - (now - *shown_at_));
+      timer_ = set_timer(hwnd_, kTextsTimer, static_cast<uint32_t>(wait.count()), nullptr) != 0;
+    }
+    return;
+  }
+  if (timer_) {
+    kill_timer(hwnd_, kTextsTimer);
+    timer_ = false;
+  }
+  shown_at_ = now;
+  ShowTexts(*pending_);
+  pending_.reset();
+}
+
+void RecvProgressTipsWnd::ShowTexts(const Texts& texts) {
+  const size_t index = texts.index;
+  const size_t total = texts.total;
   const std::u16string counts = vq::text::wformat(u"%d/%d", static_cast<int>(index), static_cast<int>(total));
   const double percent = total != 0 ? static_cast<double>(index) * 100.0 / static_cast<double>(total) : 0.0;
   const std::u16string percent_text = vq::text::wformat(u"%d%%", static_cast<int>(percent));
   if (auto* label = zuruva::FindControlAs<zuruva::ILabel>(hwnd_, u"lb_counts"))
     label->SetText(counts.c_str());
   if (auto* label = zuruva::FindControlAs<zuruva::ILabel>(hwnd_, u"lb_recverying"))
-    label->SetText(vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_CURRENT_FILE"), name).c_str());
+    label->SetText(vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_CURRENT_FILE"), texts.name).c_str());
   if (auto* label = zuruva::FindControlAs<zuruva::ILabel>(hwnd_, u"lb_progress_percent"))
     label->SetText(percent_text.c_str());
   if (auto* bar = zuruva::FindControlAs<zuruva::IProgress>(hwnd_, u"recv_progress"))

@@ -8,8 +8,10 @@
 // on the question, continues. UI thread only.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mainapp/scancore/ui_item_info.h"
@@ -38,13 +40,26 @@ class RecvProgressTipsWnd : public zuruva::tinywin {
   std::u16string Page() const;
 
  private:
+  struct Texts {
+    size_t index = 0;
+    size_t total = 0;
+    std::u16string name;
+  };
+
   void UpdateProgressTexts(size_t index, size_t total, const std::u16string& name);
+  void ShowPendingTexts(bool last);
+  void ShowTexts(const Texts& texts);
   void ShowPage(const char16_t* page);
   void MoveFocus(bool backward);
 
   std::u16string destination_;
   UIItemList items_;
   std::unique_ptr<RecoveryRun> run_;
+  // The texts wait for the next paint slot (at most one every 50 ms) when
+  // files end faster; the run's end shows the last at once.
+  std::optional<Texts> pending_;
+  std::optional<std::chrono::steady_clock::time_point> shown_at_;
+  bool timer_ = false;
 };
 
 // Runs a recovery of `items` into `destination` (ending with '/') in the
@@ -52,5 +67,9 @@ class RecvProgressTipsWnd : public zuruva::tinywin {
 // window closed. Nothing happens when the window cannot be made.
 void ShowRecvProgressTips(vq::win::Hwnd owner, const std::u16string& destination, const UIItemList& items);
 
-// Tests: told with the counts and percent texts each time they change.
+// Tests: told with the counts and percent texts each time the labels get
+// them.
 void SetProgressTextsObserverForTesting(std::function<void(const std::u16string&, const std::u16string&)> observer);
+// Tests: the clock the labels' updates are spaced by (steady_clock's by
+// default; null restores it).
+void SetProgressClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);

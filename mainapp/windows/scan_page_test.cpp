@@ -315,7 +315,7 @@ TEST(TopBarTypeLevels, ComeFromTheCategoryTableAndTheCatalogue) {
     SCOPED_TRACE(c.id);
     std::vector<std::pair<uint32_t, std::u16string>> levels;
     for (const auto& level : TypeLevelsOf(c.id))
-      levels.emplace_back(static_cast<uint32_t>(level->key.context), level->name);
+      levels.emplace_back(static_cast<uint32_t>(level->key.context), level->Name());
     EXPECT_EQ(levels, c.levels);
   }
 }
@@ -326,7 +326,7 @@ TEST_F(ScanPageTest, TopBarShowsThePathSearchesAndGoesBack) {
   MainWndTopBar& bar = *Window()->GetScanPage()->top_bar;
   const auto level = [](const char16_t* name, uint32_t group) {
     auto item = std::make_shared<UIItemInfo>();
-    item->name = name;
+    item->SetName(name);
     item->key = ScanItemComKey{7, group, reinterpret_cast<uintptr_t>(name)};
     return item;
   };

@@ -272,7 +272,7 @@ TEST_F(ScanToRecovery, ASearchsCheckedHitsAreWhatTheRecoverButtonRecovers) {
   EXPECT_EQ(Written(out_.path()), expected);
   // The hits keep their own names.
   for (const auto& hit : search->DisplayedRows())
-    EXPECT_NE(hit->name.find(u"fragmented"), std::u16string::npos);
+    EXPECT_NE(hit->Name().find(u"fragmented"), std::u16string::npos);
 
   // Leaving the search empties the view; the same text searches again.
   Click(u"btn_return_to_scan_topbar");

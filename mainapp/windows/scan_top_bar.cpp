@@ -41,7 +41,7 @@ UIItemList TypeLevelsOf(uint32_t id) {
   const auto level = [](uint32_t key, std::u16string name) {
     auto item = std::make_shared<UIItemInfo>();
     item->key = ScanItemComKey{0, 0, key};
-    item->name = std::move(name);
+    item->SetName(std::move(name));
     return item;
   };
   const std::u16string word = table.GetTypeKey(id);
@@ -244,7 +244,7 @@ void MainWndTopBar::SetPathLevels(UIItemList levels) {
   std::u16string text;
   for (size_t i = 0; i < path_levels_.size(); ++i) {
     const bool end = i == 0 || i + 1 == path_levels_.size();
-    text += vq::text::wformat(end ? u"%s" : u"%s\\", path_levels_[i]->name);
+    text += vq::text::wformat(end ? u"%s" : u"%s\\", path_levels_[i]->Name());
   }
   SetTextAndTip(lb_paths_, text);
   SetBack(btn_path_back_, true);
@@ -255,7 +255,7 @@ void MainWndTopBar::ShowTypeLevels(uint32_t category) {
   type_levels_ = TypeLevelsOf(category);
   if (btn_type_back_ == nullptr || icon_type_ == nullptr || lb_types_ == nullptr)
     return;
-  const std::u16string first = type_levels_.empty() ? u"" : type_levels_.front()->name;
+  const std::u16string first = type_levels_.empty() ? u"" : type_levels_.front()->Name();
   const auto icon = CategoryIcon20Map().find(first);
   icon_type_->ApplyTheme(icon != CategoryIcon20Map().end() ? icon->second.c_str() : u"");
   SetBack(btn_type_back_, type_levels_.size() > 1);
@@ -264,7 +264,7 @@ void MainWndTopBar::ShowTypeLevels(uint32_t category) {
     text = first.empty() ? zuruva::GetLangText(u"STRID_UNDEFINE_FORMATS")
                          : FileCategoryTable::GetInstance().GetDisplayText(first);
   for (size_t i = 1; i < type_levels_.size(); ++i)
-    text += vq::text::wformat(u" > %s", type_levels_[i]->name);
+    text += vq::text::wformat(u" > %s", type_levels_[i]->Name());
   lb_types_->SetText(text.c_str());
 }
 

@@ -58,4 +58,5 @@ printf '%-22s %8s %8.3f %10.1f\n' "krtool scan+recover" "$kr_n" "$kr_all" "$(ech
 printf '%-22s %8s %8.3f %10.1f\n' "krtool recover" "$kr_n" "$kr_s" "$(echo "$kr_n / $kr_s" | bc -l)"
 printf '%-22s %8s %8.3f %10.1f\n' "progress window" "$win_n" "$win_s" "$(echo "$win_n / $win_s" | bc -l)"
 echo "window files written: $win_written"
+echo "window phases (s): $(echo "$line" | awk '{ print "open", $8, "recovery", $10, "history and close", $12 }')"
 echo "window / krtool (files/s): $(echo "scale=2; ($win_n / $win_s) / ($kr_n / $kr_s)" | bc -l)"

@@ -2,8 +2,10 @@
 // scan through the scan core, then the files named "file_NNNNNN.txt" with
 // NNNNNN a multiple of ten (the deleted tenth of ntfs-bench-image.sh's
 // images) recovered through the window, keeping their structure, into OUT.
-// Prints one line "files N seconds S files_per_second F" (the window's run
-// alone: from its creation to its close).
+// Prints one line "files N seconds S files_per_second F open O recovery R
+// history H": the window's run alone, from its creation to its close, and
+// its three phases (opening until the first file's texts, the files until
+// the last file's, then the history rows, the previewer and the close).
 //   recovery_window_bench IMAGE OUT
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "mainapp/foundation/thread_pool.h"
@@ -89,7 +92,7 @@ int main(int argc, char** argv) {
   UIItemList rows;
   OnData([&] {
     for (const auto& row : data.SearchFiles(u"", 0)) {
-      if (IsDeletedBenchFile(row->name))
+      if (IsDeletedBenchFile(row->Name()))
         rows.push_back(row);
     }
   });
@@ -100,12 +103,30 @@ int main(int argc, char** argv) {
 
   GlobalStateManager::GetInstance().SetRecvPathType(kRecvKeepStructure);
   const std::u16string destination = vq::text::from_utf8(argv[2]) + u"/Zel Recovery20260101000000/";
-  const auto start = std::chrono::steady_clock::now();
+  // The labels get the first file's texts as the run starts and the last
+  // file's as it starts: what lies before is the window's opening, what
+  // follows (one file apart) the history and the close.
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> first_texts;
+  Clock::time_point last_texts;
+  SetProgressTextsObserverForTesting([&](const std::u16string&, const std::u16string&) {
+    last_texts = Clock::now();
+    if (!first_texts)
+      first_texts = last_texts;
+  });
+  const auto start = Clock::now();
   vq::testing::RunModalWithDeadline([&] { ShowRecvProgressTips(window.hwnd(), destination, rows); }, "the recovery run",
                                     kDeadline);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  printf("files %zu seconds %.3f files_per_second %.1f\n", rows.size(), seconds,
-         static_cast<double>(rows.size()) / seconds);
+  const auto end = Clock::now();
+  SetProgressTextsObserverForTesting(nullptr);
+  const auto span = [](Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  };
+  const double seconds = span(start, end);
+  const Clock::time_point opened = first_texts.value_or(start);
+  printf("files %zu seconds %.3f files_per_second %.1f open %.3f recovery %.3f history %.3f\n", rows.size(), seconds,
+         static_cast<double>(rows.size()) / seconds, span(start, opened), span(opened, last_texts),
+         span(last_texts, end));
 
   OnData([&] { data.DeleteAllData(false); });
   ThreadPool::StopAll();
