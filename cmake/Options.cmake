@@ -73,13 +73,14 @@ function(vq_use_test_pch target)
     return()
   endif()
   # The header is used only where the macros are as they were when it was
-  # made: every test compiles with the thread flag (many need it anyway).
-  find_package(Threads REQUIRED)
-  target_link_libraries(${target} PRIVATE Threads::Threads)
+  # made: every test compiles with the thread flag, which the libraries found
+  # through pkg-config hand to many of them anyway.
+  target_compile_options(${target} PRIVATE -pthread)
   if(NOT TARGET vq_test_pch)
     # A program like the tests, so the header is compiled with their options.
     add_executable(vq_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
-    target_link_libraries(vq_test_pch PRIVATE vq_options GTest::gtest GTest::gtest_main Threads::Threads)
+    target_link_libraries(vq_test_pch PRIVATE vq_options GTest::gtest GTest::gtest_main)
+    target_compile_options(vq_test_pch PRIVATE -pthread)
     target_precompile_headers(vq_test_pch PRIVATE
       <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem> <fstream> <functional> <map>
       <memory> <mutex> <optional> <set> <string> <thread> <vector>)

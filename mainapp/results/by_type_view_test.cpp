@@ -20,6 +20,7 @@
 #include "mainapp/scancore/file_category_table.h"
 #include "mainapp/scancore/filter_manager.h"
 #include "mainapp/scancore/result_tree_test_support.h"
+#include "mainapp/windows/recovery_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/virtual_keys.h"
 
@@ -202,6 +203,9 @@ TEST_F(ByTypeView, TreeNoticesKeyboardChecksAndAFilterChangeReachTheRows) {
 }
 
 TEST_F(ByTypeView, APictureTileShowsItsThumbnailAfterTheThumbnailNotice) {
+  // A preview cache of this process alone: other tests' previewers write
+  // the thumbnails of the same pictures.
+  vq::testing::RecoveryTestDataHome();
   ScannedImage scan("../demo/demo-ntfs");
   ASSERT_TRUE(scan.ok());
   Show();

@@ -13,6 +13,7 @@
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/results/item_renderers.h"
 #include "mainapp/scancore/thumb_manager.h"
+#include "mainapp/windows/recovery_test_support.h"
 #include "mainapp/windows/window_test_support.h"
 #include "platform/text/utf.h"
 #include "zuruva/controls/rich_edit.h"
@@ -190,6 +191,8 @@ TEST_F(ItemRenderers, TheFirstCheckedRowOfAVisitSendsTheSelectEventOnce) {
 }
 
 TEST_F(ItemRenderers, APictureTileShowsItsThumbnailOnceThePreviewCacheHasIt) {
+  // A preview cache of this process alone: tests running at once write thumbnails.
+  vq::testing::RecoveryTestDataHome();
   std::vector<DataThreadManager::PreviewPair> asked;
   ThumbManager& thumbs = ThumbManager::GetInstance();
   thumbs.SetBatchSinkForTesting([&asked](std::vector<DataThreadManager::PreviewPair> batch) {
