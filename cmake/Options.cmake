@@ -78,7 +78,7 @@ function(vq_use_test_pch target)
   target_compile_options(${target} PRIVATE -pthread)
   if(NOT TARGET vq_test_pch)
     # A program like the tests, so the header is compiled with their options.
-    add_executable(vq_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    add_executable(vq_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/testing/test_pch.cpp)
     target_link_libraries(vq_test_pch PRIVATE vq_options GTest::gtest GTest::gtest_main)
     target_compile_options(vq_test_pch PRIVATE -pthread)
     target_precompile_headers(vq_test_pch PRIVATE
@@ -86,6 +86,9 @@ function(vq_use_test_pch target)
       <memory> <mutex> <optional> <set> <string> <thread> <vector>)
   endif()
   target_precompile_headers(${target} REUSE_FROM vq_test_pch)
+  # Production sources every program carries stay as clang-tidy reads them.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/asan_defaults.cpp TARGET_DIRECTORY ${target}
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 function(vq_add_test name)

@@ -32,6 +32,21 @@ def production_sources():
     return [f for f in tracked("*.cpp") if not NOT_PRODUCTION.search(f)]
 
 
+def _without_precompiled_header(args):
+    """The flags without the tests' precompiled header: it only brings in
+    headers, clang cannot read gcc's form of it, and a header checked on
+    its own must not lean on what it brings."""
+    kept, i = [], 0
+    while i < len(args):
+        if args[i] == "-include" and i + 1 < len(args) and args[i + 1].endswith("cmake_pch.hxx"):
+            i += 2
+            continue
+        if args[i] != "-Winvalid-pch":
+            kept.append(args[i])
+        i += 1
+    return kept
+
+
 class Command:
     """One source's compile: the folder it runs in, the compiler and its
     flags without input and outputs, and the object it writes."""
@@ -50,6 +65,7 @@ class Command:
                 skip = arg
             elif arg not in _DROPPED and arg != file:
                 args.append(arg)
+        args = _without_precompiled_header(args)
         self.compiler = args[0]
         self.flags = args[1:]
 

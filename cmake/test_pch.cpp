@@ -1,1 +1,0 @@
-// The object the tests' precompiled header is built with (cmake/Options.cmake).
