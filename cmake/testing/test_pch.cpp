@@ -1,1 +1,2 @@
-// The object the tests' precompiled header is built with (cmake/Options.cmake); clang-tidy leaves it, as all under testing/.
+// The object the tests' precompiled header is built with (cmake/Options.cmake).
+// clang-tidy leaves it, as everything under testing/.
