@@ -81,8 +81,11 @@ class Tidy:
                 return path, int(status), output.replace(ROOT_MARK, self.root), True
             except (OSError, ValueError):
                 pass
-        result = subprocess.run(["clang-tidy", "-p", command.directory, "--quiet", os.path.join(self.root, path)],
-                                cwd=self.root, capture_output=True, text=True)
+        # The source's one compile as compile_db gives it (a source some tests
+        # compile too would otherwise be checked with their precompiled header,
+        # which clang cannot read).
+        result = subprocess.run(["clang-tidy", "--quiet", os.path.join(self.root, path), "--", *command.flags],
+                                cwd=command.directory, capture_output=True, text=True)
         output = result.stdout + "".join(l + "\n" for l in result.stderr.splitlines()
                                          if not l.endswith("warnings generated.") and not l.startswith("Suppressed "))
         if key and result.returncode >= 0:
