@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "common/system_utils.h"
+#include "mainapp/scancore/main_window_messages.h"
 
-inline constexpr char16_t kThumbnailWindowClass[] = u"_NUV_SELECT_REC_FOLDER_WND_CLASS_";
 inline constexpr char16_t kThumbnailMappingName[] = u"VaultiqMainThumbRenderIpcFM";
 inline constexpr uint32_t WM_THUMB_RENDER_REQUEST = 0x1403;
 
