@@ -57,6 +57,6 @@ bool IsTopmostWindow(win::Hwnd window) {
   return win::is_window(window) && (win::get_window_long_ptr(window, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST) != 0;
 }
 
-bool SetWindowAppUserModelId(win::Hwnd window, std::u16string_view app_model_id) {
+bool login::SetWindowAppUserModelId(win::Hwnd window, std::u16string_view app_model_id) {
   return win::set_window_app_id(window, app_model_id);
 }

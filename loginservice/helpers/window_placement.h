@@ -23,4 +23,8 @@ bool ResizeCentred(vq::win::Hwnd window, int32_t width, int32_t height);
 // The window exists and stays above others (WS_EX_TOPMOST).
 bool IsTopmostWindow(vq::win::Hwnd window);
 // The identity the task bar groups the window by (platform/window/window_app_id.h).
+// The main program's common helper of this name leaves the identity as it is;
+// this one, for the account service's windows, is kept apart by its namespace.
+namespace login {
 bool SetWindowAppUserModelId(vq::win::Hwnd window, std::u16string_view app_model_id);
+}  // namespace login

@@ -73,12 +73,12 @@ TEST_F(PlacementWindowTest, TopmostAndTheTaskbarIdentity) {
   EXPECT_FALSE(IsTopmostWindow(plain));
   EXPECT_TRUE(IsTopmostWindow(topmost));
   EXPECT_FALSE(IsTopmostWindow(win::Hwnd{}));
-  EXPECT_TRUE(SetWindowAppUserModelId(plain, u"Zel_NuvLoginServerAppModuleID_Dezud"));
+  EXPECT_TRUE(login::SetWindowAppUserModelId(plain, u"Zel_NuvLoginServerAppModuleID_Dezud"));
   EXPECT_EQ(win::window_app_id(plain), u"Zel_NuvLoginServerAppModuleID_Dezud");
   EXPECT_EQ(win::window_app_id(topmost), u"Vaultiq");
   win::destroy_window(plain);
   win::destroy_window(topmost);
-  EXPECT_FALSE(SetWindowAppUserModelId(plain, u"X"));
+  EXPECT_FALSE(login::SetWindowAppUserModelId(plain, u"X"));
 }
 
 }  // namespace
