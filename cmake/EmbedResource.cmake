@@ -37,6 +37,8 @@ asm(\".pushsection .rodata.vq_res_${_sym},\\\"a\\\",@progbits\\n\"\n\
     \".quad ${_id}, ${_name_ref}, .Lvq_res_type, .Lvq_res_begin, .Lvq_res_end - .Lvq_res_begin\\n\"\n\
     \".popsection\\n\");\n")
   file(GENERATE OUTPUT "${_src}" CONTENT "${_content}")
-  set_source_files_properties("${_src}" PROPERTIES OBJECT_DEPENDS "${R_FILE}" GENERATED TRUE)
+  # Each file's local labels are its own: it is never batched with another.
+  set_source_files_properties("${_src}" PROPERTIES OBJECT_DEPENDS "${R_FILE}" GENERATED TRUE
+                              SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${R_TARGET} PRIVATE "${_src}")
 endfunction()

@@ -20,6 +20,27 @@ check_linker_flag(CXX -fuse-ld=lld VQ_HAVE_LLD)
 if(VQ_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+# The sanitized trees (the tests' and ThreadSanitizer's) compile production
+# sources in batches of eight per compile: a source's own code is a small part
+# of what the compiler reads for it, so a batch costs about a third of its
+# sources compiled alone. Tests compile alone (their case tables share names).
+if(VQ_SANITIZE OR VQ_TSAN)
+  set(unity_default ON)
+else()
+  set(unity_default OFF)
+endif()
+option(VQ_UNITY "Compile production sources in batches" ${unity_default})
+if(VQ_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+# vq_compile_alone(source ...): sources of the current folder kept out of the
+# batches, because a file-local name of theirs is also one of a neighbour's
+# in the same batch, or a type of theirs without linkage would reach a class
+# of a header once the batch includes them.
+function(vq_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
 add_library(vq_options INTERFACE)
 target_compile_options(vq_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
 if(VQ_WERROR)
@@ -27,6 +48,11 @@ if(VQ_WERROR)
 endif()
 if((VQ_SANITIZE AND VQ_TSAN) OR (VQ_TSAN AND VQ_FUZZ))
   message(FATAL_ERROR "ThreadSanitizer builds its own tree: VQ_TSAN goes without VQ_SANITIZE and VQ_FUZZ")
+endif()
+# The sanitized trees keep line tables only: enough for every report's stack
+# (nothing is inlined without optimisation), and a fifth off every compile.
+if(VQ_SANITIZE OR VQ_TSAN)
+  add_compile_options(-g1)
 endif()
 if(VQ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -64,6 +90,14 @@ endif()
 if(VQ_TESTS AND NOT TARGET vq_threaded_tests)
   add_custom_target(vq_threaded_tests)
 endif()
+# UndefinedBehaviorSanitizer checks the code under test; a test's own sources,
+# mostly assertion macros, compile without its checks, which cost them a
+# third of their compile and find nothing there. AddressSanitizer stays.
+function(vq_test_sanitizers target)
+  if(VQ_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
 # Every test file parses GoogleTest and a dozen standard headers: they are
 # precompiled once per build tree and every test program reuses them, which
 # takes about a quarter off a test file's compile.
@@ -79,8 +113,10 @@ function(vq_use_test_pch target)
   if(NOT TARGET vq_test_pch)
     # A program like the tests, so the header is compiled with their options.
     add_executable(vq_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/testing/test_pch.cpp)
+    set_target_properties(vq_test_pch PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(vq_test_pch PRIVATE vq_options GTest::gtest GTest::gtest_main)
     target_compile_options(vq_test_pch PRIVATE -pthread)
+    vq_test_sanitizers(vq_test_pch)
     target_precompile_headers(vq_test_pch PRIVATE
       <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem> <fstream> <functional> <map>
       <memory> <mutex> <optional> <set> <string> <thread> <vector>)
@@ -97,8 +133,10 @@ function(vq_add_test name)
   endif()
   cmake_parse_arguments(T "THREADED;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vq_options GTest::gtest GTest::gtest_main)
+  vq_test_sanitizers(${name})
   vq_use_test_pch(${name})
   set(labels ${T_LABELS})
   if(T_THREADED)

@@ -70,17 +70,34 @@ class Command:
         self.flags = args[1:]
 
 
+# A line of a batch the build compiles as one unit (CMake's unity sources).
+_BATCH_MEMBER = re.compile(r'^#include "(/[^"]+)"$', re.MULTILINE)
+
+
+def _sources_of(directory, file):
+    """The sources a compile reads as its own: the file itself, or each
+    member of a batch."""
+    path = os.path.realpath(os.path.join(directory, file))
+    if os.path.basename(os.path.dirname(path)) != "Unity":
+        return [path]
+    with open(path) as f:
+        return _BATCH_MEMBER.findall(f.read())
+
+
 def load(build):
-    """Commands by source path relative to the source root."""
+    """Commands by source path relative to the source root. A source compiled
+    in a batch gets the batch's flags, with itself as the input."""
     root = source_root()
     with open(os.path.join(root, build, "compile_commands.json")) as f:
         entries = json.load(f)
     commands = {}
     for e in entries:
-        path = os.path.relpath(os.path.realpath(os.path.join(e["directory"], e["file"])), root)
         arguments = e["arguments"] if "arguments" in e else shlex.split(e["command"])
-        if not path.startswith(".."):
-            commands.setdefault(path, Command(e["directory"], arguments, e["file"]))
+        for source in _sources_of(e["directory"], e["file"]):
+            path = os.path.relpath(os.path.realpath(source), root)
+            if not path.startswith(".."):
+                batch = [source if arg == e["file"] else arg for arg in arguments]
+                commands.setdefault(path, Command(e["directory"], batch, source))
     return commands
 
 
