@@ -1,7 +1,8 @@
 #include "pagehost/qtengine/cookie_mirror.h"
 
 #include <QDateTime>
-#include <QWebEngineCookieStore>
+#include <algorithm>
+#include <utility>
 
 #include "pagehost/cookie_text.h"
 #include "platform/text/utf.h"
@@ -25,13 +26,21 @@ bool PathMatches(const QString& cookie_path, QString path) {
   return path.startsWith(cookie_path) && (cookie_path.endsWith(u'/') || path.at(cookie_path.size()) == u'/');
 }
 
+QUrl Origin(const QUrl& address) {
+  return address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+// One cookie of the store: a later one with the same name, domain and path
+// but another value is another write.
+bool SameCookie(const QNetworkCookie& a, const QNetworkCookie& b) {
+  return a.hasSameIdentifier(b) && a.value() == b.value();
+}
+
+constexpr size_t kMostUnconfirmed = 256;
+
 }  // namespace
 
-CookieMirror::CookieMirror(QWebEngineCookieStore* store) : store_(store) {
-  connect(store_, &QWebEngineCookieStore::cookieAdded, this, &CookieMirror::Added);
-  connect(store_, &QWebEngineCookieStore::cookieRemoved, this, &CookieMirror::Removed);
-  store_->loadAllCookies();
-}
+CookieMirror::CookieMirror(Store store) : store_(std::move(store)) {}
 
 bool CookieMirror::Matches(const QNetworkCookie& cookie, const QUrl& address) {
   if (!DomainMatches(cookie.domain(), address.host()) || !PathMatches(cookie.path(), address.path()))
@@ -42,25 +51,46 @@ bool CookieMirror::Matches(const QNetworkCookie& cookie, const QUrl& address) {
 }
 
 void CookieMirror::Set(const QUrl& address, QNetworkCookie cookie) {
-  if (cookie.domain().isEmpty() || cookie.domain().compare(address.host(), Qt::CaseInsensitive) == 0)
+  const QString domain = cookie.domain().toLower();
+  if (domain.isEmpty() || domain == address.host())
     cookie.setDomain(QString());
+  else  // the store keeps a domain cookie under its domain with a leading dot
+    cookie.setDomain(domain.startsWith(u'.') ? domain : u'.' + domain);
   if (cookie.path().isEmpty())
     cookie.setPath(QStringLiteral("/"));
-  const QUrl origin = address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
-  store_->setCookie(cookie, origin);
+  store_.set(cookie, Origin(address));
   if (cookie.domain().isEmpty())
     cookie.setDomain(address.host());
-  Added(cookie);
+  for (Unconfirmed& write : unconfirmed_) {
+    if (write.cookie.hasSameIdentifier(cookie))
+      write.undone = true;
+  }
+  Forget(cookie);
+  // The store adds no expired cookie: it only removes the one it replaces.
+  if (!cookie.isSessionCookie() && cookie.expirationDate() <= QDateTime::currentDateTimeUtc())
+    return;
+  cookies_.append(cookie);
+  unconfirmed_.push_back({cookie});
+  // A cookie the store refuses never gets a notice; the oldest writes are
+  // let go long after any notice of theirs could still be on its way.
+  if (unconfirmed_.size() > kMostUnconfirmed)
+    unconfirmed_.pop_front();
 }
 
 void CookieMirror::Delete(const QUrl& address, const QByteArray& name) {
-  const QUrl origin = address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
-  const QList<QNetworkCookie> all = cookies_;
-  for (const QNetworkCookie& cookie : all) {
-    if (cookie.name() != name || !DomainMatches(cookie.domain(), address.host()))
-      continue;
-    store_->deleteCookie(cookie, origin);
-    Removed(cookie);
+  // Without a host the store would read the address as no filter at all.
+  if (address.host().isEmpty())
+    return;
+  const auto named_here = [&](const QNetworkCookie& cookie) {
+    return cookie.name() == name && DomainMatches(cookie.domain(), address.host());
+  };
+  // Asked even with nothing named so here: the store may hold a page's
+  // cookie whose notice is still on its way.
+  store_.remove(QNetworkCookie(name), Origin(address));
+  cookies_.removeIf(named_here);
+  for (Unconfirmed& write : unconfirmed_) {
+    if (named_here(write.cookie))
+      write.undone = true;
   }
 }
 
@@ -83,11 +113,29 @@ std::string CookieMirror::Text(const QUrl& address, const QByteArray& name) cons
   return vq::text::to_utf8(set.Write());
 }
 
-void CookieMirror::Added(const QNetworkCookie& cookie) {
-  Removed(cookie);
+void CookieMirror::StoreAdded(const QNetworkCookie& cookie) {
+  const auto write = std::find_if(unconfirmed_.begin(), unconfirmed_.end(),
+                                  [&](const Unconfirmed& w) { return SameCookie(w.cookie, cookie); });
+  if (write != unconfirmed_.end()) {
+    const bool undone = write->undone;
+    unconfirmed_.erase(write);
+    if (undone)
+      return;
+  }
+  Forget(cookie);
   cookies_.append(cookie);
 }
 
-void CookieMirror::Removed(const QNetworkCookie& cookie) {
+void CookieMirror::StoreRemoved(const QNetworkCookie& cookie) {
+  // The store removed the copy a write here replaces, before the write's
+  // own notice: the mirror shows the write already.
+  if (std::any_of(unconfirmed_.begin(), unconfirmed_.end(),
+                  [&](const Unconfirmed& w) { return !w.undone && SameCookie(w.cookie, cookie); }))
+    return;
+  // Only that copy: one with another value is a later write here.
+  cookies_.removeIf([&](const QNetworkCookie& kept) { return SameCookie(kept, cookie); });
+}
+
+void CookieMirror::Forget(const QNetworkCookie& cookie) {
   cookies_.removeIf([&](const QNetworkCookie& kept) { return kept.hasSameIdentifier(cookie); });
 }

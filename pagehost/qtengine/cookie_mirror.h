@@ -1,7 +1,15 @@
 // The engine's cookie commands on a profile's cookie store. The store only
-// reports changes, so reads are answered from a mirror kept from its added
-// and removed signals (and from the engine's own writes at once, so a read
-// right after a write or a delete sees it).
+// reports changes, and only later, so reads are answered from a mirror kept
+// from its added and removed notices and from the engine's own writes at
+// once (a read right after a write or a delete sees it).
+//
+// The store's notices of the engine's own writes trail them: the notice
+// that a cookie set here was added can arrive after a later Set or Delete
+// here has replaced or removed it. The mirror remembers each write until its
+// notice arrives and drops the notice of one that a later write undid, so a
+// read never shows what a later write or delete undid, whatever the order.
+// A page's cookie with the same name and value is taken once that write's
+// own notice has come.
 //
 // Thread: the engine's.
 #pragma once
@@ -10,17 +18,29 @@
 #include <QNetworkCookie>
 #include <QObject>
 #include <QUrl>
+#include <deque>
+#include <functional>
 #include <string>
 
 class QWebEngineCookieStore;
 
 class CookieMirror final : public QObject {
  public:
+  // The store's commands. They take effect later; their notices come back
+  // through StoreAdded and StoreRemoved.
+  struct Store {
+    std::function<void(const QNetworkCookie& cookie, const QUrl& origin)> set;
+    // Removes every cookie named as `cookie` that `origin` would be sent.
+    std::function<void(const QNetworkCookie& cookie, const QUrl& origin)> remove;
+  };
+
+  // Follows a profile's store, starting from every cookie it holds.
   explicit CookieMirror(QWebEngineCookieStore* store);
+  explicit CookieMirror(Store store);
 
   // A cookie for `address`; its attributes (path, expiry, flags) are those
   // of `cookie`. An empty domain, or the address's own host, makes a
-  // host-only cookie.
+  // host-only cookie; an expired one only removes.
   void Set(const QUrl& address, QNetworkCookie cookie);
   // Every cookie named `name` that `address` would be sent.
   void Delete(const QUrl& address, const QByteArray& name);
@@ -31,10 +51,21 @@ class CookieMirror final : public QObject {
   // Whether `address` would be sent `cookie`: host, path, scheme and expiry.
   static bool Matches(const QNetworkCookie& cookie, const QUrl& address);
 
- private:
-  void Added(const QNetworkCookie& cookie);
-  void Removed(const QNetworkCookie& cookie);
+  // The store's notices, in the store's order.
+  void StoreAdded(const QNetworkCookie& cookie);
+  void StoreRemoved(const QNetworkCookie& cookie);
 
-  QWebEngineCookieStore* const store_;
+ private:
+  // A Set whose added notice has not arrived yet; `undone` once a later Set
+  // or Delete here replaced or removed it.
+  struct Unconfirmed {
+    QNetworkCookie cookie;
+    bool undone = false;
+  };
+
+  void Forget(const QNetworkCookie& cookie);
+
+  Store store_;
   QList<QNetworkCookie> cookies_;
+  std::deque<Unconfirmed> unconfirmed_;
 };

@@ -1,0 +1,14 @@
+// The mirror on a profile's cookie store, apart from the mirror itself so
+// that its tests need no browser engine.
+#include <QWebEngineCookieStore>
+
+#include "pagehost/qtengine/cookie_mirror.h"
+
+CookieMirror::CookieMirror(QWebEngineCookieStore* store)
+    : CookieMirror(
+          Store{[store](const QNetworkCookie& cookie, const QUrl& origin) { store->setCookie(cookie, origin); },
+                [store](const QNetworkCookie& cookie, const QUrl& origin) { store->deleteCookie(cookie, origin); }}) {
+  connect(store, &QWebEngineCookieStore::cookieAdded, this, &CookieMirror::StoreAdded);
+  connect(store, &QWebEngineCookieStore::cookieRemoved, this, &CookieMirror::StoreRemoved);
+  store->loadAllCookies();
+}

@@ -1,0 +1,212 @@
+// The cookie mirror against a store that answers only when told: its
+// notices are handed in by hand in the orders a real store may send them,
+// and what a read shows is checked after every step.
+#include "pagehost/qtengine/cookie_mirror.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <string>
+#include <vector>
+
+#include "pagehost/cookie_text.h"
+#include "platform/text/utf.h"
+
+namespace {
+
+struct Command {
+  std::string kind;  // "set" or "remove"
+  QNetworkCookie cookie;
+  QUrl origin;
+};
+
+class CookieMirrorTest : public testing::Test {
+ protected:
+  CookieMirror::Store Recorder() {
+    return {[this](const QNetworkCookie& cookie, const QUrl& origin) {
+              sent_.push_back({"set", cookie, origin});
+            },
+            [this](const QNetworkCookie& cookie, const QUrl& origin) {
+              sent_.push_back({"remove", cookie, origin});
+            }};
+  }
+
+  std::vector<Command> sent_;
+};
+
+// "name=value" of each cookie a read for `address` shows, in order.
+std::string Read(const CookieMirror& mirror, const QUrl& address) {
+  CookieHelper::CookieSet set;
+  set.Parse(vq::text::from_utf8(mirror.Text(address, {})));
+  std::string shown;
+  for (const CookieHelper::CookieItem& item : set.items)
+    shown += (shown.empty() ? "" : " ") + vq::text::to_utf8(item.name + u"=" + item.value);
+  return shown;
+}
+
+// One cookie as the store reports it: host-only cookies under their host,
+// every one with its path.
+QNetworkCookie Stored(const char* line, const QUrl& address) {
+  QNetworkCookie cookie = QNetworkCookie::parseCookies(line).value(0);
+  if (cookie.domain().isEmpty())
+    cookie.setDomain(address.host());
+  if (cookie.path().isEmpty())
+    cookie.setPath(QStringLiteral("/"));
+  return cookie;
+}
+
+enum class Act { kSet, kDelete, kStoreAdded, kStoreRemoved };
+
+struct Step {
+  Act act;
+  const char* cookie;  // a cookie line; for a delete, the name
+  const char* shown;   // what a read shows afterwards
+};
+
+struct Case {
+  const char* name;
+  const char* address;
+  std::vector<Step> steps;
+};
+
+TEST_F(CookieMirrorTest, ReadsShowTheLatestWriteWhateverOrderTheStoreNoticesComeIn) {
+  constexpr const char* kIp = "http://127.0.0.2:8080/";
+  constexpr const char* kPast = "t=2; expires=Thu, 01 Jan 1970 00:00:00 GMT";
+  const Case cases[] = {
+      {"a write's notice comes after its delete",
+       kIp,
+       {{Act::kSet, "t=1", "t=1"},
+        {Act::kDelete, "t", ""},
+        {Act::kStoreAdded, "t=1", ""},
+        {Act::kStoreRemoved, "t=1", ""}}},
+      {"notices come before the delete",
+       kIp,
+       {{Act::kSet, "t=1", "t=1"},
+        {Act::kStoreAdded, "t=1", "t=1"},
+        {Act::kDelete, "t", ""},
+        {Act::kStoreRemoved, "t=1", ""}}},
+      {"the removed notice overtakes the added one",
+       kIp,
+       {{Act::kSet, "t=1", "t=1"},
+        {Act::kDelete, "t", ""},
+        {Act::kStoreRemoved, "t=1", ""},
+        {Act::kStoreAdded, "t=1", ""}}},
+      {"a page sets the deleted cookie again, same value",
+       kIp,
+       {{Act::kSet, "t=1", "t=1"},
+        {Act::kDelete, "t", ""},
+        {Act::kStoreAdded, "t=1", ""},
+        {Act::kStoreRemoved, "t=1", ""},
+        {Act::kStoreAdded, "t=1", "t=1"}}},
+      {"a page sets the deleted cookie again, other value",
+       kIp,
+       {{Act::kSet, "t=1", "t=1"},
+        {Act::kDelete, "t", ""},
+        {Act::kStoreAdded, "t=1", ""},
+        {Act::kStoreAdded, "t=9", "t=9"}}},
+      {"a second write overtakes the first one's notice",
+       kIp,
+       {{Act::kSet, "t=1", "t=1"},
+        {Act::kSet, "t=2", "t=2"},
+        {Act::kStoreAdded, "t=1", "t=2"},
+        {Act::kStoreRemoved, "t=1", "t=2"},
+        {Act::kStoreAdded, "t=2", "t=2"}}},
+      {"the same value written twice",
+       kIp,
+       {{Act::kSet, "t=1", "t=1"},
+        {Act::kSet, "t=1", "t=1"},
+        {Act::kStoreAdded, "t=1", "t=1"},
+        {Act::kStoreRemoved, "t=1", "t=1"},
+        {Act::kStoreAdded, "t=1", "t=1"}}},
+      {"a write over a page's cookie",
+       kIp,
+       {{Act::kStoreAdded, "t=p", "t=p"},
+        {Act::kSet, "t=2", "t=2"},
+        {Act::kStoreRemoved, "t=p", "t=2"},
+        {Act::kStoreAdded, "t=2", "t=2"}}},
+      {"an expired write removes",
+       kIp,
+       {{Act::kSet, "t=1", "t=1"},
+        {Act::kSet, kPast, ""},
+        {Act::kStoreAdded, "t=1", ""},
+        {Act::kStoreRemoved, "t=1", ""}}},
+      {"a page deletes a confirmed write",
+       kIp,
+       {{Act::kSet, "t=1", "t=1"}, {Act::kStoreAdded, "t=1", "t=1"}, {Act::kStoreRemoved, "t=1", ""}}},
+      {"a delete before the notice of a page's cookie",
+       kIp,
+       {{Act::kDelete, "t", ""}, {Act::kStoreAdded, "t=p", "t=p"}, {Act::kStoreRemoved, "t=p", ""}}},
+      {"a domain cookie is kept as the store keeps it",
+       "http://www.example.com/",
+       {{Act::kSet, "t=1; domain=Example.com", "t=1"},
+        {Act::kDelete, "t", ""},
+        {Act::kStoreAdded, "t=1; domain=.example.com", ""},
+        {Act::kStoreRemoved, "t=1; domain=.example.com", ""}}},
+      {"other cookies stay",
+       kIp,
+       {{Act::kStoreAdded, "a=1", "a=1"},
+        {Act::kSet, "t=1", "a=1 t=1"},
+        {Act::kDelete, "t", "a=1"},
+        {Act::kStoreAdded, "t=1", "a=1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CookieMirror mirror(Recorder());
+    const QUrl address(QString::fromUtf8(c.address));
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.cookie);
+      switch (step.act) {
+        case Act::kSet: mirror.Set(address, QNetworkCookie::parseCookies(step.cookie).value(0)); break;
+        case Act::kDelete: mirror.Delete(address, step.cookie); break;
+        case Act::kStoreAdded: mirror.StoreAdded(Stored(step.cookie, address)); break;
+        case Act::kStoreRemoved: mirror.StoreRemoved(Stored(step.cookie, address)); break;
+      }
+      EXPECT_EQ(Read(mirror, address), step.shown);
+    }
+  }
+}
+
+TEST_F(CookieMirrorTest, TheStoreIsAskedWithTheAddressOriginAndItsOwnCookieForm) {
+  struct Sent {
+    const char* name;
+    const char* address;
+    const char* cookie;  // a cookie line to set, or a name to delete
+    const char* kind;    // nothing sent when null
+    const char* domain;
+    const char* path;
+    const char* origin;
+  };
+  const Sent cases[] = {
+      {"a host-only cookie", "http://127.0.0.2:8080/a/b?q=1#f", "t=1", "set", "", "/", "http://127.0.0.2:8080"},
+      {"the host named as domain", "http://www.example.com/", "t=1; domain=WWW.example.com; path=/a", "set", "", "/a",
+       "http://www.example.com"},
+      {"a domain cookie", "http://www.example.com/", "t=1; domain=example.com", "set", ".example.com", "/",
+       "http://www.example.com"},
+      {"a delete with nothing mirrored", "http://127.0.0.2:8080/a/b?q=1#f", "t", "remove", "", "",
+       "http://127.0.0.2:8080"},
+      {"a delete for an address without a host", "file:///tmp/a", "t", nullptr, "", "", ""},
+  };
+  for (const Sent& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent_.clear();
+    CookieMirror mirror(Recorder());
+    const QUrl address(QString::fromUtf8(c.address));
+    if (c.kind && std::string(c.kind) == "set")
+      mirror.Set(address, QNetworkCookie::parseCookies(c.cookie).value(0));
+    else
+      mirror.Delete(address, c.cookie);
+    if (!c.kind) {
+      EXPECT_TRUE(sent_.empty());
+      continue;
+    }
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].kind, c.kind);
+    EXPECT_EQ(sent_[0].cookie.name(), "t");
+    EXPECT_EQ(sent_[0].cookie.domain().toStdString(), c.domain);
+    EXPECT_EQ(sent_[0].cookie.path().toStdString(), c.path);
+    EXPECT_EQ(sent_[0].origin.toString().toStdString(), c.origin);
+  }
+}
+
+}  // namespace
