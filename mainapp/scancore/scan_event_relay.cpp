@@ -98,8 +98,10 @@ void ScanProgressRelay::ScanProgressChanged(int event, float value) {
 void KrLogicManager::PostRecoveryProgress(int event, int value) {
   if (int* outcome = RecoveryOutcome(); outcome != nullptr && event == recovery_complete)
     *outcome = value;
+  // Two per recovered file: a post to a window gone meanwhile fails by
+  // itself, so the window is looked up once and not checked again.
   const vq::win::Hwnd window = vq::win::find_window(kRecoveryProgressWindowClass, nullptr);
-  if (window && vq::win::is_window(window))
+  if (window)
     vq::win::post_message(window, WM_RECOVERY_PROGRESS, static_cast<vq::win::WParam>(event),
                           static_cast<vq::win::LParam>(value));
 }

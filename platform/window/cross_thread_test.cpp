@@ -1,9 +1,14 @@
 // Threads talking to windows: real threads, synchronised by latches and by
 // the messages themselves, never by timing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <latch>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -149,6 +154,56 @@ TEST_F(CrossThreadTest, PostingFromEightThreadsLosesAndReordersNothingPerSender)
   for (auto& s : senders)
     s.join();
   EXPECT_EQ(received, kThreads * kPerThread);
+}
+
+// Each poster waits for its message to be received before it posts the
+// next, so a lost wake-up leaves the waiter asleep with a message queued:
+// the poster's deadline then fails the test and wakes the waiter by hand.
+// Several posters race each other and the waiter's clearing of its wake-up.
+TEST_F(CrossThreadTest, NoWakeUpIsLostWhilePostersRaceTheWaiter) {
+  constexpr int kPosters = 4;
+  constexpr int kRounds = 5000;
+  constexpr uint32_t kRescue = WM_USER + 3;
+  const Hwnd w = popup({0, 0, 10, 10});
+  desk_.pump_until_idle();
+  const std::shared_ptr<detail::ThreadQueue> waiter = detail::current_queue();
+  std::mutex mu;
+  std::condition_variable received_cv;
+  std::vector<int> received(kPosters, 0);
+  std::atomic<bool> lost{false};
+  std::latch start(kPosters);
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&, p] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kRounds && !lost; ++i) {
+        const bool posted = post_message(w, kQuestion, p, i);
+        std::unique_lock lock(mu);
+        if (!posted || !received_cv.wait_for(lock, std::chrono::seconds(10), [&] { return received[p] > i || lost; })) {
+          ADD_FAILURE() << "poster " << p << (posted ? " waited 10 s for" : " could not post") << " message " << i;
+          lost = true;
+          post_message(w, kRescue, 0, 0);
+          const uint64_t one = 1;  // past a skipped wake-up
+          EXPECT_EQ(::write(waiter->wake_fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+          return;
+        }
+      }
+    });
+  }
+  int total = 0;
+  Msg msg;
+  while (total < kPosters * kRounds && get_message(&msg, Hwnd{}, 0, 0) > 0 && msg.message != kRescue) {
+    if (msg.message != kQuestion)
+      continue;
+    ++total;
+    std::lock_guard lock(mu);
+    ++received[msg.wparam];
+    received_cv.notify_all();
+  }
+  for (auto& p : posters)
+    p.join();
+  EXPECT_FALSE(lost);
+  EXPECT_EQ(total, kPosters * kRounds);
 }
 
 TEST_F(CrossThreadTest, DestroyingAnotherThreadsWindowIsRefused) {

@@ -147,13 +147,20 @@ ThreadQueue::~ThreadQueue() {
 }
 
 void ThreadQueue::wake() const {
+  if (wake_pending.exchange(true))
+    return;
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(wake_fd, &one, sizeof one);
 }
 
+// Read, then clear: a wake-up written between the two is read again later,
+// while one skipped between them is seen by the owner's next look.
+// Clearing first could read away a write whose flag stays set, and every
+// later wake-up would be skipped.
 void ThreadQueue::drain_wake() const {
   uint64_t count = 0;
   [[maybe_unused]] ssize_t n = ::read(wake_fd, &count, sizeof count);
+  wake_pending.store(false);
 }
 
 System& sys() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -108,11 +109,15 @@ struct ThreadQueue {
   ~ThreadQueue();
   ThreadQueue(const ThreadQueue&) = delete;
   ThreadQueue& operator=(const ThreadQueue&) = delete;
+  // A wake-up already pending is not written again: the owner clears it
+  // after reading it and before it looks at what woke it, so whatever came
+  // before a skipped write is seen by that look.
   void wake() const;        // any thread
-  void drain_wake() const;  // owner thread
+  void drain_wake() const;  // owner thread, before it re-checks what woke it
 
   const uint32_t thread_id;
   const int wake_fd;
+  mutable std::atomic<bool> wake_pending{false};
   bool alive = true;
   std::deque<QueuedMessage> posted;
   std::deque<std::shared_ptr<SendRecord>> inbox;

@@ -4,7 +4,8 @@
 # deleted tenth twice from a warm page cache: with `krtool recover
 # --deleted-only` and through the main program's progress window
 # (recovery_window_bench, keeping the structure). Prints both side by side,
-# krtool's recovery without its scan (the window's run starts after one).
+# krtool's recovery without its scan (the window's run starts after one),
+# with the processor time the window's run took.
 #   goal: the window's files per second within 20% of krtool's
 # Run as root (ntfs-3g mounts the image) on a Release build:
 #   tools/bench/recovery-window-bench.sh [BUILD_DIR] [FILES]
@@ -59,4 +60,5 @@ printf '%-22s %8s %8.3f %10.1f\n' "krtool recover" "$kr_n" "$kr_s" "$(echo "$kr_
 printf '%-22s %8s %8.3f %10.1f\n' "progress window" "$win_n" "$win_s" "$(echo "$win_n / $win_s" | bc -l)"
 echo "window files written: $win_written"
 echo "window phases (s): $(echo "$line" | awk '{ print "open", $8, "recovery", $10, "history and close", $12 }')"
+echo "window processor (s): $(echo "$line" | awk '{ print "whole run", $14, "UI", $16, "RECV", $18 }')"
 echo "window / krtool (files/s): $(echo "scale=2; ($win_n / $win_s) / ($kr_n / $kr_s)" | bc -l)"

@@ -3,17 +3,24 @@
 // NNNNNN a multiple of ten (the deleted tenth of ntfs-bench-image.sh's
 // images) recovered through the window, keeping their structure, into OUT.
 // Prints one line "files N seconds S files_per_second F open O recovery R
-// history H": the window's run alone, from its creation to its close, and
-// its three phases (opening until the first file's texts, the files until
-// the last file's, then the history rows, the previewer and the close).
+// history H cpu C ui U recv V": the window's run alone, from its creation
+// to its close, and its three phases (opening until the first file's texts,
+// the files until the last file's, then the history rows, the previewer and
+// the close); then the processor seconds the run took in the whole process,
+// on the UI thread and on RECV.
 //   recovery_window_bench IMAGE OUT
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "mainapp/foundation/thread_pool.h"
@@ -53,6 +60,46 @@ void OnData(const std::function<void()>& task) {
   vq::win::testing::PumpMessagesUntil([&] { return done.load(); }, "a DATA task",
                                       std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline));
 }
+
+double Seconds(const rusage& usage) {
+  const auto of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return of(usage.ru_utime) + of(usage.ru_stime);
+}
+
+double ProcessorSeconds(int who) {
+  rusage usage{};
+  return getrusage(who, &usage) == 0 ? Seconds(usage) : 0;
+}
+
+// User and system time of this process's thread named `name`, from /proc
+// (clock ticks); 0 when there is none.
+double ThreadProcessorSeconds(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm != name)
+      continue;
+    std::string stat;
+    std::getline(std::ifstream(task.path() / "stat"), stat);
+    // The fields after the parenthesised name: state is the first, utime
+    // and stime the 12th and 13th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+      if (i >= 12)
+        ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return 0;
+}
+
+struct ProcessorTimes {
+  double process = ProcessorSeconds(RUSAGE_SELF);
+  double ui = ProcessorSeconds(RUSAGE_THREAD);
+  double recv = ThreadProcessorSeconds("RECV Thread");
+};
 
 }  // namespace
 
@@ -114,19 +161,22 @@ int main(int argc, char** argv) {
     if (!first_texts)
       first_texts = last_texts;
   });
+  const ProcessorTimes before;
   const auto start = Clock::now();
   vq::testing::RunModalWithDeadline([&] { ShowRecvProgressTips(window.hwnd(), destination, rows); }, "the recovery run",
                                     kDeadline);
   const auto end = Clock::now();
+  const ProcessorTimes after;
   SetProgressTextsObserverForTesting(nullptr);
   const auto span = [](Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
   };
   const double seconds = span(start, end);
   const Clock::time_point opened = first_texts.value_or(start);
-  printf("files %zu seconds %.3f files_per_second %.1f open %.3f recovery %.3f history %.3f\n", rows.size(), seconds,
-         static_cast<double>(rows.size()) / seconds, span(start, opened), span(opened, last_texts),
-         span(last_texts, end));
+  printf(
+      "files %zu seconds %.3f files_per_second %.1f open %.3f recovery %.3f history %.3f cpu %.2f ui %.2f recv %.2f\n",
+      rows.size(), seconds, static_cast<double>(rows.size()) / seconds, span(start, opened), span(opened, last_texts),
+      span(last_texts, end), after.process - before.process, after.ui - before.ui, after.recv - before.recv);
 
   OnData([&] { data.DeleteAllData(false); });
   ThreadPool::StopAll();
