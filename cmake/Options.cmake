@@ -5,10 +5,12 @@
 # a clean clone in another folder (CI, a work tree) reuses the objects of an
 # earlier build on the same machine. The sloppiness lets it cache the compiles
 # that use the tests' precompiled header (below): the header is hashed whole,
-# its time stamps and the compiler's own macros need not be.
+# its time stamps and the compiler's own macros need not be; it is hashed
+# through the checksum written beside it (CCACHE_PCH_EXTSUM), as hashing the
+# 100 MB header took most of every cached test compile.
 find_program(VQ_CCACHE ccache)
 if(VQ_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+  set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_PCH_EXTSUM=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${VQ_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
@@ -117,6 +119,13 @@ function(vq_use_test_pch target)
     target_link_libraries(vq_test_pch PRIVATE vq_options GTest::gtest GTest::gtest_main)
     target_compile_options(vq_test_pch PRIVATE -pthread)
     vq_test_sanitizers(vq_test_pch)
+    # The header's checksum, for the compiler cache, written before any test
+    # compiles with it (they wait for this program).
+    get_target_property(pch_dir vq_test_pch BINARY_DIR)
+    set(gch ${pch_dir}/CMakeFiles/vq_test_pch.dir/cmake_pch.hxx.gch)
+    add_custom_command(TARGET vq_test_pch POST_BUILD
+                       COMMAND sh -c "if [ -f '${gch}' ]; then sha256sum '${gch}' | cut -d' ' -f1 >'${gch}.sum'; fi"
+                       VERBATIM)
     target_precompile_headers(vq_test_pch PRIVATE
       <gtest/gtest.h> <algorithm> <atomic> <chrono> <filesystem> <fstream> <functional> <map>
       <memory> <mutex> <optional> <set> <string> <thread> <vector>)
