@@ -142,11 +142,19 @@ def changed_sources(build, everything):
     headers = sorted(f for f in changed if f.endswith(".h"))
     if headers:
         commands = compile_db.load(build)
-        source_of = {c.output: path for path, c in commands.items() if path in production}
+        # A batch's object stands for all its sources: those that name the
+        # header themselves are its readers, else any of them.
+        sources_of = {}
+        for path, c in commands.items():
+            if path in production:
+                sources_of.setdefault(c.output, []).append(path)
         readers = compile_db.included_by(build)
+        root = compile_db.source_root()
         for header in headers:
             own = os.path.splitext(header)[0] + ".cpp"
-            users = sorted(source_of[o] for o in readers.get(header, []) if o in source_of)
+            users = sorted(p for o in readers.get(header, []) for p in sources_of.get(o, []))
+            naming = [p for p in users if '"%s"' % header in open(os.path.join(root, p)).read()]
+            users = naming or users
             if chosen.intersection(users):
                 continue
             if own in production:
