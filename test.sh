@@ -2,8 +2,8 @@
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then
 # the checks of the code's habits: the include rules, the layout of every
-# source, every header compiling on its own, clang-tidy on the production sources changed since the last
-# clean full run (tools/ci/tidy-base), the threaded tests under
+# source, every header compiling on its own and clang-tidy on the production sources, each over what
+# changed since its last clean full run (tools/ci/header-base, tools/ci/tidy-base), the threaded tests under
 # ThreadSanitizer and a bounded run of each fuzzer. Prints the time of each
 # stage (wall clock and processor time of all its processes) as it ends, and
 # all of them at the end, also when a stage fails.
@@ -62,7 +62,7 @@ stage configure+build build
 stage tests run_tests
 stage "include check" tools/ci/check-includes.sh
 stage format tools/ci/check-format.sh
-stage "header check" tools/ci/check-headers.py build-test
+stage "header check" tools/ci/check-headers.py --changed build-test
 stage tidy tools/ci/tidy.sh --changed build-test
 stage ThreadSanitizer tools/ci/tsan.sh
 stage fuzzers tools/ci/fuzz.sh

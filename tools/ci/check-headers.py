@@ -9,7 +9,13 @@ instead of in the next file that includes it.
 The units go through ccache when it is installed (as the build does), so an
 unchanged header costs nothing the next time, in this clone or another.
 
-Usage: tools/ci/check-headers.py [build folder, default build-test] [header ...]
+--changed checks only the headers that changed since tools/ci/header-base,
+or whose project includes, followed through, did (what else a header's
+compile reads is the compiler's and the system's); every header when the base
+is not in the history. --record-base checks every header and, when all pass
+in an unchanged worktree, moves the base to the head commit.
+
+Usage: tools/ci/check-headers.py [--changed|--record-base] [build folder, default build-test] [header ...]
 Needs a built build folder. Without headers, checks every tracked one.
 Prints each header that fails with the compiler's first lines; fails when
 there is one."""
@@ -21,6 +27,66 @@ import subprocess
 import sys
 
 import compile_db
+
+BASE_FILE = "tools/ci/header-base"
+
+
+def git(*args):
+    return subprocess.run(["git", *args], cwd=compile_db.source_root(), capture_output=True, text=True)
+
+
+def project_includes(root, header):
+    """The project headers a header includes by name, as the build finds
+    them: from the source root, beside the header, or in zuruva/include."""
+    found = []
+    for line in open(os.path.join(root, header), encoding="utf-8", errors="replace"):
+        if not line.startswith('#include "'):
+            continue
+        name = line.split('"')[1]
+        for candidate in (name, os.path.join(os.path.dirname(header), name), os.path.join("zuruva/include", name)):
+            candidate = os.path.normpath(candidate)
+            if os.path.isfile(os.path.join(root, candidate)):
+                found.append(candidate)
+                break
+    return found
+
+
+def changed_headers(headers):
+    """The headers whose own text or project includes changed since the base;
+    all of them when the base is not in this clone's history."""
+    root = compile_db.source_root()
+    base = open(os.path.join(root, BASE_FILE)).read().strip()
+    diff = git("diff", "--name-only", "--no-renames", base, "--")
+    if diff.returncode != 0:
+        print("header check: the recorded base %s is not in this clone's history: checking every header" % base)
+        return headers
+    changed = set(diff.stdout.split())
+    includes = {h: project_includes(root, h) for h in headers}
+    touched = {}
+
+    def reaches_change(header, seen):
+        if header not in touched:
+            if header in seen:
+                return False
+            seen.add(header)
+            touched[header] = header in changed or any(reaches_change(i, seen) for i in includes.get(header, []))
+        return touched[header]
+
+    chosen = [h for h in headers if reaches_change(h, set())]
+    print("header check: %d of %d headers changed since %s, or include one that did" % (len(chosen), len(headers),
+                                                                                         base[:12]))
+    return chosen
+
+
+def record_base():
+    if git("status", "--porcelain", "--untracked-files=no").stdout.strip():
+        print("header check: the worktree has changes: the base stays where it is", file=sys.stderr)
+        return 1
+    head = git("rev-parse", "HEAD").stdout.strip()
+    with open(os.path.join(compile_db.source_root(), BASE_FILE), "w") as f:
+        f.write(head + "\n")
+    print("header check: base recorded as %s in %s: commit it" % (head, BASE_FILE))
+    return 0
 
 
 def command_for(header, commands, objects, header_users):
@@ -40,6 +106,7 @@ def command_for(header, commands, objects, header_users):
 
 def main():
     args = sys.argv[1:]
+    mode = args.pop(0) if args and args[0] in ("--changed", "--record-base") else None
     build = args.pop(0) if args else "build-test"
     root = compile_db.source_root()
     commands = compile_db.load(build)
@@ -65,6 +132,8 @@ def main():
         return header, result.returncode, result.stderr
 
     headers = args or compile_db.tracked("*.h")
+    if mode == "--changed" and not args:
+        headers = changed_headers(headers)
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
         for header, status, errors in pool.map(check, headers):
@@ -73,7 +142,9 @@ def main():
                 print("%s does not compile on its own:" % header)
                 print("\n".join(errors.splitlines()[:12]))
     print("headers compiled on their own: %d, failing: %d" % (len(headers), failed))
-    return 1 if failed else 0
+    if failed:
+        return 1
+    return record_base() if mode == "--record-base" and not args else 0
 
 
 if __name__ == "__main__":
