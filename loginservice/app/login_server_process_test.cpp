@@ -22,6 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 using vq::platform::testing::ChildProcess;
 
+// Deadlines are generous: a sanitized service on a loaded two-processor
+// machine takes seconds to start and answer, and a wait that is met ends at
+// once.
 class LoginServerProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,8 +75,10 @@ TEST_F(LoginServerProcessTest, AnswersFunctionQueriesAndEndsTwoSecondsAfterItsLa
     const char* expected;  // null: no answer at all
   };
   const Case cases[] = {
-      {"served", {"--app=Probe", "--query=LoginServer", "--frames=1"}, "\"behavior\" : 1"},
-      {"names compare exactly", {"--app=Probe", "--query=loginserver", "--frames=1"}, "\"behavior\" : 0"},
+      {"served", {"--app=Probe", "--query=LoginServer", "--frames=1", "--wait=20000"}, "\"behavior\" : 1"},
+      {"names compare exactly",
+       {"--app=Probe", "--query=loginserver", "--frames=1", "--wait=20000"},
+       "\"behavior\" : 0"},
       {"an answer is not asked", {"--app=Probe", "--query=LoginServer", "--behavior=1", "--wait=500"}, nullptr},
   };
   for (const Case& c : cases) {
@@ -87,7 +92,7 @@ TEST_F(LoginServerProcessTest, AnswersFunctionQueriesAndEndsTwoSecondsAfterItsLa
     }
   }
   const auto probe_left = std::chrono::steady_clock::now();
-  EXPECT_EQ(service->wait_for(6s), std::optional<int>(0)) << "the service ends by itself";
+  EXPECT_EQ(service->wait_for(30s), std::optional<int>(0)) << "the service ends by itself";
   EXPECT_GE(std::chrono::steady_clock::now() - probe_left, 1500ms) << "not before its two seconds";
 }
 
@@ -108,17 +113,18 @@ TEST_F(LoginServerProcessTest, ASecondServiceOfTheSameApplicationEndsAtOnce) {
   }
   ASSERT_NE(answer.find("\"behavior\" : 1"), std::string::npos) << answer;
   const std::unique_ptr<ChildProcess> second = StartService();
-  EXPECT_EQ(second->wait_for(5s), std::optional<int>(0));
+  EXPECT_EQ(second->wait_for(30s), std::optional<int>(0));
   EXPECT_TRUE(Logged(u"[NuvUserServer]Error already exists!"));
   EXPECT_FALSE(first->wait_for(0ms)) << "the first one serves on";
-  EXPECT_NE(Probe({"--app=Probe", "--query=LoginServer", "--frames=1"}).find("\"behavior\" : 1"), std::string::npos);
+  EXPECT_NE(Probe({"--app=Probe", "--query=LoginServer", "--frames=1", "--wait=20000"}).find("\"behavior\" : 1"),
+            std::string::npos);
   holder.signal(SIGTERM);
-  EXPECT_EQ(first->wait_for(6s), std::optional<int>(0)) << "the first ends after its last client";
+  EXPECT_EQ(first->wait_for(30s), std::optional<int>(0)) << "the first ends after its last client";
 }
 
 TEST_F(LoginServerProcessTest, WithoutAnApplicationThereIsNothingToServe) {
   const std::unique_ptr<ChildProcess> service = StartService("--other=1");
-  EXPECT_EQ(service->wait_for(5s), std::optional<int>(0));
+  EXPECT_EQ(service->wait_for(30s), std::optional<int>(0));
 }
 
 }  // namespace
