@@ -31,10 +31,6 @@ import compile_db
 BASE_FILE = "tools/ci/header-base"
 
 
-def git(*args):
-    return subprocess.run(["git", *args], cwd=compile_db.source_root(), capture_output=True, text=True)
-
-
 def project_includes(root, header):
     """The project headers a header includes by name, as the build finds
     them: from the source root, beside the header, or in zuruva/include."""
@@ -56,7 +52,7 @@ def changed_headers(headers):
     all of them when the base is not in this clone's history."""
     root = compile_db.source_root()
     base = open(os.path.join(root, BASE_FILE)).read().strip()
-    diff = git("diff", "--name-only", "--no-renames", base, "--")
+    diff = compile_db.git("diff", "--name-only", "--no-renames", base, "--")
     if diff.returncode != 0:
         print("header check: the recorded base %s is not in this clone's history: checking every header" % base)
         return headers
@@ -76,17 +72,6 @@ def changed_headers(headers):
     print("header check: %d of %d headers changed since %s, or include one that did" % (len(chosen), len(headers),
                                                                                          base[:12]))
     return chosen
-
-
-def record_base():
-    if git("status", "--porcelain", "--untracked-files=no").stdout.strip():
-        print("header check: the worktree has changes: the base stays where it is", file=sys.stderr)
-        return 1
-    head = git("rev-parse", "HEAD").stdout.strip()
-    with open(os.path.join(compile_db.source_root(), BASE_FILE), "w") as f:
-        f.write(head + "\n")
-    print("header check: base recorded as %s in %s: commit it" % (head, BASE_FILE))
-    return 0
 
 
 def command_for(header, commands, objects, header_users):
@@ -144,7 +129,7 @@ def main():
     print("headers compiled on their own: %d, failing: %d" % (len(headers), failed))
     if failed:
         return 1
-    return record_base() if mode == "--record-base" and not args else 0
+    return compile_db.record_base(BASE_FILE, "header check") if mode == "--record-base" and not args else 0
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ import os
 import re
 import shlex
 import subprocess
+import sys
 
 # Sources that are not production code: tests and their support, the fuzz
 # targets (test harnesses built only in the fuzz tree), the benchmarks
@@ -117,3 +118,20 @@ def included_by(build):
             if not path.startswith(".."):
                 header_users.setdefault(path, []).append(current)
     return header_users
+
+
+def git(*args):
+    return subprocess.run(["git", *args], cwd=source_root(), capture_output=True, text=True)
+
+
+def record_base(base_file, label):
+    """Writes the head commit into base_file (a check's last clean full run)
+    when the worktree holds it unchanged; 1 when it does not."""
+    if git("status", "--porcelain", "--untracked-files=no").stdout.strip():
+        print("%s: the worktree has changes: the base stays where it is" % label, file=sys.stderr)
+        return 1
+    head = git("rev-parse", "HEAD").stdout.strip()
+    with open(os.path.join(source_root(), base_file), "w") as f:
+        f.write(head + "\n")
+    print("%s: base recorded as %s in %s: commit it" % (label, head, base_file))
+    return 0

@@ -120,16 +120,12 @@ def diagnostics(output):
     return ["\n".join(b) for b in blocks]
 
 
-def git(*args):
-    return subprocess.run(["git", *args], cwd=compile_db.source_root(), capture_output=True, text=True)
-
-
 def changed_sources(build, everything):
     """The production sources --changed checks: those changed since the
     recorded base and one reader of each changed header; every source when
     the checks' configuration changed or the base is not in the history."""
     base = open(os.path.join(compile_db.source_root(), BASE_FILE)).read().strip()
-    diff = git("diff", "--name-only", "--no-renames", base, "--")
+    diff = compile_db.git("diff", "--name-only", "--no-renames", base, "--")
     if diff.returncode != 0:
         print("tidy: the recorded base %s is not in this clone's history: checking every source" % base)
         return everything
@@ -164,18 +160,6 @@ def changed_sources(build, everything):
     print("tidy: %d of %d sources changed since %s, or read a changed header" % (len(chosen), len(everything),
                                                                                   base[:12]))
     return [f for f in everything if f in chosen]
-
-
-def record_base():
-    """Writes the head commit as the base when the worktree holds it unchanged."""
-    if git("status", "--porcelain", "--untracked-files=no").stdout.strip():
-        print("tidy: the worktree has changes: the base stays where it is", file=sys.stderr)
-        return 1
-    head = git("rev-parse", "HEAD").stdout.strip()
-    with open(os.path.join(compile_db.source_root(), BASE_FILE), "w") as f:
-        f.write(head + "\n")
-    print("tidy: base recorded as %s in %s: commit it" % (head, BASE_FILE))
-    return 0
 
 
 def main():
@@ -215,7 +199,7 @@ def main():
           (len(sources), cached, tidy.cache, len(failed_files)))
     if failed_files:
         return 1
-    return record_base() if mode == "--record-base" else 0
+    return compile_db.record_base(BASE_FILE, "tidy") if mode == "--record-base" else 0
 
 
 if __name__ == "__main__":
