@@ -25,13 +25,13 @@ endif()
 # The sanitized trees (the tests' and ThreadSanitizer's) compile production
 # sources in batches of eight per compile: a source's own code is a small part
 # of what the compiler reads for it, so a batch costs about a third of its
-# sources compiled alone. Tests compile alone (their case tables share names).
+# sources compiled alone. Test programs batch their own sources too.
 if(VQ_SANITIZE OR VQ_TSAN)
   set(unity_default ON)
 else()
   set(unity_default OFF)
 endif()
-option(VQ_UNITY "Compile production sources in batches" ${unity_default})
+option(VQ_UNITY "Compile sources in batches" ${unity_default})
 if(VQ_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
@@ -133,7 +133,7 @@ function(vq_use_test_pch target)
   target_precompile_headers(${target} REUSE_FROM vq_test_pch)
   # Production sources every program carries stay as clang-tidy reads them.
   set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/asan_defaults.cpp TARGET_DIRECTORY ${target}
-                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 function(vq_add_test name)
@@ -142,7 +142,11 @@ function(vq_add_test name)
   endif()
   cmake_parse_arguments(T "THREADED;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  # A program of one source gains nothing from a batch.
+  list(LENGTH T_SOURCES source_count)
+  if(source_count LESS 2)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vq_options GTest::gtest GTest::gtest_main)
   vq_test_sanitizers(${name})
