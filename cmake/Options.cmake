@@ -87,8 +87,9 @@ endif()
 # GoogleTest executable registered with CTest. LABELS are CTest labels for
 # running a group alone (ctest -L office). THREADED tests run threads of their
 # own: they also carry the label "threads" and the target vq_threaded_tests
-# builds them all, which is what the ThreadSanitizer build compiles. SERIAL
-# tests change the machine others look at (they attach devices) and run alone.
+# builds them all but the browser's, which is what the ThreadSanitizer build
+# compiles. SERIAL tests change the machine others look at (they attach
+# devices) and run alone.
 if(VQ_TESTS AND NOT TARGET vq_threaded_tests)
   add_custom_target(vq_threaded_tests)
 endif()
@@ -154,7 +155,11 @@ function(vq_add_test name)
   set(labels ${T_LABELS})
   if(T_THREADED)
     list(APPEND labels threads)
-    add_dependencies(vq_threaded_tests ${name})
+    # ThreadSanitizer cannot see the browser engine's own threads and locks:
+    # its tree leaves the browser tests (and the engine) out.
+    if(NOT "browser" IN_LIST T_LABELS)
+      add_dependencies(vq_threaded_tests ${name})
+    endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # The properties go on from a file CTest reads after the
