@@ -148,6 +148,8 @@ TEST_P(FixtureTest, IsShownAsLibreOfficeAndPopplerDrawIt) {
   EXPECT_LE(far_off, count / 50) << "more than 2% of the pixels differ by more than 64";
 
   close_all_views();
+  // Close's notification is posted: it may come after Close returns.
+  ASSERT_TRUE(wait_for_notifications(2));
   ASSERT_EQ(notifications().size(), 2u);
   EXPECT_EQ(notifications()[1].result, 0);
   EXPECT_TRUE(temporary_entries().empty()) << "job folder, copy and PDF are gone";
