@@ -83,13 +83,19 @@ if(VQ_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# vq_add_test(name SOURCES ... LIBS ... [LABELS ...] [THREADED] [SERIAL]): one
-# GoogleTest executable registered with CTest. LABELS are CTest labels for
+# vq_add_test(name SOURCES ... LIBS ... [LABELS ...] [THREADED] [SERIAL]
+# [PER_CASE]): one GoogleTest executable registered with CTest as one test
+# that runs all its cases in one process: a test process's start and its leak
+# check at the end cost about half a second, more than most cases. PER_CASE
+# programs, whose cases cannot share a process, register each case as a test
+# of its own; -DVQ_TEST_PER_CASE=ON registers every program's cases so (ctest -R
+# picks cases, each in a process of its own). LABELS are CTest labels for
 # running a group alone (ctest -L office). THREADED tests run threads of their
 # own: they also carry the label "threads" and the target vq_threaded_tests
 # builds them all but the browser's, which is what the ThreadSanitizer build
 # compiles. SERIAL tests change the machine others look at (they attach
 # devices) and run alone.
+option(VQ_TEST_PER_CASE "Register every test case with CTest, each run in a process of its own" OFF)
 if(VQ_TESTS AND NOT TARGET vq_threaded_tests)
   add_custom_target(vq_threaded_tests)
 endif()
@@ -141,7 +147,7 @@ function(vq_add_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "THREADED;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;SERIAL;PER_CASE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # A program of one source gains nothing from a batch.
   list(LENGTH T_SOURCES source_count)
@@ -161,15 +167,26 @@ function(vq_add_test name)
       add_dependencies(vq_threaded_tests ${name})
     endif()
   endif()
+  # No recovery in a test keeps a reserve free on the machine's own disk
+  # (those that test the reserve set it themselves).
+  set(environment "VQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};VQ_DESTINATION_RESERVE=0")
+  if(NOT VQ_TEST_PER_CASE AND NOT T_PER_CASE)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    if(labels)
+      set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+    endif()
+    if(T_SERIAL)
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  # The properties go on from a file CTest reads after the
-  # discovered tests: a list handed through the discovery would reach them
-  # split. No recovery in a test keeps a reserve free on the machine's
-  # own disk (those that test the reserve set it themselves).
+  # The properties go on from a file CTest reads after the discovered tests:
+  # a list handed through the discovery would reach them split.
   set(property_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   set(properties "if(${name}_TESTS)\n")
-  string(APPEND properties "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT "
-         "\"VQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};VQ_DESTINATION_RESERVE=0\")\n")
+  string(APPEND properties "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\n")
   if(labels)
     string(APPEND properties "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n")
   endif()

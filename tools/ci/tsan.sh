@@ -12,7 +12,12 @@ cmake --build build-tsan --target vq_threaded_tests
 # program's own crash handler never runs under it, which takes the fault
 # signals first. The browser tests run Qt WebEngine in the host, whose
 # threads and locks (Qt's and Chromium's, not built with it) it cannot see.
+# Those cases are left out by name: for CTest where a program registers each
+# case, for GoogleTest where a program runs whole (a case's own filter wins
+# over the environment's).
+skip="WorkerQueue.JoinFromTheWorkerItselfThrows:PageHostCrash.*"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tools/ci/tsan-suppressions.txt \
+  GTEST_FILTER="-$skip" \
   ctest --test-dir build-tsan -L threads -LE browser \
   -E "^(WorkerQueue\.JoinFromTheWorkerItselfThrows|PageHostCrash\..*)\$" \
-  --output-on-failure -j "$jobs" --timeout 300
+  --output-on-failure -j "$jobs" --timeout 900
