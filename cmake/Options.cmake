@@ -22,11 +22,12 @@ check_linker_flag(CXX -fuse-ld=lld VQ_HAVE_LLD)
 if(VQ_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
-# The sanitized trees (the tests' and ThreadSanitizer's) compile production
-# sources in batches of eight per compile: a source's own code is a small part
-# of what the compiler reads for it, so a batch costs about a third of its
-# sources compiled alone. Test programs batch their own sources too.
-if(VQ_SANITIZE OR VQ_TSAN)
+# The sanitized trees (the tests', ThreadSanitizer's and the fuzzers') compile
+# production sources in batches of eight per compile: a source's own code is
+# a small part of what the compiler reads for it, so a batch costs about a
+# third of its sources compiled alone. Test programs batch their own sources
+# too.
+if(VQ_SANITIZE OR VQ_TSAN OR VQ_FUZZ)
   set(unity_default ON)
 else()
   set(unity_default OFF)
@@ -53,7 +54,7 @@ if((VQ_SANITIZE AND VQ_TSAN) OR (VQ_TSAN AND VQ_FUZZ))
 endif()
 # The sanitized trees keep line tables only: enough for every report's stack
 # (nothing is inlined without optimisation), and a fifth off every compile.
-if(VQ_SANITIZE OR VQ_TSAN)
+if(VQ_SANITIZE OR VQ_TSAN OR VQ_FUZZ)
   add_compile_options(-g1)
 endif()
 if(VQ_SANITIZE)
