@@ -107,6 +107,8 @@ class X11Desktop final : public Backend {
   void destroy_x_window(XWin& w);
   void apply_state(XWin& w, const LayerState& state);
   void apply_mapping(XWin& w, const LayerState& state);
+  // Adds or removes one or two (`second` may be 0) _NET_WM_STATE atoms.
+  void change_wm_state(XWin& w, const LayerState& state, bool add, Atom first, Atom second);
   void restack(const std::vector<Hwnd>& bottom_first);
   void update_grab(Hwnd active, bool popup_shown);
   void request_focus(XWin& w);
