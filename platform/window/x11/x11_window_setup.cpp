@@ -263,12 +263,15 @@ void X11Desktop::apply_region(XWin& w, const LayerState& state) {
   w.region = state.region;
 }
 
-// Without a compositor the shape is the half-opaque pixels; the input shape is
-// every pixel that is not fully transparent (the layer routes the rest on).
+// Without a compositor nothing blends: the shape is the pixels that are
+// (nearly) opaque, so a shadow's translucent ring is left out instead of
+// covering what lies below in solid grey. The input shape is every pixel
+// that is not fully transparent (the layer routes the rest on).
 void X11Desktop::shape_layered(XWin& w, const FrameView& frame) {
+  constexpr uint8_t kShownAlpha = 0xF0;
   Display* d = connection_->display();
   if (!w.argb) {
-    std::vector<XRectangle> bounding = alpha_rectangles(frame, 128);
+    std::vector<XRectangle> bounding = alpha_rectangles(frame, kShownAlpha);
     if (!same(bounding, w.bounding)) {
       XShapeCombineRectangles(d, w.id, ShapeBounding, 0, 0, bounding.data(), static_cast<int>(bounding.size()),
                               ShapeSet, YXBanded);
