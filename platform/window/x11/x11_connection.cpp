@@ -111,6 +111,7 @@ Atoms intern_all(Display* d, int screen) {
   a.state_maximized_horz = intern(d, "_NET_WM_STATE_MAXIMIZED_HORZ");
   a.motif_wm_hints = intern(d, "_MOTIF_WM_HINTS");
   a.net_active_window = intern(d, "_NET_ACTIVE_WINDOW");
+  a.net_client_list = intern(d, "_NET_CLIENT_LIST");
   a.net_wm_moveresize = intern(d, "_NET_WM_MOVERESIZE");
   a.net_supported = intern(d, "_NET_SUPPORTED");
   a.net_supporting_wm_check = intern(d, "_NET_SUPPORTING_WM_CHECK");

@@ -22,7 +22,7 @@ struct Atoms {
   Atom net_wm_window_type, type_normal, type_dialog, type_popup_menu, type_combo, type_tooltip, type_utility;
   Atom net_wm_state, state_above, state_skip_taskbar, state_skip_pager, state_maximized_vert, state_maximized_horz,
       motif_wm_hints;
-  Atom net_active_window, net_wm_moveresize, net_supported, net_supporting_wm_check;
+  Atom net_active_window, net_wm_moveresize, net_supported, net_supporting_wm_check, net_client_list;
   Atom net_workarea, net_current_desktop, net_wm_cm;
   Atom clipboard, targets, incr, text, text_plain_utf8, transfer;
 };

@@ -86,6 +86,7 @@ class X11Desktop final : public Backend {
   bool native_window_exists(uint64_t id) override;
   bool set_native_owner(Hwnd hwnd, uint64_t owner) override;
   bool native_window_rect(uint64_t id, Rect* out) override;
+  uint64_t native_process_window() override;
 
   enum class Kind { managed, popup, child };
   // Internal (x11_window_record.h).

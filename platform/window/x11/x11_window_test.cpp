@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -210,6 +211,31 @@ TEST_F(X11WindowTest, AWindowOfAnotherProgramCanOwnOneOfOurs) {
   EXPECT_FALSE(set_native_owner(w, foreign));
   destroy_window(w);
   pump();
+}
+
+// Another copy of the windowing layer in this process (the update
+// library's) finds the program's window to be owned by: a shown, unowned
+// window of this process that it did not make.
+TEST_F(X11WindowTest, TheProcessWindowOfAnotherLayerIsFound) {
+  const Hwnd ours = make(WS_POPUP | WS_VISIBLE, 0, {10, 10, 110, 110});
+  pump();
+  EXPECT_EQ(native_process_window(), 0u) << "a window of this layer is not the other one";
+  const Window root = DefaultRootWindow(peer_);
+  const auto window_of = [&](long pid, bool map) {
+    const Window w = XCreateSimpleWindow(peer_, root, 200, 10, 100, 100, 0, 0, 0);
+    XChangeProperty(peer_, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (map)
+      XMapWindow(peer_, w);
+    XSync(peer_, False);
+    return w;
+  };
+  window_of(static_cast<long>(getpid()) + 1, true);  // another program's
+  window_of(static_cast<long>(getpid()), false);     // not shown
+  EXPECT_EQ(native_process_window(), 0u);
+  const Window program = window_of(static_cast<long>(getpid()), true);
+  EXPECT_EQ(native_process_window(), program);
+  (void)ours;
 }
 
 TEST_F(X11WindowTest, SizeLimitsComeFromTheMinMaxMessage) {
