@@ -127,6 +127,11 @@ bool ExeUpdateServer::CreateTaskWindow(const UpdateTaskInfo& task) {
   const vq::win::Hwnd hwnd = window->Create();
   if (!hwnd)
     return false;
+  // The calling program's window owns it, so a click there does not bury
+  // the answer under it; the program's windows live on the other display
+  // connection of this process.
+  if (const uint64_t owner = vq::win::native_process_window(); owner != 0)
+    vq::win::set_native_owner(hwnd, owner);
   (void)window.release();  // deleted when its window is gone
   task_windows_[task.task_id] = object;
   name_windows_[task.task_name] = hwnd;

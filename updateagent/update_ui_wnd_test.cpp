@@ -17,8 +17,12 @@
 #include "updateagent/export_records.h"
 #include "updateagent/testing/fake_network.h"
 #include "updateagent/testing/fake_update_service.h"
+#include "zuruva/core/bitmap.h"
 #include "zuruva/core/box_base.h"
+#include "zuruva/core/control_base.h"
 #include "zuruva/core/framework.h"
+#include "zuruva/core/image_info.h"
+#include "zuruva/core/image_loader.h"
 #include "zuruva/core/window.h"
 #include "zuruva/testing/skin_session.h"
 #include "zuruva/testing/window_helpers.h"
@@ -403,6 +407,36 @@ TEST_F(UpdateWindowTest, ASecondCheckOfTheNameShowsTheHiddenWindow) {
   EXPECT_TRUE(vq::win::is_window_visible(hwnd));
   Answer(true, Json::Value(Json::objectValue));
   EXPECT_EQ(Page(hwnd), kUpToDate) << "no longer silent: the answer is shown";
+}
+
+// A failure reads as one whatever the caller's colours: each theme's
+// failure picture is drawn in the failure red, not in the theme's colour
+// (the main program's green looked like a success).
+TEST_F(UpdateWindowTest, TheFailurePictureOfEveryThemeIsRed) {
+  for (const char16_t* theme : {u"hyacinthine", u"glossyblack", u"springgreen"}) {
+    SCOPED_TRACE(to_utf8(theme));
+    UpdateTaskInfo task = Task();
+    task.theme_name = theme;
+    const Hwnd hwnd = Start(task);
+    ASSERT_TRUE(hwnd);
+    Answer(false, Json::Value(Json::objectValue));
+    ASSERT_EQ(Page(hwnd), kFailed);
+    zuruva::ControlBase* icon =
+        dynamic_cast<zuruva::ControlBase*>(zuruva::FindControlAs<zuruva::IControl>(hwnd, u"cl_icon"));
+    ASSERT_NE(icon, nullptr);
+    const std::u16string path = zuruva::GetThemeDir() + zuruva::testing::WindowOf(hwnd)->GetXmlDir() +
+                                std::u16string(icon->GetBkImage()).substr(2);
+    const std::shared_ptr<zuruva::ImageInfo> picture = zuruva::LoadImage(path.c_str(), 100, u"", u"");
+    ASSERT_TRUE(picture && picture->bitmap()) << to_utf8(path);
+    // The exclamation mark's stem, at the middle of the picture.
+    const zuruva::Bitmap& bitmap = *picture->bitmap();
+    const uint8_t* pixel = const_cast<zuruva::Bitmap&>(bitmap).data() + (bitmap.height() * 2 / 5) * bitmap.stride() +
+                           (bitmap.width() / 2) * 4;
+    EXPECT_GT(pixel[2], 200) << "red";  // BGRA
+    EXPECT_LT(pixel[1], 100) << "green";
+    vq::win::destroy_window(hwnd);
+    zuruva::testing::TestDesktop().pump_until_idle();
+  }
 }
 
 // A skin package given to CheckUpdateWithAgentUI replaces the linked skin;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "mainapp/scancore/global_state_manager.h"
@@ -315,6 +316,34 @@ TEST_F(DestinationPickerWindowTest, NewFolderMakesOneFolderASecondAndTakesTheNex
   EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/New Folder (2)"));
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/New Folder (3)")) << "two clicks within a second made one";
   EXPECT_EQ(result, vq::text::from_utf8(folder_ + "/New Folder (2)/"));
+}
+
+// New Folder where no folder can be made says why instead of doing
+// nothing: /sys takes no new entries (read-only for anyone), a file takes
+// no entries at all.
+TEST_F(DestinationPickerWindowTest, NewFolderWhereNoneCanBeMadeSaysWhy) {
+  std::ofstream(folder_ + "/plain.txt") << "x";
+  places_.push_back({u"R:System", "/sys"});
+  places_.push_back({u"F:File", folder_ + "/plain.txt"});
+  const struct {
+    const char16_t* place;
+    const char16_t* text_id;
+  } cases[] = {{u"R:System", u"STRID_NEW_FOLDER_READ_ONLY"}, {u"F:File", u"STRID_NEW_FOLDER_FAILED"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(vq::text::to_utf8(c.place));
+    std::u16string shown;
+    Drive({Select(c.place), Press(u"btn_new"),
+           [&](vq::win::Hwnd picker) {
+             if (vq::testing::FindWindowControl(picker, u"box_rename_error")->IsVisible())
+               shown =
+                   dynamic_cast<zuruva::ILabel*>(vq::testing::FindWindowControl(picker, u"lb_folder_error"))->GetText();
+             return true;
+           },
+           Press(u"btn_cancel")},
+          0);
+    EXPECT_EQ(shown, zuruva::GetLangText(c.text_id));
+    EXPECT_FALSE(shown.empty());
+  }
 }
 
 TEST_F(DestinationPickerWindowTest, ARenameTheFileSystemOrTheNameRefusesShowsTheBoxAndKeepsTheFolder) {

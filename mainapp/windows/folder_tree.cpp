@@ -86,20 +86,22 @@ std::vector<FolderTreeDrive> ListPickerDrives(const MountLookup& mount) {
   return drives;
 }
 
-std::string MakeNewFolder(const std::string& parent, std::u16string_view base) {
+std::string MakeNewFolder(const std::string& parent, std::u16string_view base, vq::platform::MakeFolderResult* why) {
+  using vq::platform::MakeFolderResult;
   const std::string name = vq::text::to_utf8(base);
-  if (parent.empty() || !IsAcceptableFolderName(base))
-    return {};
+  MakeFolderResult result = MakeFolderResult::failed;
   // Enough tries for any folder a user keeps; mkdir fails on a taken name,
   // so two pickers racing never share one.
-  for (int n = 1; n <= 10000; ++n) {
+  for (int n = 1; n <= 10000 && !parent.empty() && IsAcceptableFolderName(base); ++n) {
     std::string path = Join(parent, n == 1 ? name : name + " (" + std::to_string(n) + ")");
-    switch (vq::platform::make_new_folder(path)) {
-      case vq::platform::MakeFolderResult::made: return path;
-      case vq::platform::MakeFolderResult::exists: break;
-      case vq::platform::MakeFolderResult::failed: return {};
-    }
+    result = vq::platform::make_new_folder(path);
+    if (result == MakeFolderResult::made)
+      return path;
+    if (result != MakeFolderResult::exists)
+      break;
   }
+  if (why != nullptr)
+    *why = result == MakeFolderResult::exists ? MakeFolderResult::failed : result;
   return {};
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/folders/subfolders.h"
+
 // At most this many subfolders are listed for one folder, and at most
 // kMaxReadEntries entries are read to find them: a folder of a million
 // files must not stall the window.
@@ -48,8 +50,9 @@ std::vector<FolderTreeDrive> ListPickerDrives(const MountLookup& mount = {});
 
 // Makes the folder `base` in `parent`, or "base (2)", "base (3)"... when
 // the name is taken (never reusing an existing folder). The path made;
-// empty when no folder could be made.
-std::string MakeNewFolder(const std::string& parent, std::u16string_view base);
+// empty when no folder could be made, with the reason in `why` when given.
+std::string MakeNewFolder(const std::string& parent, std::u16string_view base,
+                          vq::platform::MakeFolderResult* why = nullptr);
 
 // A name a folder may take in its parent: not empty, no "/" or NUL, not
 // "." or "..".

@@ -202,10 +202,16 @@ void SelectRecvFolderWnd::OnNewFolder() {
     return;
   if (ChildFolderNodes(node).empty())
     LoadChildren(node);
+  vq::platform::MakeFolderResult why = vq::platform::MakeFolderResult::failed;
   const std::string made =
-      MakeNewFolder(RecvFolderNodePath(node), zuruva::GetLangText(u"STRID_SELECT_FOLDER_NEW_FOLDER"));
-  if (made.empty())
+      MakeNewFolder(RecvFolderNodePath(node), zuruva::GetLangText(u"STRID_SELECT_FOLDER_NEW_FOLDER"), &why);
+  if (made.empty()) {
+    // Say why nothing appeared.
+    ShowFolderError(why == vq::platform::MakeFolderResult::denied ? u"STRID_NEW_FOLDER_READ_ONLY"
+                    : why == vq::platform::MakeFolderResult::full ? u"STRID_NEW_FOLDER_DISK_FULL"
+                                                                  : u"STRID_NEW_FOLDER_FAILED");
     return;
+  }
   ExpandFolderNode(node, true);
   zuruva::IBox* child = AddNode(node, FolderDisplayName(made), made, false, true);
   auto* tree = zuruva::FindControlAs<zuruva::IListBox>(hwnd_, u"folder_tree");
@@ -250,7 +256,7 @@ void SelectRecvFolderWnd::CommitRename() {
   if (renamed.empty()) {
     edit->SetText(old_name.c_str());
     node->SetToolTipText(old_name.c_str());
-    ShowRenameError(true);
+    ShowFolderError(u"STRID_FOLDER_RENAME_ERROR");
     return;
   }
   node->SetDataId(new_name.c_str());
@@ -267,7 +273,10 @@ void SelectRecvFolderWnd::CancelRename() {
   CommitRename();
 }
 
-void SelectRecvFolderWnd::ShowRenameError(bool show) {
+void SelectRecvFolderWnd::ShowFolderError(const char16_t* text_id) {
+  const bool show = text_id != nullptr;
+  if (auto* text = zuruva::FindControlAs<zuruva::ILabel>(hwnd_, u"lb_folder_error"); text != nullptr && show)
+    text->SetTextId(text_id);
   if (auto* box = zuruva::FindControlAs<zuruva::IControl>(hwnd_, u"box_rename_error"))
     box->SetVisible(show);
   if (show) {

@@ -159,11 +159,11 @@ void SelectRecvFolderWnd::OnStartMessage(Hwnd hwnd) {
   Bind(u"btn_ok", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { OnOk(); });
   Bind(u"btn_new", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { OnNewFolder(); });
   Bind(u"btn_drive_fresh", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) {
-    ShowRenameError(false);
+    ShowFolderError(nullptr);
     FillTree();
   });
   Bind(u"btn_recv_type", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowLayoutMenu(); });
-  Bind(u"btn_rename_error_close", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowRenameError(false); });
+  Bind(u"btn_rename_error_close", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowFolderError(nullptr); });
   Bind(u"folder_tree", zuruva::EVENT_SELECT, [this](zuruva::_Msg*) { OnSelect(); });
   Bind(u"folder_tree", zuruva::EVENT_KEYDOWN, [this](zuruva::_Msg* msg) { OnTreeKey(msg); });
   if (auto* tree = zuruva::FindControlAs<zuruva::IControl>(hwnd, u"folder_tree"))
@@ -197,7 +197,7 @@ LResult SelectRecvFolderWnd::HandleMessage(uint32_t message, WParam wparam, LPar
 
 // A volume came or went: the tree is rebuilt only when the user asks.
 void SelectRecvFolderWnd::OnVolumesChanged() {
-  ShowRenameError(false);
+  ShowFolderError(nullptr);
   if (!is_window_enabled(hwnd_))
     return;
   MessageTipsParam param(zuruva::GetLangText(u"STRUD_RETURN"), zuruva::GetLangText(u"STRID_REFRESH"),

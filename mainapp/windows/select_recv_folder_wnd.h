@@ -88,7 +88,9 @@ class SelectRecvFolderWnd : public zuruva::tinywin {
   void StartRename(zuruva::IBox* node);
   void CommitRename();
   void CancelRename();
-  void ShowRenameError(bool show);
+  // The error strip over the tree with the language text `text_id` (a
+  // rename or a new folder refused); null hides it.
+  void ShowFolderError(const char16_t* text_id);
   void OnVolumesChanged();
   void Close(bool keep);
   // Seams of the .cpp for the tree's half of the window.

@@ -52,7 +52,15 @@ SubfolderWalk for_each_subfolder(const std::string& folder, size_t max_entries,
 MakeFolderResult make_new_folder(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0)
     return MakeFolderResult::made;
-  return errno == EEXIST ? MakeFolderResult::exists : MakeFolderResult::failed;
+  switch (errno) {
+    case EEXIST: return MakeFolderResult::exists;
+    case EACCES:
+    case EPERM:
+    case EROFS: return MakeFolderResult::denied;
+    case ENOSPC:
+    case EDQUOT: return MakeFolderResult::full;
+    default: return MakeFolderResult::failed;
+  }
 }
 
 }  // namespace vq::platform

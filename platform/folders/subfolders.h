@@ -16,7 +16,9 @@ enum class SubfolderWalk { done, cut, unreadable };
 SubfolderWalk for_each_subfolder(const std::string& folder, size_t max_entries,
                                  const std::function<bool(const char* name)>& visit);
 
-enum class MakeFolderResult { made, exists, failed };
+// denied: the parent takes no new entries (no right to write, a read-only
+// file system); full: no room on the file system; failed: anything else.
+enum class MakeFolderResult { made, exists, denied, full, failed };
 // mkdir of `path`; never reuses an existing entry.
 MakeFolderResult make_new_folder(const std::string& path);
 

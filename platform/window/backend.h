@@ -92,6 +92,8 @@ class Backend {
   // there is no such window: both answer false. UI thread.
   virtual bool set_native_owner(Hwnd /*hwnd*/, uint64_t /*owner*/) { return false; }
   virtual bool native_window_rect(uint64_t /*id*/, Rect* /*out*/) { return false; }
+  // window.h's native_process_window. UI thread.
+  virtual uint64_t native_process_window() { return 0; }
 };
 
 }  // namespace vq::win

@@ -51,6 +51,12 @@ bool set_native_owner(Hwnd hwnd, uint64_t owner);
 // The screen rectangle of another program's window; false when the server
 // knows no such window (always, without a display server).
 bool native_window_rect(uint64_t id, Rect* out);
+// The server id of a shown, unowned top-level window of this process that
+// another copy of the windowing layer made (a library carrying its own
+// copy, which owns its windows by it): the active one when the window
+// manager names it, else the first; 0 when there is none (always without a
+// display server).
+uint64_t native_process_window();
 
 // GWL_USERDATA, GWL_STYLE, GWL_EXSTYLE and GWLP_ID; set returns the old value.
 // Style changes take effect at once and send nothing.

@@ -113,6 +113,15 @@ bool set_native_owner(Hwnd hwnd, uint64_t owner) {
   return backend != nullptr && owner != 0 && backend->set_native_owner(hwnd, owner);
 }
 
+uint64_t native_process_window() {
+  Backend* backend = nullptr;
+  {
+    auto held = lock();
+    backend = detail::sys().backend;
+  }
+  return backend != nullptr ? backend->native_process_window() : 0;
+}
+
 bool native_window_rect(uint64_t id, Rect* out) {
   Backend* backend = nullptr;
   {

@@ -18,10 +18,13 @@
 #include "platform/folders/folders.h"
 #include "platform/module/module.h"
 #include "platform/text/utf.h"
+#include "platform/window/input.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "scan_hold.h"
 #include "zuruva/controls/menu.h"
+#include "zuruva/core/box_base.h"
 #include "zuruva/core/control_base.h"
 
 // Last: X11's headers define macros (Status) the headers above must not meet.
@@ -197,6 +200,8 @@ bool Driver::Perform(const Step& step) {
     }
     case Step::Kind::wait_state: return WaitState(step.name);
     case Step::Kind::expect_text: return ExpectText(step.name, step.text);
+    case Step::Kind::expect_focus: return ExpectFocus(step.name);
+    case Step::Kind::tab_to: return TabTo(step.name, step.text);
     case Step::Kind::box: ShowBox(step.name); return true;
     case Step::Kind::toast: ShowToast(step.name); return true;
     case Step::Kind::disks: HoldQueue(static_cast<int>(ThreadSlot::Disk), disk_hold_, step.name == "hold"); return true;
@@ -374,6 +379,57 @@ bool Driver::ExpectText(const std::string& name, const std::string& text) {
     return true;
   std::fprintf(stderr, "vq_uidriver: %s shows \"%s\", not \"%s\"\n", name.c_str(),
                shown ? OneLine(*shown).c_str() : "(no such control)", text.c_str());
+  return false;
+}
+
+bool Driver::ExpectFocus(const std::string& name) {
+  std::string focused = "(no focus)";
+  ui_.Query([&] {
+    zuruva::Window* window = FrameworkWindow(get_focus());
+    if (zuruva::ControlBase* control = window != nullptr ? window->GetFocusControl() : nullptr)
+      focused = to_utf8(control->GetName());
+  });
+  if (focused == name)
+    return true;
+  std::fprintf(stderr, "vq_uidriver: the focus is on %s, not %s\n", focused.c_str(), name.c_str());
+  return false;
+}
+
+namespace {
+
+// Whether a label of the subtree shows `text` (any text for an empty one).
+bool ShowsText(zuruva::ControlBase* control, const std::u16string& text) {
+  if (text.empty())
+    return true;
+  if (auto* label = dynamic_cast<zuruva::ILabel*>(control);
+      label != nullptr && std::u16string_view(label->GetText()).find(text) != std::u16string_view::npos)
+    return true;
+  auto* box = dynamic_cast<zuruva::BoxBase*>(control);
+  for (int i = 0; box != nullptr && i < box->GetCount(); ++i) {
+    if (ShowsText(box->GetItemAt(i), text))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Driver::TabTo(const std::string& name, const std::string& text) {
+  constexpr int kMostPresses = 64;
+  for (int press = 0; press < kMostPresses; ++press) {
+    desk_.Key(VK_TAB, false);
+    if (!ui_.Settle())
+      return false;
+    bool there = false;
+    ui_.Query([&] {
+      zuruva::Window* window = FrameworkWindow(get_focus());
+      zuruva::ControlBase* control = window != nullptr ? window->GetFocusControl() : nullptr;
+      there = control != nullptr && to_utf8(control->GetName()) == name && ShowsText(control, from_utf8(text));
+    });
+    if (there)
+      return true;
+  }
+  std::fprintf(stderr, "vq_uidriver: Tab does not reach %s %s\n", name.c_str(), text.c_str());
   return false;
 }
 

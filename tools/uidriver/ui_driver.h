@@ -37,6 +37,8 @@ class Driver {
   void PerformHolds(const Step& step);
   bool WaitState(const std::string& state);
   bool ExpectText(const std::string& name, const std::string& text);
+  bool ExpectFocus(const std::string& name);
+  bool TabTo(const std::string& name, const std::string& text);
   // Makes a hidden control of the main window visible.
   bool ShowControl(const std::string& name);
   void ShowBox(const std::string& layout);

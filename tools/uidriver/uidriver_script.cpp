@@ -93,6 +93,15 @@ bool ParseOwn(const std::string& verb, const std::string& rest, Step* step) {
     *step = Step{Step::Kind::expect_text, {}, words[0], text};
     return true;
   }
+  if (verb == "expect-focus" && words.size() == 1) {
+    *step = Step{Step::Kind::expect_focus, {}, words[0]};
+    return true;
+  }
+  if (verb == "tab-to" && !words.empty()) {
+    const size_t at = rest.find(words[0]) + words[0].size();
+    *step = Step{Step::Kind::tab_to, {}, words[0], at < rest.size() ? rest.substr(at + 1) : ""};
+    return true;
+  }
   if (verb == "box" && words.size() == 1 && OneOf(words[0], {"plain", "rich", "loading"})) {
     *step = Step{Step::Kind::box, {}, words[0]};
     return true;
@@ -119,9 +128,9 @@ bool ParseOwn(const std::string& verb, const std::string& rest, Step* step) {
 }  // namespace
 
 std::optional<std::vector<Step>> ParseScript(const std::string& script, int* bad_line) {
-  static const std::set<std::string> kOwn = {"notify", "post",       "answer", "wait-state", "expect-text",
-                                             "box",    "toast",      "disks",  "recovery",   "show",
-                                             "scan",   "recv-place", "size"};
+  static const std::set<std::string> kOwn = {"notify",       "post",   "answer", "wait-state", "expect-text",
+                                             "expect-focus", "tab-to", "box",    "toast",      "disks",
+                                             "recovery",     "show",   "scan",   "recv-place", "size"};
   std::vector<Step> steps;
   std::istringstream in(script);
   std::string line;

@@ -18,6 +18,12 @@
 //                             ("ScanState_Finish")
 //   expect-text NAME TEXT     the named control shows exactly TEXT (the
 //                             rest of the line; "\n" stands for a line feed)
+//   expect-focus NAME         the window with the keyboard focus gives it
+//                             to the control named NAME
+//   tab-to NAME [TEXT]        press Tab (64 times at most) until the focus
+//                             is on a control named NAME that shows TEXT
+//                             (the rest of the line) in one of its labels,
+//                             as a user looking for a tile would
 //   box plain|rich|loading    show a message box of that layout with sample
 //                             texts, to look at it
 //   toast success|failed|warning
@@ -65,6 +71,8 @@ struct Step {
     answer,
     wait_state,
     expect_text,
+    expect_focus,
+    tab_to,
     box,
     toast,
     disks,

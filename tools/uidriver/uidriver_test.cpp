@@ -3,10 +3,14 @@
 // what appeared and fails at a step that does not hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/testing/fixtures.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/process/child_process_test_support.h"
@@ -31,6 +35,10 @@ TEST(UiDriverScript, OwnStepsAndTheDemosStepsAreRead) {
       {"answer maybe", false, Step::Kind::demo, ""},
       {"wait-state loaded", true, Step::Kind::wait_state, "loaded"},
       {"expect-text lb_caption Two\\nlines", true, Step::Kind::expect_text, "lb_caption"},
+      {"expect-focus btn_ok", true, Step::Kind::expect_focus, "btn_ok"},
+      {"expect-focus", false, Step::Kind::demo, ""},
+      {"tab-to recovery_item (C:)", true, Step::Kind::tab_to, "recovery_item"},
+      {"tab-to", false, Step::Kind::demo, ""},
       {"box loading", true, Step::Kind::box, "loading"},
       {"toast warning", true, Step::Kind::toast, "warning"},
       {"disks hold", true, Step::Kind::disks, "hold"},
@@ -79,12 +87,13 @@ TEST(UiDriverScript, OwnStepsAndTheDemosStepsAreRead) {
 class UiDriverRun : public ::testing::Test {
  protected:
   // The lines the driver prints for `script`, and its exit status.
-  std::vector<std::string> Run(const std::string& script, int* status) {
+  std::vector<std::string> Run(const std::string& script, int* status, std::map<std::string, std::string> env = {}) {
     const std::string path = temp_ / "script.txt";
     std::ofstream(path) << script;
+    env["TMPDIR"] = temp_.path();
     vq::platform::testing::ChildProcess driver(vq::platform::program_folder() + "/vq_uidriver",
                                                {"--backend", "headless", "--script", path, "--trim-box-seen", "yes"},
-                                               {{"TMPDIR", temp_.path()}});
+                                               env);
     std::vector<std::string> lines;
     while (const std::optional<std::string> line = driver.read_line())
       lines.push_back(*line);
@@ -120,6 +129,80 @@ TEST_F(UiDriverRun, AScriptDrivesTheProgramAndReportsWhatAppears) {
       reported.push_back(line);
   }
   EXPECT_EQ(reported, expected);
+}
+
+// A user without a mouse: Tab to the drive, scan it, answer the boxes,
+// deep-scan, check the files, pick the home folder in the destination
+// picker, stay when asked whether to leave, go home through the question
+// box and leave, all with keys.
+TEST_F(UiDriverRun, TheKeyboardAloneScansRecoversGoesHomeAndExits) {
+  const std::string home = temp_ / "home";
+  std::filesystem::create_directories(home);
+  int status = -1;
+  const std::vector<std::string> lines =
+      Run("wait-state loaded\n"
+          "tab-to recovery_item C:\n"
+          "key return\n"
+          "wait-state scan\n"
+          "wait-state box\n"
+          "expect-focus btn_ok\n"
+          "key return\n"
+          "wait-state no-box\n"
+          // The deep scan holds before its end, so its box comes after.
+          "scan hold 6\n"
+          "tab-to btn_deep_scan\n"
+          "key return\n"
+          "wait-state box\n"
+          "key return\n"
+          "wait-state scan-held\n"
+          "wait-state no-box\n"
+          "scan release\n"
+          "wait-state box\n"
+          "key space\n"
+          "wait-state no-box\n"
+          // The search field passes Tab on.
+          "tab-to edit_search_input_topbar\n"
+          "key tab\n"
+          "expect-focus btn_file_path_leftbar\n"
+          "tab-to ck_all_list_file\n"
+          "key space\n"
+          "tab-to btn_recovery_bottombar\n"
+          "key return\n"
+          "wait-state picker\n"
+          "expect-focus folder_tree\n"
+          "key down\n"
+          "key down\n"
+          "key return\n"
+          "wait-state no-picker\n"
+          "wait-state no-recovery\n"
+          "expect-focus btn_recovery_bottombar\n"
+          // Escape dismisses the question whether to leave.
+          "tab-to btn_close_main\n"
+          "key return\n"
+          "wait-state box\n"
+          "key escape\n"
+          "wait-state no-box\n"
+          "tab-to btn_type_home_topbar\n"
+          "key return\n"
+          "wait-state box\n"
+          "expect-focus btn_ok\n"
+          "key shift+tab\n"
+          "expect-focus btn_cancel\n"
+          "key space\n"
+          "wait-state no-box\n"
+          "wait-state home\n"
+          "tab-to btn_close_main\n"
+          "key return\n",
+          &status, {{"HOME", home}, {"VQ_DEVICE_MAP", "C=" + kr::testing::fixture_image("../demo/demo-ntfs")}});
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << "the program left by itself";
+  std::vector<std::string> recovered;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+    if (entry.is_regular_file() && entry.path().string().find("/C/Pictures/") != std::string::npos)
+      recovered.push_back(entry.path().filename().string() + " " + std::to_string(entry.file_size() > 0));
+  }
+  std::sort(recovered.begin(), recovered.end());
+  EXPECT_EQ(recovered, (std::vector<std::string>{"beach.jpg 1", "sunset.jpg 1"}));
 }
 
 TEST_F(UiDriverRun, AStepThatDoesNotHoldFailsTheRun) {

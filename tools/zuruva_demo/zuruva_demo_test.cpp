@@ -104,7 +104,7 @@ constexpr const char* kExpected =
     "41 tab_a\n"
     "40 tab_b\n"
     "40 pages\n"
-    "focus page_b\n"
+    "focus __close\n"  // the page's text is no Tab stop
     "focus tab_b\n"
     "39 tab_b\n"
     "41 tab_a\n"
@@ -420,6 +420,7 @@ constexpr const char* kGalleryExpected =
     "rows tile_rows 0-7\n"
     "focus combo\n"
     "39 combo\n"
+    "focus combo\n"  // back from its closed drop-down
     "40 combo\n"
     "40 combo\n"
     "focus node_photos\n"

@@ -248,7 +248,39 @@ TEST_F(AtspiBridgeTest, ClientFindsReadsAndUsesTheControls) {
             "note text=x\n"
             "exit 0\n");
 
-  // A closed window leaves the application.
+  // An option or a tree node clicked through the bus is chosen as by the
+  // mouse, with the events of a click, and says so in its states.
+  sink_.Clear();
+  const Hwnd choices = OpenWindow(
+      u"<Window size='300,200'><VBox name='root' bkcolor='tc_white'>"
+      u"<HBox height='20'><Option name='mode_a' group='mode' selected='1' width='60' height='20'/>"
+      u"<Option name='mode_b' group='mode' width='60' height='20'/></HBox>"
+      u"<TreeView name='tree' height='80'><TreeNode name='node_a' height='20'/>"
+      u"<TreeNode name='node_b' height='20'/></TreeView></VBox></Window>",
+      &sink_);
+  ASSERT_TRUE(choices);
+  Pump();
+  sink_.Clear();
+  EXPECT_EQ(RunProbe({"zuruva_atspi_test", "mode_b", "mode_a", "node_b"}),
+            "application role=application children=2\n"
+            "mode_b role=check box enabled=1 showing=1 checkable=1 checked=0\n"
+            "mode_b extents=60,0,60,20\n"
+            "mode_b click=1\n"
+            "mode_b role=check box enabled=1 showing=1 checkable=1 checked=1\n"
+            "mode_a role=check box enabled=1 showing=1 checkable=1 checked=0\n"
+            "mode_a extents=0,0,60,20\n"
+            "mode_a click=1\n"
+            "mode_a role=check box enabled=1 showing=1 checkable=1 checked=1\n"
+            "node_b role=check box enabled=1 showing=1 checkable=1 checked=0\n"
+            "node_b extents=0,40,300,20\n"
+            "node_b click=1\n"
+            "node_b role=check box enabled=1 showing=1 checkable=1 checked=1\n"
+            "exit 0\n");
+  EXPECT_EQ(sink_.Lines({EVENT_CLICK, EVENT_SELECT, EVENT_UNSELECT}),
+            (std::vector<std::string>{"39 mode_b", "41 mode_a", "40 mode_b", "39 mode_a", "41 mode_b", "40 mode_a",
+                                      "39 node_b", "40 node_b", "40 tree"}));
+
+  // Closed windows leave the application.
   CloseAll();
   EXPECT_EQ(RunProbe({"zuruva_atspi_test", "save"}),
             "application role=application children=0\nsave not found\nexit 0\n");

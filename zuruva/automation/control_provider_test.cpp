@@ -356,28 +356,69 @@ TEST_F(ControlProviderTest, AProviderOutlivingItsControlIsNoLongerAvailable) {
   EXPECT_EQ(LiveProviders(), before - 1) << "freed at the last release";
 }
 
-TEST_F(ControlProviderTest, ToggleSelectsAndUnselectsAsAClickDoes) {
-  Build(u"<VBox><CheckBox name='cb'/><CheckBoxBox name='cbb'/><Option name='opt'/></VBox>");
-  for (const char16_t* name : {u"cb", u"cbb"}) {
-    SCOPED_TRACE(vq::text::to_utf8(name));
+// Toggle is a click: a check box turns over, an option or an item is
+// chosen (never unchosen), with the events a click sends; each reports
+// its state. A button has no state and no Toggle.
+TEST_F(ControlProviderTest, ToggleDoesWhatAClickDoesAndReportsTheState) {
+  const struct {
+    const char* name;
+    const char16_t* layout;  // the control toggled is "x"
+    std::vector<std::string> first, second;
+    ToggleState after_first, after_second;
+  } cases[] = {
+      {"check box", u"<VBox><CheckBox name='x'/></VBox>", {"40 x"}, {"41 x"}, ToggleState_On, ToggleState_Off},
+      {"check-box box", u"<VBox><CheckBoxBox name='x'/></VBox>", {"40 x"}, {"41 x"}, ToggleState_On, ToggleState_Off},
+      {"option",
+       u"<VBox><Option name='x' group='g'/><Option name='o' group='g' selected='1'/></VBox>",
+       {"39 x", "41 o", "40 x"},
+       {"39 x", "41 o", "40 x"},
+       ToggleState_On,
+       ToggleState_On},
+      {"option box",
+       u"<VBox><OptionBox name='x' group='g'/><OptionBox name='o' group='g' selected='1'/></VBox>",
+       {"39 x", "41 o", "40 x"},
+       {"39 x", "41 o", "40 x"},
+       ToggleState_On,
+       ToggleState_On},
+      // The list's own "select" (no name) follows its item's.
+      {"list item",
+       u"<ListBox><Item name='o'/><Item name='x'/></ListBox>",
+       {"39 x", "40 x", "40 "},
+       {"39 x", "41 x", "40 x", "40 "},
+       ToggleState_On,
+       ToggleState_On},
+      {"tree node",
+       u"<TreeView><TreeNode name='o'/><TreeNode name='x'/></TreeView>",
+       {"39 x", "40 x", "40 "},
+       {"39 x", "41 x", "40 x", "40 "},
+       ToggleState_On,
+       ToggleState_On},
+      {"disabled check box",
+       u"<VBox><CheckBox name='x' enabled='0'/></VBox>",
+       {},
+       {},
+       ToggleState_Off,
+       ToggleState_Off},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(c.layout);
     host_.sink().Clear();
-    Ref<IToggleProvider> toggle = Query<IToggleProvider>(Find(name));
-    ToggleState state;
+    Ref<IToggleProvider> toggle = Query<IToggleProvider>(Find(u"x"));
+    ASSERT_TRUE(toggle);
+    ToggleState state = ToggleState_Indeterminate;
     ASSERT_EQ(toggle->get_ToggleState(&state), S_OK);
     EXPECT_EQ(state, ToggleState_Off);
-    ASSERT_EQ(toggle->Toggle(), S_OK);
-    ASSERT_EQ(toggle->get_ToggleState(&state), S_OK);
-    EXPECT_EQ(state, ToggleState_On);
-    ASSERT_EQ(toggle->Toggle(), S_OK);
-    const std::string n = vq::text::to_utf8(name);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"40 " + n, "41 " + n}));
+    for (const auto& [events, after] : {std::pair{c.first, c.after_first}, std::pair{c.second, c.after_second}}) {
+      ASSERT_EQ(toggle->Toggle(), S_OK);
+      EXPECT_EQ(Events(), events);
+      host_.sink().Clear();
+      ASSERT_EQ(toggle->get_ToggleState(&state), S_OK);
+      EXPECT_EQ(state, after);
+    }
   }
-  // An option has the pattern but no toggle behind it.
-  Ref<IToggleProvider> option = Query<IToggleProvider>(Find(u"opt"));
-  ToggleState state = ToggleState_Off;
-  EXPECT_EQ(option->Toggle(), UIA_E_ELEMENTNOTAVAILABLE);
-  EXPECT_EQ(option->get_ToggleState(&state), UIA_E_ELEMENTNOTAVAILABLE);
-  EXPECT_EQ(state, ToggleState_Indeterminate);
+  Build(u"<VBox><Button name='b'/></VBox>");
+  EXPECT_FALSE(Query<IToggleProvider>(Find(u"b")));
 }
 
 TEST_F(ControlProviderTest, InvokeClicksButtonsOnly) {

@@ -89,34 +89,40 @@ HRESULT button_provider::Invoke() {
 
 namespace {
 
-template <typename F>
-HRESULT WithCheckBox(ControlBase* control, F&& f) {
-  if (auto* check = dynamic_cast<CheckBox*>(control); check != nullptr)
-    return f(*check);
-  if (auto* box = dynamic_cast<CheckBoxBox*>(control); box != nullptr)
-    return f(*box);
-  return UIA_E_ELEMENTNOTAVAILABLE;
+// The selected state of a control that has one (check boxes, options and
+// the items of lists, trees and menus); none for any other control.
+std::optional<bool> SelectedState(ControlBase* control) {
+  if (auto* check = dynamic_cast<ICheckBox*>(control); check != nullptr)
+    return check->IsSelected();
+  if (auto* box = dynamic_cast<ICheckBoxBox*>(control); box != nullptr)
+    return box->IsSelected();
+  if (auto* option = dynamic_cast<Option*>(control); option != nullptr)
+    return option->IsSelected();
+  return std::nullopt;
 }
 
 }  // namespace
 
+// What a click does: a check box turns over, an option or an item is
+// chosen (an option is never unchosen), each with the events of a click.
 HRESULT checkbox_provider::Toggle() {
   if (gone())
     return UIA_E_ELEMENTNOTAVAILABLE;
-  return WithCheckBox(control(), [](auto& check) {
-    check.SetSelected(!check.IsSelected(), true);
-    return S_OK;
-  });
+  if (!SelectedState(control()))
+    return UIA_E_ELEMENTNOTAVAILABLE;
+  control()->Activate();
+  return S_OK;
 }
 
 HRESULT checkbox_provider::get_ToggleState(ToggleState* out) {
   *out = ToggleState_Indeterminate;
   if (gone())
     return UIA_E_ELEMENTNOTAVAILABLE;
-  return WithCheckBox(control(), [&](auto& check) {
-    *out = check.IsSelected() ? ToggleState_On : ToggleState_Off;
-    return S_OK;
-  });
+  const std::optional<bool> selected = SelectedState(control());
+  if (!selected)
+    return UIA_E_ELEMENTNOTAVAILABLE;
+  *out = *selected ? ToggleState_On : ToggleState_Off;
+  return S_OK;
 }
 
 HRESULT box_provider::Navigate(NavigateDirection direction, IRawElementProviderFragment** out) {

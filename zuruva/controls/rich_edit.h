@@ -57,7 +57,8 @@ class RichEdit final : public ScrollBoxT<RichEdit, IRichEdit, ScrollableBoxBase>
   ~RichEdit() override;
 
   bool SetAttribute(std::u16string_view name, const char16_t* value) override;
-  bool CanFocus() const override { return IsEnabled(); }
+  // A read-only text is passed over by Tab like a label.
+  bool CanFocus() const override { return IsEnabled() && !IsReadOnly(); }
   void SetEnabled(bool enabled) override;
   Size EstimateSize(Size available) override;
   void SetPos(const Rect& rect) override;

@@ -198,8 +198,8 @@ TEST_F(RichEditTest, TabStaysInAWantTabEditOrIsReported) {
   EXPECT_EQ(sink_.Lines({EVENT_TAB}), (Lines{"44 e"}));
 }
 
-// Shift+Tab leaves a one-line edit; Ctrl+Tab leaves any edit; the Tab
-// that moved the focus is typed nowhere.
+// Tab and Shift+Tab leave a one-line or read-only edit; Ctrl+Tab leaves
+// any edit; the Tab that moved the focus is typed nowhere.
 TEST_F(RichEditTest, TabKeysThatMoveTheFocusAreNeverTyped) {
   const struct {
     const char* name;
@@ -210,7 +210,9 @@ TEST_F(RichEditTest, TabKeysThatMoveTheFocusAreNeverTyped) {
   } cases[] = {
       {"Tab in a multi-line edit", u"", {}, u"\t", u"e"},
       {"Shift+Tab in a multi-line edit", u"", {VK_SHIFT}, u"\t", u"e"},
+      {"Tab in a one-line edit", u"multiline='0'", {}, u"", u"b"},
       {"Shift+Tab in a one-line edit", u"multiline='0'", {VK_SHIFT}, u"", u"b"},
+      {"Tab in a read-only edit", u"readonly='1'", {}, u"", u"b"},
       {"Ctrl+Tab in a multi-line edit", u"", {VK_CONTROL}, u"", u"b"},
       {"Ctrl+Shift+Tab in a multi-line edit", u"", {VK_CONTROL, VK_SHIFT}, u"", u"b"},
   };
@@ -225,7 +227,7 @@ TEST_F(RichEditTest, TabKeysThatMoveTheFocusAreNeverTyped) {
     Pump();
     EXPECT_EQ(std::u16string(edit->GetText()), c.text);
     EXPECT_EQ(WindowOf(hwnd_)->GetFocusControl(), WindowOf(hwnd_)->FindControl(c.focus));
-    if (WindowOf(hwnd_)->GetFocusControl() != edit) {
+    if (WindowOf(hwnd_)->GetFocusControl() != edit && !edit->IsReadOnly()) {
       PressKey(VK_TAB);
       EXPECT_EQ(WindowOf(hwnd_)->GetFocusControl(), edit) << "Tab from the button comes back";
       EXPECT_EQ(std::u16string(edit->GetText()), u"") << "and types nothing there";

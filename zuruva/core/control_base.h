@@ -93,7 +93,9 @@ class ControlBase : public WeakBase {
   virtual void SetKeyboardEnabled(bool enabled) { keyboard_enabled_ = enabled; }
   virtual bool IsFocused() const { return focused_; }
   virtual void SetFocus();
-  virtual bool CanFocus() const { return true; }
+  // A Tab stop: only controls that take keys say so (texts, icons and
+  // bars are passed over).
+  virtual bool CanFocus() const { return false; }
   virtual bool IsCaptured() const { return captured_; }
   virtual void SetCaptured(bool captured) { captured_ = captured; }
   virtual bool IsActivatable() const { return IsVisible() && IsEnabled(); }

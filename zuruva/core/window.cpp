@@ -169,7 +169,7 @@ void Window::ForgetControl(ControlBase* control) {
   if (control == nullptr)
     return;
   for (ControlBase** tracked :
-       {&focus_, &mouse_, &hover_, &pressed_, &sys_close_, &sys_min_, &sys_max_, &sys_restore_}) {
+       {&focus_, &last_focus_, &mouse_, &hover_, &pressed_, &sys_close_, &sys_min_, &sys_max_, &sys_restore_}) {
     if (*tracked == control)
       *tracked = nullptr;
   }

@@ -137,6 +137,11 @@ class Window : public WeakBase {
   // wrapping at the ends. Before the first layout the focus does not move
   // forward. True.
   bool MoveFocus(bool forward);
+  // The buttons Return and Escape stand for ("defaultbutton" and
+  // "cancelbutton": names in order of preference): the first of them that
+  // is shown and enabled, or null.
+  ControlBase* GetDefaultButton() const { return FirstShown(default_buttons_); }
+  ControlBase* GetCancelButton() const { return FirstShown(cancel_buttons_); }
   ControlBase* GetMouseControl() const { return mouse_; }
   Point GetLastMousePos() const { return last_mouse_; }
   // The native mouse capture, for the pressed control.
@@ -246,6 +251,15 @@ class Window : public WeakBase {
   std::optional<LResult> OnMouseLeave(uint32_t, WParam, LParam);
   std::optional<LResult> OnKey(uint32_t, WParam, LParam);
   std::optional<LResult> OnKillFocus(uint32_t, WParam, LParam);
+  // window_keys.cpp: the keys of a dialog and the focus across activations.
+  std::optional<LResult> OnSetFocus(uint32_t, WParam, LParam);
+  // An active window without a focus control gives the focus back to the
+  // one that had it, else to the default button.
+  void GiveFocusOnActivation();
+  // Return or Escape that the focus control leaves: the default or cancel
+  // button is activated. False when the key goes to the focus control.
+  bool OnDialogKey(WParam key);
+  ControlBase* FirstShown(const std::vector<std::u16string>& names) const;
   // The control at a point, or null for none or one of another window.
   ControlBase* OwnControlAt(Point client) const;
   bool UpdateHover(Point point, WParam wparam, LParam lparam);
@@ -280,6 +294,11 @@ class Window : public WeakBase {
   vq::win::ToolInfo tool_info_;
   std::u16string tool_text_;
   ControlBase* focus_ = nullptr;
+  // The focus control when the window lost the native focus; it gets the
+  // focus back when the window does.
+  ControlBase* last_focus_ = nullptr;
+  std::vector<std::u16string> default_buttons_;
+  std::vector<std::u16string> cancel_buttons_;
   ControlBase* mouse_ = nullptr;
   ControlBase* hover_ = nullptr;
   ControlBase* pressed_ = nullptr;

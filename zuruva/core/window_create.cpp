@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/text/split.h"
 #include "platform/window/errors.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/screen.h"
@@ -244,6 +245,12 @@ bool Window::SetAttribute(std::u16string_view name, const char16_t* value) {
     set_window_text(hwnd_, GetLangText(value).c_str());
   } else if (name == u"roundcorner") {
     round_corner_ = ReadSizeValue(name, value);
+  } else if (name == u"defaultbutton" || name == u"cancelbutton") {
+    std::vector<std::u16string>& names = name == u"defaultbutton" ? default_buttons_ : cancel_buttons_;
+    names.clear();
+    for (const std::u16string_view piece :
+         vq::text::split(value, u",", vq::text::EmptyPieces::drop, vq::text::Spaces::trim))
+      names.emplace_back(piece);
   } else if (name == u"mininfo" || name == u"maxinfo") {
     const Size size = ReadSizeValue(name, value);
     if (size.cx >= 0 && size.cy >= 0)

@@ -185,6 +185,8 @@ std::optional<LResult> Window::OnKey(uint32_t message, WParam wparam, LParam lpa
   }
   if (message == WM_KEYDOWN)
     swallow_tab_char_ = false;
+  if (message == WM_KEYDOWN && OnDialogKey(wparam))
+    return std::nullopt;
   if (focus_ == nullptr)
     return std::nullopt;
   int type = 0;
@@ -203,6 +205,7 @@ std::optional<LResult> Window::OnKey(uint32_t message, WParam wparam, LParam lpa
 }
 
 std::optional<LResult> Window::OnKillFocus(uint32_t, WParam, LParam) {
+  last_focus_ = focus_;
   KillFocusControl();
   if (pressed_ != nullptr && pressed_->GetCancelCaptureOnKillFocus()) {
     ControlBase* pressed = pressed_;
@@ -244,7 +247,7 @@ void Window::OnTab() {
   const bool backward = get_key_state(VK_SHIFT) < 0;
   // Ctrl+Tab moves the focus out of any edit, so it is never typed.
   const bool ctrl = get_key_state(VK_CONTROL) < 0;
-  if (!ctrl && focus_ != nullptr && focus_->IsVisible() && focus_->IsEnabled() && KeepsTabKey(focus_, backward))
+  if (!ctrl && focus_ != nullptr && focus_->IsVisible() && focus_->IsEnabled() && KeepsTabKey(focus_))
     return;
   const ControlBase* before = focus_;
   MoveFocus(!backward);

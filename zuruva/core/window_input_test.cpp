@@ -149,6 +149,7 @@ TEST_F(WindowInputTest, TheCursorFollowsTheControlsCursorType) {
 constexpr const char16_t* kTabOrder =
     u"<Window size='400,60'><HBox>"
     u"<Button name='first' text='1' width='50'/><Label name='label' text='L' width='50'/>"
+    u"<Control name='icon' width='20'/>"
     u"<Button name='nofocus' text='n' nofocus='1' width='50'/><Button name='keyless' text='k' keyboard='0' width='50'/>"
     u"<Button name='hidden' text='h' visible='0' width='50'/><Button name='off' text='o' enabled='0' width='50'/>"
     u"<Button name='last' text='z' width='50'/>"
@@ -158,12 +159,12 @@ TEST_F(WindowInputTest, TabWalksTheFocusableControlsAndWrapsBothWays) {
   Open(kTabOrder);
   for (int i = 0; i < 5; ++i)
     PressKey(VK_TAB);
-  EXPECT_EQ(sink_.Lines({EVENT_SETFOCUS}), (Lines{"33 first", "33 label", "33 nofocus", "33 last", "33 first"}))
-      << "a label can take the focus; a keyboard-less, hidden or disabled control cannot";
+  EXPECT_EQ(sink_.Lines({EVENT_SETFOCUS}), (Lines{"33 first", "33 nofocus", "33 last", "33 first", "33 nofocus"}))
+      << "a label, an icon, a keyboard-less, hidden or disabled control is no stop";
   sink_.Clear();
   PressKey(VK_TAB, true);
   PressKey(VK_TAB, true);
-  EXPECT_EQ(sink_.Lines({EVENT_SETFOCUS, EVENT_KILLFOCUS}), (Lines{"34 first", "33 last", "34 last", "33 nofocus"}));
+  EXPECT_EQ(sink_.Lines({EVENT_SETFOCUS, EVENT_KILLFOCUS}), (Lines{"34 nofocus", "33 first", "34 first", "33 last"}));
 }
 
 TEST_F(WindowInputTest, KeysGoToTheFocusedButtonAndSpaceOrReturnClickIt) {

@@ -86,6 +86,7 @@ void Window::OnPaint() {
     if (force_paint_) {
       force_paint_ = false;
       root_->SetFadeVisible(true);
+      GiveFocusOnActivation();
     }
   }
   if (!render_)

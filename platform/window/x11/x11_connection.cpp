@@ -5,10 +5,30 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
 namespace vq::win::x11 {
+
+std::vector<unsigned long> read_property32(Display* d, Window w, Atom property, Atom type, long max_items) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(d, w, property, 0, max_items, False, type, &actual, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 32 && actual == type) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data)
+    XFree(data);
+  return items;
+}
+
 namespace {
 
 // Xlib's handlers are process-wide; each display registers what it wants.
@@ -87,8 +107,11 @@ Atoms intern_all(Display* d, int screen) {
   a.state_above = intern(d, "_NET_WM_STATE_ABOVE");
   a.state_skip_taskbar = intern(d, "_NET_WM_STATE_SKIP_TASKBAR");
   a.state_skip_pager = intern(d, "_NET_WM_STATE_SKIP_PAGER");
+  a.state_maximized_vert = intern(d, "_NET_WM_STATE_MAXIMIZED_VERT");
+  a.state_maximized_horz = intern(d, "_NET_WM_STATE_MAXIMIZED_HORZ");
   a.motif_wm_hints = intern(d, "_MOTIF_WM_HINTS");
   a.net_active_window = intern(d, "_NET_ACTIVE_WINDOW");
+  a.net_client_list = intern(d, "_NET_CLIENT_LIST");
   a.net_wm_moveresize = intern(d, "_NET_WM_MOVERESIZE");
   a.net_supported = intern(d, "_NET_SUPPORTED");
   a.net_supporting_wm_check = intern(d, "_NET_SUPPORTING_WM_CHECK");
@@ -106,19 +129,8 @@ Atoms intern_all(Display* d, int screen) {
 
 // The window the window manager names as its own, when one runs.
 Window wm_check_window(Display* d, Window root, Atom check) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  Window w = 0;
-  if (XGetWindowProperty(d, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-      data && count == 1 && format == 32) {
-    w = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
-  }
-  if (data)
-    XFree(data);
-  return w;
+  const std::vector<unsigned long> items = read_property32(d, root, check, XA_WINDOW, 1);
+  return items.size() == 1 ? static_cast<Window>(items[0]) : 0;
 }
 
 }  // namespace
@@ -186,22 +198,8 @@ bool Connection::compositing() const { return XGetSelectionOwner(display_, atoms
 bool Connection::window_manager_supports(Atom feature) const {
   if (wm_check_window(display_, root_, atoms_.net_supporting_wm_check) == 0)
     return false;
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(display_, root_, atoms_.net_supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
-                         &data) == Success &&
-      data && format == 32) {
-    const auto* atoms = reinterpret_cast<unsigned long*>(data);
-    for (unsigned long i = 0; i < count && !found; ++i)
-      found = atoms[i] == feature;
-  }
-  if (data)
-    XFree(data);
-  return found;
+  const std::vector<unsigned long> supported = read_property32(display_, root_, atoms_.net_supported, XA_ATOM, 4096);
+  return std::find(supported.begin(), supported.end(), feature) != supported.end();
 }
 
 bool Connection::succeeds(const std::function<void()>& requests) {

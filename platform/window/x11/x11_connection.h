@@ -13,14 +13,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vq::win::x11 {
 
 struct Atoms {
   Atom wm_protocols, wm_delete_window, wm_state, net_wm_ping, net_wm_pid, net_wm_name, utf8_string;
   Atom net_wm_window_type, type_normal, type_dialog, type_popup_menu, type_combo, type_tooltip, type_utility;
-  Atom net_wm_state, state_above, state_skip_taskbar, state_skip_pager, motif_wm_hints;
-  Atom net_active_window, net_wm_moveresize, net_supported, net_supporting_wm_check;
+  Atom net_wm_state, state_above, state_skip_taskbar, state_skip_pager, state_maximized_vert, state_maximized_horz,
+      motif_wm_hints;
+  Atom net_active_window, net_wm_moveresize, net_supported, net_supporting_wm_check, net_client_list;
   Atom net_workarea, net_current_desktop, net_wm_cm;
   Atom clipboard, targets, incr, text, text_plain_utf8, transfer;
 };
@@ -76,5 +78,9 @@ class Connection {
 // opens beside the backend's. Undone by forget_display before XCloseDisplay.
 void guard_display(Display* display, std::function<void()> on_lost);
 void forget_display(Display* display);
+
+// The items of a 32-bit property of `type` on `w` (Xlib hands them as
+// longs), at most `max_items`; none when it is missing or of another type.
+std::vector<unsigned long> read_property32(Display* d, Window w, Atom property, Atom type, long max_items);
 
 }  // namespace vq::win::x11

@@ -273,19 +273,39 @@ void X11Desktop::apply_mapping(XWin& w, const LayerState& state) {
     w.iconic = false;
     XMapWindow(d, w.id);
   }
+  const Atoms& a = connection_->atoms();
   const bool above = (state.ex_style & WS_EX_TOPMOST) != 0;
   if (above != w.above) {
     w.above = above;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w.id;
-    e.xclient.message_type = connection_->atoms().net_wm_state;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = above ? 1 : 0;
-    e.xclient.data.l[1] = static_cast<long>(connection_->atoms().state_above);
-    e.xclient.data.l[3] = 1;
-    XSendEvent(d, connection_->root(), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+    change_wm_state(w, state, above, a.state_above, 0);
   }
+  if (state.maximized != w.maximized && !w.following_wm) {
+    w.maximized = state.maximized;
+    change_wm_state(w, state, state.maximized, a.state_maximized_vert, a.state_maximized_horz);
+  }
+}
+
+// A mapped window's state is the window manager's to change, when asked;
+// without one nobody would, so the window says it itself.
+void X11Desktop::change_wm_state(XWin& w, const LayerState& state, bool add, Atom first, Atom second) {
+  Display* d = connection_->display();
+  const Atoms& a = connection_->atoms();
+  if (!wm_present_) {
+    const std::vector<Atom> states = wm_states_of(a, state);
+    XChangeProperty(d, w.id, a.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    return;
+  }
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w.id;
+  e.xclient.message_type = a.net_wm_state;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = add ? 1 : 0;
+  e.xclient.data.l[1] = static_cast<long>(first);
+  e.xclient.data.l[2] = static_cast<long>(second);
+  e.xclient.data.l[3] = 1;
+  XSendEvent(d, connection_->root(), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
 }
 
 void X11Desktop::on_window_changed(Hwnd hwnd) {

@@ -86,6 +86,7 @@ class X11Desktop final : public Backend {
   bool native_window_exists(uint64_t id) override;
   bool set_native_owner(Hwnd hwnd, uint64_t owner) override;
   bool native_window_rect(uint64_t id, Rect* out) override;
+  uint64_t native_process_window() override;
 
   enum class Kind { managed, popup, child };
   // Internal (x11_window_record.h).
@@ -107,6 +108,8 @@ class X11Desktop final : public Backend {
   void destroy_x_window(XWin& w);
   void apply_state(XWin& w, const LayerState& state);
   void apply_mapping(XWin& w, const LayerState& state);
+  // Adds or removes one or two (`second` may be 0) _NET_WM_STATE atoms.
+  void change_wm_state(XWin& w, const LayerState& state, bool add, Atom first, Atom second);
   void restack(const std::vector<Hwnd>& bottom_first);
   void update_grab(Hwnd active, bool popup_shown);
   void request_focus(XWin& w);

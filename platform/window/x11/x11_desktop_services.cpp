@@ -1,6 +1,11 @@
 // What the X11 desktop offers besides windows: cursors, the clipboard, the
 // input method's spot, the window manager's move loop and screenshots.
+#include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/window/hit_test_codes.h"
 #include "platform/window/window.h"
@@ -244,6 +249,45 @@ bool X11Desktop::native_window_rect(uint64_t id, Rect* out) {
     return false;
   *out = Rect{x, y, x + a.width, y + a.height};
   return true;
+}
+
+// The window manager's list of clients when it keeps one (the root's
+// children are then its frames), else the root's children themselves.
+uint64_t X11Desktop::native_process_window() {
+  if (lost_)
+    return 0;
+  std::lock_guard lock(mu_);
+  Display* d = connection_->display();
+  const Atoms& a = connection_->atoms();
+  const ::Window root = connection_->root();
+  std::vector<unsigned long> candidates = read_property32(d, root, a.net_client_list, XA_WINDOW, 4096);
+  if (candidates.empty()) {
+    ::Window r = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, root, &r, &parent, &children, &count) != 0 && children != nullptr)
+      candidates.assign(children, children + std::min(count, 4096u));
+    if (children != nullptr)
+      XFree(children);
+  }
+  const auto pid = static_cast<unsigned long>(getpid());
+  const auto usable = [&](unsigned long id) {
+    const auto w = static_cast<::Window>(id);
+    XWindowAttributes attributes;
+    ::Window owner = 0;
+    return find_x(w) == nullptr && read_property32(d, w, a.net_wm_pid, XA_CARDINAL, 1) == std::vector{pid} &&
+           XGetWindowAttributes(d, w, &attributes) != 0 && attributes.map_state == IsViewable &&
+           !attributes.override_redirect && XGetTransientForHint(d, w, &owner) == 0;
+  };
+  const std::vector<unsigned long> active = read_property32(d, root, a.net_active_window, XA_WINDOW, 1);
+  if (active.size() == 1 && usable(active[0]))
+    return active[0];
+  for (unsigned long id : candidates) {
+    if (usable(id))
+      return id;
+  }
+  return 0;
 }
 
 }  // namespace vq::win::x11

@@ -34,19 +34,15 @@ constexpr int32_t kMaxWheelDelta = 32767 / kWheelNotch * kWheelNotch;
 constexpr std::chrono::milliseconds kFrame{16};
 
 long read_wm_state(Display* d, Window w, Atom wm_state) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  long state = -1;
-  if (XGetWindowProperty(d, w, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after, &data) == Success &&
-      data && format == 32 && count >= 1) {
-    state = reinterpret_cast<long*>(data)[0];
-  }
-  if (data)
-    XFree(data);
-  return state;
+  const std::vector<unsigned long> state = read_property32(d, w, wm_state, wm_state, 2);
+  return state.empty() ? -1 : static_cast<long>(state[0]);
+}
+
+// Whether _NET_WM_STATE holds both maximised atoms.
+bool has_maximized_state(Display* d, Window w, const Atoms& a) {
+  const std::vector<unsigned long> states = read_property32(d, w, a.net_wm_state, XA_ATOM, 64);
+  const auto has = [&](Atom atom) { return std::find(states.begin(), states.end(), atom) != states.end(); };
+  return has(a.state_maximized_vert) && has(a.state_maximized_horz);
 }
 
 // The child of the root that holds `w`: the window manager's frame around it.
@@ -327,7 +323,26 @@ void X11Desktop::translate_property(const XPropertyEvent& p, Actions* actions) {
     return;
   }
   XWin* w = find_x(p.window);
-  if (w == nullptr || w->kind != Kind::managed || p.atom != a.wm_state || !w->mapped)
+  if (w == nullptr || w->kind != Kind::managed || !w->mapped)
+    return;
+  if (p.atom == a.net_wm_state) {
+    // The window manager maximised or restored the window (its own keys, a
+    // double click on its frame); what we asked for ourselves changes nothing.
+    const bool maximized = has_maximized_state(d, w->id, a);
+    if (maximized == w->maximized)
+      return;
+    w->maximized = maximized;
+    w->following_wm = true;
+    actions->push_back([this, h = w->hwnd, maximized] {
+      if (is_zoomed(h) != maximized)
+        send_message(h, WM_SYSCOMMAND, maximized ? SC_MAXIMIZE : SC_RESTORE, 0);
+      std::lock_guard lock(mu_);
+      if (XWin* x = find(h))
+        x->following_wm = false;
+    });
+    return;
+  }
+  if (p.atom != a.wm_state)
     return;
   // The window manager minimised or restored the window (its task bar).
   const long state = read_wm_state(d, w->id, a.wm_state);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <poll.h>
 #include <signal.h>
@@ -142,6 +144,33 @@ TEST_F(X11PictureTest, TheRootWindowShowsTheHeadlessPicture) {
   desk_.reset();
   const Image headless = headless_picture(255);
   expect_same(x, headless, 0);
+}
+
+// Without a compositor a shadow (pixels of part alpha in the shadow's grey)
+// cannot blend: it is left out rather than painted opaque over what lies
+// below, the text of a list; the opaque content and its nearly opaque
+// edge stay.
+TEST_F(X11PictureTest, WithoutACompositorAShadowIsLeftOutNotPaintedOpaque) {
+  const Hwnd below = create_window_ex(0, kTestClass, u"", WS_POPUP, 40, 30, 200, 160, Hwnd{}, 0, nullptr);
+  const Hwnd shadowed =
+      create_window_ex(WS_EX_LAYERED, kTestClass, u"", WS_POPUP, 100, 60, 120, 80, Hwnd{}, 0, nullptr);
+  set_window_long_ptr(shadowed, GWL_USERDATA, 255);
+  for (Hwnd h : {below, shadowed})
+    show_window(h, SW_SHOWNOACTIVATE);
+  present_solid(below, 200, 160, [](int, int) { return 0xFF30C040u; });
+  // A ring of shadow 20 pixels wide at 0xB4 alpha (the framework's shadow
+  // colour, premultiplied), an edge at 0xF8, then opaque content.
+  present_solid(shadowed, 120, 80, [](int x, int y) {
+    const int edge = std::min({x, y, 119 - x, 79 - y});
+    if (edge < 20)
+      return 0xB44A4A4Au;
+    return edge < 22 ? 0xF8E07818u : 0xFFF08020u;
+  });
+  pump();
+  const Image x = desk_->capture_screen();
+  EXPECT_EQ(x.at(110, 70), 0xFF30C040u) << "the window below shows through the shadow";
+  EXPECT_EQ(x.at(160, 100), 0xFFF08020u) << "the content";
+  EXPECT_NE(x.at(121, 100), 0xFF30C040u) << "its nearly opaque edge";
 }
 
 // Plain XPutImage where the server offers no shared memory.

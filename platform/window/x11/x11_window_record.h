@@ -33,6 +33,10 @@ struct X11Desktop::XWin {
   bool mapped = false;
   bool iconic = false;
   bool above = false;
+  bool maximized = false;  // as last told to or heard from the window manager
+  // The window manager changed `maximized` and the layer has not followed
+  // yet: the layer's old state is not asked for again meanwhile.
+  bool following_wm = false;
   std::string title;
   std::string class_hint;                              // WM_CLASS as last published
   std::shared_ptr<const std::vector<IconImage>> icon;  // as last set
@@ -49,6 +53,7 @@ struct X11Desktop::LayerState {
   bool visible = false;  // WS_VISIBLE on it and every ancestor
   bool own_visible = false;
   bool minimized = false;
+  bool maximized = false;
   bool shown = false;  // on the screen (desktop_snapshot lists it)
   Rect screen_rect;
   Rect rect;  // screen for a top-level window, parent-relative for a child
@@ -70,6 +75,8 @@ X11Desktop::Kind kind_of(const X11Desktop::LayerState& state);
 // WM_CLASS: the program's name and the window's application identity, each
 // ending in NUL.
 std::string class_hint_of(const X11Desktop::LayerState& state);
+// _NET_WM_STATE of a managed window as the layer sees it.
+std::vector<Atom> wm_states_of(const Atoms& atoms, const X11Desktop::LayerState& state);
 // _NET_WM_ICON from the window's images (x11_window_icon.cpp); removed for null.
 void set_icon_property(Display* display, Window window, const std::vector<IconImage>* images);
 

@@ -76,6 +76,7 @@ X11Desktop::LayerState read_layer_state(Hwnd hwnd) {
   s.visible = is_window_visible(hwnd);
   s.own_visible = (s.style & WS_VISIBLE) != 0;
   s.minimized = is_iconic(hwnd);
+  s.maximized = is_zoomed(hwnd);
   s.rect = s.screen_rect;
   if (s.style & WS_CHILD) {
     s.parent = get_parent(hwnd);
@@ -100,6 +101,21 @@ X11Desktop::LayerState read_layer_state(Hwnd hwnd) {
   s.app_id = window_app_id(hwnd);
   s.icon = get_window_icon(hwnd);
   return s;
+}
+
+std::vector<Atom> wm_states_of(const Atoms& at, const X11Desktop::LayerState& s) {
+  std::vector<Atom> states;
+  if (!in_task_bar(s)) {
+    states.push_back(at.state_skip_taskbar);
+    states.push_back(at.state_skip_pager);
+  }
+  if (s.ex_style & WS_EX_TOPMOST)
+    states.push_back(at.state_above);
+  if (s.maximized) {
+    states.push_back(at.state_maximized_vert);
+    states.push_back(at.state_maximized_horz);
+  }
+  return states;
 }
 
 X11Desktop::Kind kind_of(const X11Desktop::LayerState& s) {
@@ -202,15 +218,9 @@ void X11Desktop::set_managed_properties(XWin& w, const LayerState& state) {
     if (owner->id != 0)
       XSetTransientForHint(d, w.id, owner->id);
   }
-  std::vector<Atom> states;
-  if (!in_task_bar(state)) {
-    states.push_back(at.state_skip_taskbar);
-    states.push_back(at.state_skip_pager);
-  }
   w.above = (state.ex_style & WS_EX_TOPMOST) != 0;
-  if (w.above)
-    states.push_back(at.state_above);
-  set_atoms(d, w.id, at.net_wm_state, states);
+  w.maximized = state.maximized;
+  set_atoms(d, w.id, at.net_wm_state, wm_states_of(at, state));
   XWMHints hints{};
   hints.flags = InputHint | StateHint;
   hints.input = True;
@@ -253,12 +263,15 @@ void X11Desktop::apply_region(XWin& w, const LayerState& state) {
   w.region = state.region;
 }
 
-// Without a compositor the shape is the half-opaque pixels; the input shape is
-// every pixel that is not fully transparent (the layer routes the rest on).
+// Without a compositor nothing blends: the shape is the pixels that are
+// (nearly) opaque, so a shadow's translucent ring is left out instead of
+// covering what lies below in solid grey. The input shape is every pixel
+// that is not fully transparent (the layer routes the rest on).
 void X11Desktop::shape_layered(XWin& w, const FrameView& frame) {
+  constexpr uint8_t kShownAlpha = 0xF0;
   Display* d = connection_->display();
   if (!w.argb) {
-    std::vector<XRectangle> bounding = alpha_rectangles(frame, 128);
+    std::vector<XRectangle> bounding = alpha_rectangles(frame, kShownAlpha);
     if (!same(bounding, w.bounding)) {
       XShapeCombineRectangles(d, w.id, ShapeBounding, 0, 0, bounding.data(), static_cast<int>(bounding.size()),
                               ShapeSet, YXBanded);

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -212,6 +213,31 @@ TEST_F(X11WindowTest, AWindowOfAnotherProgramCanOwnOneOfOurs) {
   pump();
 }
 
+// Another copy of the windowing layer in this process (the update
+// library's) finds the program's window to be owned by: a shown, unowned
+// window of this process that it did not make.
+TEST_F(X11WindowTest, TheProcessWindowOfAnotherLayerIsFound) {
+  const Hwnd ours = make(WS_POPUP | WS_VISIBLE, 0, {10, 10, 110, 110});
+  pump();
+  EXPECT_EQ(native_process_window(), 0u) << "a window of this layer is not the other one";
+  const Window root = DefaultRootWindow(peer_);
+  const auto window_of = [&](long pid, bool map) {
+    const Window w = XCreateSimpleWindow(peer_, root, 200, 10, 100, 100, 0, 0, 0);
+    XChangeProperty(peer_, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (map)
+      XMapWindow(peer_, w);
+    XSync(peer_, False);
+    return w;
+  };
+  window_of(static_cast<long>(getpid()) + 1, true);  // another program's
+  window_of(static_cast<long>(getpid()), false);     // not shown
+  EXPECT_EQ(native_process_window(), 0u);
+  const Window program = window_of(static_cast<long>(getpid()), true);
+  EXPECT_EQ(native_process_window(), program);
+  (void)ours;
+}
+
 TEST_F(X11WindowTest, SizeLimitsComeFromTheMinMaxMessage) {
   script_->on(WM_GETMINMAXINFO, [](Hwnd, WParam, LParam l) -> std::optional<LResult> {
     auto* mmi = reinterpret_cast<MinMaxInfo*>(l);
@@ -251,6 +277,40 @@ TEST_F(X11WindowTest, TheWindowManagersCloseRequestBecomesScClose) {
   EXPECT_EQ(log[1].message, WM_CLOSE);
   EXPECT_EQ(log[2].message, WM_DESTROY);
   EXPECT_FALSE(is_window(w));
+}
+
+// Without a window manager nobody else keeps the state: the window says
+// it is maximised itself. A double click on the caption maximises a window
+// that may be maximised, and restores it.
+TEST_F(X11WindowTest, ADoubleClickOnTheCaptionMaximisesAndTheStateIsPublished) {
+  script_->on(WM_NCHITTEST, [](Hwnd, WParam, LParam) -> std::optional<LResult> { return HTCAPTION; });
+  const Hwnd w = make(WS_POPUP | WS_VISIBLE | WS_MAXIMIZEBOX, 0, {100, 100, 400, 300});
+  pump();
+  const auto maximised = [&] {
+    const std::vector<long> state = property(xid(w), "_NET_WM_STATE");
+    return has(state, atom("_NET_WM_STATE_MAXIMIZED_VERT")) && has(state, atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  };
+  const auto double_click = [&] {
+    input_->move({150, 110});
+    for (int i = 0; i < 2; ++i) {
+      input_->button(MouseButton::left, true);
+      pump();
+      input_->button(MouseButton::left, false);
+      pump();
+    }
+  };
+  EXPECT_FALSE(maximised());
+  double_click();
+  EXPECT_TRUE(is_zoomed(w));
+  EXPECT_TRUE(maximised());
+  EXPECT_TRUE(has(property(xid(w), "_NET_WM_STATE"), atom("_NET_WM_STATE_SKIP_TASKBAR")) == false)
+      << "the other states stay as they were";
+  double_click();
+  EXPECT_FALSE(is_zoomed(w));
+  EXPECT_FALSE(maximised());
+  show_window(w, SW_MAXIMIZE);
+  pump();
+  EXPECT_TRUE(maximised()) << "however the layer maximises it";
 }
 
 TEST_F(X11WindowTest, PopUpsAreStackedInTheLayersOrder) {
@@ -365,6 +425,66 @@ TEST_F(X11WindowManagerTest, CaptionDragsAreTheWindowManagersAndItsMovesReachThe
   EXPECT_EQ(r, (Rect{220, 180, 520, 380}));
   EXPECT_EQ(script_->ids({WM_EXITSIZEMOVE}, w).size(), 1u);
   EXPECT_EQ(get_key_state(VK_LBUTTON) & 0x8000, 0) << "the release went to the window manager";
+}
+
+// With a window manager the window asks it to change the state, and
+// follows when the window manager maximises or restores it by itself. A
+// double click on the caption maximises although the first press handed
+// the pointer to the window manager for a move.
+TEST_F(X11WindowManagerTest, TheMaximisedStateIsAskedForAndFollowed) {
+  script_->on(WM_NCHITTEST, [](Hwnd, WParam, LParam) -> std::optional<LResult> { return HTCAPTION; });
+  const Hwnd w = make(WS_POPUP | WS_VISIBLE | WS_MAXIMIZEBOX, 0, {100, 100, 400, 300});
+  pump();
+  serve();
+  pump();
+  const Atom state = atom("_NET_WM_STATE");
+  const auto requests = [&] {
+    std::vector<long> seen;  // action per request naming both maximised atoms
+    for (const XClientMessageEvent& m : serve()) {
+      if (m.message_type == state && m.window == xid(w) &&
+          m.data.l[1] == static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+          m.data.l[2] == static_cast<long>(atom("_NET_WM_STATE_MAXIMIZED_HORZ")))
+        seen.push_back(m.data.l[0]);
+    }
+    return seen;
+  };
+  show_window(w, SW_MAXIMIZE);
+  pump();
+  EXPECT_EQ(requests(), std::vector<long>{1});
+  show_window(w, SW_RESTORE);
+  pump();
+  EXPECT_EQ(requests(), std::vector<long>{0});
+  // The window manager maximises it (its own key) and says so.
+  const Atom both[] = {atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ")};
+  XChangeProperty(peer_, xid(w), state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(both), 2);
+  XSync(peer_, False);
+  pump();
+  EXPECT_TRUE(is_zoomed(w));
+  EXPECT_EQ(requests(), std::vector<long>{}) << "nothing asked back";
+  XChangeProperty(peer_, xid(w), state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
+  XSync(peer_, False);
+  pump();
+  EXPECT_FALSE(is_zoomed(w));
+  EXPECT_EQ(requests(), std::vector<long>{});
+  input_->move({150, 110});
+  input_->button(MouseButton::left, true);
+  pump();
+  // The move the first press asks for: the window manager holds the
+  // pointer until the release.
+  serve();
+  ASSERT_EQ(XGrabPointer(peer_, DefaultRootWindow(peer_), False, ButtonReleaseMask, GrabModeAsync, GrabModeAsync, None,
+                         None, CurrentTime),
+            GrabSuccess);
+  XSync(peer_, False);
+  input_->button(MouseButton::left, false);
+  XUngrabPointer(peer_, CurrentTime);
+  XSync(peer_, False);
+  pump();
+  input_->button(MouseButton::left, true);
+  input_->button(MouseButton::left, false);
+  pump();
+  EXPECT_TRUE(is_zoomed(w));
+  EXPECT_EQ(requests(), std::vector<long>{1});
 }
 
 }  // namespace
