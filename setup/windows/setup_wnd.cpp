@@ -149,9 +149,7 @@ LResult SetupWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, 
       return 0;
     case WM_TIMER:
       if (wparam == kTipsTimer) {
-        kill_timer(hwnd_, kTipsTimer);
-        if (auto* tips = FindControlAs<zuruva::IControl>(hwnd_, u"bx_tips"))
-          tips->SetVisible(false);
+        HideTips();
       } else if (wparam == kAnimationTimer && animation_) {
         const int shown = animation_->GetCurSel();
         SetStepIndicator(shown + 2 > 3 ? shown - 1 : shown + 2);
@@ -198,6 +196,7 @@ void SetupWnd::OnSetupResult(int code) {
     case kResultStarted:
       retry_ = false;
       pending_final_ = -1;
+      HideTips();  // it floats over whatever page is shown
       if (bottom_)
         bottom_->SelectItem(u"vb_insting");
       if (close)
@@ -270,6 +269,12 @@ void SetupWnd::ShowTips(const char16_t* text_id) {
   if (auto* tips = FindControlAs<zuruva::IControl>(hwnd_, u"bx_tips"))
     tips->SetVisible(true);
   set_timer(hwnd_, kTipsTimer, kTipsMs, nullptr);
+}
+
+void SetupWnd::HideTips() {
+  kill_timer(hwnd_, kTipsTimer);
+  if (auto* tips = FindControlAs<zuruva::IControl>(hwnd_, u"bx_tips"))
+    tips->SetVisible(false);
 }
 
 void SetupWnd::SetStepIndicator(int n) {

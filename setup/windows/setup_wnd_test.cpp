@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/process/process_finder.h"
 #include "platform/text/utf.h"
+#include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
@@ -234,6 +236,52 @@ TEST_F(SetupWndTest, ClosingBeforeInstallingAsksWhetherToContinue) {
       PumpUi();
     }
     installer_->JoinWorker();
+  }
+}
+
+TEST_F(SetupWndTest, WhileInstallingTheTipGoesAndTheWindowManagerCannotClose) {
+  struct Case {
+    const char* name;
+    std::function<void(Hwnd)> close;
+  };
+  const Case cases[] = {
+      {"Alt+F4",
+       [](Hwnd) {
+         zuruva::testing::TestDesktop().key_down(vq::win::VK_MENU);
+         zuruva::testing::PressKey(vq::win::VK_F4);
+         zuruva::testing::TestDesktop().key_up(vq::win::VK_MENU);
+       }},
+      // What the X11 backend posts when the window manager asks to close.
+      {"the window manager's close",
+       [](Hwnd hwnd) { vq::win::post_message(hwnd, vq::win::WM_SYSCOMMAND, vq::win::SC_CLOSE, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Hwnd hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    zuruva::testing::ClickControl(hwnd, u"btn_inst");
+    ASSERT_TRUE(Visible(hwnd, u"bx_tips")) << "not agreed yet";
+    Post(hwnd, WM_SETUP_RESULT, kResultStarted);
+    EXPECT_FALSE(Visible(hwnd, u"bx_tips")) << "the tip would float over the progress page";
+    EXPECT_EQ(Page(hwnd, u"tb_bottom"), 2);
+
+    bool asked = false;
+    QueueDialogStep(
+        kRetainWindowClass,
+        [&](Hwnd dialog) {
+          asked = true;
+          QueueClick(dialog, u"__close");
+        },
+        false);
+    c.close(hwnd);
+    EXPECT_EQ(PumpUi(), std::nullopt) << "the installer went on";
+    EXPECT_FALSE(asked) << "nothing asked whether to leave";
+    EXPECT_TRUE(vq::win::is_window(hwnd));
+    if (!vq::win::is_window(hwnd))
+      continue;
+    EXPECT_EQ(Page(hwnd, u"tb_bottom"), 2);
+    Post(hwnd, WM_SETUP_RESULT, kResultFinished);
+    EXPECT_FALSE(vq::win::is_window(hwnd)) << "the run's end closes it";
   }
 }
 
