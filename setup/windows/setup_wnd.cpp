@@ -297,6 +297,13 @@ void SetupWnd::ValidateFolder() {
   const vq::platform::FolderPickRequest request{vq::text::to_utf8(Text(u"STRID_MERROW_SELECT_FOLDER")),
                                                 ChooserStart(installer_.GetInstallDir()), ""};
   const vq::platform::FolderPickResult chosen = env_.pick_folder(hwnd_, request);
+  if (chosen.status == vq::platform::FolderPickStatus::unavailable) {
+    // A click that shows nothing would look broken; the folder shown stays.
+    ++open_messages_;
+    MessageWnd::Show({u"", Text(u"STRID_MERROW_NO_FOLDER_CHOOSER"), u"", Text(u"STRID_MERROW_KNOWN"), true, hwnd_});
+    --open_messages_;
+    return;
+  }
   if (chosen.status != vq::platform::FolderPickStatus::chosen || chosen.folder.empty())
     return;
   const FolderVerdict verdict = env_.probe ? CheckInstallFolder(*env_.probe, chosen.folder) : FolderVerdict::kInvalid;

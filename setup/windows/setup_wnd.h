@@ -14,7 +14,8 @@
 // arrives while a message is open waits for it.
 //
 // Closing before installing asks RetainWnd first; while installing, closing
-// (the close button or the window manager) does nothing. The window ends the
+// (the close button or the window manager) does nothing. A folder chooser
+// that cannot be shown at all is said in a MessageWnd. The window ends the
 // thread's message loop when it goes, with the installer's exit code
 // (installed, failed, refused, or closed by the user).
 //
