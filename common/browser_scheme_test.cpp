@@ -1,4 +1,4 @@
-#include "loginservice/helpers/browser_scheme.h"
+#include "common/browser_scheme.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
