@@ -10,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "common/app_settings.h"
@@ -61,9 +63,12 @@ class RemoverProcessTest : public ::testing::Test {
   std::string data() const { return home() + "/.local/share/Vaultiq"; }
   SettingsStore user_settings() const { return SettingsStore(home() + "/.config/Vaultiq/CurrentUser"); }
 
-  int Run(const std::string& program, const std::vector<std::string>& arguments) {
-    vq::platform::testing::ChildProcess child(
-        program, arguments, setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine"));
+  int Run(const std::string& program, const std::vector<std::string>& arguments,
+          const std::map<std::string, std::string>& more = {}) {
+    std::map<std::string, std::string> environment =
+        setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine");
+    environment.insert(more.begin(), more.end());
+    vq::platform::testing::ChildProcess child(program, arguments, environment);
     return child.wait();
   }
 
@@ -183,6 +188,45 @@ TEST_F(RemoverProcessTest, AfterUninstallingNoHandlerOpensTheServicesScheme) {
   EXPECT_FALSE(fs::exists(home() + "/.local/share/applications/nuvloginserver-dezud.desktop"));
   EXPECT_EQ(vq::platform::read_whole_file(home() + "/.config/mimeapps.list"),
             "[Default Applications]\ntext/html=browser.desktop\n");
+}
+
+// Both uninstaller processes, the one started from the install folder and
+// its copy in the temporary folder, load the crash reporter found beside
+// them and tell it of their start and their end.
+TEST_F(RemoverProcessTest, TheCrashReporterHearsTheStartAndTheEndOfBothProcesses) {
+  Install();
+  const std::string reporter = vq::platform::program_folder() + "/libFaultReportFake.so";
+  const std::string copy_folder = home() + "/.cache/Vaultiq/tmp";
+  fs::create_directories(copy_folder);
+  fs::permissions(home() + "/.cache/Vaultiq", fs::perms::owner_all);
+  fs::permissions(copy_folder, fs::perms::owner_all);
+  fs::copy_file(reporter, install() + "/libFaultReport.so");
+  fs::copy_file(reporter, copy_folder + "/libFaultReport.so");
+  const std::string log = temp_ / "fault-report.log";
+
+  ASSERT_EQ(Run(install() + "/Remover", {"--silent"}, {{"VQ_FAULT_REPORT_LOG", log}}), 0);
+  WaitForRemoverEvents();
+  // The copy tells its end after its last event went.
+  std::vector<std::string> lines;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    std::istringstream in(vq::platform::read_whole_file(log));
+    lines.clear();
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    if (lines.size() >= 4)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  ASSERT_EQ(lines.size(), 4u);
+  std::map<std::string, std::vector<std::string>> calls;  // pid -> its calls in order
+  for (const std::string& line : lines)
+    calls[line.substr(line.find(' ') + 1)].push_back(line.substr(0, line.find(' ')));
+  ASSERT_EQ(calls.size(), 2u) << "two processes";
+  for (const auto& [pid, made] : calls) {
+    SCOPED_TRACE(pid);
+    EXPECT_EQ(made, (std::vector<std::string>{"Initialize", "OnExiting"}));
+  }
 }
 
 }  // namespace
