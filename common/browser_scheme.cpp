@@ -177,8 +177,15 @@ bool RegisterBrowserCallbackScheme(const std::u16string& app_name, const std::u1
   }
   const std::string config = vq::platform::xdg_config_home();
   const std::string list = config + "/mimeapps.list";
-  // A missing list starts empty; a list past 1 MiB is not the user's.
+  // A missing list starts empty. One that cannot be read as a file (a link
+  // to the user's own, a list past 1 MiB) is left as it is: writing ours
+  // in its place would drop every other choice it holds.
   const vq::platform::Result<std::string> old = vq::platform::read_small_file(list, kMaxListBytes);
+  if (!old.ok() && old.error().kind != vq::platform::ErrorKind::not_found) {
+    WriteLog(kLogError, kSource, __LINE__, u"[NuvBrowser]RegisterScheme list[%s] unreadable, left as it is",
+             vq::text::from_utf8(list));
+    return false;
+  }
   const std::string text = old.ok() ? old.value() : std::string();
   if (!vq::platform::create_folders(config) ||
       !vq::platform::replace_file(list, WithDefault(text, "x-scheme-handler/" + scheme, entry_name), 0644).ok()) {

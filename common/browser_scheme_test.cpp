@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,6 +60,21 @@ TEST(BrowserScheme, TheSchemeOpensThisProgramForTheUserAlone) {
   const std::string entry = ReadText(home / ".local/share/applications/nuvloginserver-probe.desktop");
   EXPECT_NE(entry.find("\nExec=\"/opt/vault iq/NuvLoginServer\" %u\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/nuvloginserver-probe;\n"), std::string::npos) << entry;
+}
+
+TEST(BrowserScheme, AListThatCannotBeReadAsAFileIsNotReplaced) {
+  vq::platform::ScopedTempFolder home;
+  vq::platform::ScopedEnv env;
+  env.set("HOME", home.path().c_str());
+  env.set("XDG_DATA_HOME", nullptr);
+  env.set("XDG_CONFIG_HOME", nullptr);
+  ASSERT_TRUE(vq::platform::create_folders(home / ".config"));
+  const std::string users = "[Default Applications]\ntext/html=browser.desktop\n";
+  std::ofstream(home / "dotfiles-mimeapps.list") << users;
+  ASSERT_EQ(symlink((home / "dotfiles-mimeapps.list").c_str(), (home / ".config/mimeapps.list").c_str()), 0);
+  EXPECT_FALSE(RegisterBrowserCallbackScheme(u"Probe", u"/opt/NuvLoginServer"));
+  EXPECT_TRUE(std::filesystem::is_symlink(home / ".config/mimeapps.list")) << "the user's link stays";
+  EXPECT_EQ(ReadText(home / "dotfiles-mimeapps.list"), users);
 }
 
 TEST(BrowserScheme, ANameNoSchemeCanCarryIsNotRegistered) {
