@@ -242,8 +242,10 @@ void UpdateShots(Shots& shots, const std::string& icon) {
           case 5: server.OnDownloadProgress(id, true, 64); break;
           case 6:
             server.OnUpdateInfo(id, true, kAnswerOk, offer);
-            shots.desktop().Settle();  // laid out, so the click finds the button
-            shots.desktop().Click(hwnd, u"btn_update");  // the button stays off while it downloads
+            // Laid out first, so the click finds the button, which stays off
+            // while the download runs.
+            shots.desktop().Settle();
+            shots.desktop().Click(hwnd, u"btn_update");
             break;
         }
         std::string name = "update-" + std::string(language.tag) + "-" + vq::text::to_utf8(theme) + "-" + pages[page];
