@@ -59,6 +59,7 @@ std::string WithDefault(const std::string& text, const std::string& key, const s
 // `text` without the lines `key`=`value` of the section; every other line
 // stays.
 std::string WithoutDefault(const std::string& text, const std::string& key, const std::string& value) {
+  const std::string ours = key + "=" + value;
   std::istringstream in(text);
   std::string out;
   std::string line;
@@ -66,7 +67,7 @@ std::string WithoutDefault(const std::string& text, const std::string& key, cons
   while (std::getline(in, line)) {
     if (!line.empty() && line.front() == '[')
       in_section = line == kDefaultsSection;
-    else if (in_section && line == key + "=" + value)
+    else if (in_section && line == ours)
       continue;
     out += line + "\n";
   }
@@ -81,7 +82,7 @@ std::string SchemeOfEntry(const std::string& file_name) {
   if (file_name.size() <= prefix.size() + kSuffix.size() || !file_name.starts_with(prefix) ||
       !file_name.ends_with(kSuffix))
     return {};
-  const std::string scheme = file_name.substr(0, file_name.size() - kSuffix.size());
+  std::string scheme = file_name.substr(0, file_name.size() - kSuffix.size());
   for (char c : scheme.substr(prefix.size())) {
     if (!IsSchemeCharacter(static_cast<char16_t>(static_cast<unsigned char>(c))))
       return {};

@@ -117,7 +117,7 @@ class CompoundFile {
   // the header counts and the file holds.
   bool read_fat_sectors() {
     const uint64_t count = std::min<uint64_t>(reader_.u32(kFatSectorCount), sectors_);
-    for (uint32_t i = 0; i < kHeaderDifatEntries && fat_sectors_.size() < count; ++i)
+    for (uint64_t i = 0; i < kHeaderDifatEntries && fat_sectors_.size() < count; ++i)
       fat_sectors_.push_back(reader_.u32(kHeaderDifat + 4 * i));
     const uint64_t per_difat = sector_bytes_ / 4 - 1;
     uint32_t difat = reader_.u32(kFirstDifatSector);

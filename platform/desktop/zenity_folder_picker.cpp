@@ -150,6 +150,7 @@ Run run_captured(const std::string& program, const std::vector<std::string>& arg
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& e : environment)
     envp.push_back(e.data());
   envp.push_back(nullptr);
