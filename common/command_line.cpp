@@ -143,7 +143,9 @@ bool ParseArguments(const std::vector<std::u16string>& arguments, const LongOpti
   std::lock_guard lock(getopt_lock);
   // optind 0 makes glibc start afresh, so the parser runs any number of times.
   optind = 0;
-  opterr = 1;
+  // The installer, the shortcuts and the uninstaller pass options of their
+  // own ("--from=setup"); they are skipped without a word on stderr.
+  opterr = 0;
   int index = -1;
   int result;
   while ((result = getopt_long(static_cast<int>(storage.size()), argv.data(), "", options.data(), &index)) != -1) {

@@ -4,7 +4,7 @@
 //   --logs=true     the value "true"; an optional argument must be attached
 //                   with '=' (--logs true leaves an empty value)
 //   --log=true      a unique prefix selects the option
-//   --from=setup    unknown options and plain arguments are skipped
+//   --from=setup    unknown options and plain arguments are skipped quietly
 //   --logs=a --logs=b   the later value wins
 //
 // The program is given its arguments as argv; a second instance forwards its

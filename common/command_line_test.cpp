@@ -18,6 +18,7 @@ TEST(CommandLine, LogsOptionTable) {
       {u"VaultiqMain --logs true", false, {{u"logs", u""}}},
       {u"VaultiqMain --logs=false --logs=true", true, {{u"logs", u"true"}}},
       {u"VaultiqMain --from=setup --logs=true", true, {{u"logs", u"true"}}},
+      {u"VaultiqMain --from=unsetup --from=lnk --from=startmenu --bogus", false, {}},
       {u"VaultiqMain --log=true", true, {{u"logs", u"true"}}},
       {u"VaultiqMain plain --logs=\"a b\"", false, {{u"logs", u"a b"}}},
       {u"\"C:\\Program Files\\VaultiqMain.exe\"", false, {}},
@@ -26,7 +27,9 @@ TEST(CommandLine, LogsOptionTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line, c.line + std::char_traits<char16_t>::length(c.line)));
     OptionsMap map;
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(ParseCommandLine(c.line, GetMainLongOptions(), map));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "options it does not know pass quietly";
     EXPECT_EQ(map, c.map);
     EXPECT_EQ(IsLogsEnabled(map), c.logs_on);
   }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "officeviewer/converter.h"
 #include "officeviewer/office_test_support.h"
@@ -167,13 +168,38 @@ INSTANTIATE_TEST_SUITE_P(Office, FixtureTest, ::testing::Combine(::testing::Valu
                            return name + (std::get<1>(info.param) ? "_stream" : "_path");
                          });
 
-TEST_F(DocumentsTest, ACutZipEndsWithOneFailure) {
-  show_path(office_fixture("cut-zip.docx"), u".docx");
-  ASSERT_TRUE(wait_for_notifications(1));
-  EXPECT_EQ(notifications()[0].result, 1);
-  close_all_views();
-  EXPECT_EQ(notifications().size(), 1u) << "never shown";
-  EXPECT_TRUE(temporary_entries().empty());
+TEST_F(DocumentsTest, DamagedDocumentsEndWithOneFailure) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char16_t* extension;
+  };
+  // What the converter would take as text: a compound file's signature
+  // over random bytes, random bytes, zeros, nothing.
+  std::mt19937 random(7);
+  std::string noise(16 * 1024, '\0');
+  for (char& c : noise)
+    c = static_cast<char>(random() & 0xFF);
+  const Case cases[] = {
+      {"a cut ZIP", read_file(office_fixture("cut-zip.docx")), u".docx"},
+      {"a compound file's signature over random bytes", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + noise,
+       u".doc"},
+      {"random bytes", noise, u".ppt"},
+      {"zeros", std::string(16 * 1024, '\0'), u".xls"},
+      {"nothing", "", u".docx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = home_ / ("damaged" + text::to_utf8(c.extension));
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes; }
+    const size_t before = notifications().size();
+    show_path(path, c.extension);
+    ASSERT_TRUE(wait_for_notifications(before + 1));
+    EXPECT_EQ(notifications().back().result, 1);
+    close_all_views();
+    EXPECT_EQ(notifications().size(), before + 1) << "never shown";
+    EXPECT_TRUE(temporary_entries().empty());
+  }
 }
 
 TEST_F(DocumentsTest, ClosingDuringTheConversionEndsEveryProcessOfTheJob) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "officeviewer/converter.h"
 #include "officeviewer/office_test_support.h"
@@ -181,6 +183,38 @@ TEST_F(PreviewTest, AConverterThatFailsOrOverrunsShowsNothingAndLeavesNothing) {
     close_all_views();
     EXPECT_EQ(notifications().size(), before + 1);
     EXPECT_TRUE(temporary_entries().empty());
+  }
+}
+
+TEST_F(PreviewTest, BytesThatAreNoDocumentShowNothingWhateverTheirExtension) {
+  struct Content {
+    const char* name;
+    std::string bytes;
+  };
+  std::mt19937 random(20240517);
+  std::string noise(64 * 1024, '\0');
+  for (char& c : noise)
+    c = static_cast<char>(random() & 0xFF);
+  const Content contents[] = {
+      {"empty", ""},
+      {"zero-filled", std::string(64 * 1024, '\0')},
+      {"random", noise},
+  };
+  for (const char16_t* extension : {u".doc", u".docx", u".xls", u".xlsx", u".ppt", u".pptx"}) {
+    for (const Content& content : contents) {
+      SCOPED_TRACE(text::to_utf8(extension) + " " + content.name);
+      const std::string path = home_ / ("damaged" + text::to_utf8(extension));
+      { std::ofstream(path, std::ios::binary | std::ios::trunc) << content.bytes; }
+      std::filesystem::remove(home_ / "fake/arguments");
+      const size_t before = notifications().size();
+      show_path(path, extension);
+      ASSERT_TRUE(wait_for_notifications(before + 1));
+      EXPECT_EQ(notifications().back().result, 1);
+      EXPECT_FALSE(std::filesystem::exists(home_ / "fake/arguments")) << "the converter was not asked";
+      close_all_views();
+      EXPECT_EQ(notifications().size(), before + 1) << "never shown";
+      EXPECT_TRUE(temporary_entries().empty());
+    }
   }
 }
 

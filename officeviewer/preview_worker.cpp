@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "officeviewer/document_content.h"
 #include "officeviewer/document_kinds.h"
 #include "officeviewer/job_folder.h"
 #include "officeviewer/pdf_document.h"
@@ -105,7 +106,7 @@ bool show_document(PreviewJob& job, const Taken& taken) {
   if (!folder)
     return false;
   const std::optional<std::string> input = document_file(taken, *folder, settings.document_limit);
-  if (!input)
+  if (!input || file_document_content(*input) == DocumentContent::other)
     return false;
   const ConversionRequest request{settings.converter, *input, *kind, folder->path()};
   const std::optional<std::string> pdf = convert(job, request, settings.conversion_limit);

@@ -1,5 +1,6 @@
 // Remover's process entry: run from a copy in the temporary folder, then
-// remove the product, silently or behind the uninstall window.
+// remove the product, silently or behind the uninstall window; the crash
+// reporter hears the start and the end, as in the main program.
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "common/app_settings.h"
 #include "common/command_line.h"
+#include "common/crash_reporter.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
@@ -45,13 +47,12 @@ std::unique_ptr<vq::win::Backend> OpenDisplay(bool silent, std::string* error) {
   return vq::win::open_chosen_backend(error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// From a copy in the temporary folder, the removal, silent or behind the
+// window; the exit code.
+int Run(int argc, char** argv) {
   std::vector<std::string> passed(argv + 1, argv + argc);
   if (RunFromTemporaryCopy(GetModuleFilePath(), vq::platform::private_temp_folder(), passed))
     return 0;
-
   std::vector<std::u16string> arguments;
   arguments.reserve(argc);
   for (int i = 0; i < argc; ++i)
@@ -83,11 +84,23 @@ int main(int argc, char** argv) {
   vq::win::stop_serving_remote_windows();
   zuruva::Shutdown();
   display.reset();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the main program: told of the start before the run (the self-copy
+  // included) and of its end after it. The copy looks for it beside itself.
+  CrashReporter crash_reporter;
+  crash_reporter.Initialize();
+  const int exit_code = Run(argc, argv);
+  crash_reporter.OnExiting();
   if (!WaitForStatEvents(kStatGrace)) {
     // A sending thread still runs: end without the static destructors it
     // could be using; its event is lost.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(exit_code);
   }
-  return 0;
+  return exit_code;
 }

@@ -10,14 +10,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "common/app_settings.h"
+#include "common/browser_scheme.h"
 #include "platform/folders/folders.h"
+#include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"
 #include "platform/process/child_process_test_support.h"
+#include "platform/process/run_process.h"
 #include "platform/text/utf.h"
 #include "platform/zel/zel_net.h"
 #include "remover/remover_test_support.h"
@@ -58,10 +63,47 @@ class RemoverProcessTest : public ::testing::Test {
   std::string data() const { return home() + "/.local/share/Vaultiq"; }
   SettingsStore user_settings() const { return SettingsStore(home() + "/.config/Vaultiq/CurrentUser"); }
 
-  int Run(const std::string& program, const std::vector<std::string>& arguments) {
-    vq::platform::testing::ChildProcess child(
-        program, arguments, setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine"));
+  int Run(const std::string& program, const std::vector<std::string>& arguments,
+          const std::map<std::string, std::string>& more = {}) {
+    std::map<std::string, std::string> environment =
+        setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine");
+    environment.insert(more.begin(), more.end());
+    vq::platform::testing::ChildProcess child(program, arguments, environment);
     return child.wait();
+  }
+
+  // Installs silently, with the real uninstaller in place of the payload's
+  // stand-in.
+  void Install() {
+    const std::string setup = temp_ / "Setup_LanRu_site42";
+    fs::copy_file(vq::platform::program_folder() + "/vq_setup_test_installer", setup);
+    fs::permissions(setup, fs::perms::owner_all);
+    ASSERT_EQ(Run(setup, {"--silent"}), 0);
+    fs::copy_file(vq::platform::program_folder() + "/Remover", install() + "/Remover",
+                  fs::copy_options::overwrite_existing);
+  }
+
+  // Waits (at most 60 s) until the uninstall's three events arrived.
+  void WaitForRemoverEvents() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (RemoverEvents().size() < 3 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(RemoverEvents().size(), 3u);
+  }
+
+  // What the desktop's own tool says opens the scheme's addresses for the
+  // user of the home folder.
+  std::string DefaultHandler(const std::string& scheme) {
+    vq::platform::ScopedEnv env;
+    for (const auto& [name, value] : setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine"))
+      env.set(name.c_str(), value.c_str());
+    const vq::platform::ProcessOutcome query = vq::platform::run_process_and_wait(
+        "sh", {"-c", "xdg-mime query default x-scheme-handler/" + scheme + " > \"$0\" 2>/dev/null", temp_ / "handler"},
+        std::chrono::seconds(30));
+    std::string text = query.finished ? vq::platform::read_whole_file(temp_ / "handler") : "<xdg-mime did not run>";
+    while (!text.empty() && text.back() == '\n')
+      text.pop_back();
+    return text;
   }
 
   // The uninstall events received so far, in order.
@@ -90,28 +132,20 @@ class RemoverProcessTest : public ::testing::Test {
 };
 
 TEST_F(RemoverProcessTest, InstallThenUninstallLeavesOnlyWhatIsKept) {
-  const std::string setup = temp_ / "Setup_LanRu_site42";
-  fs::copy_file(vq::platform::program_folder() + "/vq_setup_test_installer", setup);
-  fs::permissions(setup, fs::perms::owner_all);
-  ASSERT_EQ(Run(setup, {"--silent"}), 0);
+  Install();
   ASSERT_TRUE(fs::exists(install() + "/.vaultiq-install"));
   ASSERT_TRUE(fs::exists(home() + "/.local/share/applications/Vaultiq/Удалить Vaultiq.desktop"));
   ASSERT_TRUE(fs::exists(home() + "/Desktop/Vaultiq.desktop"));
   Touch(data() + "/Cache/VaultiqMain/RecoveryHistory.db");
 
-  // The real uninstaller in place of the payload's stand-in, and the main
-  // program running from the install folder.
-  fs::copy_file(vq::platform::program_folder() + "/Remover", install() + "/Remover",
-                fs::copy_options::overwrite_existing);
+  // The main program running from the install folder.
   setup_testing::Sleeper main_program(install() + "/VaultiqMain");
   ASSERT_TRUE(main_program.running());
 
   ASSERT_EQ(Run(install() + "/Remover", {"--silent"}), 0);
   // The first process ends at once; its copy in the temporary folder does
   // the work and reports its end last.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (RemoverEvents().size() < 3 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WaitForRemoverEvents();
   // Each event travels on a thread of its own, so they may arrive in any order.
   std::vector<std::string> events = RemoverEvents();
   std::sort(events.begin(), events.end());
@@ -127,6 +161,71 @@ TEST_F(RemoverProcessTest, InstallThenUninstallLeavesOnlyWhatIsKept) {
   for (const char16_t* key : {kUninstallKey, kAppPathsKey, u"Software\\Corvix\\Vaultiq"}) {
     SCOPED_TRACE(vq::text::to_utf8(key));
     EXPECT_FALSE(settings.key_exists(key));
+  }
+}
+
+// The account service registered its URL scheme from the install folder;
+// after the uninstall the desktop knows no handler for it, and the user's
+// own choices stay.
+TEST_F(RemoverProcessTest, AfterUninstallingNoHandlerOpensTheServicesScheme) {
+  if (!fs::exists("/usr/bin/xdg-mime"))
+    GTEST_SKIP() << "no xdg-mime to ask; tools/install-deps.sh installs xdg-utils";
+  Install();
+  fs::create_directories(home() + "/.config");
+  std::ofstream(home() + "/.config/mimeapps.list") << "[Default Applications]\ntext/html=browser.desktop\n";
+  {
+    vq::platform::ScopedEnv env;
+    env.set("HOME", home().c_str());
+    env.set("XDG_DATA_HOME", (home() + "/.local/share").c_str());
+    env.set("XDG_CONFIG_HOME", (home() + "/.config").c_str());
+    ASSERT_TRUE(RegisterBrowserCallbackScheme(u"Dezud", vq::text::from_utf8(install() + "/NuvLoginServer")));
+  }
+  ASSERT_EQ(DefaultHandler("nuvloginserver-dezud"), "nuvloginserver-dezud.desktop");
+
+  ASSERT_EQ(Run(install() + "/Remover", {"--silent"}), 0);
+  WaitForRemoverEvents();
+  EXPECT_EQ(DefaultHandler("nuvloginserver-dezud"), "");
+  EXPECT_FALSE(fs::exists(home() + "/.local/share/applications/nuvloginserver-dezud.desktop"));
+  EXPECT_EQ(vq::platform::read_whole_file(home() + "/.config/mimeapps.list"),
+            "[Default Applications]\ntext/html=browser.desktop\n");
+}
+
+// Both uninstaller processes, the one started from the install folder and
+// its copy in the temporary folder, load the crash reporter found beside
+// them and tell it of their start and their end.
+TEST_F(RemoverProcessTest, TheCrashReporterHearsTheStartAndTheEndOfBothProcesses) {
+  Install();
+  const std::string reporter = vq::platform::program_folder() + "/libFaultReportFake.so";
+  const std::string copy_folder = home() + "/.cache/Vaultiq/tmp";
+  fs::create_directories(copy_folder);
+  fs::permissions(home() + "/.cache/Vaultiq", fs::perms::owner_all);
+  fs::permissions(copy_folder, fs::perms::owner_all);
+  fs::copy_file(reporter, install() + "/libFaultReport.so");
+  fs::copy_file(reporter, copy_folder + "/libFaultReport.so");
+  const std::string log = temp_ / "fault-report.log";
+
+  ASSERT_EQ(Run(install() + "/Remover", {"--silent"}, {{"VQ_FAULT_REPORT_LOG", log}}), 0);
+  WaitForRemoverEvents();
+  // The copy tells its end after its last event went.
+  std::vector<std::string> lines;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    std::istringstream in(vq::platform::read_whole_file(log));
+    lines.clear();
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    if (lines.size() >= 4)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  ASSERT_EQ(lines.size(), 4u);
+  std::map<std::string, std::vector<std::string>> calls;  // pid -> its calls in order
+  for (const std::string& line : lines)
+    calls[line.substr(line.find(' ') + 1)].push_back(line.substr(0, line.find(' ')));
+  ASSERT_EQ(calls.size(), 2u) << "two processes";
+  for (const auto& [pid, made] : calls) {
+    SCOPED_TRACE(pid);
+    EXPECT_EQ(made, (std::vector<std::string>{"Initialize", "OnExiting"}));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/app_settings.h"
+#include "common/browser_scheme.h"
 #include "common/system_utils.h"
 #include "platform/folders/folders.h"
 #include "platform/process/process_finder.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr char16_t kLogTag[] = u"Voredud - RemoverHelper";
 constexpr char16_t kProductKey[] = u"Software\\Vaultiq";
 constexpr char16_t kSettingsKey[] = u"Software\\Corvix\\Vaultiq";
+constexpr char kLoginServerProgram[] = "NuvLoginServer";
 
 bool KeyGone(vq::platform::SettingsStatus status) {
   return status == vq::platform::SettingsStatus::Ok || status == vq::platform::SettingsStatus::NotFound;
@@ -38,6 +40,7 @@ UninstallEnvironment ProcessUninstallEnvironment() {
   env.user_settings = vq::platform::SettingsStore::current_user();
   env.data_folder = vq::platform::xdg_data_home();
   env.applications_folder = env.data_folder.empty() ? "" : vq::platform::join_path(env.data_folder, "applications");
+  env.config_folder = vq::platform::xdg_config_home();
   env.desktop_folder = vq::platform::desktop_folder();
   env.report = [](std::u16string_view event, std::u16string_view channel) {
     PostStatEvent(event, u"", kRemoverEntry, channel);
@@ -187,5 +190,21 @@ bool Uninstaller::DeleteProductRegistry() {
   const bool app_paths = KeyGone(env_.user_settings.delete_key(kAppPathsKey));
   const bool product = KeyGone(env_.user_settings.delete_key(kProductKey));
   (void)env_.user_settings.delete_key(kSettingsKey);  // the user's own settings may stay
+  DeleteSchemeHandlers();
   return app_paths && product;
+}
+
+void Uninstaller::DeleteSchemeHandlers() {
+  if (install_folder_.empty() || env_.applications_folder.empty())
+    return;
+  // The service registers the path it runs from: the folder's own name, or
+  // the one its links resolve to.
+  std::vector<std::string> programs{vq::platform::join_path(install_folder_, kLoginServerProgram)};
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(install_folder_, error);
+  if (!error && resolved.string() != install_folder_)
+    programs.push_back(vq::platform::join_path(resolved.string(), kLoginServerProgram));
+  for (const std::string& scheme :
+       UnregisterBrowserCallbackSchemes(programs, env_.applications_folder, env_.config_folder))
+    Log(u"scheme handler removed: " + vq::text::from_utf8(scheme));
 }

@@ -8,6 +8,8 @@
 // (installed_files.h): a folder the registration names but the installer
 // never marked is left as it is. The user data folder (<XDG data>/Vaultiq,
 // the default install folder too) is the product's own and goes whole.
+// The account service's URL-scheme handlers for the install folder's
+// program go with the registration, nothing else of the desktop's lists.
 // The machine-identifier cache and the telemetry cache stay.
 //
 // A silent run removes inline on the calling thread and posts nothing. A
@@ -44,6 +46,7 @@ struct UninstallEnvironment {
   vq::platform::SettingsStore user_settings{""};
   std::string data_folder;          // the user's application-data folder
   std::string applications_folder;  // where desktop entries of programs go
+  std::string config_folder;        // the user's configuration folder (mimeapps.list)
   std::string desktop_folder;
   std::function<void(std::u16string_view event, std::u16string_view channel)> report;
   std::function<std::u16string(const char16_t* id)> lang_string;
@@ -82,8 +85,11 @@ class Uninstaller {
   // install folder that does not exist counts as gone).
   bool DeleteProductFiles();
   void DeleteShortcuts();
-  // True when both keys under the user's hive are gone.
+  // True when both keys under the user's hive are gone. The desktop's
+  // registrations stand in for the registry's too: the account service's
+  // URL-scheme handlers for the install folder's program go.
   bool DeleteProductRegistry();
+  void DeleteSchemeHandlers();
 
  private:
   void Log(std::u16string_view text);

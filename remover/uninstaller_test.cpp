@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/app_settings.h"
+#include "common/browser_scheme.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "remover/remover_test_support.h"
@@ -60,6 +61,7 @@ class UninstallerTest : public ::testing::Test {
     env.user_settings = settings_;
     env.data_folder = temp_ / "data";
     env.applications_folder = temp_ / "data/applications";
+    env.config_folder = temp_ / "config";
     env.desktop_folder = temp_ / "Desktop";
     env.report = [this](std::u16string_view event, std::u16string_view channel) {
       events_.push_back({std::u16string(event), std::u16string(channel)});
@@ -120,6 +122,70 @@ TEST_F(UninstallerTest, TheStopStepEndsTheInstalledProgramsOnly) {
   EXPECT_TRUE(uninstaller.KillProductProcesses());
   EXPECT_EQ(installed.Reap(), SIGKILL);
   EXPECT_TRUE(elsewhere.running());
+}
+
+std::string Read(const std::string& path) { return vq::platform::read_whole_file(path); }
+
+// The account service's URL-scheme handler of the installed program goes,
+// with its default; nothing else of the desktop's lists, and nothing
+// through a link.
+TEST_F(UninstallerTest, TheSchemeHandlerOfTheInstalledServiceGoesAndNothingElse) {
+  const std::string applications = temp_ / "data/applications";
+  const std::string ours = BrowserSchemeEntryText("nuvloginserver-dezud", temp_ / "apps/Vaultiq/NuvLoginServer");
+  const auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+  write(applications + "/nuvloginserver-dezud.desktop", ours);
+  write(applications + "/nuvloginserver-else.desktop",
+        BrowserSchemeEntryText("nuvloginserver-else", "/opt/other/NuvLoginServer"));
+  write(applications + "/nuvloginserver-edited.desktop",
+        BrowserSchemeEntryText("nuvloginserver-edited", temp_ / "apps/Vaultiq/NuvLoginServer") + "Icon=x\n");
+  write(temp_ / "canary.desktop", BrowserSchemeEntryText("nuvloginserver-link", temp_ / "apps/Vaultiq/NuvLoginServer"));
+  fs::create_symlink(temp_ / "canary.desktop", applications + "/nuvloginserver-link.desktop");
+  write(applications + "/other.desktop", ours);
+  fs::create_directories(temp_ / "config");
+  const std::string list =
+      "[Added Associations]\nx-scheme-handler/nuvloginserver-dezud=nuvloginserver-dezud.desktop;\n\n"
+      "[Default Applications]\nx-scheme-handler/nuvloginserver-dezud=nuvloginserver-dezud.desktop\n"
+      "x-scheme-handler/nuvloginserver-else=nuvloginserver-else.desktop\ntext/html=browser.desktop\n";
+  write(temp_ / "config/mimeapps.list", list);
+  chmod((temp_ / "config/mimeapps.list").c_str(), 0600);
+
+  Uninstaller uninstaller(Environment(), nullptr);
+  uninstaller.RemoverRun();
+
+  EXPECT_FALSE(Exists(applications + "/nuvloginserver-dezud.desktop"));
+  for (const char* kept : {"nuvloginserver-else.desktop", "nuvloginserver-edited.desktop",
+                           "nuvloginserver-link.desktop", "other.desktop"}) {
+    SCOPED_TRACE(kept);
+    EXPECT_TRUE(Exists(applications + "/" + kept));
+  }
+  EXPECT_TRUE(fs::is_symlink(applications + "/nuvloginserver-link.desktop"));
+  EXPECT_NE(Read(temp_ / "canary.desktop"), "");
+  EXPECT_EQ(Read(temp_ / "config/mimeapps.list"),
+            "[Added Associations]\nx-scheme-handler/nuvloginserver-dezud=nuvloginserver-dezud.desktop;\n\n"
+            "[Default Applications]\nx-scheme-handler/nuvloginserver-else=nuvloginserver-else.desktop\n"
+            "text/html=browser.desktop\n")
+      << "only our default goes";
+  EXPECT_EQ(fs::status(temp_ / "config/mimeapps.list").permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(UninstallerTest, TheSchemeHandlerGoesWhenItNamesTheFolderLinksResolveToAndAListThatIsALinkStays) {
+  fs::create_symlink(temp_ / "apps", temp_ / "via");
+  Register(temp_ / "via/Vaultiq");
+  const std::string applications = temp_ / "data/applications";
+  std::ofstream(applications + "/nuvloginserver-dezud.desktop")
+      << BrowserSchemeEntryText("nuvloginserver-dezud", temp_ / "apps/Vaultiq/NuvLoginServer");
+  const std::string list =
+      "[Default Applications]\nx-scheme-handler/nuvloginserver-dezud=nuvloginserver-dezud.desktop\n";
+  std::ofstream(temp_ / "dotfiles-mimeapps.list") << list;
+  fs::create_directories(temp_ / "config");
+  fs::create_symlink(temp_ / "dotfiles-mimeapps.list", temp_ / "config/mimeapps.list");
+
+  Uninstaller uninstaller(Environment(), nullptr);
+  uninstaller.DeleteSchemeHandlers();
+  EXPECT_FALSE(Exists(applications + "/nuvloginserver-dezud.desktop"));
+  EXPECT_TRUE(fs::is_symlink(temp_ / "config/mimeapps.list"));
+  EXPECT_EQ(Read(temp_ / "dotfiles-mimeapps.list"), list) << "nothing is written through a link";
 }
 
 TEST_F(UninstallerTest, TheDefaultInstallFolderIsTheDataFolder) {

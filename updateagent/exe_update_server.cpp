@@ -288,11 +288,13 @@ void ExeUpdateServer::DeliverCallback(const UpdateTaskInfo& task, bool success, 
 }
 
 bool ExeUpdateServer::StartDownload(UpdateTaskInfo task) {
-  if (task.download_url.empty())
-    return false;
+  auto running = tasks_.find(task.task_id);
+  if (task.download_url.empty() || running == tasks_.end())
+    return false;  // an ended task downloads nothing
+  if (downloads_.count(task.task_id) != 0)
+    return true;  // one download a task
   task.package_path = MakeDownloadTargetPath(task);
-  if (auto it = tasks_.find(task.task_id); it != tasks_.end())
-    it->second.package_path = task.package_path;
+  running->second.package_path = task.package_path;
   if (checkFileValidity(task)) {
     InstallPackage(task);
     const auto shown = name_windows_.find(task.task_name);
@@ -303,19 +305,57 @@ bool ExeUpdateServer::StartDownload(UpdateTaskInfo task) {
   }
   task.action = u"cli_pkg_start_down";
   NetworkModule::ReportInstFinish(task);
-  if (network_->Download(task))
+  UpdateTaskInfo download = task;
+  download.package_path = DownloadFileOf(task);
+  if (network_->Download(download)) {
+    downloads_[task.task_id] = download.package_path;
     return true;
+  }
   RemoveTask(task);
   return false;
 }
 
-void ExeUpdateServer::OnDownloadComplete(unsigned int task_id, bool success, const std::u16string& path) {
+std::u16string ExeUpdateServer::DownloadFileOf(const UpdateTaskInfo& task) {
+  if (task.package_path.empty())
+    return {};
+  return task.package_path + u"." + vq::text::wformat(u"%u", task.task_id) + u".download";
+}
+
+bool ExeUpdateServer::TakeDownloadedFile(unsigned int task_id, bool success, std::u16string* package_path) {
+  auto download = downloads_.find(task_id);
+  if (download == downloads_.end())
+    return false;
+  const std::string file = vq::text::to_utf8(download->second);
+  downloads_.erase(download);
+  std::error_code error;
+  auto task = tasks_.find(task_id);
+  if (task == tasks_.end()) {
+    std::filesystem::remove(file, error);  // the task ended: nobody waits for it
+    return false;
+  }
+  *package_path = task->second.package_path;
+  if (success)
+    std::filesystem::rename(file, vq::text::to_utf8(*package_path), error);
+  if (!success || error) {
+    std::filesystem::remove(file, error);
+    return false;
+  }
+  return true;
+}
+
+void ExeUpdateServer::OnDownloadComplete(unsigned int task_id, bool success, const std::u16string&) {
+  // The package arrived under the task's own name; only a task that still
+  // runs takes it to the package's place, so a late download never
+  // replaces a package a task has started (or checks or starts) since.
+  std::u16string package_path;
+  const bool arrived = TakeDownloadedFile(task_id, success, &package_path);
   auto it = tasks_.find(task_id);
   if (it == tasks_.end())
     return;
-  it->second.package_path = path;
+  if (!package_path.empty())
+    it->second.package_path = package_path;
   UpdateTaskInfo task = it->second;
-  if (success && checkFileValidity(task)) {
+  if (arrived && checkFileValidity(task)) {
     vq::win::Hwnd shown;
     if (OrvUpdateUIWnd* window = WindowOf(task_id)) {
       window->ShowUpdating(100);

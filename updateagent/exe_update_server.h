@@ -4,7 +4,9 @@
 // the way the task asks for it (WM_COPYDATA to the caller's window, the
 // result callable, or the download and start of the package), and the
 // task's events ("download_success", "success", "continue_error",
-// "terminate_error") to its event callable.
+// "terminate_error") to its event callable. A task downloads its package
+// once, to a file of its own that it moves to the package's place only
+// while it runs.
 //
 // A task that names a theme or a skin package gets an update window
 // (update_ui_wnd.h): the answer and failures are shown there and the user
@@ -92,6 +94,14 @@ class ExeUpdateServer final : public UpdateTaskReceiver {
   void Event(const update_interface_helper::UpdateTaskInfo& task, const char16_t* event);
   bool InitUiResources();
   bool CreateTaskWindow(const update_interface_helper::UpdateTaskInfo& task);
+  // Where the task's download goes: beside the package, under a name of the
+  // task's own.
+  static std::u16string DownloadFileOf(const update_interface_helper::UpdateTaskInfo& task);
+  // The download of `task_id` has ended: true when it succeeded for a task
+  // that still runs and its file is now at the task's package path (given
+  // back); a file nobody takes is deleted. False for an id this server
+  // never downloaded for.
+  bool TakeDownloadedFile(unsigned int task_id, bool success, std::u16string* package_path);
   void CloseWindowOfName(const std::u16string& name);
 
   UpdateNetwork* network_;
@@ -103,6 +113,9 @@ class ExeUpdateServer final : public UpdateTaskReceiver {
   std::map<std::u16string, vq::platform::NamedLock> locks_;
   std::map<unsigned int, OrvUpdateUIWnd*> task_windows_;  // task id -> window object
   std::map<unsigned int, update_interface_helper::UpdateTaskInfo> tasks_;
+  // Downloads under way: task id -> the file it is written to. A download
+  // outlives its task when the task ends first.
+  std::map<unsigned int, std::u16string> downloads_;
   bool ui_started_ = false;
   std::unique_ptr<vq::win::Backend> display_;  // the agent's own, when the layer had none
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "common/app_paths.h"
 #include "platform/base64/base64.h"
@@ -84,9 +85,24 @@ class ExeUpdateServerTest : public ::testing::Test {
     probe.answer_version = from_utf8(Version());
     return to_utf8(MakeDownloadTargetPath(probe));
   }
-  void Deliver(unsigned int id) {
-    std::filesystem::copy_file(package_, Target(), std::filesystem::copy_options::overwrite_existing);
-    server_->OnDownloadComplete(id, true, from_utf8(Target()));
+  // The package files and downloads in the temporary folder.
+  std::vector<std::string> Packages() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(vq::platform::private_temp_folder())) {
+      if (entry.path().filename().string().starts_with("Up-"))
+        names.push_back(entry.path().filename());
+    }
+    return names;
+  }
+  // The download the network was last asked for arrives with `bytes`
+  // (the offered package when empty).
+  void Deliver(unsigned int id, const std::string& bytes = "") {
+    const std::string file = to_utf8(network_.downloads.back().package_path);
+    if (bytes.empty())
+      std::filesystem::copy_file(package_, file, std::filesystem::copy_options::overwrite_existing);
+    else
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    server_->OnDownloadComplete(id, true, from_utf8(file));
   }
 
   FakeUpdateService service_;
@@ -192,6 +208,7 @@ TEST_F(ExeUpdateServerTest, APackageStartsOnlyWhenEveryCheckPasses) {
     SCOPED_TRACE(c.name);
     events_.clear();
     starts_.clear();
+    std::filesystem::remove(Target());  // the package the row before started
     Json::Value offer = Offer(c.signer);
     c.change(offer);
     UpdateTaskInfo task = Task();
@@ -209,7 +226,7 @@ TEST_F(ExeUpdateServerTest, APackageStartsOnlyWhenEveryCheckPasses) {
     } else {
       EXPECT_TRUE(starts_.empty());
       EXPECT_EQ(events_, std::vector<std::string>{Event(id, "terminate_error")});
-      EXPECT_FALSE(std::filesystem::exists(Target())) << "a package that fails is deleted";
+      EXPECT_EQ(Packages(), std::vector<std::string>{}) << "a package that fails is deleted";
     }
     EXPECT_EQ(server_->TaskForTesting(id), nullptr);
   }
@@ -236,6 +253,36 @@ TEST_F(ExeUpdateServerTest, AValidPackageAlreadyThereStartsWithoutADownload) {
   EXPECT_EQ(starts_.size(), 1u);
   EXPECT_EQ(events_, std::vector<std::string>{Event(id, "success")});
   EXPECT_EQ(server_->TaskForTesting(id), nullptr);
+}
+
+TEST_F(ExeUpdateServerTest, ALateDownloadNeverReplacesThePackageALaterTaskStarted) {
+  const Json::Value offer = Offer();
+  ASSERT_TRUE(server_->CheckUpdateNoUI(Task()));
+  const unsigned int first = network_.requests.back().task_id;
+  server_->OnUpdateInfo(first, true, kAnswerOk, offer);
+  const UpdateTaskInfo first_download = network_.downloads.back();
+  EXPECT_NE(to_utf8(first_download.package_path), Target()) << "downloads go to a file of the task's own";
+  EXPECT_TRUE(server_->StartDownload(*server_->TaskForTesting(first)));
+  EXPECT_EQ(network_.downloads.size(), 1u) << "one download a task";
+  server_->RemoveTask(first_download);  // its window was closed while it downloaded
+
+  ASSERT_TRUE(server_->CheckUpdateNoUI(Task()));
+  const unsigned int second = network_.requests.back().task_id;
+  server_->OnUpdateInfo(second, true, kAnswerOk, offer);
+  ASSERT_EQ(network_.downloads.back().task_id, second);
+  Deliver(second);
+  ASSERT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(starts_[0].path, Target());
+
+  // The first task's download ends now, with other bytes.
+  std::ofstream(to_utf8(first_download.package_path), std::ios::binary) << "late bytes";
+  server_->OnDownloadComplete(first, true, first_download.package_path);
+  EXPECT_EQ(vq::platform::read_whole_file(Target()), vq::platform::read_whole_file(package_))
+      << "the started package stays as it was";
+  EXPECT_FALSE(std::filesystem::exists(to_utf8(first_download.package_path))) << "nobody takes it";
+  EXPECT_EQ(starts_.size(), 1u);
+  EXPECT_EQ(events_, (std::vector<std::string>{Event(second, "download_success"), Event(second, "success")}));
+  EXPECT_FALSE(server_->StartDownload(first_download)) << "an ended task downloads nothing";
 }
 
 TEST_F(ExeUpdateServerTest, AnAnswerWithoutAPackageEndsTheTaskQuietly) {

@@ -162,7 +162,7 @@ void OrvUpdateUIWnd::OnStartMessage(Hwnd hwnd) {
     CloseByButton();
   });
   const auto download = [this](zuruva::_Msg*) {
-    if (!server_ || !server_->StartDownload(task_))
+    if (!StartDownload())
       ShowUpdateFailed();
   };
   Bind(u"btn_des_update", EVENT_CLICK, download);
@@ -283,8 +283,8 @@ bool OrvUpdateUIWnd::ShowAnswer(UpdateTaskInfo answered) {
     if (!is_window_visible(hwnd_)) {
       if (task_.answer_is_force == 0)
         show_window(hwnd_, SW_SHOW);
-      else if (server_)
-        server_->StartDownload(task_);  // a forced update goes on unseen
+      else
+        StartDownload();  // a forced update goes on unseen
     }
     SetMainTexts(texts.new_version, vq::text::wformat(texts.new_version_sub, task_.answer_version));
     auto* desc = FindControlAs<zuruva::ILabel>(hwnd_, u"lb_desc_text");
@@ -304,6 +304,20 @@ bool OrvUpdateUIWnd::ShowAnswer(UpdateTaskInfo answered) {
     return false;
   ForceForegroundWindow(hwnd_);
   return true;
+}
+
+bool OrvUpdateUIWnd::StartDownload() {
+  // One download a task: a second click (a double click) finds the buttons
+  // off, and they stay off until the task ends, which closes the window or
+  // shows the failure page.
+  if (download_started_)
+    return true;
+  download_started_ = true;
+  for (const char16_t* name : {u"btn_update", u"btn_des_update"}) {
+    if (auto* button = FindControlAs<zuruva::IControl>(hwnd_, name))
+      button->SetEnabled(false);
+  }
+  return server_ != nullptr && server_->StartDownload(task_);
 }
 
 void OrvUpdateUIWnd::CloseByButton() {

@@ -5,10 +5,9 @@
 //
 // The executable update server makes one per task that names a theme or a
 // skin package, keeps it in its tables and calls its pages; the window calls
-// the server back to download, and when it goes (ForgetWindow, then
-// RemoveTask). Closing with a button while an answer or a failure is shown
-// reports "cancel" to the task's event callable; closing while it checks,
-// or by the server, reports nothing.
+// the server back to download (once: the update buttons are off from the
+// first click), and when it goes (ForgetWindow, then RemoveTask). Closing with a button while an answer or a failure is
+// shown reports "cancel" to the task's event callable; closing while it checks, or by the server, reports nothing.
 //
 // Texts come in English, Russian and Chinese ("en", "ru", "zh-cn" in any
 // case; any other language is English, and a task that is not
@@ -88,6 +87,8 @@ class OrvUpdateUIWnd final : public zuruva::tinywin {
   void SetMainTexts(const char16_t* main, const std::u16string& sub);
   void SelectPage(const char16_t* page);
   bool ShowFailed(const char16_t* main);
+  // The task's download, started once; false when the server refused it.
+  bool StartDownload();
   void CloseByButton();
   void ShowOptionMenu();
 
@@ -96,4 +97,5 @@ class OrvUpdateUIWnd final : public zuruva::tinywin {
   UpdateWindowEnvironment env_;
   int close_state_ = -1;
   bool no_reminder_ = false;
+  bool download_started_ = false;
 };

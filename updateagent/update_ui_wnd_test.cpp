@@ -273,6 +273,30 @@ TEST_F(UpdateWindowTest, AnUpdateButtonStartsTheDownloadAndTheProgressFollowsIt)
   EXPECT_EQ(events_, std::vector<std::string>{"continue_error"}) << "the window stays to show it";
 }
 
+TEST_F(UpdateWindowTest, ADoubleClickOnUpdateNowStartsOneDownload) {
+  for (const char* lines : {"", "with a description"}) {
+    SCOPED_TRACE(*lines ? lines : "without a description");
+    network_.downloads.clear();
+    const Hwnd hwnd = Start(Task());
+    ASSERT_TRUE(hwnd);
+    Answer(true, *lines ? Offer({lines}) : Offer());
+    const char16_t* button = *lines ? u"btn_des_update" : u"btn_update";
+    ASSERT_EQ(Page(hwnd), *lines ? kAnswerWithDesc : kAnswer);
+    ASSERT_TRUE(zuruva::FindControlAs<zuruva::IControl>(hwnd, button)->IsEnabled());
+    zuruva::testing::ClickControl(hwnd, button);
+    zuruva::testing::ClickControl(hwnd, button);  // the second half of a double click
+    EXPECT_EQ(network_.downloads.size(), 1u);
+    EXPECT_FALSE(zuruva::FindControlAs<zuruva::IControl>(hwnd, button)->IsEnabled()) << "until the task ends";
+    server_->OnDownloadProgress(Id(), true, 50);
+    Pump();
+    EXPECT_EQ(Text(hwnd, u"lb_main_content"), u"Updating");
+    server_->OnDownloadComplete(Id(), false, u"");
+    Pump();
+    EXPECT_EQ(Page(hwnd), kFailed);
+    CloseLeft();
+  }
+}
+
 TEST_F(UpdateWindowTest, AForcedAnswerWhileHiddenDownloadsAndStaysHidden) {
   struct Case {
     const char* name;

@@ -1,9 +1,9 @@
 #include "loginservice/app/login_app.h"
 
 #include "common/app_paths.h"
+#include "common/browser_scheme.h"
 #include "common/log_writer.h"
 #include "common/maker_libs.h"
-#include "loginservice/helpers/browser_scheme.h"
 #include "loginservice/http/easy_curl.h"
 #include "loginservice/http/http_downloader.h"
 #include "loginservice/http/http_worker.h"

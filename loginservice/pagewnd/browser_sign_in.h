@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loginservice/helpers/browser_scheme.h"
+#include "common/browser_scheme.h"
 #include "platform/window/win_types.h"
 
 namespace nuv_page {

@@ -42,6 +42,8 @@ class FolderPicker {
 // environment).
 std::unique_ptr<FolderPicker> make_portal_folder_picker(std::string bus_address = {});
 // zenity's folder selection; `program` is a path or a name searched in PATH.
+// It runs with a UTF-8 character set whatever the locale's, and a zenity
+// that cannot open the display is unavailable, not cancelled.
 std::unique_ptr<FolderPicker> make_zenity_folder_picker(std::string program = "zenity");
 // The portal, then zenity when the portal is unavailable.
 std::unique_ptr<FolderPicker> make_desktop_folder_picker();

@@ -334,6 +334,82 @@ TEST_F(FolderPickerTest, ZenitysAnswersBecomeResults) {
             FolderPickStatus::unavailable);
 }
 
+// zenity as it treats its title: outside ASCII it is refused (exit 255)
+// unless the locale's character set is UTF-8. The stand-in records the
+// locale variables it got and its character set.
+constexpr char kStrictZenity[] =
+    "env | grep -E '^(LC_ALL|LC_CTYPE|LC_MESSAGES|LANG)=' | sort > \"$0.env\"\n"
+    "charmap=$(locale charmap 2>/dev/null)\n"
+    "for a in \"$@\"; do\n"
+    "  case \"$a\" in --title=*)\n"
+    "    if printf '%s' \"$a\" | LC_ALL=C grep -q '[^ -~]' && [ \"$charmap\" != UTF-8 ]; then\n"
+    "      echo 'This option is not available. Please see --help for all possible usages.' >&2; exit 255\n"
+    "    fi;;\n"
+    "  esac\n"
+    "done\n"
+    "echo \"$charmap\" > \"$0.charmap\"\n"
+    "echo /srv/chosen";
+
+TEST_F(FolderPickerTest, ZenityGetsAUtf8CharacterSetInEveryLocale) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> variables;  // null: unset
+    std::string locale_seen;                                     // the locale variables zenity got
+  };
+  const Case cases[] = {
+      {"C", {{"LC_ALL", "C"}, {"LC_CTYPE", nullptr}, {"LANG", nullptr}}, "LANG=C\nLC_CTYPE=C.UTF-8\n"},
+      {"POSIX in LANG, messages kept",
+       {{"LC_ALL", nullptr}, {"LC_CTYPE", nullptr}, {"LANG", "POSIX"}, {"LC_MESSAGES", "ru_RU"}},
+       "LANG=POSIX\nLC_CTYPE=C.UTF-8\nLC_MESSAGES=ru_RU\n"},
+      {"nothing set", {{"LC_ALL", nullptr}, {"LC_CTYPE", nullptr}, {"LANG", nullptr}}, "LC_CTYPE=C.UTF-8\n"},
+      {"a UTF-8 locale this system lacks",
+       {{"LC_ALL", nullptr}, {"LC_CTYPE", "zz_ZZ.UTF-8"}, {"LANG", "zh_CN"}},
+       "LANG=zh_CN\nLC_CTYPE=C.UTF-8\n"},
+      {"already UTF-8 stays as it is",
+       {{"LC_ALL", "C.UTF-8"}, {"LC_CTYPE", nullptr}, {"LANG", "ru_RU"}},
+       "LANG=ru_RU\nLC_ALL=C.UTF-8\n"},
+  };
+  const std::string zenity = StubZenity(kStrictZenity);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv locale;
+    locale.set("LC_MESSAGES", nullptr);
+    for (const auto& [name, value] : c.variables)
+      locale.set(name, value);
+    const FolderPickResult result = PickWithDeadline(*make_zenity_folder_picker(zenity), {"选择文件夹", "", ""});
+    EXPECT_EQ(result.status, FolderPickStatus::chosen);
+    EXPECT_EQ(result.folder, "/srv/chosen");
+    EXPECT_EQ(read_whole_file(zenity + ".env"), c.locale_seen);
+    EXPECT_EQ(read_whole_file(zenity + ".charmap"), "UTF-8\n");
+    EXPECT_EQ(read_whole_file(temp_ / "zenity.args"), "--file-selection\n--directory\n--title=选择文件夹\n");
+  }
+}
+
+TEST_F(FolderPickerTest, AZenityThatCannotShowIsNoChooser) {
+  struct Case {
+    const char* name;
+    std::string body;
+    FolderPickStatus status;
+    std::string last_arguments;
+  };
+  const Case cases[] = {
+      {"no display", "echo 'Gtk-WARNING **: cannot open display: :99' >&2; exit 1", FolderPickStatus::unavailable,
+       "--file-selection\n--directory\n--title=Выбор папки\n"},
+      {"a cancel says nothing", "echo 'dconf-WARNING **: failed to commit' >&2; exit 1", FolderPickStatus::cancelled,
+       "--file-selection\n--directory\n--title=Выбор папки\n"},
+      {"the title refused: asked again without it", "case \"$*\" in *--title=*) exit 255;; esac; echo /srv/x",
+       FolderPickStatus::chosen, "--file-selection\n--directory\n"},
+      {"refused without a title too", "exit 255", FolderPickStatus::unavailable, "--file-selection\n--directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FolderPickResult result =
+        PickWithDeadline(*make_zenity_folder_picker(StubZenity(c.body)), {"Выбор папки", "", ""});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(read_whole_file(temp_ / "zenity.args"), c.last_arguments);
+  }
+}
+
 TEST(FileUriTest, OnlyLocalFileUrisGiveAPath) {
   struct Case {
     const char* uri;

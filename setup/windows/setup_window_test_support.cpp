@@ -29,6 +29,7 @@ constexpr int kLooks = 50;
 struct Step {
   std::u16string window_class;
   std::function<void(Hwnd)> run;
+  bool must_show = true;
   int looks_left = kLooks;
 };
 
@@ -42,7 +43,7 @@ LResult StepProc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
     step->run(dialog);
   } else if (--step->looks_left > 0) {
     post_message(hwnd, kRunStep, 0, reinterpret_cast<LParam>(step.release()));
-  } else {
+  } else if (step->must_show) {
     ADD_FAILURE() << "no window of the class the step waits for showed";
   }
   return 0;
@@ -77,8 +78,8 @@ void QueueClick(Hwnd hwnd, const char16_t* control) {
   zuruva::testing::TestDesktop().mouse_up(MouseButton::left, at);
 }
 
-void QueueDialogStep(const char16_t* window_class, std::function<void(Hwnd)> step) {
-  auto* queued = new Step{window_class, std::move(step)};
+void QueueDialogStep(const char16_t* window_class, std::function<void(Hwnd)> step, bool must_show) {
+  auto* queued = new Step{window_class, std::move(step), must_show};
   post_message(StepWindow(), kRunStep, 0, reinterpret_cast<LParam>(queued));
 }
 

@@ -29,8 +29,9 @@ class SetupSkinSession {
 void QueueClick(vq::win::Hwnd hwnd, const char16_t* control);
 // Queues a message that runs `step` with the first shown window of
 // `window_class` once the thread dispatches it while such a window exists
-// (laid out first); the test fails when none shows.
-void QueueDialogStep(const char16_t* window_class, std::function<void(vq::win::Hwnd)> step);
+// (laid out first); the test fails when none shows, unless `must_show` is
+// false (a step that answers a dialog that must not come).
+void QueueDialogStep(const char16_t* window_class, std::function<void(vq::win::Hwnd)> step, bool must_show = true);
 // Runs the thread until nothing is due; the exit code of a WM_QUIT met.
 std::optional<int32_t> PumpUi();
 

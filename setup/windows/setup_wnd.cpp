@@ -149,9 +149,7 @@ LResult SetupWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, 
       return 0;
     case WM_TIMER:
       if (wparam == kTipsTimer) {
-        kill_timer(hwnd_, kTipsTimer);
-        if (auto* tips = FindControlAs<zuruva::IControl>(hwnd_, u"bx_tips"))
-          tips->SetVisible(false);
+        HideTips();
       } else if (wparam == kAnimationTimer && animation_) {
         const int shown = animation_->GetCurSel();
         SetStepIndicator(shown + 2 > 3 ? shown - 1 : shown + 2);
@@ -198,6 +196,7 @@ void SetupWnd::OnSetupResult(int code) {
     case kResultStarted:
       retry_ = false;
       pending_final_ = -1;
+      HideTips();  // it floats over whatever page is shown
       if (bottom_)
         bottom_->SelectItem(u"vb_insting");
       if (close)
@@ -272,6 +271,12 @@ void SetupWnd::ShowTips(const char16_t* text_id) {
   set_timer(hwnd_, kTipsTimer, kTipsMs, nullptr);
 }
 
+void SetupWnd::HideTips() {
+  kill_timer(hwnd_, kTipsTimer);
+  if (auto* tips = FindControlAs<zuruva::IControl>(hwnd_, u"bx_tips"))
+    tips->SetVisible(false);
+}
+
 void SetupWnd::SetStepIndicator(int n) {
   for (int i = 0; i < 3; ++i) {
     if (indicators_[i])
@@ -292,6 +297,13 @@ void SetupWnd::ValidateFolder() {
   const vq::platform::FolderPickRequest request{vq::text::to_utf8(Text(u"STRID_MERROW_SELECT_FOLDER")),
                                                 ChooserStart(installer_.GetInstallDir()), ""};
   const vq::platform::FolderPickResult chosen = env_.pick_folder(hwnd_, request);
+  if (chosen.status == vq::platform::FolderPickStatus::unavailable) {
+    // A click that shows nothing would look broken; the folder shown stays.
+    ++open_messages_;
+    MessageWnd::Show({u"", Text(u"STRID_MERROW_NO_FOLDER_CHOOSER"), u"", Text(u"STRID_MERROW_KNOWN"), true, hwnd_});
+    --open_messages_;
+    return;
+  }
   if (chosen.status != vq::platform::FolderPickStatus::chosen || chosen.folder.empty())
     return;
   const FolderVerdict verdict = env_.probe ? CheckInstallFolder(*env_.probe, chosen.folder) : FolderVerdict::kInvalid;

@@ -13,7 +13,9 @@
 // choose another folder and try again (a new worker). A final result that
 // arrives while a message is open waits for it.
 //
-// Closing before installing asks RetainWnd first. The window ends the
+// Closing before installing asks RetainWnd first; while installing, closing
+// (the close button or the window manager) does nothing. A folder chooser
+// that cannot be shown at all is said in a MessageWnd. The window ends the
 // thread's message loop when it goes, with the installer's exit code
 // (installed, failed, refused, or closed by the user).
 //
@@ -78,6 +80,7 @@ class SetupWnd final : public zuruva::tinywin {
   void ShowResult(int code);
   void StartIfAgreed();
   void ShowTips(const char16_t* text_id);
+  void HideTips();
   void SetStepIndicator(int n);
   void ValidateFolder();
 

@@ -7,23 +7,30 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "common/app_settings.h"
+#include "platform/desktop/modal_folder_pick.h"
+#include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/process/process_finder.h"
 #include "platform/text/utf.h"
+#include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
+#include "platform/window/x11/xvfb_server.h"
 #include "setup/installer/install_paths.h"
 #include "setup/installer/installer.h"
 #include "setup/installer/setup_messages.h"
 #include "setup/installer/setup_test_support.h"
 #include "setup/windows/setup_dialogs.h"
 #include "setup/windows/setup_window_test_support.h"
+#include "setup/windows/x11_chooser_test_support.h"
 #include "zuruva.h"
 #include "zuruva/core/window.h"
 #include "zuruva/testing/skin_session.h"
@@ -54,7 +61,7 @@ class FakeProbe final : public FileSystemProbe {
 
 class SetupWndTest : public ::testing::Test {
  protected:
-  SetupWndTest() {
+  explicit SetupWndTest(int language = 0) : session_(language) {
     fs::create_directories(temp_ / "Desktop");
     setenv("XDG_RUNTIME_DIR", temp_.path().c_str(), 1);
   }
@@ -99,7 +106,21 @@ class SetupWndTest : public ::testing::Test {
     env.pick_folder = [this](Hwnd owner, const FolderPickRequest& request) {
       pick_requests_.push_back(request);
       EXPECT_TRUE(owner);
-      return next_pick_;
+      if (!desktop_chooser_)
+        return next_pick_;
+      const FolderPickResult result =
+          vq::platform::pick_folder_modal(*vq::platform::make_desktop_folder_picker(), request, owner);
+      if (result.status == FolderPickStatus::unavailable) {
+        // The message that says so comes next; it is answered, whoever expects it.
+        QueueDialogStep(
+            kMessageWindowClass,
+            [this](Hwnd dialog) {
+              no_chooser_message_ = LabelText(dialog, u"lb_text");
+              QueueClick(dialog, u"okbtn");
+            },
+            false);
+      }
+      return result;
     };
     env.probe = probe_;
     env.is_running = [](const std::string& program) {
@@ -152,6 +173,8 @@ class SetupWndTest : public ::testing::Test {
   std::vector<uint8_t> payload_;
   std::shared_ptr<FakeProbe> probe_ = std::make_shared<FakeProbe>();
   FolderPickResult next_pick_{FolderPickStatus::cancelled, ""};
+  bool desktop_chooser_ = false;  // the desktop's own chooser in place of next_pick_
+  std::u16string no_chooser_message_;
   std::vector<FolderPickRequest> pick_requests_;
   std::vector<std::string> opened_;
   std::vector<std::string> launched_;
@@ -234,6 +257,52 @@ TEST_F(SetupWndTest, ClosingBeforeInstallingAsksWhetherToContinue) {
       PumpUi();
     }
     installer_->JoinWorker();
+  }
+}
+
+TEST_F(SetupWndTest, WhileInstallingTheTipGoesAndTheWindowManagerCannotClose) {
+  struct Case {
+    const char* name;
+    std::function<void(Hwnd)> close;
+  };
+  const Case cases[] = {
+      {"Alt+F4",
+       [](Hwnd) {
+         zuruva::testing::TestDesktop().key_down(vq::win::VK_MENU);
+         zuruva::testing::PressKey(vq::win::VK_F4);
+         zuruva::testing::TestDesktop().key_up(vq::win::VK_MENU);
+       }},
+      // What the X11 backend posts when the window manager asks to close.
+      {"the window manager's close",
+       [](Hwnd hwnd) { vq::win::post_message(hwnd, vq::win::WM_SYSCOMMAND, vq::win::SC_CLOSE, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Hwnd hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    zuruva::testing::ClickControl(hwnd, u"btn_inst");
+    ASSERT_TRUE(Visible(hwnd, u"bx_tips")) << "not agreed yet";
+    Post(hwnd, WM_SETUP_RESULT, kResultStarted);
+    EXPECT_FALSE(Visible(hwnd, u"bx_tips")) << "the tip would float over the progress page";
+    EXPECT_EQ(Page(hwnd, u"tb_bottom"), 2);
+
+    bool asked = false;
+    QueueDialogStep(
+        kRetainWindowClass,
+        [&](Hwnd dialog) {
+          asked = true;
+          QueueClick(dialog, u"__close");
+        },
+        false);
+    c.close(hwnd);
+    EXPECT_EQ(PumpUi(), std::nullopt) << "the installer went on";
+    EXPECT_FALSE(asked) << "nothing asked whether to leave";
+    EXPECT_TRUE(vq::win::is_window(hwnd));
+    if (!vq::win::is_window(hwnd))
+      continue;
+    EXPECT_EQ(Page(hwnd, u"tb_bottom"), 2);
+    Post(hwnd, WM_SETUP_RESULT, kResultFinished);
+    EXPECT_FALSE(vq::win::is_window(hwnd)) << "the run's end closes it";
   }
 }
 
@@ -366,6 +435,78 @@ TEST_F(SetupWndTest, TheChosenFolderIsCheckedBeforeItIsTaken) {
     }
     EXPECT_EQ(installer_->GetInstallDir(), c.install);
     EXPECT_EQ(LabelText(hwnd, u"lb_folder"), vq::text::from_utf8(c.install));
+    vq::win::destroy_window(hwnd);
+    PumpUi();
+  }
+}
+
+class SetupWndInChineseTest : public SetupWndTest {
+ protected:
+  SetupWndInChineseTest() : SetupWndTest(1) {
+    // A C locale, and a session bus where no portal answers.
+    for (const char* name : {"LANG", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"})
+      env_.set(name, nullptr);
+    env_.set("LC_ALL", "C");
+    env_.set("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (temp_ / "no-bus")).c_str());
+    desktop_chooser_ = true;
+  }
+
+  vq::platform::ScopedEnv env_;
+};
+
+TEST_F(SetupWndInChineseTest, UnderTheCLocaleZenityShowsTheChineseTitleAndTheChoiceIsTaken) {
+  if (!vq::win::x11::program_exists("zenity"))
+    GTEST_SKIP() << "no zenity; tools/install-deps.sh installs it";
+  std::string why;
+  std::unique_ptr<vq::win::x11::XvfbServer> server = vq::win::x11::XvfbServer::start({}, &why);
+  if (!server)
+    GTEST_SKIP() << "no X server for zenity: " << why;
+  env_.set("DISPLAY", server->display().c_str());
+  const std::string chosen = temp_ / "chosen folder";
+  fs::create_directories(chosen);
+  const Hwnd hwnd = Open();
+  ASSERT_TRUE(hwnd);
+
+  // A user at the chooser, on a thread of its own: this one waits in it.
+  std::atomic<bool> shown{false};
+  std::thread hands(
+      [&] { shown = TypeIntoFolderChooser(server->display(), "选择文件夹", vq::text::from_utf8(chosen + "/")); });
+  zuruva::testing::ClickControl(hwnd, u"btn_browse");  // back once the chooser answered
+  hands.join();
+  EXPECT_TRUE(shown) << "zenity refused its title or never showed";
+  EXPECT_EQ(no_chooser_message_, u"");
+  EXPECT_EQ(installer_->GetInstallDir(), chosen + "/Vaultiq");
+  EXPECT_EQ(LabelText(hwnd, u"lb_folder"), vq::text::from_utf8(chosen + "/Vaultiq"));
+}
+
+TEST_F(SetupWndInChineseTest, WhereNoChooserCanOpenAMessageSaysSo) {
+  struct Case {
+    const char* name;
+    const char* path;  // null: PATH as it is
+    bool needs_zenity;
+  };
+  const std::string empty = temp_ / "empty";
+  fs::create_directories(empty);
+  const Case cases[] = {
+      {"no zenity", empty.c_str(), false},
+      {"zenity without a display", nullptr, true},
+  };
+  env_.set("DISPLAY", nullptr);
+  env_.set("WAYLAND_DISPLAY", nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_zenity && !vq::win::x11::program_exists("zenity"))
+      continue;
+    vq::platform::ScopedEnv path;
+    if (c.path != nullptr)
+      path.set("PATH", c.path);
+    const Hwnd hwnd = Open();
+    ASSERT_TRUE(hwnd);
+    no_chooser_message_.clear();
+    zuruva::testing::ClickControl(hwnd, u"btn_browse");
+    EXPECT_EQ(no_chooser_message_, u"无法在此桌面上打开文件夹选择窗口。仍可将 Vaultiq 安装到所示的文件夹。");
+    EXPECT_EQ(installer_->GetInstallDir(), Install()) << "the folder shown stays";
+    EXPECT_TRUE(vq::win::is_window_enabled(hwnd));
     vq::win::destroy_window(hwnd);
     PumpUi();
   }

@@ -139,18 +139,21 @@ void SetupShots(Shots& shots, const Language& language, const std::string& home)
       post_message(retain, WM_CLOSE, 0, 0);
     });
     RetainWnd::Show(hwnd);
-    MessageWnd::Show({u"", LoadLangString(u"STRID_MERROW_RUNNING_TIPS"), LoadLangString(u"STRID_MERROW_LATER"),
-                      LoadLangString(u"STRID_MERROW_CONTINUE"), false, hwnd});
-    shots.desktop().Settle();
-    Hwnd message = find_window(kMessageWindowClass, nullptr);
-    shots.Take(message, tag + "-6-message-running");
-    destroy_window(message);
-    MessageWnd::Show({u"", LoadLangString(u"STRID_MERROW_INST_ERROR_WRITE_FILE"), u"",
-                      LoadLangString(u"STRID_MERROW_KNOWN"), false, hwnd});
-    shots.desktop().Settle();
-    message = find_window(kMessageWindowClass, nullptr);
-    shots.Take(message, tag + "-7-message-error");
-    destroy_window(message);
+    // Each message box as the window shows it, without its modal loop.
+    const auto message = [&](const char16_t* text, const char16_t* cancel, const char16_t* ok, const char* name) {
+      MessageWnd::Show(
+          {u"", LoadLangString(text), cancel ? LoadLangString(cancel) : u"", LoadLangString(ok), false, hwnd});
+      shots.desktop().Settle();
+      const Hwnd box = find_window(kMessageWindowClass, nullptr);
+      shots.Take(box, tag + name);
+      destroy_window(box);
+    };
+    message(u"STRID_MERROW_RUNNING_TIPS", u"STRID_MERROW_LATER", u"STRID_MERROW_CONTINUE", "-6-message-running");
+    message(u"STRID_MERROW_INST_ERROR_WRITE_FILE", nullptr, u"STRID_MERROW_KNOWN", "-7-message-error");
+    message(u"STRID_MERROW_NO_FOLDER_CHOOSER", nullptr, u"STRID_MERROW_KNOWN", "-7-message-no-chooser");
+    // A tip shown just before installing starts goes with the folder page.
+    shots.desktop().Click(hwnd, u"cb_agree");
+    shots.desktop().Click(hwnd, u"btn_inst");
     post_message(hwnd, WM_SETUP_RESULT, 0, kResultStarted);
     post_message(hwnd, WM_SETUP_PROGRESS, 0, 42);
     shots.Take(hwnd, tag + "-8-installing");
@@ -203,10 +206,11 @@ void UpdateShots(Shots& shots, const std::string& icon) {
   update_testing::FakeNetwork network;
   ExeUpdateServer server(&network, nullptr, nullptr, UpdateWindowEnvironment{});
   const char16_t* themes[] = {u"hyacinthine", u"glossyblack", u"springgreen"};
-  const char* pages[] = {"1-checking", "2-failed", "3-answer-description", "4-answer", "5-up-to-date", "6-updating"};
+  const char* pages[] = {"1-checking",   "2-failed",   "3-answer-description", "4-answer",
+                         "5-up-to-date", "6-updating", "7-update-clicked"};
   for (const Language& language : kLanguages) {
     for (const char16_t* theme : themes) {
-      for (int page = 0; page < 6; ++page) {
+      for (int page = 0; page < 7; ++page) {
         UpdateTaskInfo task;
         task.app_name = u"Vaultiq";
         task.app_version = u"4.2.0.1";
@@ -236,6 +240,13 @@ void UpdateShots(Shots& shots, const std::string& icon) {
           case 3: server.OnUpdateInfo(id, true, kAnswerOk, offer); break;
           case 4: server.OnUpdateInfo(id, true, kAnswerOk, Json::Value(Json::objectValue)); break;
           case 5: server.OnDownloadProgress(id, true, 64); break;
+          case 6:
+            server.OnUpdateInfo(id, true, kAnswerOk, offer);
+            // Laid out first, so the click finds the button, which stays off
+            // while the download runs.
+            shots.desktop().Settle();
+            shots.desktop().Click(hwnd, u"btn_update");
+            break;
         }
         std::string name = "update-" + std::string(language.tag) + "-" + vq::text::to_utf8(theme) + "-" + pages[page];
         shots.Take(hwnd, name);

@@ -4,12 +4,13 @@
 // "<scheme>.desktop" in the user's applications folder whose Exec line
 // starts this program with the address, handling the MIME type
 // "x-scheme-handler/<scheme>", and made that type's default in the user's
-// mimeapps.list.
+// mimeapps.list. The uninstaller takes them back.
 //
 // Any thread; nothing throws.
 #pragma once
 
 #include <string>
+#include <vector>
 
 inline constexpr char16_t kBrowserSchemePrefix[] = u"nuvloginserver-";
 
@@ -20,3 +21,16 @@ std::u16string BrowserCallbackScheme(const std::u16string& app_name);
 // Registers the scheme for `program`; false (logged, unless the name is
 // empty) when the name cannot be a scheme or a file cannot be written.
 bool RegisterBrowserCallbackScheme(const std::u16string& app_name, const std::u16string& program);
+
+// The desktop entry a scheme is registered with for `program` (UTF-8).
+std::string BrowserSchemeEntryText(const std::string& scheme, const std::string& program);
+
+// Takes back what the registration made for a program among `programs` (one
+// program under its folder's several names): each "nuvloginserver-*.desktop"
+// of the folder `applications` that is a regular file holding exactly the
+// entry written for it is removed, and so is its scheme's line in the
+// defaults of `config`/mimeapps.list when it names that entry. Entries of
+// other programs, links, other lines and a list that is a link stay. The
+// schemes taken back.
+std::vector<std::string> UnregisterBrowserCallbackSchemes(const std::vector<std::string>& programs,
+                                                          const std::string& applications, const std::string& config);

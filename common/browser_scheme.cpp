@@ -1,0 +1,198 @@
+#include "common/browser_scheme.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+#include "common/log_writer.h"
+#include "platform/desktop/desktop_entry_text.h"
+#include "platform/fd/small_file.h"
+#include "platform/folders/folders.h"
+#include "platform/text/utf.h"
+
+namespace {
+
+constexpr char16_t kSource[] = u"NuvLoginHelper::RegisterBrowserCallbackScheme";
+constexpr char16_t kUnregisterSource[] = u"NuvLoginHelper::UnregisterBrowserCallbackSchemes";
+constexpr char kDefaultsSection[] = "[Default Applications]";
+// A list past this is not the user's; an entry past this is not ours.
+constexpr uint64_t kMaxListBytes = 1u << 20;
+constexpr uint64_t kMaxEntryBytes = 64u << 10;
+
+bool IsSchemeCharacter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+}
+
+// `text` with `key`=`value` in the section, replacing the key's old line;
+// the section is added when missing. Every other line stays.
+std::string WithDefault(const std::string& text, const std::string& key, const std::string& value) {
+  std::istringstream in(text);
+  std::string out;
+  std::string line;
+  bool in_section = false;
+  bool written = false;
+  const auto write = [&] {
+    out += key + "=" + value + "\n";
+    written = true;
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.front() == '[') {
+      if (in_section && !written)
+        write();
+      in_section = line == kDefaultsSection;
+    } else if (in_section && line.rfind(key + "=", 0) == 0) {
+      if (!written)
+        write();
+      continue;
+    }
+    out += line + "\n";
+  }
+  if (!written) {
+    if (!in_section)
+      out += std::string(kDefaultsSection) + "\n";
+    write();
+  }
+  return out;
+}
+
+// `text` without the lines `key`=`value` of the section; every other line
+// stays.
+std::string WithoutDefault(const std::string& text, const std::string& key, const std::string& value) {
+  const std::string ours = key + "=" + value;
+  std::istringstream in(text);
+  std::string out;
+  std::string line;
+  bool in_section = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.front() == '[')
+      in_section = line == kDefaultsSection;
+    else if (in_section && line == ours)
+      continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The scheme of an entry's file name "nuvloginserver-<app>.desktop"; empty
+// for any other name.
+std::string SchemeOfEntry(const std::string& file_name) {
+  constexpr std::string_view kSuffix = ".desktop";
+  const std::string prefix = vq::text::to_utf8(kBrowserSchemePrefix);
+  if (file_name.size() <= prefix.size() + kSuffix.size() || !file_name.starts_with(prefix) ||
+      !file_name.ends_with(kSuffix))
+    return {};
+  std::string scheme = file_name.substr(0, file_name.size() - kSuffix.size());
+  for (char c : scheme.substr(prefix.size())) {
+    if (!IsSchemeCharacter(static_cast<char16_t>(static_cast<unsigned char>(c))))
+      return {};
+  }
+  return scheme;
+}
+
+// Removes the scheme's default from the user's list, when it names our
+// entry; a list that cannot be read as a file (a link among them) stays.
+void RemoveDefault(const std::string& config, const std::string& scheme) {
+  const std::string list = config + "/mimeapps.list";
+  const vq::platform::Result<std::string> old = vq::platform::read_small_file(list, kMaxListBytes);
+  if (!old.ok())
+    return;
+  const std::string text = WithoutDefault(old.value(), "x-scheme-handler/" + scheme, scheme + ".desktop");
+  if (text == old.value())
+    return;
+  std::error_code error;
+  const auto mode = std::filesystem::status(list, error).permissions();
+  const unsigned bits = error ? 0644u : static_cast<unsigned>(mode & std::filesystem::perms::mask);
+  if (!vq::platform::replace_file(list, text, bits).ok())
+    WriteLog(kLogError, kUnregisterSource, __LINE__, u"[NuvBrowser]UnregisterScheme list[%s] not rewritten",
+             vq::text::from_utf8(list));
+}
+
+}  // namespace
+
+std::vector<std::string> UnregisterBrowserCallbackSchemes(const std::vector<std::string>& programs,
+                                                          const std::string& applications, const std::string& config) {
+  std::vector<std::string> removed;
+  std::error_code error;
+  std::filesystem::directory_iterator it(applications, error);
+  for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+    const std::filesystem::directory_entry& item = *it;
+    const std::string scheme = SchemeOfEntry(item.path().filename().string());
+    if (scheme.empty())
+      continue;
+    // Only a regular file (never through a link) holding exactly what we
+    // wrote for one of the programs is ours.
+    const vq::platform::Result<std::string> text = vq::platform::read_small_file(item.path().string(), kMaxEntryBytes);
+    if (!text.ok())
+      continue;
+    const bool ours = std::any_of(programs.begin(), programs.end(), [&](const std::string& program) {
+      return !program.empty() && text.value() == BrowserSchemeEntryText(scheme, program);
+    });
+    std::error_code gone;
+    if (ours && std::filesystem::remove(item.path(), gone))
+      removed.push_back(scheme);
+  }
+  for (const std::string& scheme : removed)
+    RemoveDefault(config, scheme);
+  return removed;
+}
+
+std::u16string BrowserCallbackScheme(const std::u16string& app_name) {
+  if (app_name.empty())
+    return {};
+  std::u16string scheme = kBrowserSchemePrefix;
+  for (char16_t c : app_name) {
+    if (c >= u'A' && c <= u'Z')
+      c = static_cast<char16_t>(c - u'A' + u'a');
+    if (!IsSchemeCharacter(c))
+      return {};
+    scheme += c;
+  }
+  return scheme;
+}
+
+std::string BrowserSchemeEntryText(const std::string& scheme, const std::string& program) {
+  std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Zel Login Service\n";
+  entry += "Exec=" + vq::platform::EscapeDesktopValue(vq::platform::ExecArgument(program)) + " %u\n";
+  entry += "MimeType=x-scheme-handler/" + scheme + ";\nNoDisplay=true\nTerminal=false\n";
+  return entry;
+}
+
+bool RegisterBrowserCallbackScheme(const std::u16string& app_name, const std::u16string& program) {
+  if (app_name.empty())
+    return false;
+  const std::string scheme = vq::text::to_utf8(BrowserCallbackScheme(app_name));
+  if (scheme.empty()) {
+    WriteLog(kLogError, kSource, __LINE__, u"[NuvBrowser]RegisterScheme: appName[%s] cannot name a URL scheme",
+             app_name);
+    return false;
+  }
+  const std::string applications = vq::platform::xdg_data_home() + "/applications";
+  const std::string entry_name = scheme + ".desktop";
+  const std::string entry = BrowserSchemeEntryText(scheme, vq::text::to_utf8(program));
+  if (!vq::platform::create_folders(applications) ||
+      !vq::platform::replace_file(applications + "/" + entry_name, entry, 0644).ok()) {
+    WriteLog(kLogError, kSource, __LINE__, u"[NuvBrowser]RegisterScheme write desktop entry failed, folder[%s]",
+             vq::text::from_utf8(applications));
+    return false;
+  }
+  const std::string config = vq::platform::xdg_config_home();
+  const std::string list = config + "/mimeapps.list";
+  // A missing list starts empty. One that cannot be read as a file (a link
+  // to the user's own, a list past 1 MiB) is left as it is: writing ours
+  // in its place would drop every other choice it holds.
+  const vq::platform::Result<std::string> old = vq::platform::read_small_file(list, kMaxListBytes);
+  if (!old.ok() && old.error().kind != vq::platform::ErrorKind::not_found) {
+    WriteLog(kLogError, kSource, __LINE__, u"[NuvBrowser]RegisterScheme list[%s] unreadable, left as it is",
+             vq::text::from_utf8(list));
+    return false;
+  }
+  const std::string text = old.ok() ? old.value() : std::string();
+  if (!vq::platform::create_folders(config) ||
+      !vq::platform::replace_file(list, WithDefault(text, "x-scheme-handler/" + scheme, entry_name), 0644).ok()) {
+    WriteLog(kLogError, kSource, __LINE__, u"[NuvBrowser]RegisterScheme set default failed, list[%s]",
+             vq::text::from_utf8(list));
+    return false;
+  }
+  return true;
+}
