@@ -294,7 +294,112 @@ TEST_F(UserServerTest, TheApplicationsWindowsCloseWhenItsLastWindowClientLeaves)
   std::unique_ptr<PipePeer> unregistered = Connect();
   unregistered.reset();
   ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
-  EXPECT_EQ(manager_calls_, std::vector<std::string>{"CloseAppWindows "}) << "the shared account window goes too";
+  EXPECT_EQ(manager_calls_, (std::vector<std::string>{"CloseAppWindows ", "CloseAllAppWindows"}))
+      << "the shared account window goes too, and with the last client every other";
+}
+
+TEST_F(UserServerTest, WindowsOfANameNobodyRegisteredCloseWithTheLastClient) {
+  Start();
+  std::unique_ptr<PipePeer> first = Connect();
+  std::unique_ptr<PipePeer> last = Connect();
+  first->Register("Probe");
+  last->Register("Probe", /*tray=*/true);
+  first->Send(R"({"pipeMsgType":0,"commandType":87,"params":{"traceID":"t","appName":"Ghost","functionName":"f"}})");
+  first->FramesAfterQuiet();
+  manager_calls_.clear();
+  first.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().size() == 1; }));
+  EXPECT_EQ(manager_calls_, std::vector<std::string>{"CloseAppWindows Probe"}) << "a client is left";
+  last.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  EXPECT_EQ(manager_calls_,
+            (std::vector<std::string>{"CloseAppWindows Probe", "CloseAppWindows Probe", "CloseAllAppWindows"}))
+      << "Ghost's window has no client of its own to close it";
+}
+
+TEST_F(UserServerTest, ASecondRegistrationOnAConnectionReplacesTheFirst) {
+  Start();
+  struct Case {
+    const char* name;
+    bool other_window_client_of_a;  // another connection registered A
+    const char* second;             // the second registration's name
+    bool second_tray;
+    std::vector<std::string> closed;  // window-manager calls at the second registration
+    bool reaches_for_a;               // what is sent to A's clients reaches this one
+  };
+  const Case cases[] = {
+      {"A, then B", false, "B", false, {"CloseAppWindows A"}, false},
+      {"A, then B while another window client of A stays", true, "B", false, {}, false},
+      {"A, then A as a tray client", false, "A", true, {"CloseAppWindows A"}, true},
+      {"A twice", false, "A", false, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<PipePeer> other;
+    if (c.other_window_client_of_a) {
+      other = Connect();
+      other->Register("A");
+    }
+    std::unique_ptr<PipePeer> peer = Connect();
+    peer->Register("A");
+    peer->FramesAfterQuiet();
+    manager_calls_.clear();
+    peer->Register(c.second, c.second_tray);
+    peer->FramesAfterQuiet();
+    EXPECT_EQ(manager_calls_, c.closed);
+    server_->SendInfoToApp(u"A", 100, ParseJson(R"({"to":"A"})"));
+    server_->SendInfoToApp(u"B", 100, ParseJson(R"({"to":"B"})"));
+    std::vector<std::string> received;
+    for (const Json::Value& frame : peer->FramesAfterQuiet())
+      received.push_back(frame["params"]["to"].asString());
+    EXPECT_EQ(received, c.reaches_for_a ? std::vector<std::string>{"A"} : std::vector<std::string>{"B"})
+        << "once, and only for the name it holds now";
+
+    // A later client of A: its leaving closes A's windows only when the
+    // moved client is no window client of A any more.
+    manager_calls_.clear();
+    std::unique_ptr<PipePeer> later = Connect();
+    later->Register("A");
+    later.reset();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().size() == (other ? 2u : 1u); }));
+    const bool a_keeps_a_window_client = other || (c.reaches_for_a && !c.second_tray);
+    EXPECT_EQ(manager_calls_,
+              a_keeps_a_window_client ? std::vector<std::string>{} : std::vector<std::string>{"CloseAppWindows A"});
+    peer.reset();
+    other.reset();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  }
+}
+
+TEST_F(UserServerTest, RegistrationsAreForgottenWithTheirClients) {
+  Start();
+  // The campaign's registrations: long names with long values, one client each.
+  const std::string long_text(20000, 'n');
+  std::vector<std::unique_ptr<PipePeer>> peers;
+  for (int i = 0; i < 40; ++i) {
+    peers.push_back(Connect());
+    Json::Value params(Json::objectValue);
+    params["appName"] = std::to_string(i) + long_text;
+    params["appTaskBarIcon"] = long_text;
+    peers.back()->Send(1, 0, params);
+  }
+  std::unique_ptr<PipePeer> shared_first = Connect();
+  std::unique_ptr<PipePeer> shared_second = Connect();
+  shared_first->Send(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":"Probe","appLanguage":"ru"}})");
+  shared_second->Register("Probe");
+  ASSERT_TRUE(PumpUntil([&] { return server_->RegistrationBytes() >= 40 * 3 * long_text.size() * 2; }));
+  EXPECT_LE(server_->HeldBytes(), server_->ConnectedClients().size() * roro_vov_ozo::kPipeReadChunk)
+      << "each connection holds one read's room once its frames are in";
+
+  peers.clear();
+  shared_first.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().size() == 1; }));
+  EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"") << "a client of the name is left: its last registration holds";
+  EXPECT_LE(server_->RegistrationBytes(), 64u) << "the long names are gone";
+  shared_second.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  EXPECT_EQ(server_->RegistrationBytes(), 0u);
+  EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"en") << "forgotten with the last client of the name";
 }
 
 TEST_F(UserServerTest, RegistrationsAnswerForTheirApplicationUntilReplaced) {
