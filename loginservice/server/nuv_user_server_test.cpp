@@ -65,6 +65,14 @@ class UserServerTest : public ::testing::Test {
     return peer;
   }
 
+  // Returns once the server has handled everything `peer` sent so far and
+  // written what it answered: a function query's answer comes after it.
+  static void Settle(PipePeer& peer) {
+    const size_t before = peer.Frames().size();
+    peer.Send(R"({"pipeMsgType":2,"queryType":1,"params":{"traceID":"settle","funcName":"LoginServer","behavior":2}})");
+    ASSERT_EQ(peer.Frames(before + 1).size(), before + 1);
+  }
+
   static constexpr char16_t kApp[] = u"Probe";
   vq::platform::ScopedTempFolder temp_;
   std::vector<std::string> page_calls_;
@@ -187,7 +195,7 @@ TEST_F(UserServerTest, TextThatIsNoEnvelopeIsLoggedWithTheClient) {
   const uint64_t id = server_->ConnectedClients().front();
   const size_t mark = LogCapture::Mark();
   peer->Send(R"({"pipeMsgType":"0"})");
-  peer->FramesAfterQuiet();
+  Settle(*peer);
   EXPECT_TRUE(LogCapture::Has(
       mark, u"NuvUserServer::on_message",
       u"[NuvUserServerModule]Pipe handle message failed with id[" + vq::text::widen_ascii(std::to_string(id)) + u"]"));
@@ -248,7 +256,8 @@ TEST_F(UserServerTest, WindowAnswersGoToEveryClientOfTheApplication) {
   asking->Register("Probe");
   tray->Register("Probe", /*tray=*/true);
   other->Register("Other");
-  asking->FramesAfterQuiet();
+  for (PipePeer* peer : {asking.get(), tray.get(), other.get()})
+    Settle(*peer);  // each has the query's answer now, then what follows
   WndEvent event;
   event.hWnd = 77;
   event.type = kWndEventLogin;
@@ -256,12 +265,12 @@ TEST_F(UserServerTest, WindowAnswersGoToEveryClientOfTheApplication) {
   server_->SendWndEvent(u"Probe", event);
   server_->SendInfoToApp(u"Probe", 100, ParseJson(R"({"seen":1})"));
   server_->SendWndEvent(u"Nobody", event);
-  ASSERT_EQ(asking->Frames(2).size(), 2u);
-  ASSERT_EQ(tray->Frames(2).size(), 2u);
-  EXPECT_TRUE(other->FramesAfterQuiet().empty());
-  EXPECT_EQ(tray->Frames()[0]["params"], ParseJson(R"({"hWnd":77,"type":2,"traceID":"t","appendMsg":""})"));
-  EXPECT_EQ(tray->Frames()[1]["msgInfoType"], 100);
-  EXPECT_EQ(tray->Frames()[1]["params"], ParseJson(R"({"seen":1})"));
+  ASSERT_EQ(asking->Frames(3).size(), 3u);
+  ASSERT_EQ(tray->Frames(3).size(), 3u);
+  EXPECT_EQ(other->FramesAfterQuiet().size(), 1u);
+  EXPECT_EQ(tray->Frames()[1]["params"], ParseJson(R"({"hWnd":77,"type":2,"traceID":"t","appendMsg":""})"));
+  EXPECT_EQ(tray->Frames()[2]["msgInfoType"], 100);
+  EXPECT_EQ(tray->Frames()[2]["params"], ParseJson(R"({"seen":1})"));
 }
 
 TEST_F(UserServerTest, TheApplicationsWindowsCloseWhenItsLastWindowClientLeaves) {
@@ -282,7 +291,8 @@ TEST_F(UserServerTest, TheApplicationsWindowsCloseWhenItsLastWindowClientLeaves)
     std::unique_ptr<PipePeer> window = Connect();
     tray->Register("Probe", /*tray=*/true);
     window->Register("Probe");
-    tray->FramesAfterQuiet();
+    Settle(*tray);
+    Settle(*window);
     (c.window_client_leaves_first ? window : tray).reset();
     ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().size() == 1; }));
     EXPECT_EQ(manager_calls_, c.after_first);
@@ -305,7 +315,8 @@ TEST_F(UserServerTest, WindowsOfANameNobodyRegisteredCloseWithTheLastClient) {
   first->Register("Probe");
   last->Register("Probe", /*tray=*/true);
   first->Send(R"({"pipeMsgType":0,"commandType":87,"params":{"traceID":"t","appName":"Ghost","functionName":"f"}})");
-  first->FramesAfterQuiet();
+  Settle(*first);
+  Settle(*last);
   manager_calls_.clear();
   first.reset();
   ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().size() == 1; }));
@@ -339,19 +350,23 @@ TEST_F(UserServerTest, ASecondRegistrationOnAConnectionReplacesTheFirst) {
     if (c.other_window_client_of_a) {
       other = Connect();
       other->Register("A");
+      Settle(*other);
     }
     std::unique_ptr<PipePeer> peer = Connect();
     peer->Register("A");
-    peer->FramesAfterQuiet();
+    Settle(*peer);
     manager_calls_.clear();
     peer->Register(c.second, c.second_tray);
-    peer->FramesAfterQuiet();
+    Settle(*peer);
     EXPECT_EQ(manager_calls_, c.closed);
     server_->SendInfoToApp(u"A", 100, ParseJson(R"({"to":"A"})"));
     server_->SendInfoToApp(u"B", 100, ParseJson(R"({"to":"B"})"));
+    Settle(*peer);
     std::vector<std::string> received;
-    for (const Json::Value& frame : peer->FramesAfterQuiet())
-      received.push_back(frame["params"]["to"].asString());
+    for (const Json::Value& frame : peer->Frames()) {
+      if (frame["params"].isMember("to"))
+        received.push_back(frame["params"]["to"].asString());
+    }
     EXPECT_EQ(received, c.reaches_for_a ? std::vector<std::string>{"A"} : std::vector<std::string>{"B"})
         << "once, and only for the name it holds now";
 
@@ -386,6 +401,7 @@ TEST_F(UserServerTest, RegistrationsAreForgottenWithTheirClients) {
   std::unique_ptr<PipePeer> shared_first = Connect();
   std::unique_ptr<PipePeer> shared_second = Connect();
   shared_first->Send(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":"Probe","appLanguage":"ru"}})");
+  Settle(*shared_first);
   shared_second->Register("Probe");
   ASSERT_TRUE(PumpUntil([&] { return server_->RegistrationBytes() >= 40 * 3 * long_text.size() * 2; }));
   EXPECT_LE(server_->HeldBytes(), server_->ConnectedClients().size() * roro_vov_ozo::kPipeReadChunk)
@@ -410,7 +426,7 @@ TEST_F(UserServerTest, RegistrationsAnswerForTheirApplicationUntilReplaced) {
   peer->Send(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":"Probe","appLanguage":"ru","appChannel":"c1",)"
              R"("appVersion":"1.2.3.4","appTaskBarIcon":"/opt/v","appModelId":"m","appTaskBarIndex":3,)"
              R"("appTaskBarCluster":true}})");
-  peer->FramesAfterQuiet();
+  Settle(*peer);
   EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"ru");
   EXPECT_EQ(server_->GetAppChannel(u"Probe"), u"c1");
   EXPECT_EQ(server_->GetAppVersion(u"Probe"), u"1.2.3.4");
@@ -419,7 +435,7 @@ TEST_F(UserServerTest, RegistrationsAnswerForTheirApplicationUntilReplaced) {
   EXPECT_EQ(server_->GetAppTaskBarIconIndex(u"Probe"), 3);
   EXPECT_TRUE(server_->GetAppTaskBarCluster(u"Probe"));
   peer->Send(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":"Probe"}})");
-  peer->FramesAfterQuiet();
+  Settle(*peer);
   EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"") << "a later registration replaces every field";
   EXPECT_FALSE(server_->GetAppTaskBarCluster(u"Probe"));
 }
