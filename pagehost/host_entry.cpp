@@ -6,17 +6,13 @@
 #include "pagehost/host_switches.h"
 #include "pagehost/page_server.h"
 #include "pagehost/render_process.h"
+#include "platform/text/utf.h"
 #include "yybase/base/hresult.h"
 #include "yybase/threading/thread_task_runner.h"
 
 namespace {
 
 constexpr int32_t kShowNormal = 1;
-
-[[gnu::noinline]] void FaultForTesting() {
-  // Not null, so the sanitizers let the store through to the fault itself.
-  *reinterpret_cast<volatile int*>(16) = 1;
-}
 
 int32_t RunPageServer(const std::u16string& shared_name) {
   const auto runner = YY::Base::Threading::ThreadTaskRunnerProxyImpl::CreateForCurrentThread();
@@ -29,15 +25,15 @@ int32_t RunPageServer(const std::u16string& shared_name) {
 
 }  // namespace
 
-int32_t RunHost(const std::vector<std::u16string>& arguments) {
+int32_t RunHost(const std::vector<std::u16string>& arguments, BeforeModeHook before_mode) {
   HostSwitches& switches = HostSwitches::Get();
   switches.Parse(arguments);
   if (const uint32_t error = InstallCrashDumpHandler(); error != 0)
     VQ_LOG(kLogTrace, u"no crash report: error %u", error);
   if (PrepareEngineEnvironment())
     return 0;
-  if (switches.Has(u"fault_for_testing"))
-    FaultForTesting();
+  if (before_mode)
+    before_mode(switches);
   if (switches.Has(u"WebViewMangerSharedName"))
     return RunPageServer(switches.GetValue(u"WebViewMangerSharedName"));
   if (switches.Has(u"type") || switches.Has(u"biw")) {
@@ -46,4 +42,16 @@ int32_t RunHost(const std::vector<std::u16string>& arguments) {
     return process.EndedByPeer() ? 0 : kRenderProcessExitCode;
   }
   return YY::Base::E_INVALIDARG;
+}
+
+int HostMain(int argc, char** argv, BeforeModeHook before_mode) {
+  SetProcessLogName(u"PageHost64");
+  std::vector<std::u16string> arguments;
+  arguments.reserve(static_cast<size_t>(argc));
+  for (int i = 0; i < argc; ++i)
+    arguments.push_back(vq::text::from_utf8(argv[i]));
+  const int32_t result = RunHost(arguments, before_mode);
+  // The exit status keeps only the low byte.
+  VQ_LOG(result < 0 ? kLogError : kLogTrace, u"PageHost64 ends with 0x%08X", static_cast<uint32_t>(result));
+  return result;
 }

@@ -8,18 +8,25 @@
 // and with E_UNEXPECTED when the main thread gets no runner.
 //
 // The result is an HRESULT or a small code; a process keeps only its low
-// byte as the exit status, so main logs the whole value.
-//
-// The switch "fault_for_testing" makes the host fault right before it
-// chooses its mode, for the crash-report tests.
+// byte as the exit status, so HostMain logs the whole value.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class HostSwitches;
+
 inline constexpr int32_t kRenderProcessExitCode = 0x1001;
+
+// Runs right before the mode is chosen, with the parsed switches; a test
+// build of the program faults here on its own switch.
+using BeforeModeHook = void (*)(const HostSwitches& switches);
 
 // Main thread, once per process. `arguments` are the process's own, the
 // program path first.
-int32_t RunHost(const std::vector<std::u16string>& arguments);
+int32_t RunHost(const std::vector<std::u16string>& arguments, BeforeModeHook before_mode = nullptr);
+
+// The program's main: the log's name, the arguments, RunHost and the
+// logged result.
+int HostMain(int argc, char** argv, BeforeModeHook before_mode = nullptr);

@@ -33,6 +33,10 @@ namespace pagehost::testing {
 inline std::string HostProgram() {
   return vq::platform::join_path(vq::platform::program_folder(), "Utils/cef/PageHost64");
 }
+// The program with the crash-report tests' switch "fault_for_testing".
+inline std::string FaultingHostProgram() {
+  return vq::platform::join_path(vq::platform::program_folder(), "PageHost64Faulting");
+}
 inline std::string StubEngineFolder() { return vq::platform::join_path(vq::platform::program_folder(), "testengine"); }
 
 class HostProcess {

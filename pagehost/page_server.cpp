@@ -181,6 +181,10 @@ void WebViewServerInstanceManger::OnConnected(long result) {
     WeakPtr<WebViewServerInstanceManger> weak(this);
     runner->PostTask([weak] { WaitClient(weak); });
   }
+  if (clients_.size() >= kMaxClients) {
+    VQ_LOG(kLogWarn, u"a client is refused: %zu clients are connected already", clients_.size());
+    return;  // the connection closes here
+  }
   auto client = MakeRefPtr<WebViewServerInstance>(WeakPtr<WebViewServerInstanceManger>(this));
   if (!client->SetPipe(std::move(connection))) {
     VQ_LOG(kLogError, u"a client's connection cannot be used");
@@ -285,6 +289,13 @@ int64_t WebViewServerInstanceManger::OnBrowserKeyMessage(uint64_t window, uint32
 
 int64_t WebViewServerInstanceManger::OnBrowserDropFiles(uint64_t window, uint32_t, uint64_t wparam, int64_t) {
   return DeliverDroppedFiles(FindViewByWindow(window), wparam);
+}
+
+size_t WebViewServerInstanceManger::HeldBytes() const {
+  size_t held = 0;
+  for (const auto& client : clients_)
+    held += client->HeldBytes();
+  return held;
 }
 
 CRenderView* WebViewServerInstanceManger::FindViewByWindow(uint64_t window) const {

@@ -13,7 +13,9 @@
 // Clients are accepted once the engine's context is ready, one listening
 // instance always waiting; an accept that fails is logged and listening goes
 // on (a moment later, so a lasting failure does not spin). Clients of
-// another user are turned away by the pipe and logged.
+// another user are turned away by the pipe and logged; past 255 clients at
+// once the next is logged and its connection closed. A client that leaves
+// its answers unread is dropped by its dispatcher like one that left.
 //
 // The client check runs every "ClientWaitTimeout" ms (1000 when absent or
 // below 1): with no client left it ends the main loop with 0, so the engine
@@ -52,6 +54,10 @@ class WebViewServerInstanceManger final : public YY::Base::Memory::RefValue, pub
  public:
   // The address of the placeholder browser made when the last view goes.
   static constexpr char16_t kPlaceholderUrl[] = u"brz://123";
+  // Clients served at once: each holds a connection, its buffers and its
+  // views, so a flood of connections must end somewhere (the pipe's limit
+  // of instances).
+  static constexpr size_t kMaxClients = 255;
 
   explicit WebViewServerInstanceManger(std::u16string shared_name,
                                        CChromeApp::Environment app_environment = CChromeApp::Environment{});
@@ -84,6 +90,8 @@ class WebViewServerInstanceManger final : public YY::Base::Memory::RefValue, pub
   void OnClientClosed(WebViewServerInstance* client);
 
   size_t ClientCount() const { return clients_.size(); }
+  // The memory the clients' connections hold (IpcMessageDispatcher::HeldBytes).
+  size_t HeldBytes() const;
   // The view whose browser window is `window`, among every client's.
   CRenderView* FindViewByWindow(uint64_t window) const;
   uint32_t LiveViewCount() const { return live_views_; }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <thread>
 
+#include "common/log_capture_test_support.h"
+#include "common/log_writer.h"
 #include "pagehost/engine_lookup.h"
 #include "pagehost/host_folders.h"
 #include "pagehost/host_switches.h"
@@ -43,6 +46,9 @@ class PageServerTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(engine_log_.Loaded()) << engine_log_.Error();
     engine_log_.ClearLog();
+    // The process's log is made where the log capture put it, before the
+    // folders below move.
+    (void)ProcessLogWriter();
     for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
       env_.set(variable, temp_.path().c_str());
     env_.set(kEngineCorePathVariable, vq::platform::join_path(vq::platform::program_folder(), "testengine").c_str());
@@ -291,6 +297,96 @@ TEST_F(PageServerTest, CookieAnswersGoOnlyToTheClientThatAsked) {
   std::vector<std::string> skipped;
   ASSERT_TRUE(a->ReceiveNamed("ReplyIpcMessage", &skipped));
   EXPECT_EQ(skipped, std::vector<std::string>{}) << "the other client's answer never reached this one";
+}
+
+// A log line of `function` whose message begins with `text`, since `mark`.
+bool Logged(size_t mark, std::u16string_view function, std::u16string_view text) {
+  for (const vq::testing::LogLine& line : vq::testing::LogCapture::LinesSince(mark)) {
+    if (line.function == function && line.message.starts_with(text))
+      return true;
+  }
+  return false;
+}
+
+TEST_F(PageServerTest, ClientsPastTheLimitAreRefusedAndOneLeavingLetsTheNextIn) {
+  StartServer({});
+  const size_t mark = vq::testing::LogCapture::Mark();
+  constexpr size_t kBeyond = 20;
+  std::vector<std::unique_ptr<RawPageClient>> clients;
+  for (size_t i = 0; i < WebViewServerInstanceManger::kMaxClients; ++i) {
+    clients.push_back(Client());
+    ASSERT_TRUE(clients.back()->Connected()) << i;
+  }
+  for (size_t i = 0; i < kBeyond; ++i) {
+    RawPageClient refused;
+    ASSERT_TRUE(refused.Connect(kSharedName));
+    EXPECT_TRUE(refused.WaitClosed()) << "closed without a word";
+  }
+  EXPECT_TRUE(
+      WaitOnServer([](auto& server) { return server.ClientCount() == WebViewServerInstanceManger::kMaxClients; }));
+  EXPECT_TRUE(Logged(mark, u"Webarbor::WebViewServerInstanceManger::OnConnected",
+                     u"a client is refused: 255 clients are connected already"));
+
+  clients.front()->Close();
+  ASSERT_TRUE(
+      WaitOnServer([](auto& server) { return server.ClientCount() == WebViewServerInstanceManger::kMaxClients - 1; }));
+  EXPECT_TRUE(Client()->Connected()) << "the limit is on clients at once";
+}
+
+TEST_F(PageServerTest, AClientThatNeverReadsItsEventsIsDroppedWithThem) {
+  StartServer({});
+  const size_t mark = vq::testing::LogCapture::Mark();
+  auto stalled = Client();
+  auto reading = Client();
+  ASSERT_TRUE((stalled->SendRequest<IPC_Process_CreateView>(1, 3u, 0u, 0, 0, 0, 0, std::u16string())));
+  ASSERT_TRUE(stalled->ReceiveNamed("ReplyIpcMessage"));
+  // Each navigation to a long address comes back as events that carry it;
+  // the client reads none of them and goes on until the server closes on it.
+  const std::u16string address = u"https://a.test/" + std::u16string(256 * 1024, u'p');
+  size_t most_held = 0;
+  bool sending = true;
+  for (int i = 0; sending && i < 200; ++i) {
+    sending = stalled->SendMessage<IPC_View_Navigate>(3u, address, 0);
+    OnServer([&] {
+      if (auto manager = manager_.Lock())
+        most_held = std::max(most_held, manager->HeldBytes());
+    });
+  }
+  EXPECT_FALSE(sending) << "the server closed the connection";
+  ASSERT_TRUE(WaitOnServer([](auto& server) { return server.ClientCount() == 1; }));
+  EXPECT_LE(most_held, Webarbor::Ipc::kMaxUnsentIpcBytes + 4 * 2 * address.size());
+  EXPECT_TRUE(WaitOnServer([](auto& server) { return server.HeldBytes() == 0; })) << "its events went with it";
+  EXPECT_TRUE(Logged(mark, u"Webarbor::Ipc::IpcMessageDispatcher::DropStalledPeer", u"the peer does not read"));
+
+  ASSERT_TRUE(reading->SendRequest<IPC_View_Refresh>(7, 9u));
+  const auto reply = reading->ReceiveNamed("ReplyIpcMessage");
+  ASSERT_TRUE(reply) << "the other client is served on";
+  EXPECT_EQ(*DecodeReply(*reply), std::make_pair(uint64_t{7}, uint32_t{0x80070490}));
+}
+
+TEST_F(PageServerTest, AClientsViewsStopAtTheLimit) {
+  StartServer({});
+  const size_t mark = vq::testing::LogCapture::Mark();
+  auto client = Client();
+  const std::u16string none;
+  const uint32_t last = static_cast<uint32_t>(Webarbor::WebViewServerInstance::kMaxViews) + 1;
+  for (uint32_t view = 1; view <= last; ++view)
+    ASSERT_TRUE((client->SendRequest<IPC_Process_CreateView>(view, view, 0u, 0, 0, 0, 0, none)));
+  std::vector<std::pair<uint64_t, uint32_t>> refused;
+  for (uint32_t view = 1; view <= last; ++view) {
+    const auto reply = client->ReceiveNamed("ReplyIpcMessage");
+    ASSERT_TRUE(reply) << view;
+    if (DecodeReply(*reply)->second != 0)
+      refused.push_back(*DecodeReply(*reply));
+  }
+  EXPECT_EQ(refused, (std::vector<std::pair<uint64_t, uint32_t>>{{last, 0x800705AA}}));
+  EXPECT_TRUE(Logged(mark, u"Webarbor::WebViewServerInstance::CreateView", u"view 65 is refused"));
+
+  ASSERT_TRUE(client->SendMessage<IPC_View_Close>(1u));
+  ASSERT_TRUE((client->SendRequest<IPC_Process_CreateView>(500, 500u, 0u, 0, 0, 0, 0, none)));
+  const auto reply = client->ReceiveNamed("ReplyIpcMessage");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(*DecodeReply(*reply), std::make_pair(uint64_t{500}, uint32_t{0})) << "a closed view makes room";
 }
 
 }  // namespace

@@ -24,20 +24,21 @@
 
 namespace {
 
+using pagehost::testing::FaultingHostProgram;
 using pagehost::testing::HostFolders;
 using pagehost::testing::HostProcess;
 using pagehost::testing::HostProgram;
 using pagehost::testing::StubEngineFolder;
 namespace fs = std::filesystem;
 
-// A program folder of its own: a link to PageHost64 (its own folder is
-// where it finds DumpSender), the hardening file, and optionally a
-// recording DumpSender.
+// A program folder of its own: a link to the test build of PageHost64 that
+// faults on its switch, named PageHost64 (its own folder is where it finds
+// DumpSender), the hardening file, and optionally a recording DumpSender.
 class PrivateProgramFolder {
  public:
   explicit PrivateProgramFolder(bool with_dump_sender) {
     const fs::path folder = folder_.path();
-    Place(HostProgram(), folder / "PageHost64");
+    Place(FaultingHostProgram(), folder / "PageHost64");
     std::ofstream(folder / "SZel.ini") << "[Runtime\\DefaultDllDirectories]\n.\n";
     if (with_dump_sender)
       Place(vq::platform::join_path(vq::platform::program_folder(), "vq_crash_recorder"), folder / "DumpSender");

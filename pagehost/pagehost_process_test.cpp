@@ -61,6 +61,10 @@ TEST_F(PageHostProcessTest, ExitCodesAreTheModesResultsWithTheWholeValueLogged) 
        u"PageHost64 ends with 0x00000000"},
       {"sdkinst", {engine, "--sdkinst", "-WebViewMangerSharedName=x"}, 0, u"PageHost64 ends with 0x00000000"},
       {"kind eb without a folder, no mode", {"--core_type=EB"}, 0x57, u"PageHost64 ends with 0x80070057"},
+      {"the test build's fault switch, which the product has not",
+       {engine, "--fault_for_testing"},
+       0x57,
+       u"PageHost64 ends with 0x80070057"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

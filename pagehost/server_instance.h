@@ -6,7 +6,8 @@
 // connection alone (ViewConnection).
 //
 // Statuses: E_INVALIDARG for items that do not decode or a view id of 0 or
-// 0xFFFFFFFF, 0x800700B7 for an id this client uses already, 0x80070490 for
+// 0xFFFFFFFF, 0x800700B7 for an id this client uses already, 0x800705AA for a
+// view past the client's limit of views, 0x80070490 for
 // an id it does not have, E_NOINTERFACE for an unknown view request, the
 // engine's status when a browser cannot be made; an unknown process request
 // or family is not handled (E_NOTIMPL). A failed status is answered
@@ -35,6 +36,11 @@ class WebViewServerInstanceManger;
 
 class WebViewServerInstance final : public Ipc::IpcMessageDispatcher, public ViewConnection {
  public:
+  // Views one client may have at once. Each is an engine browser; the
+  // account service shows a hidden common page, a login window per
+  // application, the account window and a few custom windows.
+  static constexpr size_t kMaxViews = 64;
+
   explicit WebViewServerInstance(YY::Base::Memory::WeakPtr<WebViewServerInstanceManger> manager);
   ~WebViewServerInstance() override;
 

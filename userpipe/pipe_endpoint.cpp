@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/log_writer.h"
 #include "platform/fd/nonblocking_io.h"
 #include "platform/ipc/pipe_listener.h"
 #include "platform/ipc/user_socket.h"
@@ -30,7 +31,6 @@ using YY::Base::HRESULT_FROM_WIN32;
 namespace {
 
 constexpr char16_t kWindowClass[] = u"roro_vov_ozo_message_window";
-constexpr uint32_t kReceiveBufferSize = kMaxPipePayload;
 // A listening server takes a connection at once; only a full backlog waits.
 constexpr std::chrono::milliseconds kConnectWait{200};
 
@@ -100,7 +100,6 @@ pipe::pipe(vq::platform::UniqueFd fd, base* owner) : pipe(std::move(fd), owner, 
 
 pipe::pipe(vq::platform::UniqueFd fd, base* owner, uint64_t id)
     : fd_(std::move(fd)),
-      receive_(kReceiveBufferSize),
       owner_(owner),
       id_(id),
       mailbox_(owner->mailbox()),
@@ -113,18 +112,29 @@ HRESULT pipe::PostRead() {
   request->kind = PipeIoRequest::kRead;
   request->window = owner_->window();
   request->connection = id_;
+  const std::span<char> room = reader_.ReadRoom();
+  read_room_ = static_cast<uint32_t>(room.size());
   YY::Base::IO::AsyncFile file(fd_.get());
-  auto op = YY::Base::IO::AsyncRead(file, 0, receive_.data(), kReceiveBufferSize);
+  auto op = YY::Base::IO::AsyncRead(file, 0, room.data(), read_room_);
   transfers_->Add(op);
   return Track(op, std::move(request), mailbox_);
 }
 
 HRESULT pipe::PostWrite(std::vector<char> frame) {
+  if (stalled_)
+    return kPeerNotReading;
   if (writing_) {
+    if (unsent_bytes_ - in_flight_bytes_ + frame.size() > kMaxUnsentBytes) {
+      DropStalledPeer();
+      return kPeerNotReading;
+    }
+    unsent_bytes_ += frame.size();
     waiting_writes_.push_back(std::move(frame));
     return YY::Base::S_OK;
   }
   writing_ = true;
+  in_flight_bytes_ = frame.size();
+  unsent_bytes_ += frame.size();
   auto request = std::make_unique<PipeIoRequest>();
   request->kind = PipeIoRequest::kWrite;
   request->window = owner_->window();
@@ -136,25 +146,46 @@ HRESULT pipe::PostWrite(std::vector<char> frame) {
   auto op = YY::Base::IO::AsyncWrite(file, 0, request->buffer.data(), static_cast<uint32_t>(request->buffer.size()));
   transfers_->Add(op);
   const HRESULT started = Track(op, std::move(request), mailbox_);
-  if (started != YY::Base::S_OK)
+  if (started != YY::Base::S_OK) {
     writing_ = false;
+    unsent_bytes_ -= in_flight_bytes_;
+    in_flight_bytes_ = 0;
+  }
   return started;
+}
+
+void pipe::DropStalledPeer() {
+  VQ_LOG(kLogWarn, u"connection %I64u is dropped: its peer does not read (%zu bytes waiting)", id_, unsent_bytes_);
+  stalled_ = true;
+  transfers_->CancelAll();  // the frame in flight goes with its request
+  waiting_writes_.clear();
+  waiting_writes_.shrink_to_fit();
+  unsent_bytes_ = in_flight_bytes_ = 0;
+  writing_ = false;
+  auto request = std::make_unique<PipeIoRequest>();
+  request->kind = PipeIoRequest::kWrite;
+  request->window = owner_->window();
+  request->connection = id_;
+  request->error = YY::Base::ERROR_NOT_ENOUGH_QUOTA;
+  mailbox_->Deliver(std::move(request));
 }
 
 void pipe::OnWriteDone() {
   writing_ = false;
+  unsent_bytes_ -= in_flight_bytes_;
+  in_flight_bytes_ = 0;
   if (waiting_writes_.empty())
     return;
   std::vector<char> next = std::move(waiting_writes_.front());
   waiting_writes_.pop_front();
+  unsent_bytes_ -= next.size();
   PostWrite(std::move(next));
 }
 
 HRESULT pipe::ParseFrames(uint32_t bytes) {
   if (bytes == 0)
     return YY::Base::E_INVALIDARG;
-  bytes = std::min(bytes, kReceiveBufferSize);
-  const auto status = reader_.Append(std::span<const char>(receive_.data(), bytes),
+  const auto status = reader_.Commit(std::min(bytes, read_room_),
                                      [this](const std::string& payload) { owner_->OnMessage(id_, payload); });
   return status == PipeFrameReader::Status::ok ? YY::Base::S_OK : kBadFrame;
 }

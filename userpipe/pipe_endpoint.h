@@ -15,11 +15,14 @@
 // called Create (the UI thread), so the endpoint needs no locks.
 //
 // One read is outstanding per connection; the next is posted after the
-// frames of the last one were delivered. Writes go out one after the other:
-// a frame waits until the one before it is out, so frames never interleave
-// however slowly the peer reads. A connection ends when a transfer
-// fails, the peer closes, or a bad frame arrives; OnDisconnected runs once
-// for it while the old pipe is still held. Results are HRESULTs.
+// frames of the last one were delivered. Reads go into the frame reader's
+// buffer, which grows with the frame being received and shrinks once it is
+// delivered. Writes go out one after the other: a frame waits until the one
+// before it is out, so frames never interleave however slowly the peer
+// reads; a peer that leaves more than kMaxUnsentBytes unread is dropped
+// (its frames freed at once). A connection ends when a transfer fails, the
+// peer closes, a bad frame arrives or the peer stops reading; OnDisconnected
+// runs once for it while the old pipe is still held. Results are HRESULTs.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,12 @@ inline constexpr uint32_t kReconnectIntervalMs = 500;
 inline constexpr HRESULT kAlreadyExists = static_cast<HRESULT>(0x800704DF);
 inline constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8000FFFF);
 inline constexpr HRESULT kBadFrame = static_cast<HRESULT>(0x8007000D);
+// Frames waiting for a peer that does not read, beyond the one going out:
+// two whole frames, so a burst of answers fits but a peer that never reads
+// cannot make the other end hold its answers without end.
+inline constexpr size_t kMaxUnsentBytes = 2 * (sizeof(PipeFrameHeader) + kMaxPipePayload);
+// A write refused because the peer left too much unread.
+inline constexpr HRESULT kPeerNotReading = static_cast<HRESULT>(0x80070000u | YY::Base::ERROR_NOT_ENOUGH_QUOTA);
 
 // The pipe name's text the way both ends form it from the endpoint's name.
 std::u16string PipeNameOf(std::u16string_view name);
@@ -80,7 +89,12 @@ class pipe {
   void set_open() { open_ = true; }
 
   HRESULT PostRead();
-  // Writes the frame now, or once the writes before it are out.
+  // Writes the frame now, or once the writes before it are out. When the
+  // frames already waiting and this one pass kMaxUnsentBytes the peer is
+  // dropped instead: every waiting frame is freed, the transfers stop, and
+  // the connection's end comes to the owner as a failed write
+  // (ERROR_NOT_ENOUGH_QUOTA) through the mailbox, never from inside this
+  // call. kPeerNotReading then and for every later write.
   HRESULT PostWrite(std::vector<char> frame);
   // The write in flight finished well: the next waiting frame goes out.
   void OnWriteDone();
@@ -89,15 +103,22 @@ class pipe {
   HRESULT ParseFrames(uint32_t bytes);
   // Clears the open flag and tells the owner (OnDisconnected).
   void NotifyClosed();
+  // The memory the connection holds: its read buffer and unsent frames.
+  size_t HeldBytes() const { return reader_.HeldBytes() + unsent_bytes_; }
 
  private:
   struct Transfers;
 
+  void DropStalledPeer();
+
   vq::platform::UniqueFd fd_;
-  std::vector<char> receive_;
   PipeFrameReader reader_;
+  uint32_t read_room_ = 0;  // bytes the outstanding read may fill
   std::deque<std::vector<char>> waiting_writes_;
+  size_t unsent_bytes_ = 0;  // the write in flight and the waiting ones
+  size_t in_flight_bytes_ = 0;
   bool writing_ = false;
+  bool stalled_ = false;
   bool open_ = false;
   base* owner_;
   uint64_t id_;
@@ -152,6 +173,8 @@ class client : public base {
   HRESULT OnTimer(uintptr_t id) override;
 
   bool IsConnected() const { return pipe_ && pipe_->is_open(); }
+  // The memory the connection holds (pipe::HeldBytes); 0 without one.
+  size_t HeldBytes() const { return pipe_ ? pipe_->HeldBytes() : 0; }
   ~client() override;
 
  private:

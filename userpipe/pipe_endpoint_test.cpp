@@ -166,6 +166,20 @@ TEST_F(PipeEndpointTest, ACompletionOfAnEarlierConnectionLeavesTheCurrentOneAlon
   ASSERT_TRUE(PumpUntil([&] { return client_.messages.size() == 1; })) << "still reading";
 }
 
+TEST_F(PipeEndpointTest, AServerThatNeverReadsIsDroppedOnceItsFramesPassTheBound) {
+  ConnectPeer();
+  const std::string text(1024 * 1024, 't');
+  HRESULT result = 0;
+  for (int i = 0; i < 64 && result == 0; ++i) {
+    result = client_.Send(text);
+    EXPECT_LE(client_.HeldBytes(), kMaxUnsentBytes + 2 * (text.size() + 20) + kPipeReadChunk);
+  }
+  EXPECT_EQ(result, kPeerNotReading);
+  EXPECT_EQ(client_.Send("{}"), kPeerNotReading) << "nothing more is queued";
+  ExpectOneDisconnect();
+  EXPECT_EQ(client_.Send("{}"), kNotConnected);
+}
+
 TEST_F(PipeEndpointTest, SendWritesOneFrame) {
   ConnectPeer();
   ASSERT_EQ(client_.Send("{\"a\":\"\xE4\xB8\xAD\"}"), 0);

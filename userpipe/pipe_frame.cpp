@@ -1,5 +1,6 @@
 #include "userpipe/pipe_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace roro_vov_ozo {
@@ -17,38 +18,80 @@ std::vector<char> BuildPipeFrame(std::string_view payload) {
   return frame;
 }
 
+std::span<char> PipeFrameReader::ReadRoom() {
+  size_t want = kPipeReadChunk;
+  if (!bad_ && PendingBytes() >= sizeof(PipeFrameHeader)) {
+    PipeFrameHeader header;
+    std::memcpy(&header, buffer_.data() + consumed_, sizeof header);
+    const uint32_t length = header.length.get();
+    if (header.magic.get() == kPipeFrameMagic && length <= kMaxPipePayload)
+      want = std::max(want, sizeof header + length - PendingBytes());
+  }
+  if (buffer_.size() < filled_ + want) {
+    buffer_.reserve(filled_ + want);  // exactly what is asked, never doubled
+    buffer_.resize(filled_ + want);
+  }
+  return {buffer_.data() + filled_, buffer_.size() - filled_};
+}
+
+PipeFrameReader::Status PipeFrameReader::Commit(size_t count, const std::function<void(std::string)>& deliver) {
+  if (bad_)
+    return Status::bad_frame;
+  filled_ += std::min(count, buffer_.size() - filled_);
+  return DeliverFrames(deliver);
+}
+
 PipeFrameReader::Status PipeFrameReader::Append(std::span<const char> bytes,
                                                 const std::function<void(std::string)>& deliver) {
   if (bad_)
     return Status::bad_frame;
-  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-  for (;;) {
-    if (PendingBytes() < sizeof(PipeFrameHeader))
-      break;
+  while (!bytes.empty()) {
+    const std::span<char> room = ReadRoom();
+    const size_t count = std::min(room.size(), bytes.size());
+    std::memcpy(room.data(), bytes.data(), count);
+    bytes = bytes.subspan(count);
+    if (Commit(count, deliver) == Status::bad_frame)
+      return Status::bad_frame;
+  }
+  return Status::ok;
+}
+
+PipeFrameReader::Status PipeFrameReader::DeliverFrames(const std::function<void(std::string)>& deliver) {
+  while (PendingBytes() >= sizeof(PipeFrameHeader)) {
     PipeFrameHeader header;
-    std::memcpy(&header, pending_.data() + consumed_, sizeof header);
+    std::memcpy(&header, buffer_.data() + consumed_, sizeof header);
     const uint32_t length = header.length.get();
     if (header.magic.get() != kPipeFrameMagic || length > kMaxPipePayload) {
+      Reset();
       bad_ = true;
-      pending_.clear();
-      consumed_ = 0;
       return Status::bad_frame;
     }
     if (PendingBytes() - sizeof header < length)
       break;
-    const char* payload = pending_.data() + consumed_ + sizeof header;
+    const char* payload = buffer_.data() + consumed_ + sizeof header;
     consumed_ += sizeof header + length;
     deliver(std::string(payload, length));
   }
-  // Delivered frames leave the buffer in one move per read, not one per frame.
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(consumed_));
+  // A large frame's memory goes back as soon as it is delivered; what
+  // remains moves to the front in one move per read, not one per frame.
+  const size_t pending = PendingBytes();
+  if (buffer_.capacity() > kPipeReadChunk && pending < kPipeReadChunk) {
+    std::vector<char> smaller;
+    smaller.reserve(kPipeReadChunk);
+    smaller.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(consumed_),
+                   buffer_.begin() + static_cast<std::ptrdiff_t>(filled_));
+    buffer_.swap(smaller);
+  } else if (consumed_ != 0) {
+    std::memmove(buffer_.data(), buffer_.data() + consumed_, pending);
+  }
+  filled_ = pending;
   consumed_ = 0;
   return Status::ok;
 }
 
 void PipeFrameReader::Reset() {
-  pending_.clear();
-  consumed_ = 0;
+  std::vector<char>().swap(buffer_);
+  filled_ = consumed_ = 0;
   bad_ = false;
 }
 

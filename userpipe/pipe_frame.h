@@ -7,7 +7,10 @@
 // come in many reads and one read may hold many frames. The declared length
 // is outside input: a frame whose payload would exceed kMaxPipePayload is a
 // bad frame, like a wrong magic, so a peer can never make the reader hold
-// more than one frame's worth of memory. Plain values; one thread at a time.
+// more than one frame's worth of memory. Reads go straight into the reader's
+// buffer (ReadRoom, then Commit): it grows with the frame being received and
+// is given back once nothing is pending, so an idle connection holds at most
+// kPipeReadChunk bytes. Plain values; one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +33,11 @@ struct PipeFrameHeader {
 static_assert(sizeof(PipeFrameHeader) == 20);
 
 inline constexpr uint32_t kPipeFrameMagic = 0x4D504950;  // "PIPM" in stream order
-// The largest payload a frame may carry, the size of one receive buffer.
+// The largest payload a frame may carry.
 inline constexpr uint32_t kMaxPipePayload = 4 * 1024 * 1024;
+// What a read asks for between frames: the pipe's messages are JSON texts of
+// a few hundred bytes, so one read usually takes several whole frames.
+inline constexpr size_t kPipeReadChunk = size_t{64} * 1024;
 
 // One whole frame holding `payload`; empty when the payload is too long.
 std::vector<char> BuildPipeFrame(std::string_view payload);
@@ -39,15 +45,26 @@ std::vector<char> BuildPipeFrame(std::string_view payload);
 class PipeFrameReader {
  public:
   enum class Status { ok, bad_frame };
-  // Appends `bytes` and hands every complete payload to `deliver`, in order.
-  // After bad_frame the reader delivers nothing more until Reset.
+  // Where the next read puts its bytes: at least the rest of the frame being
+  // received, else kPipeReadChunk. Valid until the next call.
+  std::span<char> ReadRoom();
+  // The first `count` bytes of ReadRoom arrived: every complete payload goes
+  // to `deliver`, in order. After bad_frame the reader delivers nothing more
+  // until Reset.
+  Status Commit(size_t count, const std::function<void(std::string)>& deliver);
+  // Copies `bytes` in, then as Commit.
   Status Append(std::span<const char> bytes, const std::function<void(std::string)>& deliver);
-  size_t PendingBytes() const { return pending_.size() - consumed_; }
+  size_t PendingBytes() const { return filled_ - consumed_; }
+  // The memory the reader holds.
+  size_t HeldBytes() const { return buffer_.capacity(); }
   void Reset();
 
  private:
-  std::vector<char> pending_;
-  size_t consumed_ = 0;  // bytes at the front of pending_ already delivered
+  Status DeliverFrames(const std::function<void(std::string)>& deliver);
+
+  std::vector<char> buffer_;  // [consumed_, filled_) received, not delivered
+  size_t filled_ = 0;
+  size_t consumed_ = 0;
   bool bad_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,34 @@ TEST(PipeFrame, BadFramesDeliverNothingAndStayBad) {
     EXPECT_EQ(reader.Append(Frame("later"), deliver), PipeFrameReader::Status::bad_frame);
     EXPECT_TRUE(delivered.empty() || delivered == std::vector<std::string>{"ok"});
   }
+}
+
+TEST(PipeFrame, ReaderHoldsWhatItsFrameNeedsAndGivesItBack) {
+  PipeFrameReader reader;
+  std::vector<std::string> delivered;
+  auto deliver = [&](std::string p) { delivered.push_back(std::move(p)); };
+  EXPECT_EQ(reader.HeldBytes(), 0u) << "nothing before the first read";
+  EXPECT_EQ(reader.ReadRoom().size(), kPipeReadChunk) << "between frames a read asks for one chunk";
+  EXPECT_EQ(reader.HeldBytes(), kPipeReadChunk);
+
+  const std::string big(3 * 1024 * 1024, 'b');
+  const std::string frame = Frame(big);
+  ASSERT_EQ(reader.Append(std::span<const char>(frame.data(), 1000), deliver), PipeFrameReader::Status::ok);
+  std::span<char> room = reader.ReadRoom();
+  EXPECT_EQ(room.size(), frame.size() - 1000) << "once the header is in, the room is the rest of the frame";
+  std::copy(frame.begin() + 1000, frame.end(), room.begin());
+  const std::string next = Frame("{}");
+  ASSERT_EQ(reader.Commit(frame.size() - 1000, deliver), PipeFrameReader::Status::ok);
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_TRUE(delivered[0] == big);
+  EXPECT_LE(reader.HeldBytes(), kPipeReadChunk) << "the frame's memory went with it";
+
+  ASSERT_EQ(reader.Append(Frame("x") + next.substr(0, 5), deliver), PipeFrameReader::Status::ok);
+  EXPECT_LE(reader.HeldBytes(), kPipeReadChunk);
+  EXPECT_EQ(reader.PendingBytes(), 5u);
+
+  EXPECT_EQ(reader.Append(Header(kPipeFrameMagic, kMaxPipePayload + 1), deliver), PipeFrameReader::Status::bad_frame);
+  EXPECT_EQ(reader.HeldBytes(), 0u) << "a bad frame's bytes are abandoned with their memory";
 }
 
 }  // namespace

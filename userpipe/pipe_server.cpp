@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/log_writer.h"
 #include "platform/fd/nonblocking_io.h"
 #include "platform/window/window.h"
 #include "platform/window/window_timer.h"
@@ -124,6 +125,13 @@ std::vector<uint64_t> server::ConnectedClients() const {
   return ids;
 }
 
+size_t server::HeldBytes() const {
+  size_t held = 0;
+  for (const auto& [id, client] : connected_)
+    held += client ? client->HeldBytes() : 0;
+  return held;
+}
+
 HRESULT server::OnIoComplete(PipeIoRequest* request) {
   if (!request)
     return E_INVALIDARG;
@@ -166,6 +174,12 @@ HRESULT server::OnConnectComplete(const PipeIoRequest& request) {
     if (pending_.empty() && window())
       win::set_timer(window(), kRelistenTimerId, kRelistenIntervalMs, nullptr);
     return HRESULT_FROM_WIN32(request.error != 0 ? request.error : YY::Base::ERROR_INVALID_HANDLE);
+  }
+  if (connected_.size() >= kMaxPipeClients) {
+    VQ_LOG(kLogWarn, u"a client is refused: %zu clients are connected already", connected_.size());
+    fd.reset();
+    KeepListening();
+    return HRESULT_FROM_WIN32(YY::Base::ERROR_PIPE_BUSY);
   }
   auto client = std::make_shared<pipe>(std::move(fd), this, request.connection);
   client->set_open();

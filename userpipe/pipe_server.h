@@ -15,8 +15,11 @@
 // them to the endpoint's mailbox (pipe_endpoint.h); every callback, map and
 // write runs on the thread that called Create. A client is closed - removed,
 // then onClientDisconnected once - when a transfer fails (the end of its
-// stream included) or it sends a bad frame. Client ids are connection ids
-// (never 0, never reused). Results are HRESULTs.
+// stream included), it sends a bad frame or it leaves more answers unread
+// than the pipe keeps (pipe_endpoint.h). At most kMaxPipeClients are
+// connected at once; a client beyond them is logged and its connection
+// closed at once, without a callback, and listening goes on. Client ids are
+// connection ids (never 0, never reused). Results are HRESULTs.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,9 @@ namespace roro_vov_ozo {
 
 inline constexpr uintptr_t kRelistenTimerId = 1;
 inline constexpr uint32_t kRelistenIntervalMs = 100;
+// The pipe's limit of instances: each connection holds a descriptor and its
+// buffers, so a flood of idle connections must end somewhere.
+inline constexpr size_t kMaxPipeClients = 255;
 
 class server : public base {
  public:
@@ -58,6 +64,8 @@ class server : public base {
   bool IsConnected(uint64_t client) const;
   std::vector<uint64_t> ConnectedClients() const;
   size_t WaitingInstances() const { return pending_.size(); }
+  // The memory the connected clients hold (pipe::HeldBytes).
+  size_t HeldBytes() const;
 
   HRESULT OnIoComplete(PipeIoRequest* request) override;
   HRESULT OnTimer(uintptr_t id) override;

@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "common/log_capture_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/ipc/user_socket.h"
+#include "platform/text/utf.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
@@ -250,6 +252,96 @@ TEST_F(PipeServerTest, FramesToASlowReaderGoOutWholeOneAfterTheOther) {
   got += Read(peer, expected.size() - got.size());
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
+}
+
+// Whether the server has closed the connection on this end.
+bool ClosedByServer(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  char byte = 0;
+  return ::poll(&ready, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+TEST_F(PipeServerTest, ConnectionsPastTheLimitAreRefusedAndIdleOnesHoldOneChunkEach) {
+  const size_t mark = vq::testing::LogCapture::Mark();
+  constexpr size_t kBeyond = 45;
+  std::vector<UniqueFd> peers;
+  size_t refused = 0;
+  for (size_t i = 0; i < kMaxPipeClients + kBeyond; ++i) {
+    vq::platform::Connection c = vq::platform::connect_user_socket(server_.path(), vq::platform::deadline_after(2s));
+    ASSERT_EQ(c.status, vq::platform::ConnectStatus::connected) << i;
+    const size_t before = server_.ConnectedClients().size();
+    bool closed = false;
+    ASSERT_TRUE(PumpUntil([&] {
+      closed = ClosedByServer(c.fd.get());
+      return closed || server_.ConnectedClients().size() == before + 1;
+    })) << i;
+    refused += closed ? 1 : 0;
+    peers.push_back(std::move(c.fd));
+  }
+  EXPECT_EQ(server_.ConnectedClients().size(), kMaxPipeClients);
+  EXPECT_EQ(refused, kBeyond) << "every connection past the limit, and none before it";
+  EXPECT_EQ(server_.Count("connected"), static_cast<int>(kMaxPipeClients)) << "a refused client is never seen";
+  EXPECT_LE(server_.HeldBytes(), kMaxPipeClients * kPipeReadChunk);
+  EXPECT_TRUE(vq::testing::LogCapture::Has(mark, u"roro_vov_ozo::server::OnConnectComplete",
+                                           u"a client is refused: 255 clients are connected already"));
+
+  // The limit is on connections at once: one leaving lets the next in.
+  peers.front() = UniqueFd();
+  ASSERT_TRUE(PumpUntil([&] { return server_.ConnectedClients().size() == kMaxPipeClients - 1; }));
+  UniqueFd next = Connect();
+  EXPECT_EQ(server_.ConnectedClients().size(), kMaxPipeClients);
+}
+
+TEST_F(PipeServerTest, ALargeFramesMemoryGoesOnceItIsDelivered) {
+  UniqueFd peer = Connect();
+  const std::string payload(kMaxPipePayload, 'p');
+  const std::string frame = Frame(payload);
+  // Written as the socket takes it while this thread lets the server read.
+  size_t at = 0;
+  for (int round = 0; round < 20000 && at < frame.size(); ++round) {
+    const ssize_t n = ::send(peer.get(), frame.data() + at, frame.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0)
+      at += static_cast<size_t>(n);
+    pollfd writable{peer.get(), POLLOUT, 0};
+    ::poll(&writable, 1, 1);
+    win::MessageLoop().run_until_idle();
+  }
+  ASSERT_EQ(at, frame.size());
+  ASSERT_TRUE(PumpUntil([&] { return server_.Count("message") == 1; }));
+  EXPECT_TRUE(server_.events.back().text == payload);
+  win::MessageLoop().run_until_idle();
+  EXPECT_LE(server_.HeldBytes(), kPipeReadChunk);
+}
+
+TEST_F(PipeServerTest, AClientThatNeverReadsIsDroppedAndItsAnswersFreed) {
+  const size_t mark = vq::testing::LogCapture::Mark();
+  UniqueFd stalled = Connect();
+  const uint64_t stalled_id = LastClient();
+  UniqueFd reading = Connect();
+  const uint64_t reading_id = LastClient();
+  const std::string answer(1024 * 1024, 'a');
+  HRESULT result = 0;
+  int sent = 0;
+  for (; sent < 64 && result == 0; ++sent) {
+    result = server_.Send(stalled_id, answer);
+    EXPECT_LE(server_.HeldBytes(), kMaxUnsentBytes + 2 * (answer.size() + 20) + 2 * kPipeReadChunk);
+  }
+  EXPECT_EQ(result, kPeerNotReading);
+  EXPECT_GT(sent, 4) << "a burst of answers fits";
+  EXPECT_EQ(server_.Send(stalled_id, "{}"), kPeerNotReading) << "nothing more is queued for it";
+  EXPECT_EQ(server_.Count("disconnected"), 0) << "the client goes through the loop, never from inside Send";
+  ASSERT_TRUE(PumpUntil([&] { return server_.Count("disconnected") == 1; }));
+  EXPECT_EQ(server_.events.back(), (Event{"disconnected", stalled_id, ""}));
+  EXPECT_LE(server_.HeldBytes(), 2 * kPipeReadChunk) << "its answers went with it";
+  const std::u16string dropped = u"connection " + vq::text::widen_ascii(std::to_string(stalled_id)) + u" is dropped";
+  bool logged = false;
+  for (const vq::testing::LogLine& line : vq::testing::LogCapture::LinesSince(mark))
+    logged = logged || (line.function == u"roro_vov_ozo::pipe::DropStalledPeer" && line.message.starts_with(dropped));
+  EXPECT_TRUE(logged);
+
+  ASSERT_EQ(server_.Broadcast("{}"), 0);
+  EXPECT_EQ(Read(reading, 22), Frame("{}")) << "the reading client is served on";
+  EXPECT_TRUE(server_.IsConnected(reading_id));
 }
 
 TEST_F(PipeServerTest, ASecondServerOfTheNameIsRefused) {

@@ -9,6 +9,7 @@
 namespace Webarbor::Ipc {
 namespace {
 
+using vq::platform::load_le16;
 using vq::platform::load_le32;
 using vq::platform::load_le64;
 using vq::platform::store_le32;
@@ -175,8 +176,7 @@ bool IpcReadUInt16(const IpcItemCursor& cursor, uint16_t* out) {
   const uint32_t length = cursor.PayloadLength();
   if (length != 0 && length != 2)
     return false;
-  const auto* b = reinterpret_cast<const unsigned char*>(cursor.Payload());
-  *out = length == 0 ? 0 : static_cast<uint16_t>(b[0] | (b[1] << 8));
+  *out = length == 0 ? 0 : load_le16(cursor.Payload());
   return true;
 }
 

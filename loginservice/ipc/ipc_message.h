@@ -58,7 +58,8 @@ struct IpcItemCursor {
 
   bool IsEmpty() const { return item == nullptr; }
   uint32_t PayloadLength() const;
-  const char* Payload() const { return item + kIpcItemHeaderSize; }
+  // Null for an empty cursor: no pointer is ever formed from a missing item.
+  const char* Payload() const { return item ? item + kIpcItemHeaderSize : nullptr; }
 };
 
 // A cursor on the first item of `region`, or empty when it fails the tests

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/log_writer.h"
 #include "yybase/threading/dispatch.h"
 #include "yybase/threading/task.h"
 
@@ -63,7 +64,8 @@ void IpcMessageDispatcher::StopTransfers() {
 
 bool IpcMessageDispatcher::SetPipe(vq::platform::UniqueFd pipe) {
   StopTransfers();
-  sending_.clear();
+  ClearSending();
+  stalled_ = false;
   loop_.Reset();
   pipe_.reset();
   file_ = YY::Base::IO::AsyncFile();
@@ -206,10 +208,58 @@ HRESULT IpcMessageDispatcher::PostIpcMessage(IpcMessage message) {
     queue_.push_back(std::move(message));
     return E_PENDING;
   }
+  if (stalled_)
+    return kIpcPeerNotReading;
+  const size_t waiting = sending_.empty() ? 0 : sending_bytes_ - sending_.front().GetLength();
+  if (!sending_.empty() && waiting + message.GetLength() > kMaxUnsentIpcBytes) {
+    DropStalledPeer();
+    return kIpcPeerNotReading;
+  }
+  sending_bytes_ += message.GetLength();
   sending_.push_back(std::move(message));
   if (sending_.size() > 1)
     return S_OK;  // written when the ones before it are out
   return WriteQueued();
+}
+
+void IpcMessageDispatcher::DropStalledPeer() {
+  VQ_LOG(kLogWarn, u"the peer does not read: %zu bytes wait for it; it is dropped", sending_bytes_);
+  stalled_ = true;
+  StopTransfers();
+  ClearSending();
+  loop_.Reset();  // reads nothing more
+  // The owner hears of it from its loop: a caller of PostIpcMessage may be
+  // in the middle of handling a message of this very connection.
+  auto fail = [weak = WeakPtr<IpcMessageDispatcher>(this), connection = connection_] {
+    if (RefPtr<IpcMessageDispatcher> self = weak.Lock(); self && self->connection_ == connection)
+      self->OnIpcError(YY::Base::ERROR_NOT_ENOUGH_QUOTA);
+  };
+  RefPtr<TaskRunner> runner = runner_.Lock();
+  if (!runner)
+    runner = TaskRunner::GetCurrent();
+  if (runner)
+    runner->PostTask(std::move(fail));
+  else
+    fail();
+}
+
+void IpcMessageDispatcher::ClearSending() {
+  std::deque<IpcMessage>().swap(sending_);
+  sending_bytes_ = 0;
+}
+
+void IpcMessageDispatcher::PopSent() {
+  sending_bytes_ -= sending_.front().GetLength();
+  sending_.pop_front();
+}
+
+size_t IpcMessageDispatcher::HeldBytes() const {
+  size_t held = sending_bytes_;
+  for (const IpcMessage& message : queue_)
+    held += message.GetLength();
+  if (loop_ && loop_->in_body)
+    held += loop_->size;
+  return held;
 }
 
 // Writes one message at a time, so two never interleave on the stream.
@@ -233,7 +283,7 @@ HRESULT IpcMessageDispatcher::WriteQueued() {
     if (is_first && write->GetWin32Result() != 0)
       first = YY::Base::HRESULT_FROM_WIN32(write->GetWin32Result());
     is_first = false;
-    sending_.pop_front();
+    PopSent();
   }
   return first;
 }
@@ -244,7 +294,7 @@ void IpcMessageDispatcher::OnWritten(uint64_t connection) {
     return;
   write_op_.Reset();
   if (!sending_.empty())
-    sending_.pop_front();
+    PopSent();
   WriteQueued();
 }
 
@@ -256,7 +306,8 @@ void IpcMessageDispatcher::FailPendingRequests(HRESULT hr) {
   std::map<uint64_t, RequestCompletion> taken;
   taken.swap(pending_);
   queue_.clear();
-  sending_.clear();
+  ClearSending();
+  stalled_ = false;
   loop_.Reset();
   for (auto& [id, completion] : taken) {
     if (!completion)

@@ -18,6 +18,12 @@
 // closed). Each message is handled after the next read has been posted, so
 // messages are handled one at a time, in arrival order.
 //
+// Writing: one message at a time, in posting order. A peer that leaves more
+// than kMaxUnsentIpcBytes waiting behind the message being written is
+// dropped: what waits is freed at once, reading stops, and OnIpcError
+// (ERROR_NOT_ENOUGH_QUOTA) follows as a task of the dispatcher's thread,
+// never from inside PostIpcMessage.
+//
 // Errors: OnIpcError closes the pipe, fails every pending request with
 // E_FAIL and then calls the error handler once; errors while closed are
 // ignored, so one broken connection gives one call. Completions and the
@@ -36,6 +42,13 @@
 #include "yybase/threading/task_runner.h"
 
 namespace Webarbor::Ipc {
+
+// Messages waiting behind the one being written to a peer that does not
+// read: room for a burst of answers and events, not for a peer that never
+// reads (a larger single message still goes when nothing waits).
+inline constexpr size_t kMaxUnsentIpcBytes = 8u << 20;
+// A message refused because the peer left too much unread.
+inline constexpr HRESULT kIpcPeerNotReading = static_cast<HRESULT>(0x80070000u | YY::Base::ERROR_NOT_ENOUGH_QUOTA);
 
 // A received message as its handler sees it: the buffer (copy it to keep
 // views into it valid), its name, the cursor on the first argument and the
@@ -76,7 +89,8 @@ class IpcMessageDispatcher : public YY::Base::Memory::RefValue {
   // Writes what was queued while closed, in posting order, and starts reading.
   void StartIpcLoop();
   // Writes one finished message: S_OK, or the failure of starting its write.
-  // While the pipe is closed the message is queued and E_PENDING returned.
+  // While the pipe is closed the message is queued and E_PENDING returned;
+  // kIpcPeerNotReading when the peer is (or is now) dropped for not reading.
   HRESULT PostIpcMessage(IpcMessage message);
   // Closes the pipe, drops what is queued, and calls every pending
   // completion with (hr, empty cursor).
@@ -85,6 +99,9 @@ class IpcMessageDispatcher : public YY::Base::Memory::RefValue {
   void AddPendingRequest(uint64_t id, RequestCompletion completion);
   // The id of the message being handled.
   uint64_t GetCurrentRequestId() const { return current_request_id_; }
+  // The memory the dispatcher holds: unsent and queued messages and the
+  // message being received.
+  size_t HeldBytes() const;
 
  private:
   void ReadNext(const YY::Base::Memory::RefPtr<IpcLoopContext>& context);
@@ -95,6 +112,9 @@ class IpcMessageDispatcher : public YY::Base::Memory::RefValue {
   HRESULT WriteQueued();
   void OnWritten(uint64_t connection);
   void StopTransfers();
+  void DropStalledPeer();
+  void ClearSending();
+  void PopSent();
 
   vq::platform::UniqueFd pipe_;
   YY::Base::IO::AsyncFile file_;
@@ -103,6 +123,8 @@ class IpcMessageDispatcher : public YY::Base::Memory::RefValue {
   YY::Base::Memory::RefPtr<IpcLoopContext> loop_;
   std::deque<IpcMessage> queue_;    // posted while closed
   std::deque<IpcMessage> sending_;  // the first one is being written
+  size_t sending_bytes_ = 0;
+  bool stalled_ = false;  // the peer was dropped; its error is on its way
   std::map<uint64_t, RequestCompletion> pending_;
   ErrorHandler error_handler_;
   YY::Base::Memory::WeakPtr<YY::Base::Threading::TaskRunner> runner_;

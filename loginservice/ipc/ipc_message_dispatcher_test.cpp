@@ -268,6 +268,42 @@ TEST_F(IpcDispatcherTest, AFiveMebibyteMessageWrittenInFragmentsArrivesWhole) {
   EXPECT_TRUE(dispatcher_->errors.empty());
 }
 
+TEST_F(IpcDispatcherTest, APeerThatNeverReadsIsDroppedOnceItsMessagesPassTheBound) {
+  Open();
+  std::vector<HRESULT> completions;
+  dispatcher_->AddPendingRequest(1, [&](HRESULT hr, IpcItemCursor) { completions.push_back(hr); });
+  std::u16string text(256 * 1024, u'x');  // half a mebibyte a message
+  IpcMessage answer;
+  IpcBeginMessage(answer);
+  IpcWriteName(answer, "Answer", 6);
+  IpcWriteWideText(answer, text.data(), text.size());
+  IpcFinishMessage(answer);
+  HRESULT result = YY::Base::S_OK;
+  int posted = 0;
+  for (; posted < 200 && result == YY::Base::S_OK; ++posted) {
+    result = dispatcher_->PostIpcMessage(answer);
+    EXPECT_LE(dispatcher_->HeldBytes(), kMaxUnsentIpcBytes + 2 * answer.GetLength());
+  }
+  EXPECT_EQ(result, kIpcPeerNotReading);
+  EXPECT_GT(posted, 8) << "a burst fits";
+  EXPECT_EQ(dispatcher_->HeldBytes(), 0u) << "what waited is freed at once";
+  EXPECT_EQ(dispatcher_->PostIpcMessage(answer), kIpcPeerNotReading) << "and nothing more is taken";
+  EXPECT_TRUE(dispatcher_->errors.empty()) << "the owner hears of it from its loop, not from inside the post";
+  PumpUntil([&] { return !dispatcher_->errors.empty(); });
+  EXPECT_EQ(dispatcher_->errors, std::vector<uint32_t>{YY::Base::ERROR_NOT_ENOUGH_QUOTA});
+  EXPECT_EQ(completions, std::vector<HRESULT>{YY::Base::E_FAIL});
+  EXPECT_FALSE(dispatcher_->IsPipeOpen());
+
+  // The dispatcher's next connection starts afresh.
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  peer_ = UniqueFd(pair[1]);
+  ASSERT_TRUE(dispatcher_->SetPipe(UniqueFd(pair[0])));
+  dispatcher_->StartIpcLoop();
+  EXPECT_EQ(dispatcher_->PostIpcMessage(Named("Fresh")), YY::Base::S_OK);
+  EXPECT_EQ(PeerRead(Bytes(Named("Fresh")).size()), Bytes(Named("Fresh")));
+}
+
 TEST_F(IpcDispatcherTest, MessagesArrivingTogetherAreHandledOneAtATimeInOrder) {
   Open();
   std::vector<size_t> handled_before;  // messages handled when each handler ran

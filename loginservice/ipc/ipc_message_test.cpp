@@ -177,6 +177,62 @@ TEST(IpcMessageFormat, SmallValuesAndOptionalsAreReadByTheirLengths) {
   EXPECT_FALSE(IpcReadOptional(c, &present, &value)) << "the inner item must be a 32-bit value";
 }
 
+// A value reader whose value is widened, starting from a value it must
+// overwrite.
+template <class T>
+std::function<bool(const IpcItemCursor&, uint64_t*)> Widened(bool (*read)(const IpcItemCursor&, T*)) {
+  return [read](const IpcItemCursor& c, uint64_t* v) {
+    T x = 1;
+    const bool ok = read(c, &x);
+    *v = x;
+    return ok;
+  };
+}
+
+TEST(IpcMessageFormat, AMissingItemReadsAsAbsentWithEveryReader) {
+  // An event cut short after its view id, like IPC_ViewHost_OnDisplayChange
+  // without its width and height: the items past the end are missing.
+  IpcMessage storage;
+  const IpcParsedMessage parsed = Parse(Item(20, 4, U32(5)), &storage);
+  const IpcItemCursor missing = NextIpcItem(parsed.arguments);
+  ASSERT_TRUE(missing.IsEmpty());
+  EXPECT_EQ(missing.Payload(), nullptr);
+  struct Case {
+    const char* name;
+    std::function<bool(const IpcItemCursor&, uint64_t*)> read;
+  } cases[] = {
+      {"8-bit value", Widened(&IpcReadUInt8)},
+      {"16-bit value of a short IPC_ViewHost_OnDisplayChange", Widened(&IpcReadUInt16)},
+      {"32-bit value", Widened(&IpcReadUInt32)},
+      {"64-bit value", Widened(&IpcReadUInt64)},
+      {"optional",
+       [](const IpcItemCursor& c, uint64_t* v) {
+         bool present = true;
+         uint32_t x = 1;
+         const bool ok = IpcReadOptional(c, &present, &x);
+         *v = present ? 1 : x;
+         return ok;
+       }},
+      {"placeholder",
+       [](const IpcItemCursor& c, uint64_t* v) {
+         *v = 0;
+         return IpcReadPlaceholder(c);
+       }},
+      {"wide text",
+       [](const IpcItemCursor& c, uint64_t* v) {
+         const IpcWideText t = IpcReadWideText(c);
+         *v = t.length + (t.bytes != nullptr);
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t value = 99;
+    EXPECT_TRUE(c.read(missing, &value));
+    EXPECT_EQ(value, 0u);
+  }
+}
+
 TEST(IpcMessageFormat, AMessageWithoutAUsableNameHasAnEmptyName) {
   struct Case {
     const char* name;

@@ -44,6 +44,10 @@ class ServerWindowManagers final : public AppWindowManagers {
     windows_->windows().CloseAppWindows(app_name);
     windows_->custom().CloseAppWindows(app_name);
   }
+  void CloseAllAppWindows() override {
+    windows_->windows().CloseAllWindows();
+    windows_->custom().CloseAllWindows();
+  }
   bool CreateCustomWnd(const CustomWndRequest& request) override { return windows_->custom().CreateCustomWnd(request); }
 
  private:
@@ -141,6 +145,11 @@ void NuvWndManager::CloseAppWindows(const std::u16string& app_name) {
   CloseLoginWnd(app_name);
 }
 
+void NuvWndManager::CloseAllWindows() {
+  CloseAccountWnd();
+  CloseAllLoginWnds();
+}
+
 void NuvWndManager::RemoveLoginWnd(const std::u16string& app_name, Hwnd window) {
   const auto kept = login_.find(app_name);
   if (kept != login_.end() && kept->second.second == window)
@@ -223,9 +232,17 @@ bool NuvCustomWndManager::CreateCustomWnd(const CustomWndRequest& request) {
 }
 
 void NuvCustomWndManager::CloseAppWindows(const std::u16string& app_name) {
+  CloseWhere([&](const std::u16string& app) { return vq::text::equals_ignore_case(app, app_name); });
+}
+
+void NuvCustomWndManager::CloseAllWindows() {
+  CloseWhere([](const std::u16string&) { return true; });
+}
+
+void NuvCustomWndManager::CloseWhere(const std::function<bool(const std::u16string& app_name)>& closing) {
   // Entries go when their windows are destroyed.
   for (const auto& [app, windows] : custom_) {
-    if (!vq::text::equals_ignore_case(app, app_name))
+    if (!closing(app))
       continue;
     for (const auto& [func, kept] : windows)
       PostClose(kept.second);

@@ -59,6 +59,8 @@ class NuvWndManager {
   void ShowAccountWnd(const WndRequest& request);
   // The account window and the application's login window.
   void CloseAppWindows(const std::u16string& app_name);
+  // The account window and every login window.
+  void CloseAllWindows();
   void CloseAllLoginWnds();
   void CloseLoginWnd(const std::u16string& app_name);
   void CloseAccountWnd();
@@ -97,6 +99,8 @@ class NuvCustomWndManager {
   bool CreateCustomWnd(const CustomWndRequest& request);
   // Every custom window of the application, its name ignoring case.
   void CloseAppWindows(const std::u16string& app_name);
+  // Every custom window, of any application.
+  void CloseAllWindows();
   void CloseCustomWnd(const std::u16string& app_name, const std::u16string& func_name);
   void RemoveCustomWnd(const std::u16string& app_name, const std::u16string& func_name, vq::win::Hwnd window);
   void NotifyCustomEvent(const std::u16string& event, const std::u16string& message);
@@ -106,6 +110,9 @@ class NuvCustomWndManager {
   std::vector<vq::win::Hwnd> Handles() const;
 
  private:
+  // Posts WM_CLOSE to the windows of every application `closing` names.
+  void CloseWhere(const std::function<bool(const std::u16string& app_name)>& closing);
+
   const WindowManagerEnv* env_;
   PageWindowManagers* windows_;
   std::map<std::u16string, std::map<std::u16string, std::pair<NuvCustomWnd*, vq::win::Hwnd>>> custom_;

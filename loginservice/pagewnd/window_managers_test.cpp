@@ -55,7 +55,8 @@ class WindowManagersTest : public ::testing::Test {
 
   // One request in words: "login A", "account B", "custom A vip 400" (width
   // and height), "custom A - 400" (no function name), "leave A" (A's last
-  // window client leaves), "signedin" (every login window closes).
+  // window client leaves), "lastleaves" (the service's last client leaves),
+  // "signedin" (every login window closes).
   void Run(const std::string& step) {
     std::istringstream in(step);
     std::string op, app, func;
@@ -81,6 +82,8 @@ class WindowManagersTest : public ::testing::Test {
       windows_->CreateCustomWnd(request);
     } else if (op == "leave") {
       server_side_->CloseAppWindows(from_utf8(app));
+    } else if (op == "lastleaves") {
+      server_side_->CloseAllAppWindows();
     } else if (op == "signedin") {
       windows_->CloseAllLoginWnds();
     }
@@ -166,6 +169,10 @@ TEST_F(WindowManagersTest, WindowsAreMadeReusedReplacedAndClosedAsTheirRequestsS
        {"login A", "login B", "account B", "custom A vip 400", "custom B vip 400", "leave A"},
        {"2 A #1", "2 B #2", "3 B #3", "0 A #4", "0 B #5"},
        {"#2 login B", "#5 custom B"}},
+      {"the last client leaving closes every window, whatever its application",
+       {"login A", "account B", "custom A vip 400", "custom B vip 0", "lastleaves"},
+       {"2 A #1", "3 B #2", "0 A #3", "0 B #4"},
+       {}},
       {"a sign-in closes every login window",
        {"login A", "login B", "account A", "signedin", "login A"},
        {"2 A #1", "2 B #2", "3 A #3", "2 A #4"},

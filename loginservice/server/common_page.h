@@ -41,6 +41,10 @@ class AppWindowManagers {
   // Closes the account window and the application's login and custom
   // windows.
   virtual void CloseAppWindows(const std::u16string& app_name) = 0;
+  // Closes every window kept, of any application: the last client has left,
+  // and windows asked for an application nobody registered have no client
+  // whose leaving would close them.
+  virtual void CloseAllAppWindows() = 0;
   // Creates a custom window and answers the request; true when one was made.
   virtual bool CreateCustomWnd(const CustomWndRequest& request) = 0;
 };

@@ -156,12 +156,60 @@ void NuvUserServer::OnRegisterApp(uint64_t client, const Json::Value& envelope) 
   AppInfo info = ReadAppInfo(envelope);
   if (info.appName.empty())
     return;
+  // One registration per connection: a later one replaces the earlier, so
+  // the client leaves the sets of the name it registered before.
+  const std::u16string previous = ForgetRegistration(client);
   const std::u16string name = info.appName;
   app_clients_[name].insert(client);
   if (!info.appTrayInstance)
     app_window_clients_[name].insert(client);
   apps_[name] = std::move(info);
   client_apps_[client] = name;
+  if (!previous.empty())
+    CloseWindowsWithoutClient(previous);
+}
+
+std::u16string NuvUserServer::ForgetRegistration(uint64_t client) {
+  const auto registered = client_apps_.find(client);
+  if (registered == client_apps_.end())
+    return {};
+  std::u16string name = registered->second;
+  if (const auto clients = app_window_clients_.find(name); clients != app_window_clients_.end()) {
+    clients->second.erase(client);
+    if (clients->second.empty())
+      app_window_clients_.erase(clients);
+  }
+  if (const auto clients = app_clients_.find(name); clients != app_clients_.end()) {
+    clients->second.erase(client);
+    if (clients->second.empty()) {
+      // The registration goes with the last client that made it.
+      app_clients_.erase(clients);
+      apps_.erase(name);
+    }
+  }
+  return name;
+}
+
+void NuvUserServer::CloseWindowsWithoutClient(const std::u16string& app_name) {
+  // A client that never registered counts too: its (empty) name has no
+  // window client, and the shared account window goes with it.
+  if (!app_window_clients_.contains(app_name) && window_managers_)
+    window_managers_->CloseAppWindows(app_name);
+}
+
+size_t NuvUserServer::RegistrationBytes() const {
+  size_t bytes = 0;
+  for (const auto& [name, info] : apps_) {
+    bytes += name.size() + info.appName.size() + info.appGroup.size() + info.appModelId.size() +
+             info.appLanguage.size() + info.appTaskBarIcon.size() + info.appChannel.size() + info.appVersion.size();
+  }
+  for (const auto& [name, clients] : app_clients_)
+    bytes += name.size();
+  for (const auto& [name, clients] : app_window_clients_)
+    bytes += name.size();
+  for (const auto& [client, name] : client_apps_)
+    bytes += name.size();
+  return bytes * sizeof(char16_t);
 }
 
 void NuvUserServer::OnFunctionQuery(uint64_t client, const Json::Value& envelope) {
@@ -184,19 +232,17 @@ roro_vov_ozo::HRESULT NuvUserServer::onClientConnected(uint64_t client) {
 }
 
 roro_vov_ozo::HRESULT NuvUserServer::onClientDisconnected(uint64_t client) {
-  const auto it = client_apps_.find(client);
-  if (it != client_apps_.end()) {
-    const std::u16string name = it->second;
-    app_clients_[name].erase(client);
-    app_window_clients_[name].erase(client);
-    // A client that never registered counts too: its (empty) name has no
-    // window client left, and the shared account window goes with it.
-    if (app_window_clients_[name].empty() && window_managers_)
-      window_managers_->CloseAppWindows(name);
+  if (client_apps_.contains(client)) {
+    const std::u16string name = ForgetRegistration(client);
     client_apps_.erase(client);
+    CloseWindowsWithoutClient(name);
   }
-  if (client_apps_.empty() && common_page_)
-    common_page_->SetIdleExitTimer(true, false);
+  if (client_apps_.empty()) {
+    if (window_managers_)
+      window_managers_->CloseAllAppWindows();
+    if (common_page_)
+      common_page_->SetIdleExitTimer(true, false);
+  }
   return 0;
 }
 

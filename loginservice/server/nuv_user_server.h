@@ -10,6 +10,12 @@
 // process in the service (GetInstance); tests make their own with stand-in
 // collaborators.
 //
+// Clients: a connection registers one application; a second registration
+// replaces the first. A registration is forgotten with the last client of
+// its name. The windows of an application close when its last window client
+// leaves (or registers another name), and every window when the last client
+// leaves, so windows of a name nobody registered do not outlive the clients.
+//
 // Life: StartServing takes the application's instance lock, makes the pipe
 // and the common page and arms the idle-exit timer (10 s without a client);
 // the last client's leaving arms it again (2 s); QuitWhenIdle, run by that
@@ -104,6 +110,9 @@ class NuvUserServer final : public roro_vov_ozo::server {
   std::u16string GetAppModelId(const std::u16string& app_name) const;
   int GetAppTaskBarIconIndex(const std::u16string& app_name) const;
   bool GetAppTaskBarCluster(const std::u16string& app_name) const;
+  // The memory the registrations hold in their texts: what connected
+  // clients registered, nothing of clients that left.
+  size_t RegistrationBytes() const;
 
   void AddPageWindow(vq::win::Hwnd window);
   std::vector<vq::win::Hwnd> PageWindows() const;
@@ -134,6 +143,12 @@ class NuvUserServer final : public roro_vov_ozo::server {
   void InitCommonWnd();
   void OnCommand(const Json::Value& envelope);
   void OnRegisterApp(uint64_t client, const Json::Value& envelope);
+  // Takes the client out of the sets of the name it registered, dropping
+  // the registration when no client of that name is left; the name, empty
+  // when it never registered.
+  std::u16string ForgetRegistration(uint64_t client);
+  // The application's windows close once no window client of it is left.
+  void CloseWindowsWithoutClient(const std::u16string& app_name);
   void OnFunctionQuery(uint64_t client, const Json::Value& envelope);
   const AppInfo* FindApp(const std::u16string& app_name) const;
   void PostPageNotify(vq::win::WParam what) const;

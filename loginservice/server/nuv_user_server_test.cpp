@@ -65,6 +65,14 @@ class UserServerTest : public ::testing::Test {
     return peer;
   }
 
+  // Returns once the server has handled everything `peer` sent so far and
+  // written what it answered: a function query's answer comes after it.
+  static void Settle(PipePeer& peer) {
+    const size_t before = peer.Frames().size();
+    peer.Send(R"({"pipeMsgType":2,"queryType":1,"params":{"traceID":"settle","funcName":"LoginServer","behavior":2}})");
+    ASSERT_EQ(peer.Frames(before + 1).size(), before + 1);
+  }
+
   static constexpr char16_t kApp[] = u"Probe";
   vq::platform::ScopedTempFolder temp_;
   std::vector<std::string> page_calls_;
@@ -187,7 +195,7 @@ TEST_F(UserServerTest, TextThatIsNoEnvelopeIsLoggedWithTheClient) {
   const uint64_t id = server_->ConnectedClients().front();
   const size_t mark = LogCapture::Mark();
   peer->Send(R"({"pipeMsgType":"0"})");
-  peer->FramesAfterQuiet();
+  Settle(*peer);
   EXPECT_TRUE(LogCapture::Has(
       mark, u"NuvUserServer::on_message",
       u"[NuvUserServerModule]Pipe handle message failed with id[" + vq::text::widen_ascii(std::to_string(id)) + u"]"));
@@ -248,7 +256,8 @@ TEST_F(UserServerTest, WindowAnswersGoToEveryClientOfTheApplication) {
   asking->Register("Probe");
   tray->Register("Probe", /*tray=*/true);
   other->Register("Other");
-  asking->FramesAfterQuiet();
+  for (PipePeer* peer : {asking.get(), tray.get(), other.get()})
+    Settle(*peer);  // each has the query's answer now, then what follows
   WndEvent event;
   event.hWnd = 77;
   event.type = kWndEventLogin;
@@ -256,12 +265,12 @@ TEST_F(UserServerTest, WindowAnswersGoToEveryClientOfTheApplication) {
   server_->SendWndEvent(u"Probe", event);
   server_->SendInfoToApp(u"Probe", 100, ParseJson(R"({"seen":1})"));
   server_->SendWndEvent(u"Nobody", event);
-  ASSERT_EQ(asking->Frames(2).size(), 2u);
-  ASSERT_EQ(tray->Frames(2).size(), 2u);
-  EXPECT_TRUE(other->FramesAfterQuiet().empty());
-  EXPECT_EQ(tray->Frames()[0]["params"], ParseJson(R"({"hWnd":77,"type":2,"traceID":"t","appendMsg":""})"));
-  EXPECT_EQ(tray->Frames()[1]["msgInfoType"], 100);
-  EXPECT_EQ(tray->Frames()[1]["params"], ParseJson(R"({"seen":1})"));
+  ASSERT_EQ(asking->Frames(3).size(), 3u);
+  ASSERT_EQ(tray->Frames(3).size(), 3u);
+  EXPECT_EQ(other->FramesAfterQuiet().size(), 1u);
+  EXPECT_EQ(tray->Frames()[1]["params"], ParseJson(R"({"hWnd":77,"type":2,"traceID":"t","appendMsg":""})"));
+  EXPECT_EQ(tray->Frames()[2]["msgInfoType"], 100);
+  EXPECT_EQ(tray->Frames()[2]["params"], ParseJson(R"({"seen":1})"));
 }
 
 TEST_F(UserServerTest, TheApplicationsWindowsCloseWhenItsLastWindowClientLeaves) {
@@ -282,7 +291,8 @@ TEST_F(UserServerTest, TheApplicationsWindowsCloseWhenItsLastWindowClientLeaves)
     std::unique_ptr<PipePeer> window = Connect();
     tray->Register("Probe", /*tray=*/true);
     window->Register("Probe");
-    tray->FramesAfterQuiet();
+    Settle(*tray);
+    Settle(*window);
     (c.window_client_leaves_first ? window : tray).reset();
     ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().size() == 1; }));
     EXPECT_EQ(manager_calls_, c.after_first);
@@ -294,7 +304,118 @@ TEST_F(UserServerTest, TheApplicationsWindowsCloseWhenItsLastWindowClientLeaves)
   std::unique_ptr<PipePeer> unregistered = Connect();
   unregistered.reset();
   ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
-  EXPECT_EQ(manager_calls_, std::vector<std::string>{"CloseAppWindows "}) << "the shared account window goes too";
+  EXPECT_EQ(manager_calls_, (std::vector<std::string>{"CloseAppWindows ", "CloseAllAppWindows"}))
+      << "the shared account window goes too, and with the last client every other";
+}
+
+TEST_F(UserServerTest, WindowsOfANameNobodyRegisteredCloseWithTheLastClient) {
+  Start();
+  std::unique_ptr<PipePeer> first = Connect();
+  std::unique_ptr<PipePeer> last = Connect();
+  first->Register("Probe");
+  last->Register("Probe", /*tray=*/true);
+  first->Send(R"({"pipeMsgType":0,"commandType":87,"params":{"traceID":"t","appName":"Ghost","functionName":"f"}})");
+  Settle(*first);
+  Settle(*last);
+  manager_calls_.clear();
+  first.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().size() == 1; }));
+  EXPECT_EQ(manager_calls_, std::vector<std::string>{"CloseAppWindows Probe"}) << "a client is left";
+  last.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  EXPECT_EQ(manager_calls_,
+            (std::vector<std::string>{"CloseAppWindows Probe", "CloseAppWindows Probe", "CloseAllAppWindows"}))
+      << "Ghost's window has no client of its own to close it";
+}
+
+TEST_F(UserServerTest, ASecondRegistrationOnAConnectionReplacesTheFirst) {
+  Start();
+  struct Case {
+    const char* name;
+    bool other_window_client_of_a;  // another connection registered A
+    const char* second;             // the second registration's name
+    bool second_tray;
+    std::vector<std::string> closed;  // window-manager calls at the second registration
+    bool reaches_for_a;               // what is sent to A's clients reaches this one
+  };
+  const Case cases[] = {
+      {"A, then B", false, "B", false, {"CloseAppWindows A"}, false},
+      {"A, then B while another window client of A stays", true, "B", false, {}, false},
+      {"A, then A as a tray client", false, "A", true, {"CloseAppWindows A"}, true},
+      {"A twice", false, "A", false, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<PipePeer> other;
+    if (c.other_window_client_of_a) {
+      other = Connect();
+      other->Register("A");
+      Settle(*other);
+    }
+    std::unique_ptr<PipePeer> peer = Connect();
+    peer->Register("A");
+    Settle(*peer);
+    manager_calls_.clear();
+    peer->Register(c.second, c.second_tray);
+    Settle(*peer);
+    EXPECT_EQ(manager_calls_, c.closed);
+    server_->SendInfoToApp(u"A", 100, ParseJson(R"({"to":"A"})"));
+    server_->SendInfoToApp(u"B", 100, ParseJson(R"({"to":"B"})"));
+    Settle(*peer);
+    std::vector<std::string> received;
+    for (const Json::Value& frame : peer->Frames()) {
+      if (frame["params"].isMember("to"))
+        received.push_back(frame["params"]["to"].asString());
+    }
+    EXPECT_EQ(received, c.reaches_for_a ? std::vector<std::string>{"A"} : std::vector<std::string>{"B"})
+        << "once, and only for the name it holds now";
+
+    // A later client of A: its leaving closes A's windows only when the
+    // moved client is no window client of A any more.
+    manager_calls_.clear();
+    std::unique_ptr<PipePeer> later = Connect();
+    later->Register("A");
+    later.reset();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().size() == (other ? 2u : 1u); }));
+    const bool a_keeps_a_window_client = other || (c.reaches_for_a && !c.second_tray);
+    EXPECT_EQ(manager_calls_,
+              a_keeps_a_window_client ? std::vector<std::string>{} : std::vector<std::string>{"CloseAppWindows A"});
+    peer.reset();
+    other.reset();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  }
+}
+
+TEST_F(UserServerTest, RegistrationsAreForgottenWithTheirClients) {
+  Start();
+  // The campaign's registrations: long names with long values, one client each.
+  const std::string long_text(20000, 'n');
+  std::vector<std::unique_ptr<PipePeer>> peers;
+  for (int i = 0; i < 40; ++i) {
+    peers.push_back(Connect());
+    Json::Value params(Json::objectValue);
+    params["appName"] = std::to_string(i) + long_text;
+    params["appTaskBarIcon"] = long_text;
+    peers.back()->Send(1, 0, params);
+  }
+  std::unique_ptr<PipePeer> shared_first = Connect();
+  std::unique_ptr<PipePeer> shared_second = Connect();
+  shared_first->Send(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":"Probe","appLanguage":"ru"}})");
+  Settle(*shared_first);
+  shared_second->Register("Probe");
+  ASSERT_TRUE(PumpUntil([&] { return server_->RegistrationBytes() >= 40 * 3 * long_text.size() * 2; }));
+  EXPECT_LE(server_->HeldBytes(), server_->ConnectedClients().size() * roro_vov_ozo::kPipeReadChunk)
+      << "each connection holds one read's room once its frames are in";
+
+  peers.clear();
+  shared_first.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().size() == 1; }));
+  EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"") << "a client of the name is left: its last registration holds";
+  EXPECT_LE(server_->RegistrationBytes(), 64u) << "the long names are gone";
+  shared_second.reset();
+  ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  EXPECT_EQ(server_->RegistrationBytes(), 0u);
+  EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"en") << "forgotten with the last client of the name";
 }
 
 TEST_F(UserServerTest, RegistrationsAnswerForTheirApplicationUntilReplaced) {
@@ -305,7 +426,7 @@ TEST_F(UserServerTest, RegistrationsAnswerForTheirApplicationUntilReplaced) {
   peer->Send(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":"Probe","appLanguage":"ru","appChannel":"c1",)"
              R"("appVersion":"1.2.3.4","appTaskBarIcon":"/opt/v","appModelId":"m","appTaskBarIndex":3,)"
              R"("appTaskBarCluster":true}})");
-  peer->FramesAfterQuiet();
+  Settle(*peer);
   EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"ru");
   EXPECT_EQ(server_->GetAppChannel(u"Probe"), u"c1");
   EXPECT_EQ(server_->GetAppVersion(u"Probe"), u"1.2.3.4");
@@ -314,7 +435,7 @@ TEST_F(UserServerTest, RegistrationsAnswerForTheirApplicationUntilReplaced) {
   EXPECT_EQ(server_->GetAppTaskBarIconIndex(u"Probe"), 3);
   EXPECT_TRUE(server_->GetAppTaskBarCluster(u"Probe"));
   peer->Send(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":"Probe"}})");
-  peer->FramesAfterQuiet();
+  Settle(*peer);
   EXPECT_EQ(server_->GetAppLanguage(u"Probe"), u"") << "a later registration replaces every field";
   EXPECT_FALSE(server_->GetAppTaskBarCluster(u"Probe"));
 }

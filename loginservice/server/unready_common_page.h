@@ -62,6 +62,7 @@ class NoAppWindows final : public AppWindowManagers {
  public:
   explicit NoAppWindows(NuvUserServer& server) : server_(server) {}
   void CloseAppWindows(const std::u16string&) override {}
+  void CloseAllAppWindows() override {}
   bool CreateCustomWnd(const CustomWndRequest& request) override;
 
  private:

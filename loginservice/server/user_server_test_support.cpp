@@ -121,6 +121,8 @@ void RecordingCommonPage::SetIdleExitTimer(bool start, bool long_delay) {
   calls_->push_back(std::string("SetIdleExitTimer ") + (start ? (long_delay ? "10s" : "2s") : "stop"));
 }
 
+void RecordingWindowManagers::CloseAllAppWindows() { calls_->push_back("CloseAllAppWindows"); }
+
 void RecordingWindowManagers::CloseAppWindows(const std::u16string& app_name) {
   calls_->push_back("CloseAppWindows " + Narrow(app_name));
 }

@@ -70,6 +70,7 @@ class RecordingWindowManagers final : public AppWindowManagers {
  public:
   explicit RecordingWindowManagers(std::vector<std::string>* calls) : calls_(calls) {}
   void CloseAppWindows(const std::u16string& app_name) override;
+  void CloseAllAppWindows() override;
   bool CreateCustomWnd(const CustomWndRequest& request) override;
 
  private:

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-20}
 jobs=$(nproc 2>/dev/null || echo 2)
 targets="boot_sector fat_directory exfat_entry_set ntfs_file_record identify_content lznt1 journal_pages
-  partition_table cab_signature raster_decoder"
+  partition_table cab_signature raster_decoder ipc_message"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_FUZZ=ON -DVQ_TESTS=OFF >/dev/null
 # shellcheck disable=SC2046
 cmake --build build-fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)

@@ -4,8 +4,8 @@ fixture images: boot sectors, a FAT16 root directory with its FAT and first
 clusters, an exFAT root directory with its FAT, NTFS FILE records, the LZNT1
 units of compressed NTFS files, the first bytes of content-identification
 samples and raster images; and from hand-built structures: NTFS journals,
-partition tables and a signed cabinet (made with gcab, osslsigncode and
-openssl, whatever key they are given).
+partition tables, the browser host's IPC messages and a signed cabinet (made
+with gcab, osslsigncode and openssl, whatever key they are given).
 Run from the source tree's root: tools/fuzz/make-seeds.py"""
 
 import lzma
@@ -338,6 +338,48 @@ def cab_signature():
             write("cab_signature", "signed", f.read())
 
 
+def ipc_message():
+    # Messages of the browser host's pipe: 16-byte header, then items of a
+    # 16-byte header (item size, payload length, 8 reserved bytes) each.
+    def item(payload, terminator=0):
+        return struct.pack("<II8x", 16 + len(payload) + terminator, len(payload)) + payload + b"\0" * terminator
+
+    def name(text):
+        return item(text.encode("ascii"), 1)
+
+    def text(value):
+        return item(value.encode("utf-16-le"), 2)
+
+    def u16(v):
+        return item(struct.pack("<H", v))
+
+    def u32(v):
+        return item(struct.pack("<I", v))
+
+    def u64(v):
+        return item(struct.pack("<Q", v))
+
+    def message(items, request_id=0):
+        body = b"".join(items)
+        return struct.pack("<IIQ", 16 + len(body), len(body), request_id) + body
+
+    write("ipc_message", "reply", message([name("ReplyIpcMessage"), u64(7), u32(0x80004001)]))
+    write("ipc_message", "create-view", message([name("IPC_Process_CreateView"), u32(3), u64(0x77)] +
+                                                [u32(0)] * 4 + [text('{"url":"https://a.test/"}')], 9))
+    write("ipc_message", "display-change",
+          message([name("IPC_ViewHost_OnDisplayChange"), u32(5), u64(24), u16(1024), u16(768)]))
+    write("ipc_message", "init-ready", message([name("IPC_WebViewServerInstance_OnInitReady"),
+                                                item(u32(0x3F800000)), u64(0x3FF4000000000000)]))
+    write("ipc_message", "app-cmd-invoke", message([name("IPC_ViewHost_AppCmdInvoke"), u32(5), text("a"),
+                                                    text("openUrl"), text('["x","{}"]'), text("")]))
+    # Found by the fuzzer: nothing at all, and an event whose last items are
+    # missing (a reader once formed a pointer from the missing item).
+    write("ipc_message", "found-empty", b"")
+    write("ipc_message", "found-display-change-short", message([name("IPC_ViewHost_OnDisplayChange"), u32(5)]))
+    write("ipc_message", "navigate-error", message([name("IPC_ViewHost_OnNavigateError"), u32(5), item(b""),
+                                                    text("https://a.test/"), text("x"), u32(404), item(b"")]))
+
+
 def raster_decoder():
     # The fixture samples the decoder reads, whole.
     wanted = ["image.png", "image.jpg", "image.bmp", "image.gif"]
@@ -357,3 +399,4 @@ if __name__ == "__main__":
     partition_table()
     cab_signature()
     raster_decoder()
+    ipc_message()

@@ -37,6 +37,7 @@ inline constexpr uint32_t ERROR_IO_PENDING = 997;
 inline constexpr uint32_t ERROR_CANCELLED = 1223;
 inline constexpr uint32_t ERROR_TIMEOUT = 1460;
 inline constexpr uint32_t ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+inline constexpr uint32_t ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 // A positive Win32 code c becomes 0x8007 in the high word and c in the low
 // word; 0 and values that already look like HRESULTs stay as they are.
