@@ -139,6 +139,9 @@ class RenderProcessChannelTest : public ::testing::Test {
     window_ = vq::win::create_window_ex(0, u"VqChannelPeer", u"peer", vq::win::WS_OVERLAPPED, 0, 0, 10, 10,
                                         vq::win::Hwnd{}, 0, nullptr);
     ASSERT_TRUE(window_);
+    // The host's channel copies, whatever their kind (its sequence number).
+    ASSERT_TRUE(
+        vq::win::set_remote_message_filter(window_, vq::win::RemoteMessageFilter{{}, {vq::win::kRemoteAnyValue}}));
     // The host and this peer meet in one runtime folder.
     env_.set("XDG_RUNTIME_DIR", folders_.temp().path().c_str());
     std::string error;

@@ -195,10 +195,10 @@ TEST_F(MainWndTest, TheDiskDocumentGoesToTheDiskModel) {
   }
 }
 
-// From another process only the previewer's three messages and the two
-// copies of other starts arrive: the rest carries pointers or promises of
-// this process's own threads.
-TEST_F(MainWndTest, OtherProcessesHandOverOnlyWhatTheAllowListHolds) {
+// From another process only the previewer's three messages, with their
+// small values, and the two copies of other starts arrive: the rest carries
+// pointers or promises of this process's own threads.
+TEST_F(MainWndTest, OtherProcessesHandOverOnlyWhatTheWindowDeclared) {
   Start();
   std::string error;
   ASSERT_TRUE(serve_remote_windows(&error)) << error;
@@ -216,8 +216,12 @@ TEST_F(MainWndTest, OtherProcessesHandOverOnlyWhatTheAllowListHolds) {
       {"volume change", WM_VDS_CHANGED, 0, 0, false},
       {"destroy (below WM_USER)", WM_DESTROY, 0, 0, false},
       {"recovery layout of the previewer", WM_RECV_PATH_TYPE, 1, 0, true},
+      {"a layout that does not exist", WM_RECV_PATH_TYPE, 3, 0, false},
+      {"a layout with something in lparam", WM_RECV_PATH_TYPE, 2, 0x7F00DEAD, false},
       {"thumbnails rendered", WM_THUMB_RENDER_FINISH, 0, 0, true},
-      {"previewer's usage event", WM_TELEMETRY_EVENT, 0, 0, true},
+      {"thumbnails rendered with a pointer", WM_THUMB_RENDER_FINISH, 0x7F00DEAD, 0, false},
+      {"previewer's usage event", WM_TELEMETRY_EVENT, 2, 0, true},
+      {"a usage event that does not exist", WM_TELEMETRY_EVENT, 4, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
