@@ -72,11 +72,15 @@ void CIPCChannel::RunWorker() {
   static const bool registered = register_class(WndClass{0, &CIPCChannel::WindowProc, {}, kChannelWindowClass});
   (void)registered;
   std::string error;
-  if (!serve_remote_windows(&error))
+  if (!serve_remote_windows(&error, [](std::u16string_view line) { VQ_LOG(kLogError, u"%s", line); }))
     VQ_LOG(kLogError, u"the channel cannot be reached by its peer: %hs", error);
   const std::u16string title = ProcessIdText();
   const Hwnd window =
       create_window_ex(0, kChannelWindowClass, title.c_str(), WS_OVERLAPPED, 0, 0, 1, 1, Hwnd{}, 0, this);
+  // Its peer's copies, whatever their kind (the peer's sequence number): the
+  // text is copied and parsed, never taken for anything of this process.
+  if (window)
+    set_remote_message_filter(window, RemoteMessageFilter{{}, {kRemoteAnyValue}});
   {
     std::lock_guard lock(mutex_);
     window_ = window;

@@ -7,17 +7,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "pagehost/host_process_test_support.h"
 #include "pagehost/ipc_channel.h"
 #include "pagehost/paras_helper.h"
+#include "pagehost/render_process.h"
 #include "platform/folders/scoped_env_test_support.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/remote_window.h"
+#include "platform/window/remote_window_test_support.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_styles.h"
@@ -140,6 +144,9 @@ class RenderProcessChannelTest : public ::testing::Test {
     window_ = vq::win::create_window_ex(0, u"VqChannelPeer", u"peer", vq::win::WS_OVERLAPPED, 0, 0, 10, 10,
                                         vq::win::Hwnd{}, 0, nullptr);
     ASSERT_TRUE(window_);
+    // The host's channel copies, whatever their kind (its sequence number).
+    ASSERT_TRUE(
+        vq::win::set_remote_message_filter(window_, vq::win::RemoteMessageFilter{{}, {vq::win::kRemoteAnyValue}}));
     // The host and this peer meet in one runtime folder.
     env_.set("XDG_RUNTIME_DIR", folders_.temp().path().c_str());
     std::string error;
@@ -258,6 +265,41 @@ TEST_F(RenderProcessChannelTest, APeerDrivesABrowserProcessAndItEndsWhenThePeerG
 
   vq::win::destroy_window(window_);
   EXPECT_EQ(host.Wait(), 0) << "the host ended at its first check after the peer's window went";
+}
+
+// The host's own messages from WM_USER up, several with pointers.
+constexpr vq::win::testing::NamedMessage kHostMessages[] = {
+    {"the render window's arrived record", CRenderProcess::kIncomingMessage},
+    {"the channel's queued sends", 0x501},
+    {"the channel's waiting send", 0x502},
+    {"a task runner's wake-up", vq::win::WM_APP},
+};
+
+// Any process of the user can name every window of a browser process
+// (handles are predictable) and post it anything: none of the host's own
+// messages gets through with a wild pointer, and the host still answers its
+// peer and ends as it should.
+TEST_F(RenderProcessChannelTest, NoWindowTakesAnInternalMessageFromAnotherProcess) {
+  HostProcess host;
+  ASSERT_TRUE(host.Start(HostProgram(),
+                         {"--biw=" + std::to_string(window_.value), "--core_path=" + StubEngineFolder(), "--cp=7"},
+                         folders_.Environment()));
+  ASSERT_TRUE(PumpUntil([&] { return Received(u"IPC_ProcessHost_OnInitReady"); })) << folders_.LogText();
+  const std::vector<vq::win::RemoteWindow> windows = vq::win::testing::guess_remote_windows(host.pid());
+  EXPECT_GT(windows.size(), 1u) << "the channel window and the render window at least";
+  EXPECT_EQ(vq::win::testing::wild_posts_taken(windows, {vq::win::testing::kLayerMessages, kHostMessages}),
+            std::vector<std::string>{});
+
+  const std::string pid = std::to_string(host.pid());
+  const vq::win::RemoteWindow channel =
+      vq::win::find_remote_window(kChannelWindowClass, std::u16string(pid.begin(), pid.end()).c_str());
+  ASSERT_TRUE(channel);
+  SendToHost(channel, *CParasHelper(u"IPC_Process_CreateView", 0,
+                                    {u"4", u"0", u"0", u"0", u"100", u"100", u"{\"url\":\"https://a.test/\"}"})
+                           .Serialize(CParasHelper::kNarrowWidth));
+  EXPECT_TRUE(PumpUntil([&] { return Received(u"IPC_ViewHost_OnMainFrameLoadCompleted"); }));
+  vq::win::destroy_window(window_);
+  EXPECT_EQ(host.Wait(), 0) << "alive until its peer went";
 }
 
 }  // namespace

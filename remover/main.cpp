@@ -72,8 +72,10 @@ int Run(int argc, char** argv) {
   {
     UninstallEnvironment environment = ProcessUninstallEnvironment();
     environment.create_window = [](Uninstaller& uninstaller) {
+      // A second start finds the window; other processes hand it nothing.
       std::string ignored;
-      vq::win::serve_remote_windows(&ignored);  // a second start finds the window
+      vq::win::serve_remote_windows(
+          &ignored, [](std::u16string_view line) { CxLogger::Instance()->Write(u"RemoteWindows", u"%s", line); });
       return CreateRemoverWindow(uninstaller, ProcessRemoverWindowEnvironment());
     };
     Uninstaller uninstaller(std::move(environment), logger);

@@ -26,6 +26,7 @@
 #include "platform/text/utf.h"
 #include "platform/zel/zel_net.h"
 #include "remover/remover_test_support.h"
+#include "remover/uninstaller.h"
 #include "setup/installer/install_paths.h"
 #include "setup/installer/setup_test_support.h"
 #include "setup/stats/stat_sender.h"
@@ -227,6 +228,24 @@ TEST_F(RemoverProcessTest, TheCrashReporterHearsTheStartAndTheEndOfBothProcesses
     SCOPED_TRACE(pid);
     EXPECT_EQ(made, (std::vector<std::string>{"Initialize", "OnExiting"}));
   }
+}
+
+// A second start of a window run brings the first one's window forward and
+// ends. Every other process can name each of the uninstaller's windows and
+// post it anything: none of its own, the framework's or the layer's messages
+// gets through with a wild pointer, a refusal is logged once, and the run
+// goes on.
+TEST_F(RemoverProcessTest, ASecondStartBringsTheWindowForwardAndNothingElseGetsIn) {
+  // Run as its own temporary copy, so it does not copy itself again.
+  const std::string temp = home() + "/.cache/Vaultiq/tmp";
+  ASSERT_TRUE(vq::platform::ensure_private_folder(home() + "/.cache/Vaultiq"));
+  ASSERT_TRUE(vq::platform::ensure_private_folder(temp));
+  fs::copy_file(vq::platform::program_folder() + "/Remover", temp + "/Remover");
+  std::ofstream(temp + "/xLogConfig.ini") << "[*]\nlog=2\n";
+  setup_testing::CheckWindowRunAgainstOtherProcesses(
+      {temp + "/Remover", setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine"),
+       kRemoverWindowClass, home() + "/.local/share/Remover/Logs/Remover.log", u"run window already exist",
+       temp_ / "lsan.supp"});
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
     InstallerEnvironment environment = ProcessInstallerEnvironment();
     const int language = app.getInsLanguageType(logger);
     environment.create_window = [language](Installer& installer) {
+      // A second start finds the window; other processes hand it nothing.
+      std::string ignored;
+      vq::win::serve_remote_windows(
+          &ignored, [](std::u16string_view line) { CxLogger::Instance()->Write(u"RemoteWindows", u"%s", line); });
       return CreateSetupWindow(installer,
                                ProcessSetupWindowEnvironment(language, vq::platform::SettingsStore::current_user()));
     };

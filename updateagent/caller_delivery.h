@@ -5,7 +5,9 @@
 // nothing to it directly. A caller's window is reached the way a window of
 // another process is (platform/window/remote_window.h): through the window
 // server of the caller's process, which must serve its windows
-// (serve_remote_windows). Only messages from WM_USER up can be posted.
+// (serve_remote_windows); a window takes only the messages and copy kinds it
+// declared (set_remote_message_filter). Only messages from WM_USER up can be
+// posted.
 #pragma once
 
 #include <cstdint>

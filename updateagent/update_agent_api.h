@@ -1,10 +1,12 @@
 // The exported functions of libUpdateAgent.so, for the programs that load it
 // (dlopen by path, dlsym by name). C linkage; texts are UTF-16 and a null
 // text means empty; window handles are the caller's own (its process must
-// serve its windows, platform/window/remote_window.h, for messages to reach
-// them); callables cross by value (caller and library share the standard
-// library). Every function returns at once; outcomes come later through the
-// channel the function names. Nothing throws.
+// serve its windows, platform/window/remote_window.h, and each window must
+// declare what it is given: its stage message with a task id in wparam and a
+// 32-bit stage value in lparam, or its copy kind); callables cross by value
+// (caller and library share the standard library). Every function returns at
+// once; outcomes come later through the channel the function names. Nothing
+// throws.
 //
 // The twelve leading arguments of the executable checks (UPDATE_COMMON_ARGS):
 //   app_name, app_version, plug_id, plug_app_name, plug_version, channel,

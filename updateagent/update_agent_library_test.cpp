@@ -34,6 +34,7 @@ using vq::net::testing::HttpResponse;
 using vq::text::from_utf8;
 
 constexpr uint32_t kStageMessage = 0x400 + 33;
+constexpr uintptr_t kCopyKind = 0x1402;
 constexpr char16_t kRecordKey[] = u"Software\\Vaultiq\\LibraryTest";
 
 std::vector<std::string> received;  // the test thread's window only
@@ -77,6 +78,11 @@ class UpdateAgentLibraryTest : public ::testing::Test {
     static const bool registered = vq::win::register_class(vq::win::WndClass{0, &CallerProc, {}, u"LibCaller"});
     ASSERT_TRUE(registered);
     window_ = vq::win::create_window_ex(0, u"LibCaller", u"", 0, 0, 0, 0, 0, vq::win::HWND_MESSAGE, 0, nullptr);
+    // What the agent hands a caller: stages (a task id, a stage value) and
+    // the copy-data answer.
+    ASSERT_TRUE(vq::win::set_remote_message_filter(
+        window_, vq::win::RemoteMessageFilter{{{kStageMessage, vq::win::kRemoteAny32, vq::win::kRemoteAny32}},
+                                              {vq::win::remote_only(kCopyKind)}}));
     received.clear();
     copied.clear();
   }
@@ -182,7 +188,7 @@ TEST_F(UpdateAgentLibraryTest, ExecutableChecksDeliverTheAnswerToCallbackAndWind
   EXPECT_EQ(delivered.get(), std::to_string(id) + ":" + styled);
 
   ASSERT_TRUE(Bind<decltype(&CheckUpdateWithCopydata)>("CheckUpdateWithCopydata")(
-      u"Vaultiq", u"1.0", nullptr, u"copy-check", nullptr, nullptr, nullptr, nullptr, 1, -1, -1, -1, window_, 0x1402,
+      u"Vaultiq", u"1.0", nullptr, u"copy-check", nullptr, nullptr, nullptr, nullptr, 1, -1, -1, -1, window_, kCopyKind,
       nullptr));
   vq::http_testing::PumpUntil([&] { return !copied.empty(); });
   EXPECT_EQ(copied, std::vector<std::string>{"5122:" + styled + std::string(1, '\0')});

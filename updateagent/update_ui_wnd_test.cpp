@@ -4,15 +4,25 @@
 #include "updateagent/update_ui_wnd.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/resource/resource.h"
 #include "platform/text/utf.h"
+#include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/remote_window.h"
+#include "platform/window/remote_window_test_support.h"
 #include "platform/window/window.h"
 #include "platform/window/window_icon.h"
+#include "updateagent/cab_msg_window.h"
+#include "updateagent/cab_task_endpoint.h"
 #include "updateagent/exe_update_server.h"
 #include "updateagent/export_records.h"
 #include "updateagent/testing/fake_network.h"
@@ -24,6 +34,7 @@
 #include "zuruva/core/image_info.h"
 #include "zuruva/core/image_loader.h"
 #include "zuruva/core/window.h"
+#include "zuruva/testing/internal_messages.h"
 #include "zuruva/testing/skin_session.h"
 #include "zuruva/testing/window_helpers.h"
 #include "zuruva_find.h"
@@ -122,6 +133,41 @@ class UpdateWindowTest : public ::testing::Test {
         return true;
       }});
 };
+
+// The agent's own messages from WM_USER up, several with pointers.
+constexpr vq::win::testing::NamedMessage kAgentMessages[] = {
+    {"WM_CAB_TASK_JOIN", WM_CAB_TASK_JOIN},
+    {"WM_CAB_TASK_PROGRESS", WM_CAB_TASK_PROGRESS},
+    {"a joined process's arrival", kCabRemoteJoinMessage},
+    {"the agent thread's work", vq::win::WM_APP + 1},
+    {"the agent thread's end", vq::win::WM_APP + 2},
+};
+
+// The agent's windows live in its own copy of the windowing layer, which
+// serves no one; and were they served, the update window and every window
+// around it would take nothing of the framework's, the layer's or the
+// agent's own from another process, and would go on working.
+TEST_F(UpdateWindowTest, NoWindowTakesAnInternalMessageFromOutside) {
+  const Hwnd hwnd = Start(Task());
+  ASSERT_TRUE(hwnd);
+  vq::platform::ScopedTempFolder runtime;
+  vq::platform::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", runtime.path().c_str());
+  std::string error;
+  ASSERT_TRUE(vq::win::serve_remote_windows(&error)) << error;
+  const std::vector<vq::win::RemoteWindow> windows = vq::win::testing::own_windows();
+  EXPECT_TRUE(std::any_of(windows.begin(), windows.end(),
+                          [hwnd](const vq::win::RemoteWindow& w) { return w.handle == hwnd.value; }));
+  EXPECT_EQ(vq::win::testing::wild_posts_taken(
+                windows, {vq::win::testing::kLayerMessages, zuruva::testing::kFrameworkMessages, kAgentMessages}),
+            std::vector<std::string>{});
+  vq::win::stop_serving_remote_windows();
+  Pump();
+  ASSERT_TRUE(vq::win::is_window(hwnd));
+  Answer(true, Offer());
+  EXPECT_EQ(Page(hwnd), kAnswer);
+  CloseLeft();
+}
 
 TEST_F(UpdateWindowTest, TheLanguageFollowsTheTaskAndADomesticTaskIsChinese) {
   struct Case {

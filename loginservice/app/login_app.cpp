@@ -130,7 +130,7 @@ int CLoginApp::Serve(const std::u16string& app_name) {
       // Only the instance that serves: the browser sign-in's second start
       // finds its callback window.
       std::string error;
-      if (!vq::win::serve_remote_windows(&error))
+      if (!vq::win::serve_remote_windows(&error, [](std::u16string_view line) { VQ_LOG(kLogError, u"%s", line); }))
         WriteLog(kLogError, u"CLoginApp::Run", __LINE__, u"[NuvStart]No browser sign-in hand-off: %s", error);
       return windows->MakeCommonPage(owner);
     });

@@ -6,16 +6,28 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/log_capture_test_support.h"
 #include "common/log_writer.h"
+#include "loginservice/http/http_worker.h"
+#include "loginservice/http/nuv_downloader.h"
+#include "loginservice/pagewnd/browser_sign_in.h"
+#include "loginservice/server/nuv_user_server.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/process/child_process_test_support.h"
+#include "platform/text/utf.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/remote_window.h"
+#include "platform/window/remote_window_test_support.h"
+#include "userpipe/pipe_endpoint.h"
+#include "zuruva/testing/internal_messages.h"
 
 namespace {
 
@@ -41,6 +53,25 @@ class LoginServerProcessTest : public ::testing::Test {
     return std::make_unique<ChildProcess>(vq::platform::program_folder() + "/NuvLoginServer",
                                           std::vector<std::string>{option, "--lowrun"},
                                           std::map<std::string, std::string>{{"VQ_WINDOW_BACKEND", "headless"}});
+  }
+  // A client that stays keeps the service from its idle end meanwhile. It is
+  // known to be connected once its query is answered (null when it is not); a
+  // client that merely started could still be on its way when the service's
+  // idle end came on a loaded machine.
+  static std::unique_ptr<ChildProcess> StartHolder() {
+    auto holder = std::make_unique<ChildProcess>(
+        vq::platform::program_folder() + "/pipe_probe",
+        std::vector<std::string>{"--app=Probe", "--query=LoginServer", "--frames=2", "--wait=30000"});
+    std::string answer;
+    while (answer.find("\"behavior\" : 1") == std::string::npos) {
+      const std::optional<std::string> line = holder->read_line();
+      if (!line) {
+        ADD_FAILURE() << "the holder was not answered: " << answer;
+        return nullptr;
+      }
+      answer += *line + "\n";
+    }
+    return holder;
   }
   // Everything the probe printed; it ends by itself within its wait.
   static std::string Probe(const std::vector<std::string>& arguments) {
@@ -98,28 +129,72 @@ TEST_F(LoginServerProcessTest, AnswersFunctionQueriesAndEndsTwoSecondsAfterItsLa
 
 TEST_F(LoginServerProcessTest, ASecondServiceOfTheSameApplicationEndsAtOnce) {
   const std::unique_ptr<ChildProcess> first = StartService();
-  // A client that stays keeps the first service from its idle end meanwhile.
-  // It is known to be connected once its query is answered; a client that
-  // merely started could still be on its way when the service's idle end
-  // came on a loaded machine.
-  ChildProcess holder(vq::platform::program_folder() + "/pipe_probe",
-                      std::vector<std::string>{"--app=Probe", "--query=LoginServer", "--frames=2", "--wait=30000"});
-  std::string answer;
-  while (answer.find("\"behavior\" : 1") == std::string::npos) {
-    const std::optional<std::string> line = holder.read_line();
-    if (!line)
-      break;
-    answer += *line + "\n";
-  }
-  ASSERT_NE(answer.find("\"behavior\" : 1"), std::string::npos) << answer;
+  const std::unique_ptr<ChildProcess> holder = StartHolder();
+  ASSERT_TRUE(holder);
   const std::unique_ptr<ChildProcess> second = StartService();
   EXPECT_EQ(second->wait_for(30s), std::optional<int>(0));
   EXPECT_TRUE(Logged(u"[NuvUserServer]Error already exists!"));
   EXPECT_FALSE(first->wait_for(0ms)) << "the first one serves on";
   EXPECT_NE(Probe({"--app=Probe", "--query=LoginServer", "--frames=1", "--wait=20000"}).find("\"behavior\" : 1"),
             std::string::npos);
-  holder.signal(SIGTERM);
+  holder->signal(SIGTERM);
   EXPECT_EQ(first->wait_for(30s), std::optional<int>(0)) << "the first ends after its last client";
+}
+
+// The service's own messages from WM_USER up, several with pointers.
+constexpr vq::win::testing::NamedMessage kServiceMessages[] = {
+    {"the HTTP worker's task done", httpworker::worker::kTaskDoneMessage},
+    {"the HTTP worker's query", httpworker::worker::kQueryMessage},
+    {"WM_PIPE_IO_COMPLETE", roro_vov_ozo::WM_PIPE_IO_COMPLETE},
+    {"the downloader's result", HttpMsgCallbackSink<CECHttpDownloader>::kResultMessage},
+    {"the downloader's progress record", HttpMsgCallbackSink<CECHttpDownloader>::kProgressMessage},
+    {"WM_PAGE_NOTIFY", WM_PAGE_NOTIFY},
+    {"the page download's progress", NuvDownloader::kDownloadMessage},
+    {"WM_NETWORK_AVAILABLE", 2026},
+    {"a new window's page view", 2040},
+    {"a task runner's wake-up", vq::win::WM_APP},
+};
+
+// Any process of the user can name every window of the service (handles are
+// predictable) and post it anything: none of the framework's or the
+// service's own messages gets through with a wild pointer, a refusal is
+// logged once, and the service lives on, its browser sign-in hand-over
+// still reaching the callback window (which then checks the sender).
+TEST_F(LoginServerProcessTest, NoWindowTakesAnInternalMessageFromAnotherProcess) {
+  const std::unique_ptr<ChildProcess> service = StartService();
+  const std::unique_ptr<ChildProcess> holder = StartHolder();
+  ASSERT_TRUE(holder);
+  vq::win::RemoteWindow callback;
+  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  while (!(callback = vq::win::find_remote_window(nuv_page::kBrowserCallbackClass, u"Probe")) &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(callback) << "the service serves its windows";
+  for (int twice = 0; twice < 2; ++twice)
+    EXPECT_FALSE(vq::win::remote_post_message(callback, zuruva::UIM_DISPEVENT, 1, vq::win::testing::kWildPointer));
+  const std::vector<vq::win::RemoteWindow> windows = vq::win::testing::guess_remote_windows(service->pid());
+  EXPECT_GT(windows.size(), 1u) << "the callback window and the windows around it";
+  EXPECT_EQ(vq::win::testing::wild_posts_taken(
+                windows, {vq::win::testing::kLayerMessages, zuruva::testing::kFrameworkMessages, kServiceMessages}),
+            std::vector<std::string>{});
+  EXPECT_FALSE(service->wait_for(0ms)) << "the service lives on";
+  const std::u16string data = u"{\"hWnd\":9}";
+  std::vector<uint8_t> bytes((data.size() + 1) * 2);
+  std::memcpy(bytes.data(), data.c_str(), bytes.size());
+  vq::win::LResult answer = 1;
+  EXPECT_TRUE(vq::win::remote_send_copy_data(callback, nuv_page::kBrowserCallbackKind, bytes, 10000, &answer));
+  EXPECT_EQ(answer, 0) << "not this program: refused by the window itself";
+  holder->signal(SIGTERM);
+  EXPECT_EQ(service->wait_for(30s), std::optional<int>(0));
+
+  const std::u16string refused =
+      vq::win::testing::refusal_line(zuruva::UIM_DISPEVENT, callback, nuv_page::kBrowserCallbackClass);
+  int told = 0;
+  for (const vq::testing::LogLine& line : ServiceLog())
+    told += line.message == refused ? 1 : 0;
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(Logged(u"[NuvBrowser]Callback refused: sender pid[" + vq::text::from_utf8(std::to_string(::getpid())) +
+                     u"] runs another program"));
 }
 
 TEST_F(LoginServerProcessTest, WithoutAnApplicationThereIsNothingToServe) {

@@ -184,7 +184,7 @@ BrowserCallbackWindow::BrowserCallbackWindow(const std::u16string& app_name,
   if (!hwnd_)
     return;
   set_window_long_ptr(hwnd_, GWL_USERDATA, reinterpret_cast<intptr_t>(this));
-  set_remote_message_filter(hwnd_, RemoteMessageFilter{{}, {kBrowserCallbackKind}});
+  set_remote_message_filter(hwnd_, RemoteMessageFilter{{}, {remote_only(kBrowserCallbackKind)}});
 }
 
 BrowserCallbackWindow::~BrowserCallbackWindow() {

@@ -140,7 +140,7 @@ int VaultiqMainApp::Run(const std::vector<std::u16string>& arguments, AppService
 
   if (services.CreateMainWindow()) {
     std::string error;
-    if (!vq::win::serve_remote_windows(&error))
+    if (!vq::win::serve_remote_windows(&error, [](std::u16string_view line) { VQ_LOG(kLogError, u"%s", line); }))
       WriteLog(kLogError, u"VaultiqMainApp::Run", __LINE__, u"other programs cannot reach the main window: %hs", error);
     HonourEarlyTermination();
     WriteLog(kLogTrace, u"VaultiqMainApp::Run", __LINE__, u"message loop running");

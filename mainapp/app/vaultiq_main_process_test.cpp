@@ -9,6 +9,8 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,13 +18,17 @@
 #include "common/log_capture_test_support.h"
 #include "common/log_writer.h"
 #include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/windows/program_messages_test_support.h"
 #include "platform/folders/folders.h"
+#include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/process/child_process_test_support.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
 #include "platform/window/remote_window.h"
+#include "platform/window/remote_window_test_support.h"
 #include "platform/window/window_styles.h"
+#include "zuruva/testing/internal_messages.h"
 
 namespace {
 
@@ -85,6 +91,25 @@ class VaultiqMainProcessTest : public ::testing::Test {
       }
     }
   }
+  // A start that serves its windows, once its window socket is there (null,
+  // failing the test, when it never is).
+  std::unique_ptr<ChildProcess> StartServing(const std::string& cache) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, (temp_ / "run/vaultiq/windows").c_str(), IN_MOVED_TO | IN_CREATE) < 0) {
+      ADD_FAILURE() << "no watch on the window sockets";
+      if (watch >= 0)
+        ::close(watch);
+      return nullptr;
+    }
+    auto program = Start(program_, cache);
+    const bool serving = program->started() && WaitForWindowsOf(watch, program->pid());
+    ::close(watch);
+    if (!serving) {
+      ADD_FAILURE() << "the program never served its windows";
+      return nullptr;
+    }
+    return program;
+  }
   static bool InOrder(const std::vector<std::u16string>& messages, const std::vector<std::u16string>& expected) {
     size_t next = 0;
     for (const std::u16string& m : messages)
@@ -101,13 +126,8 @@ class VaultiqMainProcessTest : public ::testing::Test {
 // is restored. A request to end closes the main window, which ends the
 // process at once (no shutdown step runs), its window socket gone with it.
 TEST_F(VaultiqMainProcessTest, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, (temp_ / "run/vaultiq/windows").c_str(), IN_MOVED_TO | IN_CREATE), 0);
-  auto first = Start(program_, "cache-first");
-  ASSERT_TRUE(first->started());
-  ASSERT_TRUE(WaitForWindowsOf(watch, first->pid()));
-  ::close(watch);
+  auto first = StartServing("cache-first");
+  ASSERT_TRUE(first);
   // The test looks at the first's window as another process of the user.
   setenv("XDG_RUNTIME_DIR", (temp_ / "run").c_str(), 1);
   const vq::win::RemoteWindow main = vq::win::find_remote_window(kMainWindowClass, nullptr);
@@ -134,6 +154,40 @@ TEST_F(VaultiqMainProcessTest, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
   EXPECT_TRUE(InOrder(second_log, {u"queues started", u"engine loaded", u"shutting down", u"queues stopped"}));
   EXPECT_FALSE(InOrder(second_log, {u"message loop running"}));
   EXPECT_FALSE(std::filesystem::exists(temp_ / ("run/vaultiq/windows/" + std::to_string(first->pid()))));
+}
+
+// Any process of the user can name every window of the program (handles are
+// predictable) and post it anything: none of the framework's or the
+// program's own messages gets through with a wild pointer, a refusal is
+// logged once, and the program lives on and still takes a hand-over.
+TEST_F(VaultiqMainProcessTest, NoWindowTakesAnInternalMessageFromAnotherProcess) {
+  auto program = StartServing("cache");
+  ASSERT_TRUE(program);
+  vq::platform::ScopedEnv runtime;
+  runtime.set("XDG_RUNTIME_DIR", (temp_ / "run").c_str());
+  const vq::win::RemoteWindow main = vq::win::find_remote_window(kMainWindowClass, nullptr);
+  ASSERT_TRUE(main);
+  for (int twice = 0; twice < 2; ++twice)
+    EXPECT_FALSE(vq::win::remote_post_message(main, zuruva::UIM_GETDPISCALE, 0, vq::win::testing::kWildPointer));
+  const std::vector<vq::win::RemoteWindow> windows = vq::win::testing::guess_remote_windows(program->pid());
+  EXPECT_GT(windows.size(), 1u) << "the main window and the windows around it";
+  EXPECT_EQ(vq::win::testing::wild_posts_taken(windows,
+                                               {vq::win::testing::kLayerMessages, zuruva::testing::kFrameworkMessages,
+                                                vq::testing::kMainProgramMessages}),
+            std::vector<std::string>{});
+  EXPECT_FALSE(program->wait_for(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(vq::win::remote_window_state(main));
+  const std::u16string line = u"--from=lnk";
+  std::vector<uint8_t> bytes((line.size() + 1) * 2);
+  std::memcpy(bytes.data(), line.c_str(), bytes.size());
+  EXPECT_TRUE(vq::win::remote_send_copy_data(main, COPYDATA_COMMAND_LINE, bytes, 10000, nullptr));
+  program->signal(SIGTERM);
+  EXPECT_EQ(program->wait(), 0);
+
+  const std::vector<std::u16string> log = Messages("cache");
+  const std::u16string refused = vq::win::testing::refusal_line(zuruva::UIM_GETDPISCALE, main, kMainWindowClass);
+  EXPECT_EQ(std::count(log.begin(), log.end(), refused), 1);
+  EXPECT_TRUE(InOrder(log, {u"command line of another start: --from=lnk", u"signal 15: closing"}));
 }
 
 TEST_F(VaultiqMainProcessTest, WithoutTheEngineItEndsQuietlyWithoutAWindow) {

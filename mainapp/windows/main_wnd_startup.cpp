@@ -19,6 +19,7 @@
 #include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/notify_tips.h"
 #include "mainapp/windows/process_end.h"
+#include "mainapp/windows/recovery_layout.h"
 #include "mainapp/windows/system_probes.h"
 #include "mainapp/windows/user_bar.h"
 #include "mainapp/windows/window_placement.h"
@@ -51,6 +52,19 @@ const char16_t* RefusalText(int language) {
   }
 }
 
+// What other processes may hand the main window: the previewer's three
+// messages, whose parameters are small values, and the copies of another
+// start and of the previewer. Everything else of the protocol is the
+// program's own, and much of it carries pointers.
+RemoteMessageFilter OutsideMessages() {
+  constexpr RemoteValues kLayouts{kRecvKeepStructure, kRecvFlat};
+  constexpr RemoteValues kPreviewerEvents{1, 3};  // OnTelemetryEvent's kinds
+  return RemoteMessageFilter{{{WM_RECV_PATH_TYPE, kLayouts, remote_only(0)},
+                              {WM_THUMB_RENDER_FINISH, remote_only(0), remote_only(0)},
+                              {WM_TELEMETRY_EVENT, kPreviewerEvents, remote_only(0)}},
+                             {remote_only(COPYDATA_COMMAND_LINE), remote_only(COPYDATA_FILE_LIST)}};
+}
+
 }  // namespace
 
 bool IsSsdTrimWarningOn() { return g_ssd_trim_warning_on; }
@@ -62,10 +76,7 @@ void ResetTrimCheckForTesting() {
 
 void MainWnd::OnStartMessage(Hwnd hwnd) {
   tinywin::OnStartMessage(hwnd);
-  // What other processes may hand this window; everything else of the
-  // protocol is the program's own.
-  set_remote_message_filter(hwnd, RemoteMessageFilter{{WM_RECV_PATH_TYPE, WM_THUMB_RENDER_FINISH, WM_TELEMETRY_EVENT},
-                                                      {COPYDATA_COMMAND_LINE, COPYDATA_FILE_LIST}});
+  set_remote_message_filter(hwnd, OutsideMessages());
   SetWindowIcons();
   if (RefuseOldSystem())
     return;

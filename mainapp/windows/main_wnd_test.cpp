@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -19,9 +20,12 @@
 #include "mainapp/scancore/main_window_messages.h"
 #include "mainapp/scancore/merrow_manager.h"
 #include "mainapp/windows/main_wnd_test_support.h"
+#include "mainapp/windows/program_messages_test_support.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/window/remote_window.h"
+#include "platform/window/remote_window_test_support.h"
 #include "platform/window/window_icon.h"
+#include "zuruva/testing/internal_messages.h"
 
 namespace {
 
@@ -195,10 +199,10 @@ TEST_F(MainWndTest, TheDiskDocumentGoesToTheDiskModel) {
   }
 }
 
-// From another process only the previewer's three messages and the two
-// copies of other starts arrive: the rest carries pointers or promises of
-// this process's own threads.
-TEST_F(MainWndTest, OtherProcessesHandOverOnlyWhatTheAllowListHolds) {
+// From another process only the previewer's three messages, with their
+// small values, and the two copies of other starts arrive: the rest carries
+// pointers or promises of this process's own threads.
+TEST_F(MainWndTest, OtherProcessesHandOverOnlyWhatTheWindowDeclared) {
   Start();
   std::string error;
   ASSERT_TRUE(serve_remote_windows(&error)) << error;
@@ -216,8 +220,12 @@ TEST_F(MainWndTest, OtherProcessesHandOverOnlyWhatTheAllowListHolds) {
       {"volume change", WM_VDS_CHANGED, 0, 0, false},
       {"destroy (below WM_USER)", WM_DESTROY, 0, 0, false},
       {"recovery layout of the previewer", WM_RECV_PATH_TYPE, 1, 0, true},
+      {"a layout that does not exist", WM_RECV_PATH_TYPE, 3, 0, false},
+      {"a layout with something in lparam", WM_RECV_PATH_TYPE, 2, 0x7F00DEAD, false},
       {"thumbnails rendered", WM_THUMB_RENDER_FINISH, 0, 0, true},
-      {"previewer's usage event", WM_TELEMETRY_EVENT, 0, 0, true},
+      {"thumbnails rendered with a pointer", WM_THUMB_RENDER_FINISH, 0x7F00DEAD, 0, false},
+      {"previewer's usage event", WM_TELEMETRY_EVENT, 2, 0, true},
+      {"a usage event that does not exist", WM_TELEMETRY_EVENT, 4, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,6 +239,32 @@ TEST_F(MainWndTest, OtherProcessesHandOverOnlyWhatTheAllowListHolds) {
   EXPECT_NE(GlobalStateManager::GetInstance().GetScanState(), ScanState_Stop);
   EXPECT_TRUE(ends_.empty());
   EXPECT_TRUE(is_window(main_));
+  GlobalStateManager::GetInstance().SetRecvPathType(0);
+  stop_serving_remote_windows();
+}
+
+// Every window of the program a stranger can name (the main window, its
+// shadow, boxes, tooltips, message-only windows), sent every message of the
+// framework's and the program's own with a wild pointer: none gets through,
+// and the window still works.
+TEST_F(MainWndTest, NoWindowTakesAnInternalMessageFromOutside) {
+  Start();
+  std::string error;
+  ASSERT_TRUE(serve_remote_windows(&error)) << error;
+  const std::vector<RemoteWindow> windows = vq::win::testing::own_windows();
+  ASSERT_TRUE(
+      std::any_of(windows.begin(), windows.end(), [this](const RemoteWindow& w) { return w.handle == main_.value; }));
+  EXPECT_EQ(vq::win::testing::wild_posts_taken(windows,
+                                               {vq::win::testing::kLayerMessages, zuruva::testing::kFrameworkMessages,
+                                                vq::testing::kMainProgramMessages}),
+            std::vector<std::string>{});
+  session_.desktop().pump_until_idle();
+  EXPECT_TRUE(ends_.empty());
+  EXPECT_TRUE(is_window(main_));
+  const RemoteWindow outside{static_cast<int32_t>(::getpid()), main_.value};
+  EXPECT_TRUE(remote_post_message(outside, WM_RECV_PATH_TYPE, 2, 0));
+  session_.desktop().pump_until_idle();
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetRecvPathType(), 2);
   GlobalStateManager::GetInstance().SetRecvPathType(0);
   stop_serving_remote_windows();
 }

@@ -113,6 +113,8 @@ bool remote_post_message(const RemoteWindow& window, uint32_t message, WParam wp
 
 bool remote_send_copy_data(const RemoteWindow& window, uintptr_t dw_data, std::span<const uint8_t> bytes,
                            uint32_t timeout_ms, LResult* result) {
+  if (result)
+    *result = 0;
   if (!window || bytes.size() > kMaxCopyDataBytes)
     return false;
   PayloadWriter request;

@@ -7,12 +7,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "platform/logfile/log_file.h"
 #include "platform/thread/thread.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/message_ids.h"
@@ -79,23 +85,74 @@ bool run_on_window_thread_until(Hwnd hwnd, std::function<void()> call, Deadline 
 
 Hwnd window_of(PayloadReader& in) { return Hwnd{in.u64()}; }
 
-// Whether another process may hand `hwnd` this message (a posted number, or
-// WM_COPYDATA of a kind).
-bool allowed_from_outside(Hwnd hwnd, uint32_t message, uintptr_t copy_kind) {
+// Whether another process may hand `hwnd` a message (a post, or WM_COPYDATA
+// of a kind); the window's class for the log. Nothing when there is no such
+// window.
+struct Verdict {
+  bool allowed = false;
+  std::u16string window_class;
+};
+
+template <typename Test>
+std::optional<Verdict> judge(Hwnd hwnd, Test&& test) {
   std::shared_ptr<const RemoteMessageFilter> filter;
+  Verdict verdict;
   {
     auto held = detail::lock();
     detail::WindowRecord* w = detail::find_locked(hwnd);
     if (!w)
-      return false;
+      return std::nullopt;
     filter = w->remote_filter;
+    verdict.window_class = w->cls ? w->cls->name : std::u16string();
   }
-  if (message == WM_COPYDATA)
-    return !filter ||
-           std::find(filter->copy_kinds.begin(), filter->copy_kinds.end(), copy_kind) != filter->copy_kinds.end();
-  return message >= WM_USER &&
-         (!filter || std::find(filter->messages.begin(), filter->messages.end(), message) != filter->messages.end());
+  verdict.allowed = filter && test(*filter);
+  return verdict;
 }
+
+std::u16string hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return std::u16string(text, text + std::strlen(text));
+}
+
+std::u16string decimal(int64_t value) {
+  const std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
+}
+
+// Tells the log of refusals: one line per window and message, and nothing
+// more once kMaxLoggedRefusals pairs were told, so a process trying every
+// number on every window neither floods the log nor grows this set.
+class RefusalLog {
+ public:
+  explicit RefusalLog(RemoteLog sink) : sink_(std::move(sink)) {}
+
+  void refused(Hwnd hwnd, const std::u16string& window_class, uint32_t message, int32_t sender) {
+    if (full_ || !seen_.emplace(hwnd.value, message).second)
+      return;
+    const std::u16string what = message == WM_COPYDATA ? std::u16string(u"WM_COPYDATA") : u"message " + hex(message);
+    tell(u"Refused " + what + u" from process " + decimal(sender) + u" to window " + hex(hwnd.value) + u" (" +
+         window_class + u")");
+    if (seen_.size() >= kMaxLoggedRefusals) {
+      full_ = true;
+      tell(u"Further refused window messages are not logged.");
+    }
+  }
+
+ private:
+  static constexpr size_t kMaxLoggedRefusals = 256;
+
+  void tell(std::u16string_view line) const {
+    if (sink_)
+      sink_(line);
+    else
+      vq::platform::write_debug_output(std::u16string(line) + u"\n");
+  }
+
+  RemoteLog sink_;
+  std::set<std::pair<uint64_t, uint32_t>> seen_;
+  bool full_ = false;
+};
 
 std::vector<uint8_t> answer_find(PayloadReader& in) {
   const std::optional<std::u16string> cls = in.text();
@@ -129,25 +186,38 @@ std::vector<uint8_t> answer_show(PayloadReader& in, int abort_fd) {
   return PayloadWriter().u32(ok ? 1 : 0).data();
 }
 
-std::vector<uint8_t> answer_post(PayloadReader& in) {
+std::vector<uint8_t> answer_post(PayloadReader& in, int32_t sender, RefusalLog& refusals) {
   const Hwnd h = window_of(in);
   const uint32_t message = in.u32();
   const uint64_t wparam = in.u64();
   const int64_t lparam = in.i64();
-  const bool ok = in.ok() && allowed_from_outside(h, message, 0) &&
-                  post_message(h, message, static_cast<WParam>(wparam), static_cast<LParam>(lparam));
+  if (!in.ok())
+    return PayloadWriter().u32(0).data();
+  const std::optional<Verdict> verdict = judge(h, [&](const RemoteMessageFilter& filter) {
+    return filter.takes_post(message, static_cast<WParam>(wparam), static_cast<LParam>(lparam));
+  });
+  if (verdict && !verdict->allowed)
+    refusals.refused(h, verdict->window_class, message, sender);
+  const bool ok =
+      verdict && verdict->allowed && post_message(h, message, static_cast<WParam>(wparam), static_cast<LParam>(lparam));
   return PayloadWriter().u32(ok ? 1 : 0).data();
 }
 
-std::vector<uint8_t> answer_copy_data(PayloadReader& in, int abort_fd, int32_t sender) {
+std::vector<uint8_t> answer_copy_data(PayloadReader& in, int abort_fd, int32_t sender, RefusalLog& refusals) {
   const Hwnd h = window_of(in);
   const uint64_t dw_data = in.u64();
   const uint32_t timeout_ms = in.u32();
   const std::span<const uint8_t> bytes = in.rest();
-  if (!in.ok() || bytes.size() > kMaxCopyDataBytes || !is_window(h))
+  const std::optional<Verdict> verdict =
+      in.ok() && bytes.size() <= kMaxCopyDataBytes
+          ? judge(h, [&](const RemoteMessageFilter& filter) { return filter.takes_copy(dw_data); })
+          : std::nullopt;
+  if (!verdict)
     return PayloadWriter().u32(static_cast<uint32_t>(CopyStatus::no_window)).i64(0).data();
-  if (!allowed_from_outside(h, WM_COPYDATA, static_cast<uintptr_t>(dw_data)))
+  if (!verdict->allowed) {
+    refusals.refused(h, verdict->window_class, WM_COPYDATA, sender);
     return PayloadWriter().u32(static_cast<uint32_t>(CopyStatus::refused)).i64(0).data();
+  }
   struct Delivery {
     std::vector<uint8_t> bytes;
     LResult result = 0;
@@ -175,8 +245,11 @@ std::vector<uint8_t> answer_copy_data(PayloadReader& in, int abort_fd, int32_t s
 
 class Server {
  public:
-  Server(UniqueFd listen_fd, UniqueFd stop_fd, std::string path)
-      : listen_fd_(std::move(listen_fd)), stop_fd_(std::move(stop_fd)), path_(std::move(path)) {
+  Server(UniqueFd listen_fd, UniqueFd stop_fd, std::string path, RemoteLog log)
+      : listen_fd_(std::move(listen_fd)),
+        stop_fd_(std::move(stop_fd)),
+        path_(std::move(path)),
+        refusals_(std::move(log)) {
     thread_ = platform::Thread("Remote Windows", [this] { loop(); });
   }
   ~Server() {
@@ -208,15 +281,14 @@ class Server {
     if (!request)
       return;
     PayloadReader in(request->second);
+    const auto sender = static_cast<int32_t>(vq::platform::peer_process_id(fd));
     std::vector<uint8_t> reply;
     switch (request->first) {
       case Kind::find: reply = answer_find(in); break;
       case Kind::state: reply = answer_state(in); break;
       case Kind::show: reply = answer_show(in, stop_fd_.get()); break;
-      case Kind::post: reply = answer_post(in); break;
-      case Kind::copy_data:
-        reply = answer_copy_data(in, stop_fd_.get(), static_cast<int32_t>(vq::platform::peer_process_id(fd)));
-        break;
+      case Kind::post: reply = answer_post(in, sender, refusals_); break;
+      case Kind::copy_data: reply = answer_copy_data(in, stop_fd_.get(), sender, refusals_); break;
     }
     write_frame(fd, static_cast<uint32_t>(request->first) | kReplyBit, reply,
                 vq::platform::deadline_after(kRequestWait));
@@ -225,6 +297,7 @@ class Server {
   UniqueFd listen_fd_;
   UniqueFd stop_fd_;
   std::string path_;
+  RefusalLog refusals_;  // the server's thread alone
   platform::Thread thread_;
 };
 
@@ -234,6 +307,20 @@ std::unique_ptr<Server> g_server;
 }  // namespace
 
 int32_t remote_copy_data_sender() { return t_copy_sender; }
+
+bool RemoteMessageFilter::takes_post(uint32_t message, WParam wparam, LParam lparam) const {
+  if (message < WM_USER)
+    return false;
+  return std::any_of(messages.begin(), messages.end(), [&](const RemoteMessage& m) {
+    return m.message == message && m.wparam.holds(static_cast<uint64_t>(wparam)) &&
+           m.lparam.holds(static_cast<uint64_t>(lparam));
+  });
+}
+
+bool RemoteMessageFilter::takes_copy(uintptr_t kind) const {
+  return std::any_of(copy_kinds.begin(), copy_kinds.end(),
+                     [kind](const RemoteValues& kinds) { return kinds.holds(static_cast<uint64_t>(kind)); });
+}
 
 bool set_remote_message_filter(Hwnd hwnd, RemoteMessageFilter filter) {
   auto shared = std::make_shared<const RemoteMessageFilter>(std::move(filter));
@@ -245,7 +332,7 @@ bool set_remote_message_filter(Hwnd hwnd, RemoteMessageFilter filter) {
   return true;
 }
 
-bool serve_remote_windows(std::string* error) {
+bool serve_remote_windows(std::string* error, RemoteLog log) {
   std::lock_guard lock(g_server_lock);
   if (g_server)
     return true;
@@ -263,7 +350,7 @@ bool serve_remote_windows(std::string* error) {
     return false;
   }
   try {
-    g_server = std::make_unique<Server>(std::move(listen_fd), std::move(stop_fd), path);
+    g_server = std::make_unique<Server>(std::move(listen_fd), std::move(stop_fd), path, std::move(log));
   } catch (const std::system_error& e) {
     ::unlink(path.c_str());
     if (error)

@@ -6,8 +6,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/folders.h"
@@ -17,6 +20,7 @@
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/remote_window_test_support.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_styles.h"
@@ -105,11 +109,28 @@ TEST_F(RemoteWindowTest, CopiedBytesReachTheWindowAndItsAnswerComesBack) {
   }
 }
 
-TEST_F(RemoteWindowTest, OnlyApplicationMessagesArePosted) {
+TEST_F(RemoteWindowTest, OnlyDeclaredMessagesArePosted) {
   EXPECT_TRUE(remote_post_message(window_, WM_USER + 5, 7, -3));
   EXPECT_EQ(peer_->read_line(), "posted 1029 7 -3");
   EXPECT_FALSE(remote_post_message(window_, WM_CLOSE, 0, 0));
   EXPECT_FALSE(remote_post_message(RemoteWindow{window_.pid, window_.handle + 1}, WM_USER, 0, 0));
+}
+
+// Every window of the peer a stranger can name, sent the layer's messages
+// and a wild pointer with the one it declared: nothing gets through, and the
+// peer still takes what it declared.
+TEST_F(RemoteWindowTest, GuessedHandlesAndWildPointersGetNothingThrough) {
+  const std::vector<RemoteWindow> windows = testing::guess_remote_windows(peer_->pid());
+  ASSERT_FALSE(windows.empty());
+  EXPECT_EQ(windows.front().handle, window_.handle);
+  const testing::NamedMessage peer_messages[] = {
+      {"declared, wparam out of bounds", WM_USER + 5},
+      {"declared with zeros", WM_USER + 100},
+      {"not declared", WM_APP + 1},
+  };
+  EXPECT_EQ(testing::wild_posts_taken(windows, {testing::kLayerMessages, peer_messages}), std::vector<std::string>{});
+  EXPECT_TRUE(remote_post_message(window_, WM_USER + 5, 100, 0));
+  EXPECT_EQ(peer_->read_line(), "posted 1029 100 0");
 }
 
 std::vector<std::string> g_filtered_log;
@@ -124,35 +145,129 @@ LResult FilteredProc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) 
   return def_window_proc(hwnd, message, wparam, lparam);
 }
 
-// A window with an allow-list takes from other processes only what it
-// lists; the same messages from its own process still arrive.
-TEST_F(RemoteWindowTest, AnAllowListNarrowsWhatOtherProcessesHandOver) {
+// The refusals the server logged, from its thread.
+class RefusalLines {
+ public:
+  RemoteLog sink() {
+    return [this](std::u16string_view line) {
+      std::lock_guard lock(mu_);
+      lines_.emplace_back(line.begin(), line.end());
+    };
+  }
+  std::vector<std::string> take() {
+    std::lock_guard lock(mu_);
+    return std::exchange(lines_, {});
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+// A window takes from other processes only what it declared, with parameters
+// inside their bounds; a window that declared nothing takes nothing. The same
+// messages from the window's own process still arrive.
+TEST_F(RemoteWindowTest, AWindowTakesFromOutsideOnlyWhatItDeclared) {
   HeadlessDesktop desktop;
   register_class(WndClass{0, FilteredProc, {}, u"FilteredClass"});
-  const Hwnd local = create_window_ex(0, u"FilteredClass", u"", 0, 0, 0, 10, 10, Hwnd{}, 0, nullptr);
-  ASSERT_TRUE(set_remote_message_filter(local, RemoteMessageFilter{{WM_USER + 2}, {0x1400}}));
+  const Hwnd declared = create_window_ex(0, u"FilteredClass", u"", 0, 0, 0, 10, 10, Hwnd{}, 0, nullptr);
+  const Hwnd silent = create_window_ex(0, u"FilteredClass", u"", 0, 0, 0, 10, 10, Hwnd{}, 0, nullptr);
+  ASSERT_TRUE(
+      set_remote_message_filter(declared, RemoteMessageFilter{{{WM_USER + 2, RemoteValues{1, 3}, remote_only(0)},
+                                                               {WM_APP + 9, kRemoteAny32, kRemoteAny32},
+                                                               {WM_CLOSE, kRemoteAnyValue, kRemoteAnyValue}},
+                                                              {}}));
+  RefusalLines refusals;
   std::string error;
-  ASSERT_TRUE(serve_remote_windows(&error)) << error;
+  ASSERT_TRUE(serve_remote_windows(&error, refusals.sink())) << error;
   // Through the process's own window server, as another process reaches it.
-  const RemoteWindow outside{static_cast<int32_t>(::getpid()), local.value};
+  const auto pid = static_cast<int32_t>(::getpid());
+  const RemoteWindow outside{pid, declared.value};
+  const RemoteWindow undeclared{pid, silent.value};
   g_filtered_log.clear();
   struct Case {
     const char* name;
+    RemoteWindow window;
     uint32_t message;
+    WParam wparam;
+    LParam lparam;
     bool posted;
   };
-  const Case posts[] = {{"listed", WM_USER + 2, true}, {"not listed", WM_USER + 1, false}, {"system", WM_CLOSE, false}};
+  const Case posts[] = {
+      {"declared", outside, WM_USER + 2, 3, 0, true},
+      {"wparam below its bounds", outside, WM_USER + 2, 0, 0, false},
+      {"a pointer for wparam", outside, WM_USER + 2, 0x7F00DEADBEE0, 0, false},
+      {"lparam not 0", outside, WM_USER + 2, 1, 1, false},
+      {"32-bit values", outside, WM_APP + 9, 0xFFFFFFFF, 0xFFFF, true},
+      {"a negative lparam is no 32-bit value", outside, WM_APP + 9, 0, -1, false},
+      {"not declared", outside, WM_USER + 1, 0, 0, false},
+      {"declared but a system message", outside, WM_CLOSE, 0, 0, false},
+      {"a window that declared nothing", undeclared, WM_USER + 2, 3, 0, false},
+  };
   for (const Case& c : posts) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(remote_post_message(outside, c.message, 0, 0), c.posted);
+    EXPECT_EQ(remote_post_message(c.window, c.message, c.wparam, c.lparam), c.posted);
   }
-  // This thread cannot serve a copy while it waits for one; a refused kind
-  // is answered before any delivery.
-  EXPECT_FALSE(remote_send_copy_data(outside, 0x1402, std::vector<uint8_t>{0}, 1000, nullptr));
-  post_message(local, WM_USER + 1, 0, 0);
+  post_message(declared, WM_USER + 1, 0, 0);
   desktop.pump_until_idle();
-  EXPECT_EQ(g_filtered_log, (std::vector<std::string>{"posted 1026", "posted 1025"}));
-  EXPECT_FALSE(set_remote_message_filter(Hwnd{local.value + 1}, {}));
+  EXPECT_EQ(g_filtered_log, (std::vector<std::string>{"posted 1026", "posted 32777", "posted 1025"}));
+  // One line per window and message, however often it is refused.
+  const auto line = [](uint32_t message, const RemoteWindow& window) {
+    const std::u16string text = testing::refusal_line(message, window, u"FilteredClass");
+    return std::string(text.begin(), text.end());
+  };
+  EXPECT_EQ(refusals.take(), (std::vector<std::string>{line(WM_USER + 2, outside), line(WM_APP + 9, outside),
+                                                       line(WM_USER + 1, outside), line(WM_USER + 2, undeclared)}));
+  EXPECT_FALSE(set_remote_message_filter(Hwnd{declared.value + 1}, {}));
+  destroy_window(declared);
+  destroy_window(silent);
+}
+
+// A refused copy is answered before any delivery, as a send the system
+// refuses fails at once with 0: this thread, which cannot serve its own
+// window while it waits, gets its answer long before the time-out.
+TEST_F(RemoteWindowTest, ARefusedCopyFailsAtOnceWithZero) {
+  HeadlessDesktop desktop;
+  register_class(WndClass{0, FilteredProc, {}, u"FilteredClass"});
+  const Hwnd local = create_window_ex(0, u"FilteredClass", u"", 0, 0, 0, 10, 10, Hwnd{}, 0, nullptr);
+  ASSERT_TRUE(set_remote_message_filter(local, RemoteMessageFilter{{}, {RemoteValues{0x1400, 0x1401}}}));
+  RefusalLines refusals;
+  std::string error;
+  ASSERT_TRUE(serve_remote_windows(&error, refusals.sink())) << error;
+  const RemoteWindow outside{static_cast<int32_t>(::getpid()), local.value};
+  g_filtered_log.clear();
+  for (const uintptr_t kind : {uintptr_t{0x1402}, uintptr_t{0x13FF}, uintptr_t{0x1402}}) {
+    SCOPED_TRACE(kind);
+    LResult answer = 99;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(remote_send_copy_data(outside, kind, std::vector<uint8_t>{0}, 60000, &answer));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(answer, 0);
+  }
+  desktop.pump_until_idle();
+  EXPECT_EQ(g_filtered_log, std::vector<std::string>{}) << "not delivered later either";
+  const std::u16string line = testing::refusal_line(WM_COPYDATA, outside, u"FilteredClass");
+  EXPECT_EQ(refusals.take(), std::vector<std::string>{std::string(line.begin(), line.end())});
+  destroy_window(local);
+}
+
+// A process trying every number on a window fills the log with one line
+// each only up to a bound, then one line saying so, and nothing after.
+TEST_F(RemoteWindowTest, RefusalsStopBeingLoggedPastTheirBound) {
+  HeadlessDesktop desktop;
+  register_class(WndClass{0, FilteredProc, {}, u"FilteredClass"});
+  const Hwnd local = create_window_ex(0, u"FilteredClass", u"", 0, 0, 0, 10, 10, Hwnd{}, 0, nullptr);
+  RefusalLines refusals;
+  std::string error;
+  ASSERT_TRUE(serve_remote_windows(&error, refusals.sink())) << error;
+  const RemoteWindow outside{static_cast<int32_t>(::getpid()), local.value};
+  for (uint32_t message = WM_USER; message < WM_USER + 1000; ++message)
+    EXPECT_FALSE(remote_post_message(outside, message, 0, 0));
+  const std::vector<std::string> lines = refusals.take();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(lines.size(), 1000u);
+  EXPECT_EQ(lines.back(), "Further refused window messages are not logged.");
+  EXPECT_EQ(lines.front().find("Refused message 0x400 "), 0u);
   destroy_window(local);
 }
 

@@ -201,6 +201,19 @@ TEST_F(SetupProcessTest, ALowerVersionIsRefused) {
   EXPECT_FALSE(fs::exists(install()));
 }
 
+// A second start of a window run brings the first one's window forward and
+// ends. Every other process can name each of that program's windows and
+// post it anything: none of the installer's, the framework's or the layer's
+// own messages gets through with a wild pointer, a refusal is logged once,
+// and the run goes on.
+TEST_F(SetupProcessTest, ASecondStartBringsTheWindowForwardAndNothingElseGetsIn) {
+  std::ofstream(temp_ / "dl/xLogConfig.ini") << "[*]\nlog=2\n";
+  setup_testing::CheckWindowRunAgainstOtherProcesses(
+      {setup(), setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine"), kSetupWindowClass,
+       home() + "/.local/share/Setup_LanRu_site42/Logs/Setup_LanRu_site42.log", u"runSetup window already exist",
+       temp_ / "lsan.supp"});
+}
+
 // The window run on a private X server, used as a user would: agree, then
 // install.
 TEST_F(SetupProcessTest, AWindowRunInstallsAndStartsTheMainProgram) {

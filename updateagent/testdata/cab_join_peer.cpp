@@ -50,6 +50,10 @@ void run_command(Hwnd window, const std::string& line) {
   if (line.rfind("join ", 0) != 0)
     return;
   const int message = std::stoi(line.substr(5));
+  // The window takes the stages it asks for, as a caller must declare them.
+  if (message != 0)
+    set_remote_message_filter(window,
+                              RemoteMessageFilter{{{static_cast<uint32_t>(message), kRemoteAny32, kRemoteAny32}}, {}});
   const int result =
       check_cab_update(u"Peer", u"1.0", nullptr, task_name.c_str(), u"1.0", nullptr, nullptr, u"x64", nullptr, 1, -1,
                        window, message, unpack_folder.c_str(), 0, nullptr, nullptr, nullptr);

@@ -10,6 +10,8 @@
 //   posted MESSAGE WPARAM LPARAM a message from WM_USER up arrived
 //   bye EXITCODE                 the loop ended (a posted WM_USER + 100
 //                                closes the window, which ends it with 0)
+// From other processes the window takes WM_USER + 5 (wparam up to 100, any
+// lparam), WM_USER + 100 (zeros) and copies of any kind.
 #include <unistd.h>
 
 #include <cstdio>
@@ -82,6 +84,9 @@ int main(int argc, char** argv) {
   register_class(WndClass{0, peer_proc, {}, cls.c_str()});
   const Hwnd window = create_window_ex(0, cls.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
                                        100, Hwnd{}, 0, nullptr);
+  set_remote_message_filter(window, RemoteMessageFilter{{{WM_USER + 5, RemoteValues{0, 100}, kRemoteAnyValue},
+                                                         {WM_USER + 100, remote_only(0), remote_only(0)}},
+                                                        {kRemoteAnyValue}});
   std::string error;
   if (!window || !serve_remote_windows(&error)) {
     say("failed " + error);
