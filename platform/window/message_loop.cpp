@@ -36,8 +36,11 @@ bool idle_armed() {
 void idle_phase() {
   Msg peeked;
   while (idle_armed() && !peek_message(&peeked, Hwnd{}, 0, 0, PM_NOREMOVE)) {
-    if (!run_idle_hooks())
-      set_idle_armed(false);
+    // Disarmed before the hooks run: a hook that runs a loop of its own may
+    // handle messages that ask for another idle turn.
+    set_idle_armed(false);
+    if (run_idle_hooks())
+      set_idle_armed(true);
   }
 }
 

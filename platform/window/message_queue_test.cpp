@@ -146,6 +146,29 @@ TEST_F(MessageQueueTest, IdleHookAskingAgainRunsUntilWorkArrives) {
   EXPECT_EQ(calls, 4);
 }
 
+// A hook that runs a loop of its own (a progress box opened from queued UI
+// work) handles messages there; the idle turn they ask for still comes.
+TEST_F(MessageQueueTest, MessagesHandledInALoopInsideAHookGetTheirIdleTurn) {
+  const Hwnd w = popup({0, 0, 10, 10});
+  bool nested_done = false;
+  int later_runs = 0;
+  add_idle_hook([&] {
+    if (!nested_done) {
+      nested_done = true;
+      post_message(w, WM_USER, 0, 0);
+      MessageLoop{}.run_until([](const Msg* msg) { return msg != nullptr && msg->message == WM_USER; });
+    }
+    return false;
+  });
+  add_idle_hook([&] {
+    if (nested_done)
+      ++later_runs;
+    return false;
+  });
+  desk_.pump_until_idle();
+  EXPECT_EQ(later_runs, 2) << "the hooks run again after the message the inner loop handled";
+}
+
 TEST_F(MessageQueueTest, MessageLoopReturnsTheQuitCode) {
   const Hwnd w = popup({0, 0, 10, 10});
   script_.on(WM_USER, [](Hwnd, WParam, LParam) {
