@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
 #include "platform/fd/unique_fd.h"
+#include "platform/json/json_text.h"
 #include "platform/text/hex_digit.h"
 #include "platform/text/utf.h"
 
@@ -84,12 +84,10 @@ bool parse_value(const Json::Value& json, StoredValue* out) {
   return false;
 }
 
-bool parse_hive_or_throw(const std::string& text, Hive* out) {
-  Json::CharReaderBuilder builder;
+// Whatever jsoncpp refuses or throws for means the file is damaged.
+bool parse_hive(const std::string& text, Hive* out) {
   Json::Value root;
-  std::string errors;
-  std::istringstream in(text);
-  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject() || !root["keys"].isArray())
+  if (!json::parse_text(text, &root) || !root.isObject() || !root["keys"].isArray())
     return false;
   for (const Json::Value& key : root["keys"]) {
     if (!key.isObject() || !key["key"].isString() || !key["values"].isArray())
@@ -113,16 +111,6 @@ bool parse_hive_or_throw(const std::string& text, Hive* out) {
   return true;
 }
 
-// jsoncpp throws for some damage (nesting deeper than its stack limit, for
-// one); whatever it throws only means the file is damaged.
-bool parse_hive(const std::string& text, Hive* out) {
-  try {
-    return parse_hive_or_throw(text, out);
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 std::string serialize(const Hive& hive) {
   Json::Value keys(Json::arrayValue);
   for (const StoredKey& key : hive) {
@@ -140,9 +128,7 @@ std::string serialize(const Hive& hive) {
     }
     for (const UnreadableValue& kept : key.unreadable) {
       Json::Value value;
-      std::istringstream in(kept.json);
-      std::string errors;
-      if (Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors))
+      if (json::parse_text(kept.json, &value))
         values.append(value);
     }
     Json::Value entry;
