@@ -69,6 +69,11 @@ struct Place {
     for (size_t i = 0; i < count; ++i)
       file.put(static_cast<char>(0xA5 ^ i));
   }
+  // Runs one statement on the database, as another program would.
+  void Exec(const char* sql) {
+    SQLite::Database db(history_db, SQLite::OPEN_READWRITE);
+    db.exec(sql);
+  }
   // Runs `body` in a child process with no more than `descriptors` open
   // descriptors; its exit code.
   static int WithDescriptorLimit(int descriptors, const std::function<int()>& body) {
@@ -287,6 +292,16 @@ const Case kCases[] = {
      ExpectFreshHistory},
     {"history broken header", DamagedHistory([](Place& p) { p.Scribble(0, 16); }), ExpectFreshHistory},
     {"history broken schema page", DamagedHistory([](Place& p) { p.Scribble(100, 300); }), ExpectFreshHistory},
+    {"history of a format SQLite cannot read", DamagedHistory([](Place& p) { p.Scribble(47, 1); }), ExpectFreshHistory},
+    {"history without the version row of its table",
+     DamagedHistory([](Place& p) { p.Exec("DELETE FROM TableVersion WHERE tname='RecoveryHistory'"); }),
+     ExpectFreshHistory},
+    {"history without the version table's own row",
+     DamagedHistory([](Place& p) { p.Exec("DELETE FROM TableVersion WHERE tname='TableVersion'"); }),
+     ExpectFreshHistory},
+    {"history whose version is text",
+     DamagedHistory([](Place& p) { p.Exec("UPDATE TableVersion SET ver='one' WHERE tname='RecoveryHistory'"); }),
+     ExpectFreshHistory},
     {"history table damaged, found by the insert", DamagedHistory([](Place& p) {
        int root = 0, page_size = 0;
        {
