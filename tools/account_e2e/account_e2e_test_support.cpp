@@ -1,13 +1,13 @@
 #include "tools/account_e2e/account_e2e_test_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "common/json_utils.h"
@@ -33,9 +33,18 @@ using vq::platform::testing::ChildProcess;
 
 namespace {
 
+// What can be read of the file. A process's files in /proc fail to read
+// once it has ended, which a stream's buffer would throw for.
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
 }
 
 HttpResponse FileResponse(const std::string& path, const std::string& type) {
