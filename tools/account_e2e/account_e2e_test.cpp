@@ -41,10 +41,11 @@ class SignInObserver final : public NuvUser::IUserClientCtrl {
   NuvUser::NuvUserClient& client_;
 };
 
-int Count(const std::vector<Json::Value>& frames, int information) {
+// The information messages `information` among the frames from `from` on.
+int Count(const std::vector<Json::Value>& frames, int information, size_t from = 0) {
   int count = 0;
-  for (const Json::Value& frame : frames)
-    count += frame["pipeMsgType"] == 1 && frame["msgInfoType"] == information ? 1 : 0;
+  for (size_t i = from; i < frames.size(); ++i)
+    count += frames[i]["pipeMsgType"] == 1 && frames[i]["msgInfoType"] == information ? 1 : 0;
   return count;
 }
 
@@ -117,6 +118,9 @@ TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt)
 }
 
 TEST_F(AccountServiceEndToEnd, TheAccountPageReportsAgainAfterTheHostDiedAndASignOutEndsTheSession) {
+  // The common page registers its callbacks again in the new host, here
+  // after the account page has already reported.
+  SlowCommonPageAfterTheFirst(3s);
   ASSERT_NO_FATAL_FAILURE(StartService());
   ASSERT_NO_FATAL_FAILURE(SignIn());
   const auto seen = [](const Json::Value& params) { return params["seen"] == "Tester"; };
@@ -129,6 +133,13 @@ TEST_F(AccountServiceEndToEnd, TheAccountPageReportsAgainAfterTheHostDiedAndASig
   from = FramesSoFar();
   ASSERT_EQ(::kill(hosts[0], SIGKILL), 0);
   ASSERT_TRUE(AwaitInformation(100, seen, from)) << "the page is shown again by a new host";
+  // The service asks the new host's common page who is signed in; the
+  // session lives on the site, so the clients hear the same user again.
+  // Only then does the page serve the service's requests.
+  ASSERT_TRUE(AwaitInformation(
+      5, [](const Json::Value& params) { return params["uid"] == "42"; }, from))
+      << "the sign-in is checked again";
+  EXPECT_EQ(Count(frames(), 2, from), 0);
   EXPECT_TRUE(WaitUntil([&] { return Hosts().size() == 1 && Hosts()[0] != hosts[0]; }, 10s));
 
   from = FramesSoFar();

@@ -121,12 +121,17 @@ void AccountServiceEndToEnd::TearDown() {
 
 void AccountServiceEndToEnd::ServeSite() {
   const std::string pages = std::string(VQ_E2E_PAGES_DIR) + "/";
-  const std::pair<const char*, const char*> files[] = {{"common.html", "text/html; charset=utf-8"},
-                                                       {"login.html", "text/html; charset=utf-8"},
-                                                       {"account.html", "text/html; charset=utf-8"},
-                                                       {"bridge.js", "text/javascript; charset=utf-8"}};
+  constexpr const char* kHtml = "text/html; charset=utf-8";
+  const std::pair<const char*, const char*> files[] = {
+      {"login.html", kHtml}, {"account.html", kHtml}, {"bridge.js", "text/javascript; charset=utf-8"}};
   for (const auto& [file, type] : files)
     web_.Handle(std::string("/client/") + file, FileResponse(pages + file, type));
+  web_.Handle("/client/common.html", [page = FileResponse(pages + "common.html", kHtml), delay = common_page_delay_,
+                                      loads = std::make_shared<std::atomic<int>>(0)](const HttpRequest&) {
+    if (loads->fetch_add(1) > 0)
+      std::this_thread::sleep_for(delay->load());
+    return page;
+  });
   web_.Handle("/avatar.png", FileResponse(pages + "avatar.png", "image/png"));
   const std::string user = Json::writeString(Json::StreamWriterBuilder(), [&] {
     Json::Value account(Json::objectValue);

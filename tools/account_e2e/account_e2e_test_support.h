@@ -60,6 +60,9 @@ class AccountServiceEndToEnd : public ::testing::Test {
   // The login page signs "Tester" in; the information messages 1, 4 and 8
   // arrived.
   void SignIn();
+  // The hidden common page comes `delay` late on every load after the
+  // first, as on a loaded machine.
+  void SlowCommonPageAfterTheFirst(std::chrono::milliseconds delay) { *common_page_delay_ = delay; }
 
   // Frames from the service until `match` holds for one that came after
   // the first `from` frames (then that frame), or the deadline passed
@@ -108,6 +111,8 @@ class AccountServiceEndToEnd : public ::testing::Test {
   vq::platform::ScopedTempFolder opened_;  // the opener's notes, writable by its user
   vq::net::testing::TestHttpServer web_;
   std::shared_ptr<std::atomic<bool>> session_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<std::chrono::milliseconds>> common_page_delay_ =
+      std::make_shared<std::atomic<std::chrono::milliseconds>>(0ms);
   std::vector<Json::Value> frames_;
 };
 
