@@ -151,6 +151,26 @@ TEST_F(AccountServiceEndToEnd, TheAccountPageReportsAgainAfterTheHostDiedAndASig
   EXPECT_TRUE(signed_out);
 }
 
+TEST_F(AccountServiceEndToEnd, ASessionThatDiedWithTheHostIsASignOutForEveryClient) {
+  KnowTheUserByTheCookieOnly();
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  const std::vector<pid_t> hosts = Hosts();
+  ASSERT_EQ(hosts.size(), 1u);
+  // The session cookie lived in the host's memory only.
+  const size_t from = FramesSoFar();
+  ASSERT_EQ(::kill(hosts[0], SIGKILL), 0);
+  ASSERT_TRUE(AwaitInformation(
+      2, [](const Json::Value& params) { return params["bLogin"] == false && params["uid"] == ""; }, from))
+      << "the clients hear that nobody is signed in any more";
+  // The new host's pages agree.
+  ASSERT_NE(OpenWindow(3, "trace-account", ""), 0);
+  ASSERT_TRUE(AwaitInformation(
+      100, [](const Json::Value& params) { return params["seen"] == ""; }, from));
+  Drain(500ms);
+  EXPECT_EQ(Count(frames(), 1, from) + Count(frames(), 5, from), 0) << "nothing says signed in since";
+}
+
 // The percent-escaped JSON of the parameter `name` of `url`.
 Json::Value EscapedBlock(const std::string& url, const std::string& name) {
   const size_t start = url.find(name + "=");

@@ -145,8 +145,9 @@ void AccountServiceEndToEnd::ServeSite() {
     *session = true;
     return JsonResponse("{}", {{"Set-Cookie", "sid=s-42; Path=/"}});
   });
-  web_.Handle("/api/user", [user, session = session_](const HttpRequest&) {
-    return JsonResponse(*session ? user : R"({"logged_in":false})");
+  web_.Handle("/api/user", [user, session = session_, by_cookie = by_cookie_](const HttpRequest& request) {
+    const bool known = *session && (!*by_cookie || request.header("Cookie").find("sid=s-42") != std::string::npos);
+    return JsonResponse(known ? user : R"({"logged_in":false})");
   });
   web_.Handle("/api/logout", [session = session_](const HttpRequest&) {
     *session = false;
