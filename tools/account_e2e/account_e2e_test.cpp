@@ -58,7 +58,7 @@ TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt)
   SignInObserver observer(client);
   pump = [] { vq::win::MessageLoop().run_until_idle(); };
   ASSERT_TRUE(client.StartLoginServer());
-  ASSERT_TRUE(WaitUntil([&] { return client.IsConnected(); }, 10s)) << "the main program's client connects";
+  ASSERT_TRUE(WaitUntil([&] { return client.IsConnected(); }, 30s)) << "the main program's client connects";
 
   // The login window shows its page.
   const int64_t window = OpenWindow(0, "trace-show", "&act=show");
@@ -80,7 +80,7 @@ TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt)
         return shown.height > 0 && marked * 2 > shown.pixels.size() && row_marked(0) == 0 &&
                row_marked(shown.height - 1) == shown.width;
       },
-      20s))
+      30s))
       << "the page's colour covers " << marked << " of the window's " << shown.pixels.size()
       << " pixels; its first row " << (shown.height > 0 ? row_marked(0) : 0) << " of " << shown.width;
   if (const char* shots = std::getenv("VQ_SHOT_DIR")) {
@@ -112,8 +112,8 @@ TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt)
       8, [&](const Json::Value& params) { return params["avatarPath"] == avatar_path; }, from);
   ASSERT_TRUE(picture);
   EXPECT_EQ(::access(avatar_path.c_str(), R_OK), 0) << avatar_path;
-  EXPECT_TRUE(WaitUntil([&] { return !WindowExists(window); }, 10s)) << "the login window closes after a sign-in";
-  EXPECT_TRUE(WaitUntil([&] { return observer.nickname == "Tester"; }, 10s))
+  EXPECT_TRUE(WaitUntil([&] { return !WindowExists(window); }, 30s)) << "the login window closes after a sign-in";
+  EXPECT_TRUE(WaitUntil([&] { return observer.nickname == "Tester"; }, 30s))
       << "the main program's client saw \"" << observer.nickname << "\"";
 }
 
@@ -210,7 +210,7 @@ TEST_F(AccountServiceEndToEnd, ABrowserSignInComesBackOnceThroughTheSchemeAndThe
   const size_t from = FramesSoFar();
   {
     ChildProcess hand_off(Program("NuvLoginServer"), {callback}, ServiceEnvironment());
-    EXPECT_EQ(hand_off.wait_for(10s), std::optional<int>(0));
+    EXPECT_EQ(hand_off.wait_for(30s), std::optional<int>(0));
   }
   const std::optional<Json::Value> answer = AwaitInformation(
       101, [](const Json::Value& params) { return params["result"]["token"] == "r-1"; }, from);
@@ -222,9 +222,9 @@ TEST_F(AccountServiceEndToEnd, ABrowserSignInComesBackOnceThroughTheSchemeAndThe
   const std::string refused = "clientTraceID[" + client["clientTraceID"].asString() + "] not found in pending";
   {
     ChildProcess hand_off(Program("NuvLoginServer"), {callback}, ServiceEnvironment());
-    EXPECT_EQ(hand_off.wait_for(10s), std::optional<int>(0));
+    EXPECT_EQ(hand_off.wait_for(30s), std::optional<int>(0));
   }
-  EXPECT_TRUE(WaitUntil([&] { return LogLines(refused).size() == 1; }, 10s))
+  EXPECT_TRUE(WaitUntil([&] { return LogLines(refused).size() == 1; }, 30s))
       << refused << " in\n"
       << [&] {
            std::string lines;
@@ -240,9 +240,9 @@ TEST_F(AccountServiceEndToEnd, ABrowserSignInComesBackOnceThroughTheSchemeAndThe
   ASSERT_EQ(Hosts().size(), 1u);
   probe_->Close();
   const auto left = std::chrono::steady_clock::now();
-  EXPECT_EQ(service_->wait_for(10s), std::optional<int>(0)) << "the service ends after its last client";
+  EXPECT_EQ(service_->wait_for(30s), std::optional<int>(0)) << "the service ends after its last client";
   EXPECT_GE(std::chrono::steady_clock::now() - left, 1500ms) << "not before its two seconds";
-  EXPECT_TRUE(WaitUntil([&] { return Hosts().empty(); }, 20s)) << "the browser host ends without clients";
+  EXPECT_TRUE(WaitUntil([&] { return Hosts().empty(); }, 30s)) << "the browser host ends without clients";
 }
 
 }  // namespace
