@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/text_utils.h"
+#include "platform/json/json_text.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 
@@ -218,13 +219,7 @@ bool JsonParseBuffer(const char* data, size_t length, Json::Value& out) {
   out = Json::Value();
   if (!data || length == 0)
     return false;
-  try {
-    Json::Reader reader(Json::Features::all());
-    return reader.parse(data, data + length, out, false);
-  } catch (const std::exception&) {
-    out = Json::Value();
-    return false;
-  }
+  return vq::json::parse_text(std::string_view(data, length), &out);
 }
 
 bool JsonWriteText(const Json::Value& value, std::string& out) {

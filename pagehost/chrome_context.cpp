@@ -2,9 +2,8 @@
 
 #include <json/json.h>
 
-#include <memory>
-
 #include "pagehost/web_browser.h"
+#include "platform/json/json_text.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -32,15 +31,9 @@ void ReadBool(const Json::Value& object, const char* key, bool* out) {
 CChromeContext CChromeContext::Parse(std::u16string_view json) {
   CChromeContext options;
   const std::string utf8 = vq::text::to_utf8(json);
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  try {
-    if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, nullptr) || !root.isObject())
-      return options;
-  } catch (const std::exception&) {
+  if (!vq::json::parse_text(utf8, &root) || !root.isObject())
     return options;
-  }
   ReadInt(root, "browserid", &options.browser_id);
   ReadText(root, "cookieid", &options.cookie_id);
   ReadInt(root, "browsermode", &options.browser_mode);

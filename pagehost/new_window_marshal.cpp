@@ -2,9 +2,8 @@
 
 #include <json/json.h>
 
-#include <memory>
-
 #include "platform/base64/base64.h"
+#include "platform/json/json_text.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -35,15 +34,9 @@ std::u16string DecodeAddress(const std::string& encoded) {
 
 CWebNewWindowMarshalData::CWebNewWindowMarshalData(std::u16string_view text) {
   const std::string utf8 = vq::text::to_utf8(text);
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  try {
-    if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &root, nullptr) || !root.isObject())
-      return;
-  } catch (const std::exception&) {
+  if (!vq::json::parse_text(utf8, &root) || !root.isObject())
     return;
-  }
   if (root["url"].isString())
     url = DecodeAddress(root["url"].asString());
   ReadNumber(root, "event", &event);

@@ -3,7 +3,6 @@
 #include <json/json.h>
 
 #include <cerrno>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/fd/file.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/beneath.h"
+#include "platform/json/json_text.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -139,15 +139,9 @@ bool IsLocalWebPage(std::u16string_view url, std::u16string_view local_web_path)
 }
 
 PageRequestAnswer ServeReadRequest(EngineBrowser* browser, std::string_view json, std::u16string_view local_web_path) {
-  Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value request;
-  try {
-    if (!reader->parse(json.data(), json.data() + json.size(), &request, nullptr) || !request.isObject())
-      return {};
-  } catch (const std::exception&) {
+  if (!vq::json::parse_text(json, &request) || !request.isObject())
     return {};
-  }
   const Json::Value& file_value = request["file"];
   const std::optional<std::string> relative =
       file_value.isString() ? RelativeBelow(file_value.asString(), local_web_path) : std::nullopt;

@@ -1,23 +1,14 @@
 #include "telemetry/event_json.h"
 
-#include <memory>
-
+#include "platform/json/json_text.h"
 #include "platform/text/utf.h"
 
 namespace vq::telemetry {
 
 std::optional<Json::Value> ParseEvent(std::u16string_view text) {
-  const std::string utf8 = text::to_utf8(text);
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value value;
-  std::string errors;
-  try {
-    if (!reader->parse(utf8.data(), utf8.data() + utf8.size(), &value, &errors))
-      return std::nullopt;
-  } catch (const std::exception&) {
+  if (!json::parse_text(text::to_utf8(text), &value))
     return std::nullopt;
-  }
   return value;
 }
 

@@ -243,8 +243,14 @@ TEST_F(CommonWindowTest, TheIdleTimerEndsTheLoopOnlyWithoutClients) {
   window_->SetIdleExitTimer(true, false);
   desktop().advance(2s);
   EXPECT_EQ(desktop().pump_until_idle(), std::nullopt) << "a client is connected";
+  // The last client's leaving arms the short delay.
   peer->Close();
   ASSERT_TRUE(login_testing::PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  desktop().advance(1999ms);
+  EXPECT_EQ(desktop().pump_until_idle(), std::nullopt);
+  desktop().advance(1ms);
+  EXPECT_EQ(desktop().pump_until_idle(), std::optional<int32_t>(0));
+  // The long delay, as at start-up.
   window_->SetIdleExitTimer(true, true);
   desktop().advance(9s);
   EXPECT_EQ(desktop().pump_until_idle(), std::nullopt);

@@ -1,6 +1,5 @@
 #include "loginservice/pagewnd/page_bridge.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <system_error>
 
 #include "common/log_writer.h"
+#include "platform/json/json_text.h"
 #include "platform/text/utf.h"
 
 namespace nuv_page {
@@ -42,8 +42,9 @@ bool GetBool(const Json::Value& args, const char* name, bool fallback) {
   const Json::Value& v = args[name];
   if (v.isBool())
     return v.asBool();
+  // Beyond the signed 64-bit range jsoncpp throws for asInt64.
   if (v.isIntegral())
-    return v.asInt64() != 0;
+    return v.isUInt64() ? v.asUInt64() != 0 : v.asInt64() != 0;
   return fallback;
 }
 
@@ -58,14 +59,6 @@ std::string JsonText(const Json::Value& value) {
   builder["indentation"] = "";
   builder["emitUTF8"] = true;
   return Json::writeString(builder, value);
-}
-
-bool ParseJson(std::string_view text, Json::Value* out) {
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), out, &errors);
 }
 
 // Page text for the log: bounded, control characters escaped.
@@ -187,8 +180,9 @@ bool PageBridge::AppCmdInvoke(const std::u16string texts[4]) {
   const std::u16string& key = texts[1];
   Json::Value array;
   Json::Value args;
-  const bool parsed = ParseJson(vq::text::to_utf8(texts[2]), &array) && array.isArray() && array.size() > 1 &&
-                      array[1].isString() && ParseJson(array[1].asString(), &args) && args.isObject();
+  const bool parsed = vq::json::parse_text(vq::text::to_utf8(texts[2]), &array) && array.isArray() &&
+                      array.size() > 1 && array[1].isString() && vq::json::parse_text(array[1].asString(), &args) &&
+                      args.isObject();
   if (!parsed) {
     WriteLog(kLogError, u"NuvCefWebViewBase::AppCmdInvoke", __LINE__,
              u"[%s]OnCtrlInvokeTransfer failed with appName[%s], functionKey[%s]", kModule, window_->AppName(),
@@ -247,7 +241,7 @@ WndRequest PageBridge::ReadRequest(const Json::Value& args) const {
   request.traceID = GetString(args, "traceID");
   request.topmost = args.isMember("topmost") ? GetBool(args, "topmost", false) : window_->IsTopmost();
   const Json::Value& owner = args["hWnd"];
-  if (owner.isIntegral()) {
+  if (owner.isInt64()) {
     request.hWnd = owner.asInt64();
   } else if (window_->IsVisible()) {
     request.hWnd = window_->NativeId();
@@ -542,7 +536,7 @@ void PageBridge::OnHttpResult(int task_id, int error, const std::string& body) {
   if (it == http_callbacks_.end())
     return;
   Json::Value answer(Json::objectValue);
-  if (error == 0 && body.size() <= kMaxHttpAnswerBytes && !ParseJson(body, &answer)) {
+  if (error == 0 && body.size() <= kMaxHttpAnswerBytes && !vq::json::parse_text(body, &answer)) {
     answer = Json::Value(Json::objectValue);
   }
   const std::u16string callback = it->second;

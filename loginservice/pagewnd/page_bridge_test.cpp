@@ -28,6 +28,9 @@ std::u16string CallText(const Json::Value& args) {
   return from_utf8(Json::writeString(builder, array));
 }
 
+// An array nested `depth` deep, beyond what jsoncpp reads at 5,000.
+std::string Nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 Json::Value Parse(const std::string& text) {
   Json::Value value;
   std::istringstream in(text);
@@ -88,6 +91,8 @@ TEST_F(PageBridgeTest, EveryKeyAnswersAndHasItsEffect) {
       {u"loginSuccess", R"({"uid":"42"})", R"({"code":0})", "cookies"},
       {u"showDevTools", R"({})", R"({"code":0})", "devtools"},
       {u"openLoginWnd", R"({"traceID":"t1"})", R"({"code":0})", "showlogin Vaultiq"},
+      {u"openLoginWnd", R"({"force":18446744073709551615,"hWnd":18446744073709551615})", R"({"code":0})",
+       "showlogin Vaultiq"},
       {u"setWindowSize", R"({"width":500})", R"({"code":0})", "size 500x300"},
       {u"openCustomWnd", R"({"url":"http://127.0.0.1:8123/c","funcName":"vip"})", R"({"code":0})",
        "custom http://127.0.0.1:8123/c vip"},
@@ -161,8 +166,11 @@ TEST_F(PageBridgeTest, WindowRulesOfTheKeys) {
 }
 
 TEST_F(PageBridgeTest, MalformedCallsGetNoAnswer) {
-  for (const char16_t* text : {u"", u"[1]", u"{\"a\":1}", u"[0,5]", u"[0,\"[1]\"]", u"[0,\"{bad\"]"}) {
-    SCOPED_TRACE(to_utf8(text));
+  const std::u16string deep = from_utf8(Nested(5000));
+  for (const std::u16string& text :
+       {std::u16string(), std::u16string(u"[1]"), std::u16string(u"{\"a\":1}"), std::u16string(u"[0,5]"),
+        std::u16string(u"[0,\"[1]\"]"), std::u16string(u"[0,\"{bad\"]"), deep, u"[0,\"" + deep + u"\"]"}) {
+    SCOPED_TRACE(to_utf8(text).substr(0, 40));
     const std::u16string texts[4] = {u"", u"getLoginStatus", text, u""};
     window_.scripts.clear();
     EXPECT_FALSE(bridge_.AppCmdInvoke(texts));
@@ -251,6 +259,7 @@ TEST_F(PageBridgeTest, HttpAnswersGoToTheCallbackOfTheirTask) {
       {0, "<html>no json</html>", "{}"},
       {7, R"({"ok":true})", "{}"},
       {0, "{\"pad\":\"" + std::string(kMaxHttpAnswerBytes, 'x') + "\"}", "{}"},
+      {0, Nested(5000), "{}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body.substr(0, 40));

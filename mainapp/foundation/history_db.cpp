@@ -27,7 +27,9 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr int kBusyAttempts = 3;
 
 bool IsBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
-bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+// Beyond SQLite's own codes: the header says a format SQLite cannot read.
+constexpr int kUnsupportedFormat = 0x100;
+bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == kUnsupportedFormat; }
 
 void LogDamage(std::u16string_view message) { VQ_LOG(kLogError, u"%s", message); }
 
@@ -91,8 +93,19 @@ void DatabaseAdpter::OpenLocked() {
     return;
   }
   // Opening reads nothing; the version table is the first look inside.
-  if (EnsureTable(VersionTableDef(), false) < kTableCreated && IsDamage(last_failure_))
-    ReplaceDamagedLocked(sqlite3_errstr(last_failure_));
+  const int result = EnsureTable(VersionTableDef(), false);
+  if (IsUnusable(result))
+    ReplaceDamagedLocked(DamageReason(VersionTableDef().name, result));
+}
+
+bool DatabaseAdpter::IsUnusable(int ensure_result) const {
+  return ensure_result == kTableVersionUnknown || (ensure_result < kTableCreated && IsDamage(last_failure_));
+}
+
+std::string DatabaseAdpter::DamageReason(const std::string& table, int ensure_result) const {
+  if (ensure_result == kTableVersionUnknown)
+    return "no version of " + table;
+  return last_failure_ == kUnsupportedFormat ? "unsupported file format" : sqlite3_errstr(last_failure_);
 }
 
 void DatabaseAdpter::ReplaceDamagedLocked(const std::string& reason) {
@@ -133,6 +146,10 @@ bool DatabaseAdpter::ReplaceIfDamaged(const std::exception& failure) {
 void DatabaseAdpter::Note(const std::exception& failure) {
   const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&failure);
   last_failure_ = sqlite ? (sqlite->getErrorCode() & 0xFF) : SQLITE_ERROR;
+  // A schema format newer than SQLite knows (a byte of the header) is a
+  // plain error to SQLite; only its message tells it from a bad statement.
+  if (last_failure_ == SQLITE_ERROR && std::string_view(failure.what()) == "unsupported file format")
+    last_failure_ = kUnsupportedFormat;
 }
 
 DatabaseAdpter::~DatabaseAdpter() {
@@ -243,16 +260,19 @@ bool DatabaseAdpter::UpgradeTable(const std::string& name, int from_version, int
   }
 }
 
-int DatabaseAdpter::StoredVersion(const std::string& name) {
+bool DatabaseAdpter::StoredVersion(const std::string& name, int* version) {
   try {
     SQLite::Statement query(*db_, "SELECT ver FROM TableVersion where tname=?");
     query.bind(1, name);
-    if (query.executeStep() && !query.getColumn(0).isNull())
-      return query.getColumn(0).getInt();
+    // Only an integer is a version: a text or a real one was never written
+    // by a program.
+    *version =
+        query.executeStep() && query.getColumn(0).isInteger() ? query.getColumn(0).getInt() : kTableVersionUnknown;
+    return true;
   } catch (const std::exception& e) {
     Note(e);
+    return false;
   }
-  return kTableVersionUnknown;
 }
 
 bool DatabaseAdpter::TableExists(const std::string& name, bool* exists) {
@@ -287,9 +307,11 @@ int DatabaseAdpter::EnsureTableOnce(const TableDef& def, bool use_rowid) {
     if (created == kTableCreated || !TableExists(def.name, &exists) || !exists)
       return created;
   }
-  const int stored = StoredVersion(def.name);
+  int stored = kTableVersionUnknown;
+  if (!StoredVersion(def.name, &stored))
+    return kTableCreateFailed;
   if (stored == kTableVersionUnknown)
-    return IsBusy(last_failure_) ? kTableCreateFailed : kTableVersionUnknown;
+    return kTableVersionUnknown;
   if (stored < def.version)
     return UpgradeTable(def.name, stored, def.version, def.steps) ? kTableUpgraded : kTableUpgradeFailed;
   return stored == def.version ? kTableCurrent : kTableNewerThanProgram;
@@ -315,7 +337,12 @@ bool DatabaseAdpter::RegisterTable(const std::shared_ptr<DBTableBase>& table) {
   int result;
   {
     std::lock_guard lock(db_lock_);
-    result = EnsureTable(table->GetTableDef(), table->UseRowid());
+    const TableDef def = table->GetTableDef();
+    result = EnsureTable(def, table->UseRowid());
+    if (db_ && IsUnusable(result)) {
+      ReplaceDamagedLocked(DamageReason(def.name, result));
+      result = EnsureTable(def, table->UseRowid());
+    }
     if (result < kTableCreated)
       return false;
     ensured_.push_back(table);

@@ -26,12 +26,13 @@
 // their transaction begins, and a registration that meets a busy database
 // (or a table another copy created in the same instant) tries again.
 //
-// A damaged file (not a database, a broken header, schema page or tree) is
-// logged, kept beside as "RecoveryHistory.db.damaged" (".damaged.2", ...)
-// with its journal, and replaced by a fresh database in which the registered
-// tables are made again; the damage is found when the database is opened or
-// when a batch insert meets it (that batch is then inserted into the fresh
-// database).
+// A damaged file (not a database, a broken header, schema page or tree, a
+// schema format SQLite cannot read, a table without an integer version in
+// "TableVersion") is logged, kept beside as "RecoveryHistory.db.damaged"
+// (".damaged.2", ...) with its journal, and replaced by a fresh database in
+// which the registered tables are made again; the damage is found when the
+// database is opened, when a table is registered or when a batch insert
+// meets it (that batch is then inserted into the fresh database).
 //
 // Errors never throw out of this layer: a database that cannot be opened
 // leaves the adapter without one (every operation then fails), a failed
@@ -60,7 +61,7 @@ inline constexpr int kTableCurrent = 3;
 inline constexpr int kTableCreateFailed = -1;
 inline constexpr int kTableUpgradeFailed = -2;
 inline constexpr int kTableNewerThanProgram = -3;
-inline constexpr int kTableVersionUnknown = -4;  // the table exists without a version row
+inline constexpr int kTableVersionUnknown = -4;  // the table exists without a usable version row
 
 struct VersionStep {
   int version = 0;
@@ -118,8 +119,13 @@ class DatabaseAdpter {
   int EnsureTableOnce(const TableDef& def, bool use_rowid);
   int CreateFromSteps(const TableDef& def, bool use_rowid);
   bool TableExists(const std::string& name, bool* exists);
-  // The recorded version, or kTableVersionUnknown.
-  int StoredVersion(const std::string& name);
+  // The recorded version, or kTableVersionUnknown when the table has no
+  // row or one that is no integer; false when the query failed.
+  bool StoredVersion(const std::string& name, int* version);
+  // An EnsureTable result that says the file cannot serve: damage SQLite
+  // found, or a table without a usable version.
+  bool IsUnusable(int ensure_result) const;
+  std::string DamageReason(const std::string& table, int ensure_result) const;
   // Keeps the SQLite result code of a failure for the retry and damage
   // decisions.
   void Note(const std::exception& failure);

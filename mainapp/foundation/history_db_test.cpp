@@ -83,15 +83,23 @@ TEST_F(HistoryDbTest, SecondStartFindsCurrentTables) {
             std::vector<std::string>{"3"});
 }
 
-TEST_F(HistoryDbTest, RegistrationRefusesNewerAndUnversionedTables) {
+// A newer program's table is left alone; one without a usable version is
+// damage: the file is set aside and the table made afresh.
+TEST_F(HistoryDbTest, RegistrationRefusesNewerTablesAndSetsUnversionedOnesAside) {
   struct Case {
     const char* name;
     const char* tamper;
     int ensure_result;
+    bool registers;
   };
   const Case cases[] = {
-      {"newer version", "UPDATE TableVersion SET ver=2 WHERE tname='RecoveryHistory'", kTableNewerThanProgram},
-      {"no version row", "DELETE FROM TableVersion WHERE tname='RecoveryHistory'", kTableVersionUnknown},
+      {"newer version", "UPDATE TableVersion SET ver=2 WHERE tname='RecoveryHistory'", kTableNewerThanProgram, false},
+      {"no version row", "DELETE FROM TableVersion WHERE tname='RecoveryHistory'", kTableVersionUnknown, true},
+      {"version as text", "UPDATE TableVersion SET ver='one' WHERE tname='RecoveryHistory'", kTableVersionUnknown,
+       true},
+      {"version as a fraction", "UPDATE TableVersion SET ver=1.5 WHERE tname='RecoveryHistory'", kTableVersionUnknown,
+       true},
+      {"version null", "UPDATE TableVersion SET ver=NULL WHERE tname='RecoveryHistory'", kTableVersionUnknown, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,16 +108,21 @@ TEST_F(HistoryDbTest, RegistrationRefusesNewerAndUnversionedTables) {
       first.RegisterTable(std::make_shared<DBTRecoveryHistory>());
     }
     Raw(c.tamper);
-    RecoveryDBAdpter adapter;
+    std::vector<std::u16string> damage;
+    RecoveryDBAdpter adapter([&](std::u16string_view line) { damage.emplace_back(line); });
     auto history = std::make_shared<RecordingHistory>();
     EXPECT_EQ(adapter.EnsureTable(history->GetTableDef(), true), c.ensure_result);
-    EXPECT_FALSE(adapter.RegisterTable(history));
-    EXPECT_TRUE(history->ready_results.empty());
+    EXPECT_EQ(adapter.RegisterTable(history), c.registers);
+    EXPECT_EQ(history->ready_results, c.registers ? std::vector<int>{kTableCreated} : std::vector<int>{});
     int visited = 0;
     adapter.ForEachTable([&](DBTableBase*) { return ++visited, true; });
-    EXPECT_EQ(visited, 0);
-    EXPECT_FALSE(history->InsertHistoryRecords({Record(u"/d/a.jpg", u".jpg")}));
-    std::remove(DbPath().c_str());
+    EXPECT_EQ(visited, c.registers ? 1 : 0);
+    EXPECT_EQ(history->InsertHistoryRecords({Record(u"/d/a.jpg", u".jpg")}), c.registers);
+    EXPECT_EQ(damage.size(), c.registers ? 1u : 0u);
+    struct stat st {};
+    EXPECT_EQ(stat((DbPath() + ".damaged").c_str(), &st) == 0, c.registers);
+    for (const char* suffix : {"", ".damaged"})
+      std::remove((DbPath() + suffix).c_str());
   }
 }
 

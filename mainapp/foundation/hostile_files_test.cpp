@@ -69,6 +69,11 @@ struct Place {
     for (size_t i = 0; i < count; ++i)
       file.put(static_cast<char>(0xA5 ^ i));
   }
+  // Runs one statement on the database, as another program would.
+  void Exec(const char* sql) {
+    SQLite::Database db(history_db, SQLite::OPEN_READWRITE);
+    db.exec(sql);
+  }
   // Runs `body` in a child process with no more than `descriptors` open
   // descriptors; its exit code.
   static int WithDescriptorLimit(int descriptors, const std::function<int()>& body) {
@@ -223,6 +228,34 @@ const Case kCases[] = {
        EXPECT_EQ(p.store.get_dword(kConfig, u"oemCodePage", &value), SettingsStatus::Ok);
        EXPECT_EQ(value, 866u);
      }},
+    {"settings names in several cases",
+     [](Place& p) {
+       WriteFile(p.settings, R"({"keys": [{"key": "Software\\Corvix\\Vaultiq\\Config", "values": [
+           {"name": "lang", "type": "dword", "data": 1},
+           {"name": "LANG", "type": "dword", "data": 2}]},
+         {"key": "SOFTWARE\\corvix\\vaultiq\\config", "values": [
+           {"name": "Lang", "type": "dword", "data": 0},
+           {"name": "clicked", "type": "dword", "data": 1}]}]})");
+     },
+     [](Place& p) {
+       // One key and one value per name, as in a registry; the first
+       // spelling is the one reads find.
+       uint32_t value = 0;
+       EXPECT_EQ(p.store.get_dword(kConfig, u"LANG", &value), SettingsStatus::Ok);
+       EXPECT_EQ(value, 1u);
+       EXPECT_EQ(p.store.get_dword(kConfig, u"clicked", &value), SettingsStatus::Ok);
+       EXPECT_EQ(p.store.value_names(kConfig), (std::vector<std::u16string>{u"lang", u"clicked"}));
+       ASSERT_EQ(p.store.set_string(kConfig, u"appChannel", u"web"), SettingsStatus::Ok);
+       EXPECT_NE(read_whole_file(p.settings).find("\"LANG\""), std::string::npos) << "kept until its name changes";
+       ASSERT_EQ(p.store.delete_value(kConfig, u"Lang"), SettingsStatus::Ok);
+       for (const char16_t* name : {u"lang", u"LANG", u"Lang"}) {
+         EXPECT_EQ(p.store.get_dword(kConfig, name, &value), SettingsStatus::NotFound);
+       }
+       EXPECT_EQ(p.store.delete_value(kConfig, u"lang"), SettingsStatus::NotFound);
+       EXPECT_EQ(read_whole_file(p.settings).find("ang\""), std::string::npos) << read_whole_file(p.settings);
+       EXPECT_EQ(p.store.get_dword(kConfig, u"clicked", &value), SettingsStatus::Ok);
+       EXPECT_FALSE(Exists(p.settings + ".corrupt"));
+     }},
     {"log FIFO", [](Place& p) { ASSERT_EQ(mkfifo(p.log.c_str(), 0600), 0); },
      [](Place& p) {
        EXPECT_FALSE(vq::platform::append_log_line(p.log, u"next\r\n"));
@@ -259,6 +292,16 @@ const Case kCases[] = {
      ExpectFreshHistory},
     {"history broken header", DamagedHistory([](Place& p) { p.Scribble(0, 16); }), ExpectFreshHistory},
     {"history broken schema page", DamagedHistory([](Place& p) { p.Scribble(100, 300); }), ExpectFreshHistory},
+    {"history of a format SQLite cannot read", DamagedHistory([](Place& p) { p.Scribble(47, 1); }), ExpectFreshHistory},
+    {"history without the version row of its table",
+     DamagedHistory([](Place& p) { p.Exec("DELETE FROM TableVersion WHERE tname='RecoveryHistory'"); }),
+     ExpectFreshHistory},
+    {"history without the version table's own row",
+     DamagedHistory([](Place& p) { p.Exec("DELETE FROM TableVersion WHERE tname='TableVersion'"); }),
+     ExpectFreshHistory},
+    {"history whose version is text",
+     DamagedHistory([](Place& p) { p.Exec("UPDATE TableVersion SET ver='one' WHERE tname='RecoveryHistory'"); }),
+     ExpectFreshHistory},
     {"history table damaged, found by the insert", DamagedHistory([](Place& p) {
        int root = 0, page_size = 0;
        {

@@ -45,7 +45,7 @@ FuncWndResponse ParseFuncWndResponse(const std::u16string& message) {
   const Json::Value& params = root["params"];
   if (!params.isObject())
     return response;
-  if (params["hWnd"].isIntegral())
+  if (params["hWnd"].isInt64())
     response.hWnd = params["hWnd"].asInt64();
   if (params["type"].isInt())
     response.type = params["type"].asInt();

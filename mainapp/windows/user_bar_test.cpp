@@ -139,6 +139,8 @@ TEST_F(UserBar, AnswersAreLoggedByTraceIdAndWindowOnly) {
        u"DoFuncWnd success with BEE AB12"},
       {"no window", R"({"hWnd":0,"traceID":"CD34","appendMsg":"tester@example.org"})", u"DoFuncWnd failed with CD34"},
       {"a window id of another type", R"({"hWnd":"3054","traceID":"EF56"})", u"DoFuncWnd failed with EF56"},
+      {"a window id beyond 64 signed bits", R"({"hWnd":18446744073709551615,"traceID":"GH78"})",
+       u"DoFuncWnd failed with GH78"},
       {"no params", R"("nothing")", u"DoFuncWnd failed with "},
   };
   for (const Case& c : cases) {

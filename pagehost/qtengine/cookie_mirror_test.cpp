@@ -209,4 +209,61 @@ TEST_F(CookieMirrorTest, TheStoreIsAskedWithTheAddressOriginAndItsOwnCookieForm)
   }
 }
 
+// What a read for an address shows of the cookies the store holds: only
+// those a request to that address would carry.
+TEST_F(CookieMirrorTest, AReadShowsOnlyTheCookiesItsAddressWouldBeSent) {
+  struct Case {
+    const char* name;
+    const char* stored;   // a cookie line as the store reports it
+    const char* set_for;  // the address it came with
+    const char* address;  // the address read
+    bool shown;
+  };
+  const Case cases[] = {
+      {"its own host", "t=1", "http://www.example.com/", "http://www.example.com/a", true},
+      {"its own host in capitals", "t=1", "http://www.example.com/", "http://WWW.Example.COM/", true},
+      {"a host-only cookie on the parent", "t=1", "http://www.example.com/", "http://example.com/", false},
+      {"a host-only cookie on a subdomain", "t=1", "http://www.example.com/", "http://a.www.example.com/", false},
+      {"another host", "t=1", "http://127.0.0.2:8080/", "http://127.0.0.3:8080/", false},
+      {"a domain cookie on the domain", "t=1; domain=.example.com", "http://www.example.com/", "http://example.com/",
+       true},
+      {"a domain cookie on a subdomain", "t=1; domain=.example.com", "http://www.example.com/",
+       "http://a.b.example.com/", true},
+      {"a domain cookie on a host ending alike", "t=1; domain=.example.com", "http://www.example.com/",
+       "http://badexample.com/", false},
+      {"a domain cookie on a longer host", "t=1; domain=.example.com", "http://www.example.com/",
+       "http://example.com.evil.test/", false},
+      {"below its path", "t=1; path=/a", "http://h.test/", "http://h.test/a/b", true},
+      {"its path itself", "t=1; path=/a", "http://h.test/", "http://h.test/a", true},
+      {"a path that only begins alike", "t=1; path=/a", "http://h.test/", "http://h.test/ab", false},
+      {"above its path", "t=1; path=/a", "http://h.test/", "http://h.test/", false},
+      {"a secure cookie over http", "t=1; secure", "https://h.test/", "http://h.test/", false},
+      {"a secure cookie over https", "t=1; secure", "https://h.test/", "https://h.test/", true},
+      {"an expired cookie", "t=1; expires=Thu, 01 Jan 1970 00:00:00 GMT", "http://h.test/", "http://h.test/", false},
+      {"a cookie of the future", "t=1; expires=Fri, 01 Jan 2100 00:00:00 GMT", "http://h.test/", "http://h.test/",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CookieMirror mirror(Recorder());
+    const QNetworkCookie cookie = Stored(c.stored, QUrl(QString::fromUtf8(c.set_for)));
+    mirror.StoreAdded(cookie);
+    const QUrl address(QString::fromUtf8(c.address));
+    EXPECT_EQ(CookieMirror::Matches(cookie, address), c.shown);
+    EXPECT_EQ(Read(mirror, address), c.shown ? "t=1" : "");
+  }
+}
+
+TEST_F(CookieMirrorTest, AReadForANameShowsThatNameOnly) {
+  CookieMirror mirror(Recorder());
+  const QUrl address(QStringLiteral("http://h.test/"));
+  for (const char* line : {"a=1", "b=2", "ab=3"})
+    mirror.StoreAdded(Stored(line, address));
+  CookieHelper::CookieSet set;
+  set.Parse(vq::text::from_utf8(mirror.Text(address, "b")));
+  ASSERT_EQ(set.items.size(), 1u);
+  EXPECT_EQ(set.items[0].value, u"2");
+  EXPECT_EQ(Read(mirror, address), "a=1 b=2 ab=3");
+}
+
 }  // namespace

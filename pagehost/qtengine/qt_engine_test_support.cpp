@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -54,8 +53,11 @@ std::vector<pid_t> Renderers(pid_t host) {
       if (parent != family[i])
         continue;
       family.push_back(pid);
+      // A stream's buffer throws when the process ends while it is read;
+      // the stream itself only fails.
       std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-      const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+      std::string text;
+      std::getline(cmdline, text, '\0');
       if (text.find("--type=renderer") != std::string::npos)
         renderers.push_back(pid);
     }

@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
 #include "platform/fd/unique_fd.h"
+#include "platform/json/json_text.h"
 #include "platform/text/hex_digit.h"
 #include "platform/text/utf.h"
 
@@ -84,43 +84,42 @@ bool parse_value(const Json::Value& json, StoredValue* out) {
   return false;
 }
 
-bool parse_hive_or_throw(const std::string& text, Hive* out) {
-  Json::CharReaderBuilder builder;
+// A value of the file joins its key's values when it reads as its type and
+// its name is new to the key; otherwise no read can reach it, and it is kept
+// as it stood. One bad value costs that value alone, not the whole file.
+void add_value(const Json::Value& value, StoredKey* key) {
+  StoredValue parsed;
+  if (parse_value(value, &parsed) && !find_value(*key, parsed.name)) {
+    key->values.push_back(std::move(parsed));
+    return;
+  }
+  const bool named = value.isObject() && value["name"].isString();
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  key->unreadable.push_back(
+      {named ? text::from_utf8(value["name"].asString()) : std::u16string(), Json::writeString(writer, value)});
+}
+
+// Whatever jsoncpp refuses or throws for means the file is damaged. Names
+// ignore case as a registry's do: keys spelt in other cases are one key,
+// and of values spelt so the first is the one reads find.
+bool parse_hive(const std::string& text, Hive* out) {
   Json::Value root;
-  std::string errors;
-  std::istringstream in(text);
-  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject() || !root["keys"].isArray())
+  if (!json::parse_text(text, &root) || !root.isObject() || !root["keys"].isArray())
     return false;
   for (const Json::Value& key : root["keys"]) {
     if (!key.isObject() || !key["key"].isString() || !key["values"].isArray())
       return false;
-    StoredKey stored{normalize_key(text::from_utf8(key["key"].asString())), {}, {}};
-    for (const Json::Value& value : key["values"]) {
-      StoredValue parsed;
-      if (parse_value(value, &parsed)) {
-        stored.values.push_back(std::move(parsed));
-        continue;
-      }
-      // One bad value costs that value alone, not the whole file.
-      const bool named = value.isObject() && value["name"].isString();
-      Json::StreamWriterBuilder writer;
-      writer["indentation"] = "";
-      stored.unreadable.push_back(
-          {named ? text::from_utf8(value["name"].asString()) : std::u16string(), Json::writeString(writer, value)});
+    const std::u16string path = normalize_key(text::from_utf8(key["key"].asString()));
+    StoredKey* stored = find_key(*out, path);
+    if (!stored) {
+      out->push_back(StoredKey{path, {}, {}});
+      stored = &out->back();
     }
-    out->push_back(std::move(stored));
+    for (const Json::Value& value : key["values"])
+      add_value(value, stored);
   }
   return true;
-}
-
-// jsoncpp throws for some damage (nesting deeper than its stack limit, for
-// one); whatever it throws only means the file is damaged.
-bool parse_hive(const std::string& text, Hive* out) {
-  try {
-    return parse_hive_or_throw(text, out);
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 std::string serialize(const Hive& hive) {
@@ -140,9 +139,7 @@ std::string serialize(const Hive& hive) {
     }
     for (const UnreadableValue& kept : key.unreadable) {
       Json::Value value;
-      std::istringstream in(kept.json);
-      std::string errors;
-      if (Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors))
+      if (json::parse_text(kept.json, &value))
         values.append(value);
     }
     Json::Value entry;

@@ -16,10 +16,11 @@ struct StoredValue {
   SettingValue value;
 };
 
-// A value of the file that does not read as its type says (a "dword" whose
-// data is text, say): it reads as missing, so its user falls back to its
-// default alone, and it is written back as it stood until its name is set
-// or deleted.
+// A value of the file that reads cannot reach: one that does not read as its
+// type says (a "dword" whose data is text, say), so its user falls back to
+// its default alone, or a later one of a name its key already holds in
+// another case. It is written back as it stood until its name is set or
+// deleted.
 struct UnreadableValue {
   std::u16string name;  // empty when even the name is not text
   std::string json;

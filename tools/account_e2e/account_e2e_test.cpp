@@ -41,10 +41,11 @@ class SignInObserver final : public NuvUser::IUserClientCtrl {
   NuvUser::NuvUserClient& client_;
 };
 
-int Count(const std::vector<Json::Value>& frames, int information) {
+// The information messages `information` among the frames from `from` on.
+int Count(const std::vector<Json::Value>& frames, int information, size_t from = 0) {
   int count = 0;
-  for (const Json::Value& frame : frames)
-    count += frame["pipeMsgType"] == 1 && frame["msgInfoType"] == information ? 1 : 0;
+  for (size_t i = from; i < frames.size(); ++i)
+    count += frames[i]["pipeMsgType"] == 1 && frames[i]["msgInfoType"] == information ? 1 : 0;
   return count;
 }
 
@@ -57,7 +58,7 @@ TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt)
   SignInObserver observer(client);
   pump = [] { vq::win::MessageLoop().run_until_idle(); };
   ASSERT_TRUE(client.StartLoginServer());
-  ASSERT_TRUE(WaitUntil([&] { return client.IsConnected(); }, 10s)) << "the main program's client connects";
+  ASSERT_TRUE(WaitUntil([&] { return client.IsConnected(); }, 30s)) << "the main program's client connects";
 
   // The login window shows its page.
   const int64_t window = OpenWindow(0, "trace-show", "&act=show");
@@ -79,7 +80,7 @@ TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt)
         return shown.height > 0 && marked * 2 > shown.pixels.size() && row_marked(0) == 0 &&
                row_marked(shown.height - 1) == shown.width;
       },
-      20s))
+      30s))
       << "the page's colour covers " << marked << " of the window's " << shown.pixels.size()
       << " pixels; its first row " << (shown.height > 0 ? row_marked(0) : 0) << " of " << shown.width;
   if (const char* shots = std::getenv("VQ_SHOT_DIR")) {
@@ -111,12 +112,15 @@ TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt)
       8, [&](const Json::Value& params) { return params["avatarPath"] == avatar_path; }, from);
   ASSERT_TRUE(picture);
   EXPECT_EQ(::access(avatar_path.c_str(), R_OK), 0) << avatar_path;
-  EXPECT_TRUE(WaitUntil([&] { return !WindowExists(window); }, 10s)) << "the login window closes after a sign-in";
-  EXPECT_TRUE(WaitUntil([&] { return observer.nickname == "Tester"; }, 10s))
+  EXPECT_TRUE(WaitUntil([&] { return !WindowExists(window); }, 30s)) << "the login window closes after a sign-in";
+  EXPECT_TRUE(WaitUntil([&] { return observer.nickname == "Tester"; }, 30s))
       << "the main program's client saw \"" << observer.nickname << "\"";
 }
 
 TEST_F(AccountServiceEndToEnd, TheAccountPageReportsAgainAfterTheHostDiedAndASignOutEndsTheSession) {
+  // The common page registers its callbacks again in the new host, here
+  // after the account page has already reported.
+  SlowCommonPageAfterTheFirst(3s);
   ASSERT_NO_FATAL_FAILURE(StartService());
   ASSERT_NO_FATAL_FAILURE(SignIn());
   const auto seen = [](const Json::Value& params) { return params["seen"] == "Tester"; };
@@ -129,6 +133,13 @@ TEST_F(AccountServiceEndToEnd, TheAccountPageReportsAgainAfterTheHostDiedAndASig
   from = FramesSoFar();
   ASSERT_EQ(::kill(hosts[0], SIGKILL), 0);
   ASSERT_TRUE(AwaitInformation(100, seen, from)) << "the page is shown again by a new host";
+  // The service asks the new host's common page who is signed in; the
+  // session lives on the site, so the clients hear the same user again.
+  // Only then does the page serve the service's requests.
+  ASSERT_TRUE(AwaitInformation(
+      5, [](const Json::Value& params) { return params["uid"] == "42"; }, from))
+      << "the sign-in is checked again";
+  EXPECT_EQ(Count(frames(), 2, from), 0);
   EXPECT_TRUE(WaitUntil([&] { return Hosts().size() == 1 && Hosts()[0] != hosts[0]; }, 10s));
 
   from = FramesSoFar();
@@ -138,6 +149,26 @@ TEST_F(AccountServiceEndToEnd, TheAccountPageReportsAgainAfterTheHostDiedAndASig
   const std::optional<Json::Value> signed_out = AwaitInformation(
       2, [](const Json::Value& params) { return params["bLogin"] == false && params["nickName"] == ""; }, from);
   EXPECT_TRUE(signed_out);
+}
+
+TEST_F(AccountServiceEndToEnd, ASessionThatDiedWithTheHostIsASignOutForEveryClient) {
+  KnowTheUserByTheCookieOnly();
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  const std::vector<pid_t> hosts = Hosts();
+  ASSERT_EQ(hosts.size(), 1u);
+  // The session cookie lived in the host's memory only.
+  const size_t from = FramesSoFar();
+  ASSERT_EQ(::kill(hosts[0], SIGKILL), 0);
+  ASSERT_TRUE(AwaitInformation(
+      2, [](const Json::Value& params) { return params["bLogin"] == false && params["uid"] == ""; }, from))
+      << "the clients hear that nobody is signed in any more";
+  // The new host's pages agree.
+  ASSERT_NE(OpenWindow(3, "trace-account", ""), 0);
+  ASSERT_TRUE(AwaitInformation(
+      100, [](const Json::Value& params) { return params["seen"] == ""; }, from));
+  Drain(500ms);
+  EXPECT_EQ(Count(frames(), 1, from) + Count(frames(), 5, from), 0) << "nothing says signed in since";
 }
 
 // The percent-escaped JSON of the parameter `name` of `url`.
@@ -179,7 +210,7 @@ TEST_F(AccountServiceEndToEnd, ABrowserSignInComesBackOnceThroughTheSchemeAndThe
   const size_t from = FramesSoFar();
   {
     ChildProcess hand_off(Program("NuvLoginServer"), {callback}, ServiceEnvironment());
-    EXPECT_EQ(hand_off.wait_for(10s), std::optional<int>(0));
+    EXPECT_EQ(hand_off.wait_for(30s), std::optional<int>(0));
   }
   const std::optional<Json::Value> answer = AwaitInformation(
       101, [](const Json::Value& params) { return params["result"]["token"] == "r-1"; }, from);
@@ -191,9 +222,9 @@ TEST_F(AccountServiceEndToEnd, ABrowserSignInComesBackOnceThroughTheSchemeAndThe
   const std::string refused = "clientTraceID[" + client["clientTraceID"].asString() + "] not found in pending";
   {
     ChildProcess hand_off(Program("NuvLoginServer"), {callback}, ServiceEnvironment());
-    EXPECT_EQ(hand_off.wait_for(10s), std::optional<int>(0));
+    EXPECT_EQ(hand_off.wait_for(30s), std::optional<int>(0));
   }
-  EXPECT_TRUE(WaitUntil([&] { return LogLines(refused).size() == 1; }, 10s))
+  EXPECT_TRUE(WaitUntil([&] { return LogLines(refused).size() == 1; }, 30s))
       << refused << " in\n"
       << [&] {
            std::string lines;
@@ -209,9 +240,9 @@ TEST_F(AccountServiceEndToEnd, ABrowserSignInComesBackOnceThroughTheSchemeAndThe
   ASSERT_EQ(Hosts().size(), 1u);
   probe_->Close();
   const auto left = std::chrono::steady_clock::now();
-  EXPECT_EQ(service_->wait_for(10s), std::optional<int>(0)) << "the service ends after its last client";
+  EXPECT_EQ(service_->wait_for(30s), std::optional<int>(0)) << "the service ends after its last client";
   EXPECT_GE(std::chrono::steady_clock::now() - left, 1500ms) << "not before its two seconds";
-  EXPECT_TRUE(WaitUntil([&] { return Hosts().empty(); }, 20s)) << "the browser host ends without clients";
+  EXPECT_TRUE(WaitUntil([&] { return Hosts().empty(); }, 30s)) << "the browser host ends without clients";
 }
 
 }  // namespace

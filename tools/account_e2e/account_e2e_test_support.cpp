@@ -1,13 +1,13 @@
 #include "tools/account_e2e/account_e2e_test_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "common/json_utils.h"
@@ -33,9 +33,18 @@ using vq::platform::testing::ChildProcess;
 
 namespace {
 
+// What can be read of the file. A process's files in /proc fail to read
+// once it has ended, which a stream's buffer would throw for.
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
 }
 
 HttpResponse FileResponse(const std::string& path, const std::string& type) {
@@ -112,12 +121,17 @@ void AccountServiceEndToEnd::TearDown() {
 
 void AccountServiceEndToEnd::ServeSite() {
   const std::string pages = std::string(VQ_E2E_PAGES_DIR) + "/";
-  const std::pair<const char*, const char*> files[] = {{"common.html", "text/html; charset=utf-8"},
-                                                       {"login.html", "text/html; charset=utf-8"},
-                                                       {"account.html", "text/html; charset=utf-8"},
-                                                       {"bridge.js", "text/javascript; charset=utf-8"}};
+  constexpr const char* kHtml = "text/html; charset=utf-8";
+  const std::pair<const char*, const char*> files[] = {
+      {"login.html", kHtml}, {"account.html", kHtml}, {"bridge.js", "text/javascript; charset=utf-8"}};
   for (const auto& [file, type] : files)
     web_.Handle(std::string("/client/") + file, FileResponse(pages + file, type));
+  web_.Handle("/client/common.html", [page = FileResponse(pages + "common.html", kHtml), delay = common_page_delay_,
+                                      loads = std::make_shared<std::atomic<int>>(0)](const HttpRequest&) {
+    if (loads->fetch_add(1) > 0)
+      std::this_thread::sleep_for(delay->load());
+    return page;
+  });
   web_.Handle("/avatar.png", FileResponse(pages + "avatar.png", "image/png"));
   const std::string user = Json::writeString(Json::StreamWriterBuilder(), [&] {
     Json::Value account(Json::objectValue);
@@ -131,8 +145,9 @@ void AccountServiceEndToEnd::ServeSite() {
     *session = true;
     return JsonResponse("{}", {{"Set-Cookie", "sid=s-42; Path=/"}});
   });
-  web_.Handle("/api/user", [user, session = session_](const HttpRequest&) {
-    return JsonResponse(*session ? user : R"({"logged_in":false})");
+  web_.Handle("/api/user", [user, session = session_, by_cookie = by_cookie_](const HttpRequest& request) {
+    const bool known = *session && (!*by_cookie || request.header("Cookie").find("sid=s-42") != std::string::npos);
+    return JsonResponse(known ? user : R"({"logged_in":false})");
   });
   web_.Handle("/api/logout", [session = session_](const HttpRequest&) {
     *session = false;

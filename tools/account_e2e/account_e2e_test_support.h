@@ -6,10 +6,11 @@
 // application "Probe" would, through pipe_probe's client.
 //
 // The web server plays the account site too, which keeps its session on its
-// own side: "/api/login" begins it and sets the cookie "sid", "/api/user"
-// answers the session's user, "/api/logout" ends it and the cookie,
-// "/avatar.png" is the user's picture. The desktop's opener is a script that
-// writes the address it was given to a file.
+// own side: "/api/login" begins it and sets the session cookie "sid",
+// "/api/user" answers the session's user (only to a request with the cookie
+// when a test says so), "/api/logout" ends it and the cookie, "/avatar.png"
+// is the user's picture. The desktop's opener is a script that writes the
+// address it was given to a file.
 //
 // Every wait has a deadline and fails saying what it waited for.
 #pragma once
@@ -60,6 +61,12 @@ class AccountServiceEndToEnd : public ::testing::Test {
   // The login page signs "Tester" in; the information messages 1, 4 and 8
   // arrived.
   void SignIn();
+  // The site knows the user only by the cookie, as a real site does: a
+  // browser host that lost it shows nobody.
+  void KnowTheUserByTheCookieOnly() { *by_cookie_ = true; }
+  // The hidden common page comes `delay` late on every load after the
+  // first, as on a loaded machine.
+  void SlowCommonPageAfterTheFirst(std::chrono::milliseconds delay) { *common_page_delay_ = delay; }
 
   // Frames from the service until `match` holds for one that came after
   // the first `from` frames (then that frame), or the deadline passed
@@ -108,6 +115,9 @@ class AccountServiceEndToEnd : public ::testing::Test {
   vq::platform::ScopedTempFolder opened_;  // the opener's notes, writable by its user
   vq::net::testing::TestHttpServer web_;
   std::shared_ptr<std::atomic<bool>> session_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> by_cookie_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<std::chrono::milliseconds>> common_page_delay_ =
+      std::make_shared<std::atomic<std::chrono::milliseconds>>(0ms);
   std::vector<Json::Value> frames_;
 };
 
