@@ -7,31 +7,22 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "common/forward_iterator.h"
+
 class RowCheckMarks {
  public:
-  class const_iterator {
+  class const_iterator : public ForwardIterator<const_iterator, std::pair<int, int>> {
    public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = std::pair<int, int>;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = value_type;
-
+    using ForwardIterator::operator++;
     const_iterator() = default;
     value_type operator*() const { return {static_cast<int>(at_), (*states_)[at_]}; }
     const_iterator& operator++() {
       ++at_;
       Skip();
       return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++*this;
-      return before;
     }
     bool operator==(const const_iterator& other) const { return at_ == other.at_; }
 
