@@ -33,7 +33,7 @@ void pdf_end_search::take_sector(const uint8_t* sector, uint32_t bytes, uint64_t
   }
   take_line_end(sector, bytes, offset);
   // A line break and a marker across the boundary with the sector before.
-  std::array<uint8_t, 2 * 5> joined{};
+  std::array<uint8_t, 2 * kTailBytes> joined{};
   std::copy(tail_.begin(), tail_.end(), joined.begin());
   std::copy(sector, sector + tail_.size(), joined.begin() + tail_.size());
   for (uint64_t k = 0; k < tail_.size(); ++k) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kr {
@@ -43,8 +44,10 @@ class pdf_end_search {
   bool active_ = false;
   uint64_t end_ = 0;
   line_end open_ = line_end::none;
-  // The last bytes of the sector before, for a marker across the boundary.
-  std::array<uint8_t, 5> tail_{};
+  // The last bytes of the sector before, for a line break and a marker
+  // across the boundary.
+  static constexpr size_t kTailBytes = 5;
+  std::array<uint8_t, kTailBytes> tail_{};
 };
 
 }  // namespace kr
