@@ -18,13 +18,6 @@ size_t SlotsFor(size_t count) {
 
 }  // namespace
 
-ScanItemComKey CheckedFileSet::const_iterator::operator*() const { return set_->KeyOf(set_->slots_[at_]); }
-
-void CheckedFileSet::const_iterator::Skip() {
-  while (at_ < set_->slots_.size() && set_->slots_[at_].tree == kFree)
-    ++at_;
-}
-
 size_t CheckedFileSet::Home(const ScanItemComKey& key, size_t slots) {
   // The hash's high bits spread by a Fibonacci multiplier pick the slot:
   // contexts are addresses, close together.

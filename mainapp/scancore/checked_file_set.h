@@ -21,28 +21,13 @@
 
 class CheckedFileSet {
  public:
-  class const_iterator : public ForwardIterator<const_iterator, ScanItemComKey> {
-   public:
-    using ForwardIterator::operator++;
-    const_iterator() = default;
-    ScanItemComKey operator*() const;
-    const_iterator& operator++() {
-      ++at_;
-      Skip();
-      return *this;
-    }
-    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-
-   private:
-    friend class CheckedFileSet;
-    const_iterator(const CheckedFileSet* set, size_t at) : set_(set), at_(at) { Skip(); }
-    void Skip();
-    const CheckedFileSet* set_ = nullptr;
-    size_t at_ = 0;
-  };
+  using const_iterator = SlotIterator<CheckedFileSet, ScanItemComKey>;
 
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, slots_.size()}; }
+  size_t SlotCount() const { return slots_.size(); }
+  bool Filled(size_t slot) const { return slots_[slot].tree != kFree; }
+  ScanItemComKey ValueAt(size_t slot) const { return KeyOf(slots_[slot]); }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   size_t count(const ScanItemComKey& key) const { return Locate(key) != kNowhere ? 1 : 0; }
