@@ -31,20 +31,35 @@ bool write_buffer_info::append(const uint8_t* bytes, uint64_t count) {
   uint64_t needed = 0;
   if (add_overflows(used, count, &needed) || needed > SIZE_MAX)
     return false;
-  if (needed > capacity || !data) {
-    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[needed]());
-    if (!grown)
-      return false;
-    if (data && used)
-      std::memcpy(grown.get(), data.get(), used);
-    data = std::move(grown);
-    capacity = needed;
-  }
+  if ((needed > capacity || !data) && !grow(needed))
+    return false;
   if (bytes)
     std::memcpy(data.get() + used, bytes, count);
   else
     std::memset(data.get() + used, 0, count);
   used = needed;
+  return true;
+}
+
+bool write_buffer_info::grow(uint64_t needed) {
+  // At least twice the storage there is, so that appending n bytes in chunks
+  // copies each byte a bounded number of times rather than the whole buffer
+  // per chunk; exactly the need when twice is more than there is memory for.
+  const uint64_t twice = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
+  uint64_t size = std::max(needed, twice);
+  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size]);
+  if (!grown && size > needed) {
+    size = needed;
+    grown.reset(new (std::nothrow) uint8_t[size]);
+  }
+  if (!grown)
+    return false;
+  if (data && used)
+    std::memcpy(grown.get(), data.get(), used);
+  // No byte of the storage is left unset, as with a new buffer.
+  std::memset(grown.get() + used, 0, size - used);
+  data = std::move(grown);
+  capacity = size;
   return true;
 }
 

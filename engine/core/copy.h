@@ -26,13 +26,16 @@ struct write_buffer_info {
   // is not there.
   explicit write_buffer_info(uint64_t size);
 
-  // Appends, growing the storage to exactly what is needed; a null `bytes`
-  // appends zeros. False when memory runs out.
+  // Appends, growing the storage geometrically (its new bytes zeroed); a
+  // null `bytes` appends zeros. False when memory runs out.
   bool append(const uint8_t* bytes, uint64_t count);
 
   std::unique_ptr<uint8_t[]> data;
   uint64_t capacity = 0;
   uint64_t used = 0;
+
+ private:
+  bool grow(uint64_t needed);
 };
 
 // Context: a write_buffer_info.

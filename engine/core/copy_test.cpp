@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,48 @@ TEST(Sinks, BufferGrowsAndDescriptorSinkFailsOnAFullDisk) {
   EXPECT_FALSE(descriptor_sink(bytes, 6, &full, 4, &error));
   EXPECT_EQ(error, ENOSPC);
   close(full);
+}
+
+// A large item read into memory a few bytes at a time (a journal of many
+// megabytes comes in chunks, holes among them): every byte arrives in
+// order, and the storage moves a few times as it grows, never once per
+// piece, which would copy the whole buffer again for every chunk.
+TEST(Sinks, ABufferFilledInManySmallPiecesKeepsEveryByteAndRarelyMoves) {
+  constexpr size_t kTotal = 64 * 1024;
+  std::string expected = pattern(kTotal);
+  struct Case {
+    const char* name;
+    uint64_t initial;  // the storage made up front
+    size_t piece;
+    size_t most_moves;
+  } cases[] = {
+      {"from nothing", 0, 7, 20},
+      {"from a few bytes", 5, 13, 20},
+      {"sized up front", kTotal, 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_buffer_info buffer(c.initial);
+    std::string want = expected;
+    size_t moves = 0;
+    const uint8_t* storage = buffer.data.get();
+    for (size_t at = 0, n = 0; at < kTotal; at += c.piece, ++n) {
+      const size_t count = std::min(c.piece, kTotal - at);
+      // Every fifth piece a hole.
+      const bool hole = n % 5 == 4;
+      if (hole)
+        want.replace(at, count, count, '\0');
+      const auto* bytes = reinterpret_cast<const uint8_t*>(expected.data() + at);
+      ASSERT_TRUE(append_sink(hole ? nullptr : bytes, static_cast<uint32_t>(count), &buffer, 4, nullptr));
+      if (buffer.data.get() != storage && storage != nullptr)
+        ++moves;
+      storage = buffer.data.get();
+    }
+    ASSERT_EQ(buffer.used, kTotal);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data.get()), buffer.used), want);
+    EXPECT_LE(moves, c.most_moves);
+    EXPECT_GE(buffer.capacity, buffer.used);
+  }
 }
 
 // 1% of the destination's disk, never under 256 MiB, and never over 1 GiB:

@@ -350,15 +350,23 @@ void scan_sector::start_carved(const content_sector& sector, int32_t kind, int32
     follow_carved(sector);
   } else if (kind == kind_mp3) {
     frames_.begin(sector.bytes, sector.available, sector.offset, sector_bytes_);
+  } else if (kind == kind_pdf) {
+    document_end_.begin();
+    follow_carved(sector);
   }
 }
 
 // What the current file's kind says of its sectors as they join it: a
 // package ends with its end record and comment (the sectors after it go back
-// to the scan), an MPEG audio stream's frames are followed.
+// to the scan), an MPEG audio stream's frames are followed, and a PDF's
+// "%%EOF" lines are looked for (the last one ends it when it closes).
 void scan_sector::follow_carved(const content_sector& sector) {
   if (current_->kind == kind_mp3) {
     frames_.take_sector(sector.bytes, sector.available, sector.offset, sector_bytes_);
+    return;
+  }
+  if (current_->kind == kind_pdf) {
+    document_end_.take_sector(sector.bytes, sector_bytes_, sector.offset);
     return;
   }
   const uint64_t end = package_end_.take_sector(sector.bytes, sector_bytes_, sector.offset);
@@ -372,12 +380,20 @@ void scan_sector::follow_carved(const content_sector& sector) {
 void scan_sector::close_carved() {
   package_end_.stop();
   frames_.stop();
+  const uint64_t document_end = document_end_.active() ? document_end_.end() : 0;
+  document_end_.stop();
   if (!current_)
     return;
   carved_ptr file = std::move(current_);
   current_.reset();
-  if (file->runs.size() == 1)
-    file->size = file->runs[0].count;
+  if (file->runs.size() == 1) {
+    kr::run& r = file->runs[0];
+    // Every revision up to the last one stays; what follows is not the
+    // document's.
+    if (file->kind == kind_pdf && document_end > r.start && document_end - r.start <= r.count)
+      r.count = document_end - r.start;
+    file->size = r.count;
+  }
   carved_by_name_.emplace(file->name, file);
   report_file(data_insert_found_file, file, nullptr, nullptr);
 }

@@ -4,7 +4,8 @@
 // records to their collectors, and carves the rest by content: a file of a
 // recognised kind starts at its signature sector and grows over the
 // contiguous unrecognised sectors after it, until another signature, a gap,
-// metadata or more than 100000 zero-filled sectors. Each carved file is
+// metadata or more than 100000 zero-filled sectors; a ZIP package ends at
+// its end record and a PDF after its last "%%EOF" line. Each carved file is
 // reported once, when it closes; at the end compound documents and ZIP
 // archives get their real kind from more of their bytes.
 //
@@ -32,6 +33,7 @@
 #include "engine/deep/carved_record.h"
 #include "engine/deep/deep_collectors.h"
 #include "engine/deep/frame_chain.h"
+#include "engine/deep/pdf_end.h"
 #include "engine/deep/zip_end.h"
 
 namespace kr {
@@ -119,8 +121,9 @@ class scan_sector {
 
   uint64_t zero_sectors_ = 0;
   carved_ptr current_;
-  zip_end_search package_end_;  // looks for the end of a current ZIP package
-  mpeg_frame_chain frames_;     // follows the frames of a current MPEG audio stream
+  zip_end_search package_end_;   // looks for the end of a current ZIP package
+  pdf_end_search document_end_;  // the last end of a current PDF
+  mpeg_frame_chain frames_;      // follows the frames of a current MPEG audio stream
   uint64_t last_content_offset_ = 0;
   uint64_t last_fat_offset_ = 0;
   bool fat_sector_taken_ = false;  // last_fat_offset_ holds one

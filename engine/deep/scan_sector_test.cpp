@@ -45,6 +45,20 @@ std::string frame_ending_at_sector_end() {
   return s;
 }
 
+// What the deep scan carves from an image of `run` bytes: `first` filled up
+// to whole sectors, then the sectors `after`, then filler. Images of one
+// length let a file that does not end cover the same run in every case.
+std::vector<carved> carve(FakeHost& host, std::string first, const std::vector<std::string>& after, uint64_t run) {
+  first.resize((first.size() + kSector - 1) / kSector * kSector, 'U');
+  std::vector<std::string> sectors{first};
+  sectors.insert(sectors.end(), after.begin(), after.end());
+  std::string bytes = concat(sectors);
+  bytes.resize(run, 'U');
+  RawImage image(host, bytes);
+  EXPECT_TRUE(image.scan());
+  return image.found();
+}
+
 TEST(DeepScan, WhatACarvedFileCovers) {
   struct Case {
     const char* name;
@@ -138,10 +152,6 @@ TEST(DeepScan, APackageEndsWithItsEndRecord) {
   auto archive = [&](size_t data, const std::string& comment = "") {
     return zip_archive({{"a", std::string(data, 'D')}, {"b.txt", text}}, comment);
   };
-  auto padded = [](std::string bytes) {
-    bytes.resize((bytes.size() + kSector - 1) / kSector * kSector, 'U');
-    return bytes;
-  };
   auto damaged = [](std::string bytes, size_t at) { return bytes.replace(at, 1, "X"); };
   const std::string plain = archive(1000);
   const std::string nested = zip_archive({{"inner.zip", zip_archive({{"x", "inner"}})}, {"b.txt", text}});
@@ -182,15 +192,59 @@ TEST(DeepScan, APackageEndsWithItsEndRecord) {
   ASSERT_EQ(host.initialize(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> sectors{padded(c.package)};
-    sectors.insert(sectors.end(), c.after.begin(), c.after.end());
-    std::string bytes = concat(sectors);
-    // Every image is as long, so a package that does not end covers the
-    // same run.
-    bytes.resize(run, 'U');
-    RawImage image(host, bytes);
-    ASSERT_TRUE(image.scan());
-    EXPECT_EQ(image.found(), c.files);
+    EXPECT_EQ(carve(host, c.package, c.after, run), c.files);
+  }
+}
+
+// A PDF ends after the last "%%EOF" line in its run, with its end-of-line:
+// an incremental update keeps every revision up to the last one. A run
+// without such a line (the document goes on past it) is carved whole.
+TEST(DeepScan, APdfEndsAfterItsLastEofLine) {
+  auto revision = [](const std::string& body, const std::string& eol = "\n") {
+    return body + "\nxref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF" + eol;
+  };
+  const std::string head = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj";
+  const std::string one = revision(head + std::string(700, 'b'));
+  const std::string updated =
+      one + revision("2 0 obj\n<< /Title (second) >>\nendobj", "\r\n") + revision(std::string(900, 'c'), "\r");
+  // A document whose last line ends `shift` bytes before a sector boundary.
+  auto ending_at = [&](size_t boundary, size_t shift, const std::string& eol) {
+    const std::string bare = revision(head, "");
+    return revision(head + std::string(boundary - bare.size() - shift, 'b'), eol);
+  };
+  const std::string across = ending_at(2 * kSector, 0, "").substr(0, 2 * kSector - 2);
+  const std::string marker_across = ending_at(2 * kSector + 2, 0, "\n");
+  const std::string break_after = ending_at(2 * kSector, 1, "\r\n");
+  const std::string no_end = head + std::string(900, 'b');
+  const uint64_t run = 6 * kSector;  // the document and the sectors after it
+  struct Case {
+    const char* name;
+    std::string document;
+    std::vector<std::string> after;
+    std::vector<carved> files;
+  };
+  const Case cases[] = {
+      {"one revision, followed by data", one, {data_sector(), data_sector()}, {{"0.pdf", one.size()}}},
+      {"several revisions", updated, {data_sector()}, {{"0.pdf", updated.size()}}},
+      {"followed by zeros", one, {zero_sector(), zero_sector()}, {{"0.pdf", one.size()}}},
+      {"followed by data, then a known kind",
+       one,
+       {data_sector(), jpg_sector()},
+       {{"0.pdf", one.size()}, {"600.jpg", 3 * kSector}}},
+      {"its marker across a sector boundary", marker_across, {data_sector()}, {{"0.pdf", marker_across.size()}}},
+      {"its CR at a sector's end, its LF in the next", break_after, {data_sector()}, {{"0.pdf", break_after.size()}}},
+      {"a marker inside a line after it is no end", one + "x%%EOF\n", {data_sector()}, {{"0.pdf", one.size()}}},
+      {"its end beyond the run",
+       no_end,
+       {data_sector(), jpg_sector()},
+       {{"0.pdf", 3 * kSector}, {"600.jpg", 3 * kSector}}},
+      {"its last line cut short", across, {data_sector()}, {{"0.pdf", run}}},
+  };
+  FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(carve(host, c.document, c.after, run), c.files);
   }
 }
 

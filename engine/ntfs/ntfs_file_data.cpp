@@ -147,6 +147,18 @@ uint64_t read_record_data(const volume_io& io, const record_source& source, uint
   return got;
 }
 
+uint64_t record_data_size(const volume_io& io, const record_source& source, uint64_t record) {
+  std::set<uint64_t> visited;
+  std::vector<run> runs;
+  uint64_t size = 0;
+  const bool found = follow_records(
+      source, record, nullptr, false, &visited, nullptr,
+      [&](std::span<uint8_t> bytes, const fixup_result& fixups, uint64_t, std::vector<uint64_t>* listed) {
+        return data_runs_of_record(io, bytes, fixups.intact, &runs, &size, listed);
+      });
+  return found ? size : 0;
+}
+
 bool locate_resident_data(const volume_io& io, const record_source& source, uint64_t record,
                           const tagNtfsFileInfoEx* version, resident_place* out) {
   std::set<uint64_t> visited;

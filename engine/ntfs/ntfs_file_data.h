@@ -67,6 +67,10 @@ uint64_t read_record_data(const volume_io& io, const record_source& source, uint
                           data_sink sink, void* context, int* error_slot, std::set<uint64_t>* visited,
                           const tagNtfsFileInfoEx* version = nullptr);
 
+// The size of record `record`'s unnamed data (following its attribute
+// list), as its record claims it; 0 when it holds none or cannot be read.
+uint64_t record_data_size(const volume_io& io, const record_source& source, uint64_t record);
+
 // Where resident unnamed data lies on the device: the value's offset and
 // length, and the offset of the FILE record holding it with the record's
 // update-sequence offset + 2 (0 when the record needed no repair), where a

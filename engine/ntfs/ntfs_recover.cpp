@@ -1,5 +1,6 @@
 #include "engine/ntfs/ntfs_recover.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/core/allocation.h"
@@ -174,8 +175,12 @@ Result<bool> ntfs_recover::select_scan_folder(const std::deque<std::u16string>& 
 
 std::unique_ptr<logfile_journal> ntfs_recover::analyse_journal(const volume_io& scan_io, file_node_info& collector) {
   // System records are never linked into the tree: the journal is read
-  // through its record.
-  write_buffer_info data(0);
+  // through its record, into storage of the size the record gives, made
+  // once. A size no journal has (a damaged record) is grown into as the
+  // bytes arrive instead.
+  constexpr uint64_t kLargestJournal = uint64_t{256} << 20;
+  const uint64_t claimed = record_data_size(scan_io, mft_source(scan_io.fd, mft_runs()), kLogFileRecord);
+  write_buffer_info data(claimed <= std::min(kLargestJournal, readable_bytes()) ? claimed : 0);
   if (read_record_data(scan_io.fd, kLogFileRecord, append_sink, &data, 0, scan_controller_, nullptr) == 0 || !data.data)
     return nullptr;
   auto journal = std::make_unique<logfile_journal>(0, scan_controller_);

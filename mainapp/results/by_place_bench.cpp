@@ -91,10 +91,10 @@ TEST(ByPlaceBench, LargeScan) {
   std::printf("check root %.1f%s (%zu files) uncheck %.1f%s\n", check_ms, check_cost.c_str(), checked, watch.WallMs(),
               watch.Cpu().c_str());
   // A node, its shared control block and its key map entry (key, pointer,
-  // hash link); filed keys are 24 bytes each on top.
+  // hash link); a filed file's context on top, and a run's words for each
+  // run of files of one tree and group.
   constexpr size_t kNode = sizeof(VirtualTreeNode) + 16 + sizeof(ScanItemComKey) + sizeof(VirtualTreeNodePtr) + 16;
-  std::printf("node %zu bytes, %zu nodes, %zu bytes per filed file\n", kNode, volume->NodeCount(),
-              sizeof(ScanItemComKey));
+  std::printf("node %zu bytes, %zu nodes, %zu bytes per filed file\n", kNode, volume->NodeCount(), sizeof(uintptr_t));
   bar->ScanStateRefreshNotify(ScanState_No);
   VirtualPathTreeView::GetShared()->ScanStateRefreshNotify(ScanState_No);
   VirtualTypeTreeView::GetShared()->ScanStateRefreshNotify(ScanState_No);

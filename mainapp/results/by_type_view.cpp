@@ -211,7 +211,10 @@ void MainWndScanTypeResult::Rebuild(UIItemList rows, uint32_t id) {
   all_rows_ = ShowFiltered(std::move(rows));
   if (!displayed_.empty())
     ShowItemDetail(*displayed_.front(), 0);
-  for (size_t i = 0; i < displayed_.size(); ++i) {
+  // An extension's files are marked only when some file is checked: a list
+  // of 100 000 of them is not read row by row for nothing.
+  const bool marks = FileCategoryTable::IsCategoryId(id) || Store().GetCheckedFilesCount() != 0;
+  for (size_t i = 0; marks && i < displayed_.size(); ++i) {
     const UIItemInfo& row = *displayed_[i];
     const int index = static_cast<int>(i);
     if (row.kind == kItemKindFile && Store().IsFileChecked(row.key))

@@ -7,44 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "common/forward_iterator.h"
+
 class RowCheckMarks {
  public:
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = std::pair<int, int>;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = value_type;
-
-    const_iterator() = default;
-    value_type operator*() const { return {static_cast<int>(at_), (*states_)[at_]}; }
-    const_iterator& operator++() {
-      ++at_;
-      Skip();
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++*this;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-
-   private:
-    friend class RowCheckMarks;
-    const_iterator(const std::vector<uint8_t>* states, size_t at) : states_(states), at_(at) { Skip(); }
-    void Skip() {
-      while (at_ < states_->size() && (*states_)[at_] == 0)
-        ++at_;
-    }
-    const std::vector<uint8_t>* states_ = nullptr;
-    size_t at_ = 0;
-  };
+  using const_iterator = SlotIterator<RowCheckMarks, std::pair<int, int>>;
 
   // What `marks[row] = state` writes through; a state of 0 unmarks.
   class Mark {
@@ -62,13 +32,16 @@ class RowCheckMarks {
     int row_;
   };
 
-  const_iterator begin() const { return {&states_, 0}; }
-  const_iterator end() const { return {&states_, states_.size()}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, states_.size()}; }
+  size_t SlotCount() const { return states_.size(); }
+  bool Filled(size_t row) const { return states_[row] != 0; }
+  std::pair<int, int> ValueAt(size_t row) const { return {static_cast<int>(row), states_[row]}; }
   size_t size() const { return marked_; }
   bool empty() const { return marked_ == 0; }
   size_t count(int row) const { return State(row) != 0 ? 1 : 0; }
   const_iterator find(int row) const {
-    return count(row) != 0 ? const_iterator(&states_, static_cast<size_t>(row)) : end();
+    return count(row) != 0 ? const_iterator(this, static_cast<size_t>(row)) : end();
   }
 
   // 0 for an unmarked row or one out of range.

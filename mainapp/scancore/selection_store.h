@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "mainapp/scancore/checked_file_set.h"
 #include "mainapp/scancore/file_key_hash.h"
 #include "mainapp/scancore/scan_item_key.h"
 #include "mainapp/scancore/state_observers.h"
@@ -48,8 +48,6 @@ class DCObserverBase {
 };
 class FileTypeDCObserver : public DCObserverBase {};
 class FilePathDCObserver : public DCObserverBase {};
-
-using CheckedFileSet = std::unordered_set<ScanItemComKey, ScanItemComKeyHash>;
 
 template <typename Observer>
 class DCManager final : public FilterManagerObserver, public ScanSateRefreshObserver {

@@ -3,9 +3,13 @@
 // the ids of categories and extensions.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "mainapp/scancore/checked_file_set.h"
 #include "mainapp/scancore/file_category_table.h"
 #include "mainapp/scancore/filter_manager.h"
 #include "mainapp/scancore/global_state_manager.h"
@@ -123,6 +127,54 @@ TEST_F(SelectionStore, TheTwoSidesAreSeparateStores) {
   type.SetFileChecked({3, kGroupDeleted, 9}, true);
   EXPECT_FALSE(path.IsFileChecked({3, kGroupDeleted, 9}));
   type.ClearAll();
+}
+
+// The checked-file set against an ordered set of the same keys, over a long
+// seeded run of inserts and erases: the table grows many times, keys
+// collide and wrap around its end, erases land in the middle of runs of
+// collided keys, and keys differ in one word only (three trees, five
+// groups, contexts above bit 31).
+TEST(CheckedFiles, HoldWhatAnOrderedSetHolds) {
+  using Tuple = std::tuple<uintptr_t, uint32_t, uintptr_t>;
+  const uintptr_t trees[] = {0x7f10, 0x7f20, uintptr_t{1} << 40};
+  std::mt19937 random(71);
+  auto any_key = [&] {
+    return ScanItemComKey{trees[random() % 3], 1 + static_cast<uint32_t>(random() % 5),
+                          (uintptr_t{0x55} << 36) + 48 * (random() % 9000)};
+  };
+  CheckedFileSet set;
+  std::set<Tuple> model;
+  auto same = [&] {
+    std::set<Tuple> held;
+    for (const ScanItemComKey& key : set)
+      EXPECT_TRUE(held.emplace(key.volume, key.group, key.context).second);
+    EXPECT_EQ(held, model);
+    EXPECT_EQ(set.size(), model.size());
+  };
+  for (int step = 0; step < 120000; ++step) {
+    const ScanItemComKey key = any_key();
+    const Tuple t{key.volume, key.group, key.context};
+    // Inserts outnumber erases while the set fills, then erases win.
+    if (random() % 10 < (step < 80000 ? 6u : 3u)) {
+      ASSERT_EQ(set.insert(key), model.insert(t).second) << "step " << step;
+    } else {
+      ASSERT_EQ(set.erase(key), model.erase(t)) << "step " << step;
+    }
+    ASSERT_EQ(set.count(key), model.count(t)) << "step " << step;
+    if (step % 20000 == 0)
+      same();
+  }
+  same();
+  for (const Tuple& t : model)
+    EXPECT_EQ(set.count({std::get<0>(t), std::get<1>(t), std::get<2>(t)}), 1u);
+  const CheckedFileSet copy = set;
+  set.clear();
+  EXPECT_TRUE(set.empty());
+  EXPECT_EQ(set.begin(), set.end());
+  EXPECT_EQ(copy.size(), model.size());
+  EXPECT_TRUE(set.insert({trees[0], 1, 8}));
+  EXPECT_EQ(set.count({trees[0], 1, 8}), 1u);
+  EXPECT_EQ(set.count({trees[1], 1, 8}), 0u);
 }
 
 TEST(CategoryTable, CategoriesHaveTheirIdsKeysAndTexts) {

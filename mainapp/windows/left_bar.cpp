@@ -156,16 +156,22 @@ void MainWndLeftBar::ApplyTypeRecords(const ExtensionCounts& counts, const std::
   // small buffer, not copied whole into fresh memory.
   constexpr size_t kSlice = 4096;
   std::unordered_map<std::u16string, std::pair<uint32_t, uint32_t>> ids;
+  const std::pair<const std::u16string, std::pair<uint32_t, uint32_t>>* last = nullptr;
   std::vector<FileNodeRebuilRecord> files;
   files.reserve(std::min(records.size(), kSlice));
   for (size_t first = 0; first < records.size(); first += kSlice) {
     files.clear();
     for (size_t i = first; i < records.size() && i < first + kSlice; ++i) {
       const TypeNodeRecord& record = records[i];
-      auto [it, added] = ids.try_emplace(record.extension);
-      if (added)
-        it->second = {table.GetTypeId(GetFileCategory(record.extension)), table.GetTypeId(record.extension)};
-      files.push_back({ScanItemComKey{record.volume, it->second.first, it->second.second},
+      // Records of one extension mostly follow each other.
+      if (last == nullptr || last->first != record.extension) {
+        auto [it, added] = ids.try_emplace(record.extension);
+        if (added)
+          it->second = {table.GetTypeId(GetFileCategory(record.extension)), table.GetTypeId(record.extension)};
+        last = &*it;
+      }
+      const auto [category, extension] = last->second;
+      files.push_back({ScanItemComKey{record.volume, category, extension},
                        ScanItemComKey{record.volume, record.group, record.context}});
     }
     type_tree_->AddFiles(files);

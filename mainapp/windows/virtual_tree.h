@@ -24,6 +24,7 @@
 #include "mainapp/scancore/file_key_hash.h"
 #include "mainapp/scancore/result_tree.h"
 #include "mainapp/scancore/scan_item_key.h"
+#include "mainapp/windows/file_key_list.h"
 
 struct VirtualTreeNode {
   uint8_t no_expandable_child = 0;  // set by the folder tree's flattening
@@ -34,7 +35,7 @@ struct VirtualTreeNode {
   int check_state = 0;
   ScanItemComKey key;
   std::u16string name;
-  std::vector<ScanItemComKey> files;  // filed directly here, in filing order
+  FileKeyList files;  // filed directly here, in filing order
   std::weak_ptr<VirtualTreeNode> parent;
   std::vector<std::shared_ptr<VirtualTreeNode>> children;  // insertion order
 };

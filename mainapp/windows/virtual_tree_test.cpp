@@ -7,6 +7,7 @@
 
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -172,7 +173,8 @@ TEST(VirtualTreeModel, AddFilesFilesARunInOrderAndCountsItOnce) {
   a2a.check_state = 1;
   const std::vector<FileNodeRebuilRecord> run = {{Key(13), FileKey(7)}, {Key(13), FileKey(8)}, {Key(13), FileKey(9)}};
   EXPECT_TRUE(fixture.tree.AddFiles(Key(13), run, 2));
-  EXPECT_EQ(a2a.files, (std::vector<ScanItemComKey>{FileKey(5), FileKey(7), FileKey(8), FileKey(9)}));
+  EXPECT_EQ(std::vector<ScanItemComKey>(a2a.files.begin(), a2a.files.end()),
+            (std::vector<ScanItemComKey>{FileKey(5), FileKey(7), FileKey(8), FileKey(9)}));
   EXPECT_EQ(a2a.check_state, 2);
   for (const auto& [name, total, matching] : std::vector<std::tuple<std::u16string, uint32_t, uint32_t>>{
            {u"A2a", 4, 3}, {u"A2", 5, 4}, {u"A", 8, 7}, {u"R", 9, 8}, {u"B", 1, 1}}) {
@@ -183,6 +185,29 @@ TEST(VirtualTreeModel, AddFilesFilesARunInOrderAndCountsItOnce) {
   EXPECT_FALSE(fixture.tree.AddFiles(Key(77), run, 3));
   EXPECT_FALSE(fixture.tree.AddFiles(Key(13), {}, 0));
   EXPECT_EQ(fixture.Node(u"R").total_files, 9u);
+}
+
+// A node keeps each file's whole key, in filing order, when the files of
+// one node come from several trees and groups (an extension's files do),
+// in runs of one file or many.
+TEST(VirtualTreeModel, FilesOfSeveralTreesAndGroupsKeepTheirKeys) {
+  SmallTree fixture;
+  VirtualTreeNode& b = fixture.Node(u"B");
+  std::vector<ScanItemComKey> expected(b.files.begin(), b.files.end());
+  const ScanItemComKey keys[] = {
+      {1, 2, 2001}, {1, 2, 2002}, {1, 5, 2003}, {9, 5, 2004}, {9, 5, 2005}, {1, 2, 2006}, {uintptr_t{1} << 40, 2, 2007},
+      {1, 2, 2008}};
+  std::vector<FileNodeRebuilRecord> records;
+  for (const ScanItemComKey& key : keys)
+    records.push_back({b.key, key});
+  // One at a time, then as a run.
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_FALSE(fixture.tree.AddFile(b.key, keys[i], true));
+  EXPECT_FALSE(fixture.tree.AddFiles(b.key, std::span(records).subspan(3), 5));
+  expected.insert(expected.end(), std::begin(keys), std::end(keys));
+  EXPECT_EQ(std::vector<ScanItemComKey>(b.files.begin(), b.files.end()), expected);
+  EXPECT_EQ(b.files.size(), expected.size());
+  EXPECT_EQ(b.files.back(), keys[7]);
 }
 
 TEST(VirtualTreeCheck, PropagatesDownToEveryFileAndUpByTheSiblingsAndOwnFiles) {

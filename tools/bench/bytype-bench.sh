@@ -4,24 +4,33 @@
 # one extension of the document category), on the headless desktop. Prints
 # the milliseconds of a category click, opening the largest extension,
 # select-all on it, a row check with that selection, a page of scrolling in
-# each display, and both openings once more (vq_bytype_bench). Goal: every
-# click within 100 ms, a page of scrolling within 16 ms. Run as root (ntfs-3g
-# mounts the image).
+# each display, and both openings once more (vq_bytype_bench), then what
+# the opening and select-all cost per row. Goal: every click within 100 ms,
+# a page of scrolling within 16 ms. Run as root (ntfs-3g mounts the image).
 #   tools/bench/bytype-bench.sh [BUILD_DIR] [FILES]
+# IMAGE=path reuses an image built before (FILES is then not used).
 set -eu
 build=${1:-build}
 files=${2:-100000}
-work=$(mktemp -d)
-mnt="$work/mnt"
-mkdir -p "$mnt"
-cleanup() {
-  mountpoint -q "$mnt" && umount "$mnt"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-. "$(dirname "$0")/ntfs-bench-image.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/ntfs-bench-image.sh"
+bench_work
 
-echo "building an image with $files files..." >&2
-make_image "$work/big.img" $((files / 100 + 256)) "$files"
+bench_image "$files"
 cd "$build/bin"
-VQ_BENCH_IMAGE="$work/big.img" ./vq_bytype_bench --gtest_brief=1 | grep -E '^(category|extension|selectall|rowcheck|scroll|reopen)'
+VQ_BENCH_IMAGE="$image" ./vq_bytype_bench --gtest_brief=1 >"$work/out.txt"
+grep -E '^(category|extension|selectall|rowcheck|scroll|reopen)' "$work/out.txt"
+python3 - "$work/out.txt" "$here" <<'PY'
+import re, sys
+sys.path.insert(0, sys.argv[2])
+from bench_summary import line  # noqa: E402
+text = open(sys.argv[1]).read()
+opening, rows, opening_cpu = re.search(r"^extension ([\d.]+) rows (\d+) cpu ([\d.]+)", text, re.M).groups()
+select, select_cpu = re.search(r"^selectall ([\d.]+) .*cpu ([\d.]+)", text, re.M).groups()
+opening, select, rows = float(opening), float(select), int(rows)
+per_row = lambda ms: float(ms) * 1000 / max(rows, 1)
+print("per row: opening %.2f us (CPU %.2f), select-all %.2f us (CPU %.2f), %d rows" % (
+    per_row(opening), per_row(opening_cpu), per_row(select), per_row(select_cpu), rows))
+print(line("bytype", "largest extension (%d rows): open %.1f ms (CPU %s), select-all %.1f ms (CPU %s)" % (
+    rows, opening, opening_cpu, select, select_cpu), None, None, "each <= 100 ms", opening <= 100 and select <= 100))
+PY

@@ -110,8 +110,10 @@ while [ "$i" -lt "$runs" ]; do
   i=$((i + 1))
 done
 
-python3 - "$work/times.txt" <<'PY'
+python3 - "$work/times.txt" "$(dirname "$0")" >"$work/medians.txt" <<'PY'
 import collections, statistics, sys
+sys.path.insert(0, sys.argv[2])
+from bench_summary import line as summary_line  # noqa: E402
 runs = collections.defaultdict(list)
 for line in open(sys.argv[1]):
     tool, seconds, kib = line.split()
@@ -122,7 +124,14 @@ for tool in ("cat", "krtool-scan", "krtool-recover", "photorec"):
     seconds = statistics.median(s for s, _ in runs[tool])
     print(tool, "%.2f" % seconds, max(k for _, k in runs[tool]), "%.2f" % (seconds / base),
           " ".join("%.2f" % s for s, _ in runs[tool]))
+median = lambda tool: statistics.median(s for s, _ in runs[tool])
+peak = max(k for _, k in runs["krtool-recover"])
+ratio = median("krtool-recover") / median("photorec")
+print(summary_line("deep-scan", "krtool recover --raw %.2f s, %d KiB" % (median("krtool-recover"), peak),
+           "PhotoRec %.2f s, %d KiB" % (median("photorec"), max(k for _, k in runs["photorec"])), "%.2f" % ratio,
+           "faster than PhotoRec, peak <= 100 MiB", ratio <= 1 and peak <= 100 * 1024))
 PY
+grep -v '^summary ' "$work/medians.txt"
 echo
 python3 "$(dirname "$0")/deep_bench_score.py" "$work/written.tsv" "$work/krtool" "$work/photorec"
 
@@ -157,3 +166,4 @@ echo "blocks where a carved file starts: $(false_starts "$krtool")"
 if [ -n "${BEFORE:-}" ]; then
   echo "the same with $BEFORE: $(false_starts "$BEFORE/bin/krtool")"
 fi
+grep '^summary ' "$work/medians.txt"

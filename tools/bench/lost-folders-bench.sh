@@ -53,3 +53,10 @@ for shape in tree ring; do
   read -r s kib <"$work/$shape.time"
   printf '%-38s %10s %12s  %s\n' "krtool scan --raw --summary, $shape" "$s" "$kib" "$(tail -n 1 "$work/$shape.out")"
 done
+read -r tree_s tree_kib <"$work/tree.time"
+read -r ring_s ring_kib <"$work/ring.time"
+# Times of a few hundredths of a second: at least 0.01 s each.
+ratio=$(python3 -c "print('%.2f' % (max($ring_s, 0.01) / max($tree_s, 0.01)))")
+python3 "$(dirname "$0")/bench_summary.py" lost-folders "ring of $count: $ring_s s, $ring_kib KiB" \
+  "tree of $count: $tree_s s, $tree_kib KiB" "$ratio" "ring <= 2x the tree's time and memory" "$ratio<=2" \
+  "$ring_kib<=$((2 * tree_kib))"

@@ -21,3 +21,23 @@ for i in range(0, count, 10):
 PY
   umount "$mnt"
 }
+
+# bench_work: a work folder "$work" holding an empty "$mnt", both gone (the
+# image unmounted) when the script exits.
+bench_work() {
+  work=$(mktemp -d)
+  mnt="$work/mnt"
+  mkdir -p "$mnt"
+  trap 'mountpoint -q "$mnt" && umount "$mnt"; rm -rf "$work"' EXIT
+}
+
+# bench_image FILES: "$image" is $IMAGE when that is set (an image built
+# before), else an image of FILES files made in "$work".
+bench_image() {
+  image=${IMAGE:-}
+  if [ -z "$image" ]; then
+    echo "building an image with $1 files${cluster:+, $cluster-byte clusters}..." >&2
+    image="$work/big.img"
+    make_image "$image" $(($1 / 100 + 256)) "$1"
+  fi
+}

@@ -1,26 +1,23 @@
 #!/bin/sh
-# NTFS recovery benchmark: builds an NTFS image holding 1 GiB of files and
-# compares the wall time of `krtool recover` with The Sleuth Kit's `icat` for
-# the same files and with a plain copy of the image region that holds them
-# (the copy limit). All three write to the same folder's file system.
+# NTFS recovery benchmark: builds an NTFS image holding COUNT files of
+# 16 MiB (64 by default: 1 GiB) and compares the wall time of `krtool
+# recover` with The Sleuth Kit's `icat` for the same files and with a plain
+# copy of as many bytes of the image (the copy limit). All three write to
+# the same folder's file system. Goal: within 1.5x of the plain copy.
 # Run as root (ntfs-3g mounts the image): tools/install-deps.sh --bench first.
-#   tools/bench/ntfs-recover-bench.sh [BUILD_DIR]
+#   tools/bench/ntfs-recover-bench.sh [BUILD_DIR] [COUNT]
 set -eu
 build=${1:-build}
+count=${2:-64}
 krtool="$build/bin/krtool"
-work=$(mktemp -d)
-mnt="$work/mnt"
-mkdir -p "$mnt" "$work/kr" "$work/icat"
-cleanup() {
-  mountpoint -q "$mnt" && umount "$mnt"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/ntfs-bench-image.sh"
+bench_work
+mkdir -p "$work/kr" "$work/icat"
 
-truncate -s 1200M "$work/data.img"
+truncate -s $((count * 16 + 176))M "$work/data.img"
 mkntfs -F -Q -q "$work/data.img" >/dev/null 2>&1
 ntfs-3g "$work/data.img" "$mnt"
-for i in $(seq -w 1 64); do
+for i in $(seq -w 1 "$count"); do
   head -c 16777216 /dev/urandom >"$mnt/blob_$i.bin"
 done
 umount "$mnt"
@@ -34,10 +31,13 @@ start=$(date +%s.%N)
 for n in $inodes; do
   icat "$work/data.img" "$n" >"$work/icat/$n.bin"
 done
-icat_s=$(echo "$(date +%s.%N) - $start" | bc)
+icat_s=$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")
 # The copy limit: the same number of bytes read from the image and written.
-cat_s=$(seconds sh -c "dd if='$work/data.img' of='$work/plain.bin' bs=1M skip=16 count=1024 status=none")
+cat_s=$(seconds sh -c "dd if='$work/data.img' of='$work/plain.bin' bs=1M skip=16 count=$((count * 16)) status=none")
+ratio=$(printf '%.2f' "$(echo "scale=4; $kr_s / $cat_s" | bc)")
 echo "krtool recover: ${kr_s} s"
-echo "icat (64 files): ${icat_s} s"
-echo "plain copy of 1 GiB: ${cat_s} s"
-echo "krtool / copy: $(echo "scale=2; $kr_s / $cat_s" | bc)"
+echo "icat ($count files): ${icat_s} s"
+echo "plain copy of $((count * 16)) MiB: ${cat_s} s"
+echo "krtool / copy: $ratio"
+python3 "$(dirname "$0")/bench_summary.py" ntfs-recover "krtool recover ${kr_s} s ($((count * 16)) MiB)" \
+  "plain copy ${cat_s} s, icat ${icat_s} s" "$ratio" "<= 1.5x the copy" "$ratio<=1.5"

@@ -17,29 +17,19 @@ files=${2:-100000}
 rounds=${3:-7}
 cluster=${4:-4096}
 krtool="$build/bin/krtool"
-work=$(mktemp -d)
-mnt="$work/mnt"
-mkdir -p "$mnt"
-cleanup() {
-  mountpoint -q "$mnt" && umount "$mnt"
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 . "$(dirname "$0")/ntfs-bench-image.sh"
+bench_work
 
-image=${IMAGE:-}
-if [ -z "$image" ]; then
-  echo "building an image with $files files, $cluster-byte clusters..." >&2
-  image="$work/big.img"
-  make_image "$image" $((files / 100 + 256)) "$files"
-fi
+bench_image "$files"
 
 cat "$image" >/dev/null  # warm: both tools read from memory
-python3 - "$krtool" "$image" "$rounds" "$files" "$cluster" <<'PY'
+python3 - "$krtool" "$image" "$rounds" "$files" "$cluster" "$(dirname "$0")" <<'PY'
 import re, statistics, subprocess, sys, tempfile, time
 
 krtool, image, rounds, files, cluster = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+sys.path.insert(0, sys.argv[6])
+from bench_summary import line  # noqa: E402
 
 def run(command):
     """Wall seconds, peak KiB and the output of one run. GNU time reports the
@@ -76,4 +66,9 @@ print("median time ratio krtool/fls: %.2f (goal <= 0.60)" % ratio)
 print("records kept: %d KiB, %d bytes per item" % (kept // 1024, kept // max(items, 1)))
 print("krtool peak - records kept: %d KiB against fls's peak %d KiB (goal: not above)" %
       (median("kr", 1) - kept // 1024, median("fls", 1)))
+print(line("ntfs-scan", "krtool scan %.3f s, %d KiB (%d KiB records kept)" % (median("kr", 0), median("kr", 1),
+                                                                             kept // 1024),
+           "fls -r -p %.3f s, %d KiB" % (median("fls", 0), median("fls", 1)), "%.2f" % ratio,
+           "time <= 0.60, peak <= fls + records kept",
+           ratio <= 0.6 and median("kr", 1) - kept // 1024 <= median("fls", 1)))
 PY

@@ -13,23 +13,12 @@
 set -eu
 build=${1:-build}
 files=${2:-100000}
-work=$(mktemp -d)
-mnt="$work/mnt"
-mkdir -p "$mnt" "$work/kr" "$work/window"
-cleanup() {
-  mountpoint -q "$mnt" && umount "$mnt"
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 . "$(dirname "$0")/ntfs-bench-image.sh"
+bench_work
+mkdir -p "$work/kr" "$work/window"
 
-image=${IMAGE:-}
-if [ -z "$image" ]; then
-  echo "building an image with $files files..." >&2
-  image="$work/big.img"
-  make_image "$image" $((files / 100 + 256)) "$files"
-fi
+bench_image "$files"
 cat "$image" >/dev/null
 
 count_files() { find "$1" -type f -name 'file_*.txt' | wc -l; }
@@ -61,4 +50,8 @@ printf '%-22s %8s %8.3f %10.1f\n' "progress window" "$win_n" "$win_s" "$(echo "$
 echo "window files written: $win_written"
 echo "window phases (s): $(echo "$line" | awk '{ print "open", $8, "recovery", $10, "history and close", $12 }')"
 echo "window processor (s): $(echo "$line" | awk '{ print "whole run", $14, "UI", $16, "RECV", $18 }')"
-echo "window / krtool (files/s): $(echo "scale=2; ($win_n / $win_s) / ($kr_n / $kr_s)" | bc -l)"
+ratio=$(printf '%.2f' "$(echo "($win_n / $win_s) / ($kr_n / $kr_s)" | bc -l)")
+echo "window / krtool (files/s): $ratio"
+python3 "$(dirname "$0")/bench_summary.py" recovery-window \
+  "progress window $(echo "$win_n / $win_s" | bc) files/s ($win_n files)" \
+  "krtool recover $(echo "$kr_n / $kr_s" | bc) files/s" "$ratio" ">= 0.80" "$ratio>=0.8"

@@ -7,39 +7,35 @@
 # its peak on an empty volume, over the items the engine reported), and the
 # time of each query of the whole tree. The peak is taken twice: after the
 # scan alone, and with the queries' whole-tree lists built as well.
+# Goal: the pipeline's scan within twice the engine's own time (the tree adds
+# less than the engine takes), under 1 KiB per item, every query within
+# 100 ms.
 # Run as root (ntfs-3g mounts the image): tools/install-deps.sh --bench first.
 #   tools/bench/scan-pipeline-bench.sh [BUILD_DIR] [FILES]
+# IMAGE=path reuses an image built before (FILES is then not used).
 set -eu
 build=${1:-build}
 files=${2:-100000}
-work=$(mktemp -d)
-mnt="$work/mnt"
-mkdir -p "$mnt"
-cleanup() {
-  mountpoint -q "$mnt" && umount "$mnt"
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/ntfs-bench-image.sh"
+bench_work
 
 measure() {  # LABEL IMAGE COMMAND...: runs with the image as drive C; "LABEL seconds peak_kib"
   label=$1
-  image=$2
+  device=$2
   shift 2
-  VQ_DEVICE_MAP="C=$image" /usr/bin/time -f "$label %e %M" "$@" >"$work/$label.out" 2>"$work/time.txt" || true
+  VQ_DEVICE_MAP="C=$device" /usr/bin/time -f "$label %e %M" "$@" >"$work/$label.out" 2>"$work/time.txt" || true
   tail -n 1 "$work/time.txt"
 }
 
-echo "building an image with $files files..." >&2
-make_image "$work/big.img" $((files / 100 + 256)) "$files"
+bench_image "$files"
 make_image "$work/empty.img" 64 0
-cat "$work/big.img" >/dev/null  # from the page cache for both
+cat "$image" >/dev/null  # from the page cache for both
 
-measure krtool "$work/big.img" "$build/bin/krtool" scan "$work/big.img" >"$work/kr.txt"
+measure krtool "$image" "$build/bin/krtool" scan "$image" >"$work/kr.txt"
 items=$(grep -c '"op":\(1\|256\),' "$work/krtool.out" || true)
 measure empty "$work/empty.img" "$build/bin/scanpipe" path 'C:\' >"$work/empty.txt"
-measure scan "$work/big.img" "$build/bin/scanpipe" --no-queries path 'C:\' >"$work/scan.txt"
-measure pipeline "$work/big.img" "$build/bin/scanpipe" --search 'file_0999' path 'C:\' >"$work/pipe.txt"
+measure scan "$image" "$build/bin/scanpipe" --no-queries path 'C:\' >"$work/scan.txt"
+measure pipeline "$image" "$build/bin/scanpipe" --search 'file_0999' path 'C:\' >"$work/pipe.txt"
 
 read -r _ kr_s kr_kib <"$work/kr.txt"
 read -r _ empty_s empty_kib <"$work/empty.txt"
@@ -52,3 +48,10 @@ echo "engine alone (krtool scan): ${kr_s} s, peak ${kr_kib} KiB"
 echo "pipeline: scan start to scan-complete ${complete_ms} ms; process ${scan_s} s, peak ${scan_kib} KiB"
 echo "pipeline bytes per item: $(per_item "$scan_kib") after the scan, $(per_item "$pipe_kib") with a whole-tree list"
 grep '"files"\|"query"' "$work/pipeline.out"
+slowest=$(sed -n 's/.*"query":.*"ms":\([0-9.]*\).*/\1/p' "$work/pipeline.out" | sort -g | tail -n 1)
+listed=$(sed -n 's/^{"files":\([0-9]*\),.*/\1/p' "$work/pipeline.out" | head -n 1)
+ratio=$(python3 -c "print('%.2f' % ($complete_ms / 1000 / max($kr_s, 0.01)))")
+python3 "$(dirname "$0")/bench_summary.py" scan-pipeline \
+  "scan to complete ${complete_ms} ms, ${listed:-0} files, $(per_item "$scan_kib") bytes per item, slowest query ${slowest:-0} ms" \
+  "krtool scan ${kr_s} s" "$ratio" "<= 2.0, <= 1024 bytes per item, queries <= 100 ms" "$ratio<=2" \
+  "$(per_item "$scan_kib")<=1024" "${slowest:-0}<=100" "${listed:-0}>=1"
