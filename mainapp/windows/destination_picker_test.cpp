@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
@@ -125,30 +126,14 @@ class DestinationPickerWindowTest : public ::testing::Test {
   // above it; true moves on. A step that never succeeds closes the picker.
   // Returns the picker's answer.
   std::u16string Drive(std::vector<Step> steps, uint64_t required = 1) {
-    size_t next = 0;
-    int passes = 0;
-    const uint64_t hook = vq::win::add_idle_hook([&] {
-      const vq::win::Hwnd picker = vq::win::find_window(kSelectRecoveryFolderWindowClass, nullptr);
-      if (!picker || vq::testing::TopMessageBox())
-        return false;
-      if (next >= steps.size() || ++passes > 500) {
-        zuruva::MenuWnd::CloseMenus(picker);
-        vq::win::post_message(picker, vq::win::WM_CLOSE, 0, 0);
-        return false;
-      }
-      if (steps[next](picker))
-        ++next;
-      vq::win::post_message(picker, vq::win::WM_NULL, 0, 0);
-      return false;
-    });
     RecvFolderRequest request;
     request.scanned = {TreeSource::Volume(u'C')};
     request.letters = {u'C'};
     request.file_count = 3;
     request.required = required;
-    const std::u16string result = ShowSelectRecvFolder(vq::win::Hwnd{}, request);
-    vq::win::remove_idle_hook(hook);
-    EXPECT_EQ(next, steps.size()) << "the step that never succeeded";
+    std::u16string result;
+    vq::testing::DriveModalWindow(kSelectRecoveryFolderWindowClass, std::move(steps),
+                                  [&] { result = ShowSelectRecvFolder(vq::win::Hwnd{}, request); });
     return result;
   }
   static Step Press(const char16_t* name) {
