@@ -215,9 +215,9 @@ void MainWnd::OnPageNotify(zuruva::_Msg* msg) {
 void MainWnd::StartScan(int kind, const std::u16string& text) {
   switch (kind) {
     case kScanFolder:
-      if (IsDriveRoot(text)) {
+      if (const std::u16string root = VolumeRootOf(text); !root.empty()) {
         Trace(u"MainWnd::OnStartScanWithParam", u"switch to excuteVolumeScan");
-        excuteVolumeScan(text);
+        excuteVolumeScan(root);
       } else {
         excutePathScan(text);
       }
