@@ -180,4 +180,72 @@ TEST_F(ScanStartTest, AVolumeChosenInTheFolderPickerIsScannedAsTheVolume) {
   }
 }
 
+// A whole-disk image (an MBR, the NTFS volumes FIRST at 1 MiB and SECOND at
+// 17 MiB, gaps too small to offer) mapped to a letter or as a disk: its
+// volumes are volumes of Deleted File Recovery, named by their labels, and
+// each tile scans its volume's place on the disk. A zero-filled image
+// mapped to a letter is one free region, whose tile scans it too.
+TEST_F(ScanStartTest, EveryTileOfAMappedWholeDiskImageScansItsPlace) {
+  const std::string zeros = temp_.path() + "/zeros.img";
+  fs::resize_file((std::ofstream(zeros), zeros), 20u << 20);
+  struct Case {
+    const char* name;
+    std::string map;
+    int disk;
+    std::vector<std::u16string> volumes;  // of Deleted File Recovery
+    std::vector<uint64_t> offsets;        // of the lost-partition page's tiles
+    uint64_t files;                       // at least, per tile
+  } cases[] = {
+      {"to a letter",
+       "D=" + Image("ntfs/disk"),
+       vq::device::letter_disk_number('D'),
+       {u"FIRST", u"SECOND"},
+       {1048576, 17825792},
+       13},
+      {"as a disk", "PhysicalDrive1=" + Image("ntfs/disk"), 1, {u"FIRST", u"SECOND"}, {1048576, 17825792}, 13},
+      {"zero-filled, to a letter", "E=" + zeros, vq::device::letter_disk_number('E'), {}, {0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapAndDescribe(c.map);
+    std::vector<std::u16string> volumes;
+    for (const RecoveryBaseItem* tile : Tiles(u"delete_recovery_item"))
+      volumes.push_back(tile->Info().GetName());
+    EXPECT_EQ(volumes, c.volumes);
+    const std::vector<const RecoveryBaseItem*> tiles = Tiles(u"part_recovery_item");
+    ASSERT_EQ(tiles.size(), c.offsets.size());
+    for (size_t i = 0; i < c.offsets.size(); ++i) {
+      SCOPED_TRACE(i);
+      const RecoveryItemInfo& info = Tiles(u"part_recovery_item")[i]->Info();
+      EXPECT_EQ(info.GetKind() == kRecoveryItemLostRegion, c.volumes.empty()) << "a lost partition only when free";
+      const uint64_t end = c.offsets[i] + static_cast<uint64_t>(info.GetTotalSize());
+      const size_t mark = vq::testing::LogCapture::Mark();
+      const std::u16string box = ScanFromTile(Tiles(u"part_recovery_item")[i]);
+      ASSERT_FALSE(box.empty()) << "the scan's end";
+      EXPECT_NE(box.find(u"Scan completed!"), std::u16string::npos) << vq::text::to_utf8(box);
+      EXPECT_EQ(GlobalStateManager::GetInstance().GetScanKind(), 3);
+      EXPECT_TRUE(Traced(mark, u"MainWnd::excuteDiskScan",
+                         vq::text::wformat(u"disk id is %d, start offset is %s, end offset is %s", c.disk,
+                                           std::to_string(c.offsets[i]), std::to_string(end))));
+      EXPECT_GE(FilesCount(), c.files);
+      GoHome();
+    }
+  }
+}
+
+// A tile whose disk the model could not number says so instead of doing
+// nothing.
+TEST_F(ScanStartTest, ATileOfADiskWithoutANumberSaysItCannotScan) {
+  SendDisks(R"({"disks":[{"id":"{D9}","busType":11,"deviceType":7,"name":"/nowhere/disk.img","extents":[)"
+            R"({"type":1,"offset":0,"size":20971520,"volumeId":"{00000000-0000-0000-0000-000000000000}"}]}],)"
+            R"("volumes":[]})");
+  const std::vector<const RecoveryBaseItem*> tiles = Tiles(u"part_recovery_item");
+  ASSERT_EQ(tiles.size(), 1u);
+  answers_->Queue(u"ok");
+  ClickTile(tiles[0]);
+  ASSERT_TRUE(WaitForBoxes(1));
+  EXPECT_EQ(answers_->seen()[0].text, u"Disk info changed, cannot scan. Check disk and try again.");
+  EXPECT_EQ(Page(u"content"), 0) << "still home";
+}
+
 }  // namespace
