@@ -220,13 +220,15 @@ TEST_F(DestinationPickerWindowTest, OkAndNewFolderAreOffUntilAFolderIsSelectedAn
   EXPECT_EQ(result, vq::text::from_utf8(folder_ + "/Docs/Old/")) << "opened by its arrow, Docs shows Old";
 }
 
+// Closing the box with its X keeps the picker, as "Change Path" does.
 TEST_F(DestinationPickerWindowTest, TheScannedVolumeAsksAndChangePathKeepsThePicker) {
   PutFolderOnScannedVolume();
   vq::testing::BoxAnswerer boxes(skin_.desktop());
   boxes.Queue(u"ok");      // Change Path
+  boxes.Queue(u"close");   // the X
   boxes.Queue(u"cancel");  // Continue
-  const std::u16string result = Drive({Select(u"T:Test"), Press(u"btn_ok"), Press(u"btn_ok")});
-  ASSERT_EQ(boxes.seen().size(), 2u);
+  const std::u16string result = Drive({Select(u"T:Test"), Press(u"btn_ok"), Press(u"btn_ok"), Press(u"btn_ok")});
+  ASSERT_EQ(boxes.seen().size(), 3u);
   EXPECT_EQ(boxes.seen()[0].text.rfind(u"We recommend saving files to another partition.", 0), 0u);
   EXPECT_EQ(boxes.seen()[0].buttons, (std::vector<std::u16string>{u"close", u"Continue", u"Change Path"}));
   EXPECT_EQ(result, vq::text::from_utf8(folder_ + "/"));

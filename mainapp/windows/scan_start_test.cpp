@@ -248,4 +248,42 @@ TEST_F(ScanStartTest, ATileOfADiskWithoutANumberSaysItCannotScan) {
   EXPECT_EQ(Page(u"content"), 0) << "still home";
 }
 
+// A volume the engine cannot open as one (drive C holds a whole disk's MBR)
+// is scanned again as its place on its disk.
+TEST_F(ScanStartTest, AVolumeThatCannotBeScannedAsOneIsScannedAsItsPlaceOnTheDisk) {
+  Map("C=" + Image("ntfs/disk") + ";PhysicalDrive0=" + Image("ntfs/disk"));
+  SendDisks(R"({"disks":[{"id":"{D0}","busType":11,"deviceType":7,"name":"\\\\.\\PhysicalDrive0","extents":[)"
+            R"({"type":2,"offset":1048576,"size":12582912,"volumeId":"{00000000-0000-0000-0000-000000000001}"}]}],)"
+            R"("volumes":[{"id":"{00000000-0000-0000-0000-000000000001}","guid":"\\\\?\\Volume1\\","fsVolumeId":)"
+            R"("{00000000-0000-0000-0000-000000000001}","fsLabel":"FIRST","driveLetter":"C","size":12582912,)"
+            R"("plex":[{"extents":[{"diskId":"{D0}","offset":1048576}]}]}]})");
+  const size_t mark = vq::testing::LogCapture::Mark();
+  answers_->Queue(u"ok");
+  StartScan(1, u"C:\\");
+  ASSERT_TRUE(WaitForBoxes(1));
+  EXPECT_TRUE(Traced(mark, u"MainWnd::OnVolumeScanFailed", u"failed, swith to disk scan"));
+  EXPECT_TRUE(Traced(mark, u"MainWnd::excuteDiskScan",
+                     u"disk id is 0, start offset is 1048576, end offset is 13631488, path name is C:\\"));
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetScanKind(), 3);
+  EXPECT_GE(FilesCount(), 13u) << "FIRST's files";
+}
+
+// In the recycle-bin mode a drive tile scans that volume's recycle bin
+// only, as a folder scan.
+TEST_F(ScanStartTest, InTheRecycleBinModeATileScansOnlyItsVolumesRecycleBin) {
+  MapAndDescribe("C=" + Image("fat/fat32"));
+  size_t binned = 0;
+  for (const auto& entry : kr::testing::fixture_manifest("fat/fat32"))
+    binned += !entry.folder && entry.path.rfind("$RECYCLE.BIN\\", 0) == 0 ? 1 : 0;
+  ASSERT_GT(binned, 0u);
+  const std::vector<const RecoveryBaseItem*> tiles = Tiles(u"recycle_recovery_item");
+  ASSERT_EQ(tiles.size(), 1u);
+  const size_t mark = vq::testing::LogCapture::Mark();
+  ScanFromTile(tiles[0]);
+  EXPECT_EQ(GlobalStateManager::GetInstance().GetScanKind(), 2);
+  EXPECT_TRUE(Traced(mark, u"MainWnd::excutePathScan", u"path is C:\\$RECYCLE.BIN\\"));
+  EXPECT_GT(FilesCount(), 0u);
+  EXPECT_LE(FilesCount(), binned) << "not the whole volume's";
+}
+
 }  // namespace
