@@ -75,7 +75,7 @@ EOF
 }
 
 # Tiles: the three quick items, then E: (the machine's own disk), FIRST and
-# SECOND (disk 1), C:, D:.
+# SECOND (disk 1), C:, D: (below the first screen: scrolled to).
 # A quick scan of C: held at its end, paused, asked to stop; its finish box
 # and the deep-scan guide; then the destination picker and the progress
 # window of a recovery held at its first file.
@@ -83,6 +83,8 @@ scan_script() {
   cat <<EOF
 wait-state loaded
 scan hold 2
+wheel drive_scroll -5
+wait 500
 click recovery_item#7
 wait-state scan-held
 $resize
