@@ -49,6 +49,9 @@ enum kr_event : int {
   recovery_complete = 9,
   recovery_abort = 10,
   parse_volume_filesystem = 11,
+  // Sectors a scan could not read and passed over (a bad sector, a medium
+  // that ended early); the value is how many, at one place.
+  sectors_unreadable = 12,
 };
 
 // Data operations (first argument of HostCallbacks::data).

@@ -1,5 +1,7 @@
 #include "engine/core/engine_state.h"
 
+#include <algorithm>
+
 namespace kr {
 
 namespace {
@@ -16,6 +18,15 @@ void host_notify(int event, float value) {
   HostCallbacks* h = host();
   if (h && h->notify)
     h->notify(event, value);
+}
+
+void report_unreadable_sectors(uint64_t count) {
+  constexpr uint64_t kExactInFloat = uint64_t{1} << 24;
+  while (count > 0) {
+    const uint64_t piece = std::min(count, kExactInFloat);
+    host_notify(sectors_unreadable, static_cast<float>(piece));
+    count -= piece;
+  }
 }
 
 void report_host_error(int code) {

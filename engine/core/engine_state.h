@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ int is_windows10();
 
 void host_notify(int event, float value = 0);
 void report_host_error(int code);
+// sectors_unreadable events for `count` sectors, each value exact in a float.
+void report_unreadable_sectors(uint64_t count);
 
 // The host_error code of an error that ends a quick scan: 1 bad path, 2 path
 // not found, 3 no memory, 5 FAT unusable, 6 allocation bitmap unusable; 0 for

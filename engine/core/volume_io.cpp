@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/engine_state.h"
 #include "platform/device/device_io.h"
 #include "platform/text/utf.h"
 
@@ -65,6 +66,7 @@ uint64_t read_sectors_retrying(const positioned_read& read, uint8_t* buffer, uin
       std::memset(at, 0, sector_size);
     }
   }
+  report_unreadable_sectors(sectors - done);
   return done;
 }
 

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/testing/fake_host.h"
 #include "engine/testing/test_volume.h"
 
 namespace kr {
@@ -44,6 +48,31 @@ TEST(VolumeIo, SectorReadsHappenAtTheOffsetAndNeedTheWholeSector) {
   EXPECT_EQ(read_at(fd, nullptr, 0, 512), 0);
   EXPECT_EQ(probe_sector_size(0), 0);
   EXPECT_EQ(probe_sector_size(fd), 512);
+  close(fd);
+}
+
+// A retried read tells the host how many sectors it could not get: here
+// those past the device's end, and none when everything was there.
+TEST(VolumeIo, RetriedReadsTellTheHostHowManySectorsCouldNotBeRead) {
+  testing::FakeHost host;
+  ASSERT_EQ(host.initialize(), 1);
+  int fd = open(testing::write_temp_file("short.img", std::string(4096, 'x')).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const positioned_read read = [fd](uint8_t* to, uint64_t at, uint32_t count) { return read_at(fd, to, at, count); };
+  std::vector<uint8_t> buffer(8192);
+  std::vector<bool> readable;
+  const auto unreadable = [&host] {
+    float sectors = 0;
+    for (const testing::Event& e : host.events)
+      sectors += e.kind == testing::Event::notify && e.code == sectors_unreadable ? e.value : 0;
+    return sectors;
+  };
+  EXPECT_EQ(read_sectors_retrying(read, buffer.data(), 2048, 8192, 512, &readable), 4u);
+  EXPECT_EQ(unreadable(), 12.0f);
+  host.clear();
+  EXPECT_EQ(read_sectors_retrying(read, buffer.data(), 0, 4096, 512, &readable), 8u);
+  EXPECT_EQ(unreadable(), 0.0f);
+  EXPECT_TRUE(host.stage_events().empty()) << "no stage of a scan";
   close(fd);
 }
 

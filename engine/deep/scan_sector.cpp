@@ -190,6 +190,7 @@ void scan_sector::read_chunk(uint8_t* buffer, uint64_t offset, uint64_t bytes) {
   // sector is a gap (it ends the carved file before it).
   uint64_t stretch = 0;
   uint64_t at = whole;
+  uint64_t unreadable = 0;
   while (at < bytes && !stop_requested()) {
     if (read_at(fd_, buffer + at, offset + at, sector_bytes_) == sector_bytes_) {
       at += sector_bytes;
@@ -197,9 +198,11 @@ void scan_sector::read_chunk(uint8_t* buffer, uint64_t offset, uint64_t bytes) {
     }
     if (at > stretch)
       classify_chunk(buffer + stretch, at - stretch, offset + stretch);
+    ++unreadable;
     at += sector_bytes;
     stretch = at;
   }
+  report_unreadable_sectors(unreadable);
   if (at > stretch)
     classify_chunk(buffer + stretch, std::min(at, bytes) - stretch, offset + stretch);
 }

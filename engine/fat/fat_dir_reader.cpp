@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/core/engine_state.h"
 #include "engine/fat/fat_raw.h"
 
 namespace kr {
@@ -85,6 +86,7 @@ uint8_t* fat_dir_reader::current_sector(fat_dir_cursor& cursor, uint64_t* device
     if (whole == 0) {
       // An unreadable sector costs only itself: the reading goes on after
       // it, and what was gathered across it is not trusted.
+      report_unreadable_sectors(1);
       cursor.position += sector;
       cursor.entry = 0;
       cursor.gap = true;

@@ -136,6 +136,7 @@ std::vector<int> FakeHost::notify_codes() const {
 std::vector<int> FakeHost::stage_events() const {
   std::vector<int> out = notify_codes();
   std::erase(out, scan_progress);
+  std::erase(out, sectors_unreadable);  // a report, no stage
   return out;
 }
 

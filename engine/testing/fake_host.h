@@ -79,7 +79,8 @@ class FakeHost {
   std::vector<std::u16string> refused;
 
   std::vector<int> notify_codes() const;
-  // The notify events other than scan_progress: the stages of a scan.
+  // The notify events other than scan_progress and sectors_unreadable: the
+  // stages of a scan.
   std::vector<int> stage_events() const;
   std::vector<int> host_errors() const;
   // Records by operation, in order.

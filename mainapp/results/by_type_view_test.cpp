@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,10 @@
 #include "mainapp/results/item_renderers.h"
 #include "mainapp/results/result_view_test_support.h"
 #include "mainapp/scancore/file_category_table.h"
+#include "mainapp/scancore/file_key_hash.h"
 #include "mainapp/scancore/filter_manager.h"
 #include "mainapp/scancore/result_tree_test_support.h"
+#include "mainapp/scancore/selection_store.h"
 #include "mainapp/windows/recovery_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/virtual_keys.h"
@@ -28,6 +31,25 @@ namespace {
 
 using vq::testing::ResultHost;
 using vq::testing::ScannedImage;
+
+// What the by-type store tells the category tree of a node's check state:
+// the last state heard per node (the store keeps it for good).
+class TreeNoticeRecorder final : public FileTypeDCObserver {
+ public:
+  static TreeNoticeRecorder& Get() {
+    static TreeNoticeRecorder* recorder = [] {
+      auto* made = new TreeNoticeRecorder;
+      FileTypeDCManager::GetInstance().AddObserver(made);
+      return made;
+    }();
+    return *recorder;
+  }
+  void DCRefreshNotify() override {}
+  void DCNodeChangedNotify(const ScanItemComKey& key, int state) override { last[key] = state; }
+  void DCNodeCheckNotify(const ScanItemComKey&, int) override {}
+  void DCAllCheckNotify(const ScanItemComKey&, int) override {}
+  std::unordered_map<ScanItemComKey, int, ScanItemComKeyHash> last;
+};
 
 class ByTypeView : public ::testing::Test {
  protected:
@@ -127,21 +149,30 @@ TEST_F(ByTypeView, ChecksOneByOneAndSelectAllDriveTheLooksTheStoreAndTheSelectIn
   ScannedImage scan("../demo/demo-ntfs");
   ASSERT_TRUE(scan.ok());
   Show();
-  Open(FileCategoryTable::GetInstance().RegisterExtension(u".JPG"));
+  const uint32_t jpg = FileCategoryTable::GetInstance().RegisterExtension(u".JPG");
+  Open(jpg);
   ASSERT_EQ(view_->DisplayedRows().size(), 2u);
   EXPECT_EQ(SelectAllLook(), "plain");
+  // The category tree hears the extension's node: partly checked while
+  // some of its files are.
+  auto& tree = TreeNoticeRecorder::Get().last;
+  const ScanItemComKey node{0, 0, jpg};
 
   ClickRowCheck(0);
   EXPECT_EQ(SelectAllLook(), "partial");
+  EXPECT_EQ(tree[node], kNodePartlyChecked);
   ClickRowCheck(1);
   EXPECT_EQ(SelectAllLook(), "selected");
+  EXPECT_EQ(tree[node], kNodeChecked);
   EXPECT_EQ(FileTypeDCManager::GetInstance().GetCheckedFilesCount(), 2u);
   ASSERT_FALSE(infos_.empty());
   EXPECT_EQ(infos_.back(), std::make_pair(std::u16string(u"410.16 KB"), std::u16string(u"2")));
   ClickRowCheck(0);
   EXPECT_EQ(SelectAllLook(), "partial");
+  EXPECT_EQ(tree[node], kNodePartlyChecked);
   ClickRowCheck(1);
   EXPECT_EQ(SelectAllLook(), "plain");
+  EXPECT_EQ(tree[node], kNodeUnchecked);
   EXPECT_EQ(infos_.back(), std::make_pair(std::u16string(), std::u16string()));
 
   // The select-all box of the list.

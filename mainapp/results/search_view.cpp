@@ -111,18 +111,19 @@ void MainWndSearchResult::SetSearchKey(const std::u16string& key, bool force) {
   std::weak_ptr<MainWndSearchResult*> alive = alive_;
   // The sort state is the UI thread's: read here, not on DATA.
   const int sort = GlobalStateManager::GetInstance().GetSortState();
-  ThreadPool::PostTaskFront(ThreadSlot::Data, [alive, key, sort] {
+  const uint64_t query = ++query_;
+  ThreadPool::PostTaskFront(ThreadSlot::Data, [alive, key, sort, query] {
     UIItemList hits = DataThreadManager::GetInstance().SearchFiles(key, sort);
     VQ_LOG(kLogTrace, u"Scan_Search SetSearchKey post search result to ui thread with key is %s, counts is %d", key,
            static_cast<int>(hits.size()));
-    ThreadPool::PostTask(ThreadSlot::UI, [alive, key, hits = std::move(hits)]() mutable {
+    ThreadPool::PostTask(ThreadSlot::UI, [alive, key, query, hits = std::move(hits)]() mutable {
       if (const auto view = alive.lock())
-        (*view)->OnAnswer(key, std::move(hits));
+        (*view)->OnAnswer(key, query, std::move(hits));
     });
   });
 }
 
-void MainWndSearchResult::OnAnswer(const std::u16string& key, UIItemList hits) {
+void MainWndSearchResult::OnAnswer(const std::u16string& key, uint64_t query, UIItemList hits) {
   ++answers_seen_;
   if (States().IsGoHome()) {
     VQ_LOG(kLogTrace, u"give up data because of go home click");
@@ -133,6 +134,10 @@ void MainWndSearchResult::OnAnswer(const std::u16string& key, UIItemList hits) {
     VQ_LOG(kLogTrace, u"Scan_Search callbackUpdateSearchResult highlight[%s, %s] diff, give up data", highlight_, key);
     return;
   }
+  // A search run again for the same key (a filter or sort change) leaves
+  // the earlier answer on its way: only the latest one is shown.
+  if (query != query_)
+    return;
   const FilterManager& filters = FilterManager::GetInstance();
   displayed_.reserve(hits.size());
   for (auto& hit : hits) {
@@ -160,6 +165,7 @@ void MainWndSearchResult::ResetSearchResult() {
   VQ_LOG(kLogTrace, u"Scan_Search ResetSearchResul");
   ClearAllItems();
   highlight_.clear();
+  ++query_;  // what is still on its way belongs to no search
 }
 
 void MainWndSearchResult::TryRefreshVirtual() {

@@ -6,8 +6,9 @@
 //
 // A search is one task at the front of the DATA queue (so it does not wait
 // behind queued scan records); its answer comes back on the UI queue with
-// the key it searched for. An answer whose key is not exactly the view's
-// (a later search replaced it) or that arrives after going home is dropped.
+// the key it searched for and its number. An answer whose key is not
+// exactly the view's, or that a later search of the same key (a filter or
+// sort change) overtook, or that arrives after going home is dropped.
 // A key equal to the shown one, letter case aside, only sends the count
 // again; a filter change, and a sort change in the list, search again.
 //
@@ -73,7 +74,7 @@ class MainWndSearchResult final : public ResultListOwner,
 
  private:
   void ClearAllItems();
-  void OnAnswer(const std::u16string& key, UIItemList hits);
+  void OnAnswer(const std::u16string& key, uint64_t query, UIItemList hits);
   void TryRefreshVirtual();
   void UpdateDisplayMode(int mode);
   void SendHitCount();
@@ -82,6 +83,7 @@ class MainWndSearchResult final : public ResultListOwner,
   zuruva::IBox* container_ = nullptr;
   zuruva::ITabBox* tab_ = nullptr;
   uint64_t checked_size_ = 0;
+  uint64_t query_ = 0;  // the latest search's number
   int answers_seen_ = 0;
   // Answers posted after the view is gone are dropped.
   std::shared_ptr<MainWndSearchResult*> alive_;

@@ -3,9 +3,12 @@
 // notices go to the real top and bottom bars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "mainapp/results/result_view_test_support.h"
 #include "mainapp/results/search_view.h"
 #include "mainapp/scancore/filter_manager.h"
+#include "mainapp/windows/filter_menus.h"
 #include "mainapp/windows/recovery_layout.h"
 #include "mainapp/windows/recovery_test_support.h"
 #include "mainapp/windows/recv_progress_tips_wnd.h"
@@ -22,6 +26,7 @@
 #include "mainapp/windows/scan_top_bar.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
+#include "platform/window/window.h"
 #include "zuruva/controls/rich_edit.h"
 
 namespace {
@@ -280,6 +285,79 @@ TEST_F(SearchResults, SortModeAndFilterChangesSearchAgainOnlyWhereTheyShould) {
   EXPECT_TRUE(view_->CheckMap().empty());
   EXPECT_EQ(HitNames().size(), 2u);
   states.SetScanResultDisplayMode(0);
+}
+
+// A search started again for the key shown before its first answer is in
+// (forced, two filter notices, two sort clicks in the list, the filter row's
+// Reset with three pop-ups open): each hit shows once, and select-all hands
+// each file once.
+TEST_F(SearchResults, ASearchStartedAgainBeforeItsAnswerShowsEachHitOnce) {
+  ScannedImage scan("fat/fat32");
+  ASSERT_TRUE(scan.ok());
+  Show();
+  GlobalStateManager& states = GlobalStateManager::GetInstance();
+  FilterManager& filters = FilterManager::GetInstance();
+  zuruva::IBox* bar = top_bar_.GetRootControl();
+  const auto sort_click = [&](int sort) {
+    states.SetSortState(sort);
+    states.NotifySortStateChanged(1);
+  };
+  struct Case {
+    const char* name;
+    int searches;
+    std::function<void()> start;
+  } cases[] = {
+      {"two forced searches", 2,
+       [&] {
+         view_->SetSearchKey(u"fragmented", true);
+         view_->SetSearchKey(u"fragmented", true);
+       }},
+      {"two filter notices", 2,
+       [&] {
+         filters.SetSizeFilter(0, 0, false);
+         filters.SetAdvancedFilter(0, false);
+       }},
+      {"two sort clicks in the list", 2,
+       [&] {
+         sort_click(kSortLargestFirst);
+         sort_click(kSortSmallestFirst);
+       }},
+      {"the filter row's Reset", 3,
+       [&] {
+         ASSERT_TRUE(FilterFileTypeMenu::Show(bar->FindBox(u"file_type_filter")));
+         ASSERT_TRUE(FilterSizeMenu::Show(bar->FindBox(u"file_size_filter")));
+         ASSERT_TRUE(FilterAdvanceMenu::Show(bar->FindBox(u"advance_filter")));
+         bar->FindControl(u"btn_filter_remove")->SendNotify(zuruva::EVENT_CLICK, 0, 0);
+       }},
+  };
+  Search(u"fragmented");
+  const std::vector<std::u16string> hits = HitNames();
+  ASSERT_EQ(hits.size(), 2u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int seen = view_->AnswersSeen();
+    c.start();
+    host_.SettleUntil([&] { return view_->AnswersSeen() >= seen + c.searches; }, "every search's answer");
+    // Open pop-ups would take the clicks below.
+    for (const char16_t* window_class : {kFilterTypeWindowClass, kFilterSizeWindowClass, kFilterAdvanceWindowClass}) {
+      if (const vq::win::Hwnd popup = vq::win::find_window(window_class, nullptr))
+        vq::win::destroy_window(popup);
+    }
+    host_.Settle();
+    std::vector<std::u16string> names = HitNames();
+    std::sort(names.begin(), names.end());
+    std::vector<std::u16string> expected = hits;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(counts_.back(), 2);
+    host_.Click(view_->ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
+    std::set<uint32_t> files;
+    for (const auto& item : view_->GetCheckedItems())
+      EXPECT_TRUE(files.insert(item->key.context).second) << to_utf8(item->Name()) << " handed twice";
+    EXPECT_EQ(files.size(), 2u);
+    host_.Click(view_->ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
+  }
+  states.SetSortState(kSortNone);
 }
 
 TEST_F(SearchResults, ADoubleClickPreviewsEveryHitWithTheClickedOneActive) {

@@ -1,8 +1,10 @@
 // The four filters of the result page (file type, modification time, size
 // and the advanced options), stored and announced. The filter pop-ups write
-// them when the user confirms; the result views read them back when they
-// rebuild their lists and decide themselves which rows to hide. Every setter
-// tells every observer, front to end, even when nothing changed.
+// them when the user confirms; every setter tells every observer, front to
+// end, even when nothing changed, and the views then list their rows again.
+// No filter hides anything: IsMatch passes every item, and the views and
+// trees show what it passes (the filter button that would show the pop-ups
+// stays hidden).
 //
 // UI thread only; no lock. Observers are not owned and never removed.
 #pragma once
@@ -34,7 +36,7 @@ class FilterManager {
   void SetAdvancedFilter(uint32_t options, bool on);
 
   bool IsAnyFilterOn() const { return type_on_ || time_on_ || size_on_ || advanced_on_; }
-  // Every item passes: the views filter their rows themselves.
+  // Every item passes: the filters hide nothing.
   template <typename Item>
   bool IsMatch(const Item&) const {
     return true;

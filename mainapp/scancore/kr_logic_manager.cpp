@@ -97,6 +97,7 @@ void KrLogicManager::GetItemNameAndSize(void* context, std::u16string& name, uin
 void KrLogicManager::ResetScanFlags() {
   deep_scan_.exchange(0);
   stop_.exchange(0);
+  unreadable_sectors_.exchange(0);
   latch_.Arm();
 }
 

@@ -73,8 +73,13 @@ class KrLogicManager {
   void GetItemNameAndSize(void* context, std::u16string& name, uint64_t& size);
 
   // For the scan drivers: what every driver does at its start. Clears the
-  // deep-scan and stop flags and forgets an earlier deep-scan answer.
+  // deep-scan and stop flags, the count of unreadable sectors, and forgets
+  // an earlier deep-scan answer.
   void ResetScanFlags();
+  // The sectors the engine could not read during this scan (its
+  // sectors_unreadable events). Any thread.
+  void AddUnreadableSectors(uint64_t count) { unreadable_sectors_.fetch_add(count); }
+  uint64_t UnreadableSectors() const { return unreadable_sectors_.load(); }
   // New scan controller (marked started) and recovery controller in place
   // of the old ones; false when either cannot be made.
   bool CreateControllers();
@@ -152,6 +157,7 @@ class KrLogicManager {
   std::shared_ptr<KrController> recovery_controller_;
   std::atomic<uint8_t> deep_scan_{0};
   std::atomic<uint8_t> stop_{0};
+  std::atomic<uint64_t> unreadable_sectors_{0};
   DeepScanLatch latch_;
   std::atomic<ScanRecordSink*> sink_{nullptr};
   std::atomic<ScanEventRelay*> relay_{nullptr};

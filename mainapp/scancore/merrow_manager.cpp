@@ -1,5 +1,9 @@
 #include "mainapp/scancore/merrow_manager.h"
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 #include "common/json_utils.h"
 #include "common/log_writer.h"
 #include "common/system_utils.h"
@@ -24,6 +28,9 @@ constexpr size_t kLogPieceBytes = 2000;
 constexpr unsigned kDeviceTypeCdRom = 2, kDeviceTypeDvd = 51;
 constexpr int kBusUsb = 7;
 constexpr int kExtentFree = 1, kExtentData = 2, kExtentUnusable = 32767;
+// The document's file-system numbers of what the engine reads: FAT16,
+// FAT32, NTFS, exFAT.
+constexpr int kEngineFileSystems[] = {2, 3, 4, 7};
 
 std::u16string fresh_id() { return Utf8ToWide(CreateUniqueId()); }
 
@@ -95,6 +102,7 @@ class ListBuilder {
 
   const std::function<bool(const std::u16string&)>& lock_check_;
   std::map<std::u16string, std::shared_ptr<RecoveryItemInfo>> by_volume_id_;
+  std::set<std::u16string> engine_reads_;  // volume ids
   DiskModelLists lists_;
 };
 
@@ -132,6 +140,10 @@ void ListBuilder::ReadVolume(const Json::Value& volume) {
   const uint64_t free_bytes = unit != 0 && available > UINT64_MAX / unit ? UINT64_MAX : available * unit;
   item->SetTotalSize(static_cast<int64_t>(size));
   item->SetUsedSize(static_cast<int64_t>(size > free_bytes ? size - free_bytes : 0));
+  const int fs_type = member_int(volume, "fsType");
+  if (item->GetKind() != kRecoveryItemBitLockerLocked &&
+      std::find(std::begin(kEngineFileSystems), std::end(kEngineFileSystems), fs_type) != std::end(kEngineFileSystems))
+    engine_reads_.insert(item->GetVolumeId());
   by_volume_id_[item->GetVolumeId()] = item;
 }
 
@@ -161,10 +173,16 @@ void ListBuilder::PlaceDisk(const Json::Value& disk) {
 
 void ListBuilder::PlaceVolume(std::shared_ptr<RecoveryItemInfo> item, bool usb, int device_number) {
   const bool lettered = !item->GetDriveLetter().empty();
+  // A volume without a letter (a partition of a disk image) that holds a
+  // file system the engine reads is offered as the volume it is, named by
+  // its label; it is scanned as its place on its disk.
+  const bool volume = lettered || engine_reads_.count(item->GetVolumeId()) != 0;
+  if (!lettered && volume)
+    item->SetName(item->GetLabel());
   item->SetLocal(!usb);
   if (usb) {
-    (lettered ? lists_.external_volumes : lists_.external_lost).push_back(item);
-  } else if (lettered) {
+    (volume ? lists_.external_volumes : lists_.external_lost).push_back(item);
+  } else if (volume) {
     lists_.local_volumes.push_back(item);
   } else {
     item->SetName(lost_drive_name(lists_.local_lost.size() + 1));

@@ -178,6 +178,26 @@ TEST_F(ResultQueriesTest, SearchesIgnoreCase) {
   EXPECT_EQ(lost[0]->key.group, kGroupPathLost);
 }
 
+// A match may start inside a partial one: "002" in "WA0002", "aab" in
+// "aaab".
+TEST_F(ResultQueriesTest, SearchesFindMatchesThatStartInsideAnEarlierPartialOne) {
+  File(0xF7, 0, u"IMG-20191006-WA0002.jpg", 5, 0, u"");
+  File(0xF8, 0, u"aaab.txt", 5, 0, u"");
+  struct Case {
+    const char16_t* text;
+    std::vector<std::u16string> found;
+  };
+  const Case cases[] = {
+      {u"002", {u"IMG-20191006-WA0002.jpg"}},
+      {u"AAB", {u"aaab.txt"}},
+      {u"0003", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vq::text::to_utf8(c.text));
+    EXPECT_EQ(names(data_.SearchFiles(c.text, kSortNone)), c.found);
+  }
+}
+
 TEST_F(ResultQueriesTest, ExtensionsCountSumAndSelectByCategory) {
   using Counts = std::vector<std::pair<std::u16string, uint32_t>>;
   EXPECT_EQ(data_.SelectExtensionCounts(), (Counts{{u".TXT", 2}, {u".JPG", 2}, {u".BIN", 1}, {u"", 1}}));

@@ -1,5 +1,6 @@
 #include "mainapp/scancore/scan_event_relay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/log_writer.h"
@@ -91,6 +92,10 @@ void ScanProgressRelay::ScanProgressChanged(int event, float value) {
       bridge_.PostRecoveryProgress(recovery_abort, 0);
       break;
     case parse_volume_filesystem: log_event(u"kr_dll notify parse_volume_filesystem"); break;
+    case sectors_unreadable:
+      if (!std::isnan(value) && value >= 1.0f)
+        bridge_.AddUnreadableSectors(static_cast<uint64_t>(std::min(value, 16777216.0f)));
+      break;
     default: break;
   }
 }

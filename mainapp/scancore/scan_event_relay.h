@@ -8,7 +8,8 @@
 // - deep-scan progress (4) goes straight to the main window, at most once
 //   per percent step (and always at 100);
 // - recovery events (8-10) go to the recovery progress window;
-// - event 3 also sets the bridge's deep-scan flag.
+// - event 3 also sets the bridge's deep-scan flag;
+// - unreadable sectors (12) are counted in the bridge.
 // Aborts (1, 5) and parsing (11) are only logged.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
@@ -126,30 +127,14 @@ class DestinationPickerWindowTest : public ::testing::Test {
   // above it; true moves on. A step that never succeeds closes the picker.
   // Returns the picker's answer.
   std::u16string Drive(std::vector<Step> steps, uint64_t required = 1) {
-    size_t next = 0;
-    int passes = 0;
-    const uint64_t hook = vq::win::add_idle_hook([&] {
-      const vq::win::Hwnd picker = vq::win::find_window(kSelectRecoveryFolderWindowClass, nullptr);
-      if (!picker || vq::testing::TopMessageBox())
-        return false;
-      if (next >= steps.size() || ++passes > 500) {
-        zuruva::MenuWnd::CloseMenus(picker);
-        vq::win::post_message(picker, vq::win::WM_CLOSE, 0, 0);
-        return false;
-      }
-      if (steps[next](picker))
-        ++next;
-      vq::win::post_message(picker, vq::win::WM_NULL, 0, 0);
-      return false;
-    });
     RecvFolderRequest request;
     request.scanned = {TreeSource::Volume(u'C')};
     request.letters = {u'C'};
     request.file_count = 3;
     request.required = required;
-    const std::u16string result = ShowSelectRecvFolder(vq::win::Hwnd{}, request);
-    vq::win::remove_idle_hook(hook);
-    EXPECT_EQ(next, steps.size()) << "the step that never succeeded";
+    std::u16string result;
+    vq::testing::DriveModalWindow(kSelectRecoveryFolderWindowClass, std::move(steps),
+                                  [&] { result = ShowSelectRecvFolder(vq::win::Hwnd{}, request); });
     return result;
   }
   static Step Press(const char16_t* name) {
@@ -236,13 +221,15 @@ TEST_F(DestinationPickerWindowTest, OkAndNewFolderAreOffUntilAFolderIsSelectedAn
   EXPECT_EQ(result, vq::text::from_utf8(folder_ + "/Docs/Old/")) << "opened by its arrow, Docs shows Old";
 }
 
+// Closing the box with its X keeps the picker, as "Change Path" does.
 TEST_F(DestinationPickerWindowTest, TheScannedVolumeAsksAndChangePathKeepsThePicker) {
   PutFolderOnScannedVolume();
   vq::testing::BoxAnswerer boxes(skin_.desktop());
   boxes.Queue(u"ok");      // Change Path
+  boxes.Queue(u"close");   // the X
   boxes.Queue(u"cancel");  // Continue
-  const std::u16string result = Drive({Select(u"T:Test"), Press(u"btn_ok"), Press(u"btn_ok")});
-  ASSERT_EQ(boxes.seen().size(), 2u);
+  const std::u16string result = Drive({Select(u"T:Test"), Press(u"btn_ok"), Press(u"btn_ok"), Press(u"btn_ok")});
+  ASSERT_EQ(boxes.seen().size(), 3u);
   EXPECT_EQ(boxes.seen()[0].text.rfind(u"We recommend saving files to another partition.", 0), 0u);
   EXPECT_EQ(boxes.seen()[0].buttons, (std::vector<std::u16string>{u"close", u"Continue", u"Change Path"}));
   EXPECT_EQ(result, vq::text::from_utf8(folder_ + "/"));

@@ -1,6 +1,7 @@
 #include "mainapp/windows/folder_tree.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "mainapp/scancore/merrow_manager.h"
 #include "platform/disks/volume_table.h"
@@ -20,9 +21,20 @@ std::string Join(const std::string& folder, std::string_view name) {
   return path;
 }
 
-std::string DefaultMount(std::u16string_view root) { return vq::disks::VolumeTable::instance().to_linux_path(root); }
+MountLookup& MountLookupForTesting() {
+  static MountLookup lookup;
+  return lookup;
+}
+
+std::string DefaultMount(std::u16string_view root) {
+  if (MountLookupForTesting())
+    return MountLookupForTesting()(root);
+  return vq::disks::VolumeTable::instance().to_linux_path(root);
+}
 
 }  // namespace
+
+void SetDriveMountLookupForTesting(MountLookup lookup) { MountLookupForTesting() = std::move(lookup); }
 
 std::vector<std::string> ListSubfolders(const std::string& folder, size_t limit) {
   std::vector<std::pair<std::u16string, std::string>> keyed;

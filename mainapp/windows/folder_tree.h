@@ -47,6 +47,9 @@ using MountLookup = std::function<std::string(std::u16string_view drive_root)>;
 // The disk model's local volumes, then its external ones, each with its
 // mount point (by default from the volume table).
 std::vector<FolderTreeDrive> ListPickerDrives(const MountLookup& mount = {});
+// Tests: where the pickers' volumes are mounted instead of the volume
+// table's answer; empty restores it.
+void SetDriveMountLookupForTesting(MountLookup lookup);
 
 // Makes the folder `base` in `parent`, or "base (2)", "base (3)"... when
 // the name is taken (never reusing an existing folder). The path made;

@@ -8,6 +8,7 @@
 #include "mainapp/scancore/merrow_manager.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/main_wnd.h"
+#include "platform/device/device_map.h"
 #include "platform/text/wformat.h"
 #include "zuruva/core/events.h"
 #include "zuruva/core/lang_table.h"
@@ -44,11 +45,13 @@ const ModeRow& RowOf(RecoveryPageMode mode) {
   return kModes[0];
 }
 
-// The volumes the model could tie to no numbered disk (a mapped image, a
-// device it could not read the number of) go under "Other Drives", not
-// "Disk -1".
+// The volumes of no disk of this machine (an image mapped to a letter,
+// whose disk number comes from the letter) and of a device whose number
+// could not be read go under "Other Drives", not "Disk -1" or "Disk 1003".
+bool OtherDrive(int number) { return number < 0 || number >= vq::device::kLetterDiskBase; }
+
 std::u16string DiskTitle(int number) {
-  if (number < 0)
+  if (OtherDrive(number))
     return zuruva::GetLangText(u"STRID_LOCAL_RECOVERY_OTHER_DRIVES");
   return vq::text::wformat(zuruva::GetLangText(u"STRID_LOCAL_RECOVERY_DRIVE_ITEM"), number);
 }
@@ -137,7 +140,8 @@ void MainWndLocalRecovery::BuildDriveList() {
     items_.push_back(std::make_unique<RecoveryDriveItem>(wnd_, info));
     items_.back()->SetFocusHook(
         [this](zuruva::IControl* tile) { ScrollControlIntoView(root_->FindControl(u"drive_scroll"), tile); });
-    by_disk[static_cast<uint32_t>(disk->second)].push_back(items_.back().get());
+    const int number = OtherDrive(disk->second) ? -1 : disk->second;
+    by_disk[static_cast<uint32_t>(number)].push_back(items_.back().get());
   }
   zuruva::IBox* list = root_->FindBox(u"drive_list_container");
   zuruva::IBox* templ = root_->FindBox(u"drive_list_container1");

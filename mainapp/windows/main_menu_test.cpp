@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "common/app_settings.h"
+#include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/windows/main_wnd_test_support.h"
+#include "mainapp/windows/recovery_test_support.h"
 #include "platform/module/module.h"
 #include "zuruva/controls/menu.h"
 #include "zuruva/core/control_base.h"
@@ -162,6 +164,19 @@ TEST_F(MainMenuTest, UpdateChecksOpenlyAndCentred) {
   EXPECT_EQ(calls[0][0], u"CheckUpdateWithAgentV2");
   EXPECT_EQ(calls[0][9], u"0") << "silent";
   EXPECT_EQ(calls[0][13], u"5") << "window position";
+}
+
+// "Recovery History" starts the previewer on its history page.
+TEST_F(MainMenuTest, RecoveryHistoryOpensThePreviewersHistory) {
+  (void)vq::testing::RecoveryTestDataHome();  // the previewer stand-in
+  // The previewer is asked for only where the engine can say where files lie.
+  const auto saved = g_EngineApi.item_extents_json;
+  g_EngineApi.item_extents_json = [](volume_handle*, void*, char*, uint32_t) { return 0; };
+  Start();
+  const size_t before = vq::testing::GlanceRuns().size();
+  OpenMenuAnd({[&] { Press(u"history"); }});
+  EXPECT_EQ(vq::testing::NextGlanceRun(before), R"({"args":["--behavior=history"]})");
+  g_EngineApi.item_extents_json = saved;
 }
 
 TEST_F(MainMenuTest, AMenuLeftWithoutAChoiceDoesNothing) {

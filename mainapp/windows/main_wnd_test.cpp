@@ -19,6 +19,8 @@
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
 #include "mainapp/scancore/merrow_manager.h"
+#include "mainapp/windows/extern_recovery.h"
+#include "mainapp/windows/function_tab.h"
 #include "mainapp/windows/main_wnd_test_support.h"
 #include "mainapp/windows/program_messages_test_support.h"
 #include "platform/ipc/named_lock.h"
@@ -552,6 +554,9 @@ TEST_F(MainWndTest, TheTrimBoxShowsOnceAndItsAnswerDecidesTheWarning) {
   }
 }
 
+// The drive pages' TRIM rows show on every page while the warning is on;
+// their button switches TRIM off and toasts the outcome, and on success
+// every row goes.
 TEST_F(MainWndTest, DisablingTrimByCommandToastsItsOutcome) {
   struct Case {
     bool works;
@@ -559,6 +564,19 @@ TEST_F(MainWndTest, DisablingTrimByCommandToastsItsOutcome) {
     bool warning_after;
   };
   const Case cases[] = {{true, u"TRIM disabled", false}, {false, u"Failed to disable TRIM", true}};
+  // Each page's row, the pages made before and after the warning alike.
+  const auto rows = [this] {
+    std::vector<bool> shown;
+    for (const char16_t* mode : {u"delete_recovery_item", u"part_recovery_item", u"external_recovery_item"}) {
+      Click(mode);
+      const MainWndFunctionTab* tab = Window()->FunctionTab();
+      const bool external = std::u16string_view(mode) == u"external_recovery_item";
+      zuruva::IBox* page = external ? tab->ExternPage()->Root() : tab->LocalPage(mode)->Root();
+      zuruva::IControl* row = page->FindControl(external ? u"ssd_trim_extern" : u"ssd_trim_local");
+      shown.push_back(row != nullptr && row->IsVisible());
+    }
+    return shown;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.works);
     SetSystemProbesForTesting(TrimOn(c.works));
@@ -568,11 +586,13 @@ TEST_F(MainWndTest, DisablingTrimByCommandToastsItsOutcome) {
     Start();
     SendDiskDocument();
     ASSERT_TRUE(IsSsdTrimWarningOn());
-    Window()->RunCommand(CMD_DISABLE_TRIM);
-    session_.desktop().pump_until_idle();
+    EXPECT_EQ(rows(), std::vector<bool>(3, true));
+    Click(u"delete_recovery_item");
+    ClickControl(Window()->FunctionTab()->LocalPage(u"delete_recovery_item")->Root()->FindControl(u"btn_close_trim"));
     EXPECT_EQ(Toasts(), std::vector<std::u16string>{c.toast});
     EXPECT_EQ(IsSsdTrimWarningOn(), c.warning_after);
     EXPECT_EQ(GlobalStateManager::GetInstance().IsSsdTrimOn(), c.warning_after);
+    EXPECT_EQ(rows(), std::vector<bool>(3, c.warning_after));
     destroy_window(main_);
     session_.RunFor(3000);
     MerrowManager::GetInstance().ResetForTesting();

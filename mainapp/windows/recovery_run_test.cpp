@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include "common/log_capture_test_support.h"
 #include "mainapp/foundation/history_db.h"
 #include "mainapp/foundation/thread_pool.h"
+#include "mainapp/foundation/ui_texts.h"
+#include "mainapp/scancore/file_category_table.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
@@ -37,6 +40,7 @@
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "zuruva/core/control_base.h"
+#include "zuruva/core/lang_table.h"
 #include "zuruva/core/window.h"
 
 namespace {
@@ -54,6 +58,8 @@ struct FakeItem {
   uint64_t size = 4;
   std::deque<int> answers;
   std::function<void()> during;  // runs on RECV before the answer
+  bool own_path = true;          // the row's path is known
+  uint32_t group = 1;            // the row's status group
   int recoveries = 0;
   int position = 0;  // in the engine's list
 };
@@ -90,8 +96,8 @@ class ScriptedEngine {
       row->SetName(item.name);
       row->key.volume = reinterpret_cast<uintptr_t>(&volume_);
       row->key.context = reinterpret_cast<uintptr_t>(&item);
-      row->key.group = 1;
-      row->path_known = true;
+      row->key.group = item.group;
+      row->path_known = item.own_path;
       row->size = item.size;
       rows.push_back(row);
     }
@@ -423,6 +429,28 @@ TEST_F(RecoveryProgressScriptTest, NamesAndPathsFromTheMediumStayInsideTheRunsFo
     EXPECT_EQ(file.rfind(root, 0), 0u);
     EXPECT_EQ(file.find("/../"), std::string::npos);
   }
+}
+
+// Keeping the folder structure, a file without its own place goes below
+// its status group's folder, what is left of its folder path under that; a
+// file with its own place goes to its path alone.
+TEST_F(RecoveryProgressScriptTest, KeptStructurePutsFilesWithoutTheirPlaceUnderTheirGroup) {
+  SetUiTextLookup(&zuruva::GetLangText);
+  const std::string group = to_utf8(FileCategoryTable::GetInstance().GetStatusDisplayText(kGroupDeleted));
+  ASSERT_FALSE(group.empty());
+  FakeItem& lost = Add(u"a.txt", u"C:\\Docs\\a.txt");
+  FakeItem& bare = Add(u"b.txt", u"b.txt");
+  for (FakeItem* item : {&lost, &bare}) {
+    item->own_path = false;
+    item->group = kGroupDeleted;
+  }
+  Add(u"c.txt", u"C:\\Docs\\c.txt");
+  EXPECT_EQ(Run(), (std::vector<int>{1, 1, 1}));
+  const std::string run = fs::path(destination_).parent_path().filename().string() + "/";
+  std::vector<std::string> expected = {run + group + "/C/Docs/a.txt", run + group + "/b.txt", run + "C/Docs/c.txt"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Written(), expected);
+  SetUiTextLookup(nullptr);
 }
 
 TEST_F(RecoveryProgressScriptTest, FilesOfOneNameAreNamedInRunOrder) {

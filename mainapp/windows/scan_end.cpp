@@ -1,6 +1,7 @@
 // MainWnd: what follows the scan state (the page switch, the view-refresh
 // timer, the finish and stopped boxes), going home, and the switch between
 // the scan and the search results.
+#include <cstddef>
 #include <string>
 
 #include "common/log_writer.h"
@@ -36,6 +37,18 @@ constexpr uint32_t kViewRefreshMs = 1000;
 void Trace(const char16_t* where, const char16_t* text) { WriteLog(kLogTrace, where, __LINE__, u"%s", text); }
 
 std::u16string Lang(const char16_t* id) { return zuruva::GetLangText(id); }
+
+// The sectors the scan could not read, as a line of an end-of-scan box
+// placed before its tip line `at`; nothing when every sector was read.
+void AddUnreadableLine(MessageTipsParam& param, size_t at) {
+  const uint64_t sectors = KrLogicManager::GetInstance().UnreadableSectors();
+  if (sectors == 0 || at > param.tip_lines.size())
+    return;
+  param.tip_lines.insert(
+      param.tip_lines.begin() + static_cast<std::ptrdiff_t>(at),
+      {vq::text::wformat(Lang(u"STRID_SCAN_UNREADABLE_SECTORS"), vq::text::wformat(u"%I64u", sectors)) + u"\n",
+       u"color_ff0000"});
+}
 
 }  // namespace
 
@@ -121,6 +134,7 @@ void MainWnd::showScanFinishTips(unsigned count) {
        {Lang(u"STRID_FIND_SCAN_FILE_TIPS1"), u"color_333333"},
        {Lang(u"STRID_FIND_SCAN_FILE_TIPS2"), u"color_ff0000"},
        {Lang(u"STRID_FIND_SCAN_FILE_TIPS3"), u"color_333333"}});
+  AddUnreadableLine(param, 1);
   param.icon = kTipsIconGreenOk;
   ShowMessageTips(hwnd_, param);
 }
@@ -134,6 +148,7 @@ void MainWnd::showScanStopedTips(unsigned count) {
                           {Lang(u"STRID_SCAN_STOP_TIPS2"), u"color_333333"},
                           {u"\n", u"color_333333"},
                           {Lang(u"STRID_SCAN_STOP_TIPS3"), u"color_333333"}});
+  AddUnreadableLine(param, 4);
   ShowMessageTips(hwnd_, param);
 }
 

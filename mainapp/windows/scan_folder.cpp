@@ -34,6 +34,12 @@ std::string MountedFileSystem(const std::string& path) {
   return holder != nullptr ? holder->fs_type : std::string();
 }
 
+// The path through its links; the path as given when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
+}
+
 FolderScanPlace SystemPlace(const std::string& real_path) {
   vq::disks::VolumeTable& table = vq::disks::VolumeTable::instance();
   FolderScanPlace place;
@@ -65,22 +71,30 @@ bool IsDriveRoot(const std::u16string& path) {
   return path.size() == 3 && IsLetter(path[0]) && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
 }
 
+std::u16string VolumeRootOf(const std::u16string& folder) {
+  if (IsDriveRoot(folder))
+    return folder;
+  if (folder.empty() || folder[0] != u'/')
+    return {};
+  const std::string real = RealPath(vq::text::to_utf8(folder));
+  std::u16string drive = (Lookup() ? Lookup()(real) : SystemPlace(real)).drive_path;
+  if (!drive.empty() && drive.back() != u'\\')
+    drive += u'\\';
+  return IsDriveRoot(drive) ? drive : std::u16string();
+}
+
 FolderScanPlace ResolveScanFolder(const std::u16string& folder, std::u16string* resolved) {
   // A drive path comes from the picker's unmounted volumes: only the engine
   // can look into it.
   if (folder.size() >= 3 && IsLetter(folder[0]) && folder[1] == u':')
     return FolderScanPlace{folder, {}};
   const std::string path = vq::text::to_utf8(folder);
-  char buffer[PATH_MAX];
-  std::string real = path;
-  if (realpath(path.c_str(), buffer) != nullptr) {
-    real = buffer;
-    std::string given = path;
-    while (given.size() > 1 && given.back() == '/')
-      given.pop_back();
-    if (real != given && resolved != nullptr)
-      *resolved = vq::text::from_utf8(real);
-  }
+  const std::string real = RealPath(path);
+  std::string given = path;
+  while (given.size() > 1 && given.back() == '/')
+    given.pop_back();
+  if (real != path && real != given && resolved != nullptr)
+    *resolved = vq::text::from_utf8(real);
   FolderScanPlace place = Lookup() ? Lookup()(real) : SystemPlace(real);
   if (!place.drive_path.empty() && !EngineReadsFileSystem(place.fs_type))
     place.drive_path.clear();

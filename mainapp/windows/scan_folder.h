@@ -29,3 +29,10 @@ FolderScanPlace ResolveScanFolder(const std::u16string& folder, std::u16string* 
 
 // "X:\": the root of a lettered volume.
 bool IsDriveRoot(const std::u16string& path);
+
+// The root of the lettered volume that `folder` is the root of, given as
+// that drive path ("E:\") or as the Linux folder where the whole volume is
+// mounted (what the scan-folder picker returns for a volume); empty for any
+// other folder. Whatever the volume's file system: it is scanned as the
+// volume, as its home-page tile would scan it.
+std::u16string VolumeRootOf(const std::u16string& folder);

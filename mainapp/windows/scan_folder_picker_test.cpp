@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/app_paths.h"
@@ -95,25 +96,9 @@ class ScanFolderPickerTest : public ::testing::Test {
   // Each step runs once the picker's loop is idle with no box above it;
   // true moves on. Returns the picker's answer.
   std::u16string Drive(std::vector<std::function<bool(Hwnd)>> steps) {
-    size_t next = 0;
-    int passes = 0;
-    const uint64_t hook = add_idle_hook([&] {
-      const Hwnd picker = find_window(kSelectScanFolderWindowClass, nullptr);
-      if (!picker || vq::testing::TopMessageBox())
-        return false;
-      // A step that never succeeds closes the picker rather than hang.
-      if (next >= steps.size() || ++passes > 500) {
-        post_message(picker, WM_CLOSE, 0, 0);
-        return false;
-      }
-      if (steps[next](picker))
-        ++next;
-      post_message(picker, WM_NULL, 0, 0);
-      return false;
-    });
-    const std::u16string result = ShowSelectScanFolder(Hwnd{});
-    remove_idle_hook(hook);
-    EXPECT_EQ(next, steps.size()) << "the step that never succeeded";
+    std::u16string result;
+    vq::testing::DriveModalWindow(kSelectScanFolderWindowClass, std::move(steps),
+                                  [&result] { result = ShowSelectScanFolder(Hwnd{}); });
     return result;
   }
   static zuruva::IListBox* Tree(Hwnd picker) {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -74,6 +75,51 @@ TEST_F(ScanPageTest, ScanLifecycleAVolumeScanOffersTheDeepScanAndRunsIt) {
   EXPECT_EQ(Text(u"lb_scan_state_bottombar"), u"Scan completed, files found:");
   EXPECT_FALSE(Visible(u"scan_deep_guide"));
   EXPECT_TRUE(WaitForBoxes(3));
+}
+
+// Stands between the engine and the relay: the first progress event of the
+// deep scan, once armed, cuts the image to half its size on the SCAN thread,
+// before the next read.
+class CuttingRelay final : public ScanEventRelay {
+ public:
+  explicit CuttingRelay(std::string image) : image_(std::move(image)) {}
+  void ScanProgressChanged(int event, float value) override {
+    if (event == scan_progress && armed.exchange(false))
+      std::filesystem::resize_file(image_, std::filesystem::file_size(image_) / 2);
+    ScanProgressRelay::GetInstance().ScanProgressChanged(event, value);
+  }
+  std::atomic<bool> armed{false};
+
+ private:
+  std::string image_;
+};
+
+// A medium that ends early under the deep scan: the end-of-scan box counts
+// the sectors that could not be read; the quick pass before read them all.
+TEST_F(ScanPageTest, TheBoxAtTheEndCountsTheSectorsThatCouldNotBeRead) {
+  const std::string image = temp_.path() + "/fat32.img";
+  std::filesystem::copy_file(Image("fat/fat32"), image);
+  Map("C=" + image);
+  CuttingRelay relay(image);
+  KrLogicManager::GetInstance().SetScanEventRelay(&relay);
+  answers_->Queue(u"ok");
+  StartScan(1, u"C:\\");
+  ASSERT_TRUE(WaitForBoxes(1));
+  EXPECT_EQ(answers_->seen()[0].text.find(u"could not be read"), std::u16string::npos) << "all read";
+  relay.armed = true;
+  answers_->Queue(u"ok");  // the deep-scan confirmation
+  Click(u"btn_deep_scan");
+  answers_->Queue(u"ok");
+  ASSERT_TRUE(WaitForState(ScanState_Finish));
+  ASSERT_TRUE(WaitForBoxes(3));
+  const uint64_t sectors = KrLogicManager::GetInstance().UnreadableSectors();
+  EXPECT_GT(sectors, 0u);
+  const std::u16string& box = answers_->seen()[2].text;
+  EXPECT_NE(box.find(u"Scan completed! "), std::u16string::npos) << vq::text::to_utf8(box);
+  EXPECT_NE(box.find(vq::text::from_utf8(std::to_string(sectors)) + u" sectors could not be read."),
+            std::u16string::npos)
+      << vq::text::to_utf8(box);
+  KrLogicManager::GetInstance().SetScanEventRelay(&ScanProgressRelay::GetInstance());
 }
 
 // At the window's smallest size the guide after the quick pass takes a row

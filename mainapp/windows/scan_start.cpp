@@ -133,8 +133,13 @@ void MainWnd::StartScanWithItem(const RecoveryItemInfo& item, bool recycle_mode)
   } else {
     const std::map<std::u16string, int> disks = MerrowManager::GetInstance().GetDiskMap();
     const auto disk = disks.find(item.GetDiskId());
-    if (disk == disks.end())
+    if (disk == disks.end() || disk->second < 0) {
+      // A disk that cannot be named cannot be opened: the tile says so, and
+      // the list is read again.
+      Trace(u"MainWnd::OnStartScanWithKey", u"the region's disk has no number");
+      OnScanFailed(u"STRID_REFRESH_DISK_PLEASE");
       return;
+    }
     const int64_t offset = item.GetDiskOffset(item.GetDiskId());
     Json::Value region(Json::objectValue);
     region["disk"] = static_cast<Json::UInt>(disk->second);
@@ -215,9 +220,9 @@ void MainWnd::OnPageNotify(zuruva::_Msg* msg) {
 void MainWnd::StartScan(int kind, const std::u16string& text) {
   switch (kind) {
     case kScanFolder:
-      if (IsDriveRoot(text)) {
+      if (const std::u16string root = VolumeRootOf(text); !root.empty()) {
         Trace(u"MainWnd::OnStartScanWithParam", u"switch to excuteVolumeScan");
-        excuteVolumeScan(text);
+        excuteVolumeScan(root);
       } else {
         excutePathScan(text);
       }

@@ -1,5 +1,7 @@
 #include "mainapp/windows/window_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
+#include "zuruva/controls/menu.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva/testing/test_support.h"
 
@@ -179,6 +182,28 @@ std::vector<std::u16string> RecordedTelemetry::TakeTypes() {
 void ClearWindowSettings() {
   for (const char16_t* name : {u"lang", u"ssd_trim_warning", u"upEnvironment", u"clicked"})
     (void)CurrentUserRoot()->delete_value(kConfigKey, name);  // absent is as good as removed
+}
+
+void DriveModalWindow(const char16_t* window_class, std::vector<WindowStep> steps, const std::function<void()>& open) {
+  size_t next = 0;
+  int passes = 0;
+  const uint64_t hook = add_idle_hook([&] {
+    const Hwnd window = find_window(window_class, nullptr);
+    if (!window || TopMessageBox())
+      return false;
+    if (next >= steps.size() || ++passes > 500) {
+      zuruva::MenuWnd::CloseMenus(window);
+      post_message(window, WM_CLOSE, 0, 0);
+      return false;
+    }
+    if (steps[next](window))
+      ++next;
+    post_message(window, WM_NULL, 0, 0);
+    return false;
+  });
+  open();
+  remove_idle_hook(hook);
+  EXPECT_EQ(next, steps.size()) << "the step that never succeeded";
 }
 
 }  // namespace vq::testing

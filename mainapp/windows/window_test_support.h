@@ -9,6 +9,7 @@
 
 #include <json/json.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,14 @@ std::optional<SeenBox> DescribeBox(vq::win::Hwnd box);
 std::optional<vq::win::Point> ControlCenter(vq::win::Hwnd window, const char16_t* name);
 // A control of a framework window, or null.
 zuruva::IControl* FindWindowControl(vq::win::Hwnd window, const char16_t* name);
+
+// Drives a window of `window_class` that `open` shows on a modal loop of its
+// own (returning once the window closed): each step runs when that loop is
+// idle with the window open and no box above it; true moves on. A step that
+// never succeeds closes the window (its menus first) rather than hang, and
+// the test fails naming how far the steps got.
+using WindowStep = std::function<bool(vq::win::Hwnd)>;
+void DriveModalWindow(const char16_t* window_class, std::vector<WindowStep> steps, const std::function<void()>& open);
 
 // Answers message boxes from inside their modal loops (when the UI thread
 // goes idle there), clicking the button a user would, and keeps what each

@@ -125,11 +125,17 @@ std::vector<std::string> whole_disks() {
   return names;
 }
 
+int letter_disk_number(char letter) {
+  const char upper_letter = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  return upper_letter >= 'A' && upper_letter <= 'Z' ? kLetterDiskBase + (upper_letter - 'A') : -1;
+}
+
 std::optional<DeviceTarget> resolve_device(std::u16string_view windows_path) {
   std::string key = device_key(windows_path);
   if (key.empty())
     return std::nullopt;
-  for (const DeviceMapEntry& e : current_device_map()) {
+  const std::vector<DeviceMapEntry> map = current_device_map();
+  for (const DeviceMapEntry& e : map) {
     if (e.key == key)
       return e.target;
   }
@@ -141,6 +147,10 @@ std::optional<DeviceTarget> resolve_device(std::u16string_view windows_path) {
     return std::nullopt;
   }
   const size_t index = std::strtoul(key.c_str() + 13, nullptr, 10);
+  for (const DeviceMapEntry& e : map) {
+    if (e.key.size() == 1 && static_cast<size_t>(letter_disk_number(e.key[0])) == index)
+      return e.target;
+  }
   std::vector<std::string> disks = whole_disks();
   if (index < disks.size())
     return DeviceTarget{disks[index], 0};

@@ -16,6 +16,11 @@
 // Without a mapping, a drive letter is looked up in the letters the volume
 // table published (drive_letters.h), and PhysicalDriveN is the N-th whole
 // disk of whole_disks().
+//
+// A letter's image is a disk as well: "\\.\PhysicalDrive<kLetterDiskBase +
+// n>" names the image of the n-th letter (A 0 ... Z 25) unless an entry
+// names that disk number itself, so a whole-disk image mapped to a letter
+// is read partition by partition like any disk, alike in every process.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +30,12 @@
 #include <vector>
 
 namespace vq::device {
+
+// Far above the number of any machine's own disks.
+inline constexpr int kLetterDiskBase = 1000;
+
+// The disk number a letter's image has (kLetterDiskBase + its place).
+int letter_disk_number(char letter);
 
 struct DeviceTarget {
   std::string path;              // file or block device

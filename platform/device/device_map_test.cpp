@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace vq::device {
 namespace {
@@ -50,6 +52,34 @@ TEST(DeviceMap, ResolvesThroughTheEnvironment) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->path, "/imgs/disk.img");
   EXPECT_FALSE(resolve_device(u"\\\\.\\Z:"));
+  unsetenv("VQ_DEVICE_MAP");
+}
+
+// A letter's image is also the disk numbered after the letter, unless an
+// entry names that number; a number of no mapped letter is no such disk.
+TEST(DeviceMap, ALettersImageIsTheDiskNumberedAfterTheLetter) {
+  setenv("VQ_DEVICE_MAP", "C=/imgs/c.img,sector=4096;E=/imgs/e.img;PhysicalDrive1004=/imgs/other.img", 1);
+  struct Case {
+    const char* name;
+    std::u16string path;
+    const char* target;  // null: none
+  } cases[] = {
+      {"C's disk", u"\\\\.\\PhysicalDrive1002", "/imgs/c.img"},
+      {"an entry of that number wins", u"\\\\.\\PhysicalDrive1004", "/imgs/other.img"},
+      {"D is not mapped", u"\\\\.\\PhysicalDrive1003", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<DeviceTarget> target = resolve_device(c.path);
+    ASSERT_EQ(target.has_value(), c.target != nullptr);
+    if (c.target != nullptr) {
+      EXPECT_EQ(target->path, c.target);
+    }
+  }
+  EXPECT_EQ(resolve_device(u"\\\\.\\PhysicalDrive1002")->sector_override, 4096) << "the entry's sector size";
+  EXPECT_EQ(letter_disk_number('C'), 1002);
+  EXPECT_EQ(letter_disk_number('c'), 1002);
+  EXPECT_EQ(letter_disk_number('1'), -1);
   unsetenv("VQ_DEVICE_MAP");
 }
 

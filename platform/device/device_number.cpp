@@ -75,18 +75,27 @@ int number_of_block_device(dev_t rdev) {
   return -1;
 }
 
+bool same_file(const std::string& path, const struct stat& file) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+}
+
+// A "PhysicalDriveN" entry of the file first; else the first letter whose
+// image it is stands for its disk.
 int number_of_mapped_file(const struct stat& file) {
-  for (const DeviceMapEntry& entry : current_device_map()) {
-    if (entry.key.rfind(kDiskKeyPrefix, 0) != 0)
+  const std::vector<DeviceMapEntry> map = current_device_map();
+  for (const DeviceMapEntry& entry : map) {
+    if (entry.key.rfind(kDiskKeyPrefix, 0) != 0 || !same_file(entry.target.path, file))
       continue;
-    struct stat st {};
-    if (::stat(entry.target.path.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) {
-      const std::string digits = entry.key.substr(sizeof kDiskKeyPrefix - 1);
-      char* end = nullptr;
-      const long n = std::strtol(digits.c_str(), &end, 10);
-      if (!digits.empty() && *end == '\0' && n >= 0 && n <= INT_MAX)
-        return static_cast<int>(n);
-    }
+    const std::string digits = entry.key.substr(sizeof kDiskKeyPrefix - 1);
+    char* end = nullptr;
+    const long n = std::strtol(digits.c_str(), &end, 10);
+    if (!digits.empty() && *end == '\0' && n >= 0 && n <= INT_MAX)
+      return static_cast<int>(n);
+  }
+  for (const DeviceMapEntry& entry : map) {
+    if (entry.key.size() == 1 && same_file(entry.target.path, file))
+      return letter_disk_number(entry.key[0]);
   }
   return -1;
 }

@@ -7,7 +7,8 @@
 // - a block device (a whole disk or a partition): its disk's place among
 //   whole_disks(), through /sys/dev/block;
 // - an image file: the N of a "PhysicalDriveN" entry of VQ_DEVICE_MAP that
-//   names the same file.
+//   names the same file, else the disk number of the first letter that
+//   names it (letter_disk_number, device_map.h).
 // The path is a device name ("\\.\C:", "\\.\PhysicalDrive1", resolved
 // through the device map) or a Linux path. Any thread.
 #pragma once

@@ -31,7 +31,7 @@ TEST(StorageDeviceNumber, ImagesAnswerTheDiskNumberTheMapGivesThem) {
       {"the disk by its own name", u"\\\\.\\PhysicalDrive3", 3},
       {"a letter on that disk", u"\\\\.\\C:", 3},
       {"the image by its Linux path", vq::text::from_utf8(disk), 3},
-      {"an image of no disk", u"\\\\.\\D:", -1},
+      {"an image mapped to a letter alone: the letter's disk", u"\\\\.\\D:", letter_disk_number('D')},
       {"a letter the map lacks", u"\\\\.\\Q:", -1},
       {"a missing file", vq::text::from_utf8(temp / "missing"), -1},
       {"a character device", u"/dev/null", -1},

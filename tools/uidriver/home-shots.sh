@@ -1,7 +1,8 @@
 #!/bin/sh
 # Screenshots of the home page, a scan and a recovery through vq_uidriver,
-# with the demo NTFS image as C:, the FAT32 fixture as D: and the NTFS disk
-# fixture (with its unallocated region) as the second physical disk.
+# with the demo NTFS image as C:, the FAT32 fixture as D:, the NTFS disk
+# fixture (its volumes FIRST and SECOND) as the second physical disk and an
+# empty 20 MiB image (one unallocated region) as the third.
 #   tools/uidriver/home-shots.sh BUILD-DIR OUT-FOLDER [WIDTHxHEIGHT]
 # Runs under xvfb-run when there is no display; LANGS="en zh ru" and
 # PARTS="home scan" by default; MIN=1 shrinks the main window to its
@@ -36,7 +37,8 @@ trap 'umount "$work/full" 2>/dev/null || true; rm -rf "$work"' EXIT
 xz -dc "$root/tools/demo/demo-ntfs.img.xz" > "$work/demo-ntfs.img"
 xz -dc "$root/tools/fixtures/fat/fat32.img.xz" > "$work/fat32.img"
 xz -dc "$root/tools/fixtures/ntfs/disk.img.xz" > "$work/disk.img"
-export VQ_DEVICE_MAP="C=$work/demo-ntfs.img;D=$work/fat32.img;PhysicalDrive1=$work/disk.img"
+truncate -s 20M "$work/empty.img"
+export VQ_DEVICE_MAP="C=$work/demo-ntfs.img;D=$work/fat32.img;PhysicalDrive1=$work/disk.img;PhysicalDrive2=$work/empty.img"
 # A home whose Desktop holds a few folders, for the scan-folder picker.
 export HOME="$work/home"
 mkdir -p "$HOME/Desktop/Photos 2026/Summer" "$HOME/Desktop/Reports" "$HOME/Desktop/.cache" "$HOME/Documents"
@@ -72,7 +74,8 @@ wait 500
 EOF
 }
 
-# Tiles: the three quick items, then E: (the machine's own disk), C:, D:.
+# Tiles: the three quick items, then E: (the machine's own disk), FIRST and
+# SECOND (disk 1), C:, D: (below the first screen: scrolled to).
 # A quick scan of C: held at its end, paused, asked to stop; its finish box
 # and the deep-scan guide; then the destination picker and the progress
 # window of a recovery held at its first file.
@@ -80,7 +83,9 @@ scan_script() {
   cat <<EOF
 wait-state loaded
 scan hold 2
-click recovery_item#5
+wheel drive_scroll -5
+wait 500
+click recovery_item#7
 wait-state scan-held
 $resize
 wait 1500

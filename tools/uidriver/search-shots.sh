@@ -41,6 +41,8 @@ for lang in en zh ru; do
   shot="$out/search-$lang"
   cat >"$work/shots.txt" <<EOF
 wait-state loaded
+wheel drive_scroll -5
+wait 500
 click recovery_item#$tile
 wait-state scan
 # The end of the quick pass asks about the deep scan.
