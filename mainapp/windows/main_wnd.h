@@ -162,6 +162,7 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   void OnFileList(const void* bytes, uint32_t count);
   void OnDiskInfo(const void* bytes, uint32_t count);
   void OnTimer(vq::win::WParam id, vq::win::LParam);
+  void OnClose(vq::win::WParam from);
   void OnDestroy(vq::win::WParam, vq::win::LParam);
   void OnDiskInfoUIUpdate(vq::win::WParam, vq::win::LParam);
   void OnScanStateChanged(vq::win::WParam state, vq::win::LParam);

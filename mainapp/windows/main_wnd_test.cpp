@@ -21,6 +21,7 @@
 #include "mainapp/windows/main_wnd_test_support.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/window/remote_window.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window_icon.h"
 
 namespace {
@@ -370,18 +371,30 @@ TEST_F(MainWndTest, AChangeOfTheVolumesReachesAnOpenDestinationPicker) {
   destroy_window(picker);
 }
 
+// The title bar's X, Alt+F4 and the desktop's close ask on the scan page
+// and end at once at home; the system's request to end (log-out, SIGTERM)
+// never asks; while a window of the program's own is modal over the main
+// window, the desktop's close waits for it.
 TEST_F(MainWndTest, ClosingFromHomeEndsAtOnceAndFromTheScanPageAsksFirst) {
+  enum How { kButton, kAltF4, kDesktop, kSystem, kDesktopUnderABox };
   struct Case {
     const char* name;
+    How how;
     bool scan_page;
     const char16_t* answer;
     std::vector<int> ends;
   };
   const Case cases[] = {
-      {"home", false, nullptr, {0}},
-      {"scan page, Continue", true, u"ok", {}},
-      {"scan page, box closed", true, u"close", {}},
-      {"scan page, Exit", true, u"cancel", {0}},
+      {"home", kButton, false, nullptr, {0}},
+      {"scan page, Continue", kButton, true, u"ok", {}},
+      {"scan page, box closed", kButton, true, u"close", {}},
+      {"scan page, Exit", kButton, true, u"cancel", {0}},
+      {"Alt+F4 at home", kAltF4, false, nullptr, {0}},
+      {"Alt+F4 on the scan page, Continue", kAltF4, true, u"ok", {}},
+      {"Alt+F4 on the scan page, Exit", kAltF4, true, u"cancel", {0}},
+      {"the desktop's close on the scan page, Continue", kDesktop, true, u"ok", {}},
+      {"the system's request on the scan page", kSystem, true, nullptr, {0}},
+      {"the desktop's close under a box of the program", kDesktopUnderABox, true, nullptr, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -392,10 +405,34 @@ TEST_F(MainWndTest, ClosingFromHomeEndsAtOnceAndFromTheScanPageAsksFirst) {
     if (c.answer != nullptr)
       boxes.Queue(c.answer);
     ends_.clear();
-    Click(u"btn_close_main");
+    switch (c.how) {
+      case kButton: Click(u"btn_close_main"); break;
+      case kAltF4:
+        session_.desktop().key_down(VK_MENU);
+        session_.desktop().key_down(VK_F4);
+        session_.desktop().key_up(VK_F4);
+        session_.desktop().key_up(VK_MENU);
+        session_.desktop().pump_until_idle();
+        break;
+      case kDesktop:
+        post_message(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        session_.desktop().pump_until_idle();
+        break;
+      case kSystem:
+        post_message(main_, WM_CLOSE, kCloseRequestedBySystem, 0);
+        session_.desktop().pump_until_idle();
+        break;
+      case kDesktopUnderABox:
+        enable_window(main_, false);
+        post_message(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        session_.desktop().pump_until_idle();
+        enable_window(main_, true);
+        break;
+    }
     EXPECT_EQ(ends_, c.ends);
-    EXPECT_EQ(boxes.seen().size(), c.scan_page ? 1u : 0u);
-    if (c.scan_page) {
+    const bool asks = c.answer != nullptr;
+    ASSERT_EQ(boxes.seen().size(), asks ? 1u : 0u);
+    if (asks) {
       EXPECT_EQ(boxes.seen()[0].page, 1);
       EXPECT_EQ(boxes.seen()[0].text,
                 u"Are you sure you want to Exit?\nCurrent scan results may be lost, recover immediately.");
