@@ -28,6 +28,7 @@
 #include "mainapp/windows/main_wnd_test_support.h"
 #include "mainapp/windows/recovery_layout.h"
 #include "mainapp/windows/recovery_run.h"
+#include "mainapp/windows/recovery_start.h"
 #include "mainapp/windows/recovery_test_support.h"
 #include "mainapp/windows/recv_progress_tips_wnd.h"
 #include "mainapp/windows/window_fit.h"
@@ -550,6 +551,36 @@ TEST_F(RecoveryProgressScriptTest, TheLabelsFollowAtMostEveryFiftyMillisecondsAn
   SetProgressClockForTesting([] { return std::chrono::steady_clock::time_point(); });
   EXPECT_EQ(Run(), (std::vector<int>{1, 1, 1, 1, 1}));
   EXPECT_EQ(texts_, (std::vector<std::string>{"0/5", "4/5"}));
+}
+
+// What the main window says at a run's end: nothing when every file tried
+// was recovered; else the counts and the destination, and why when the
+// destination filled up.
+TEST(RecoveryOutcomeTest, AFailedOrEmptyRunIsSaidWithItsCounts) {
+  vq::testing::ProductSkinSession skin{0};
+  struct Case {
+    const char* name;
+    RecoveryOutcome outcome;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"all recovered", {3, 3, 0, false}, u""},
+      {"stopped after two", {5, 2, 0, false}, u""},
+      {"one failed",
+       {3, 2, 1, false},
+       u"1 of 3 files could not be recovered.\nRecovered: 2. Not tried: 0.\nSaved in: /o/R/"},
+      {"the destination full",
+       {4, 0, 3, true},
+       u"3 of 4 files could not be recovered.\nThe destination ran out of free space.\nRecovered: 0. Not tried: 1.\n"
+       u"Saved in: /o/R/"},
+      {"stopped before the first ended",
+       {4, 0, 0, false},
+       u"No file was recovered.\nRecovered: 0. Not tried: 4.\nSaved in: /o/R/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RecoveryOutcomeText(c.outcome, u"/o/R/"), c.text);
+  }
 }
 
 // Closing the program while a run is under way, over the real main window:
