@@ -27,6 +27,7 @@
 
 #include "mainapp/scancore/recovery_item_info.h"
 #include "mainapp/scancore/state_observers.h"
+#include "mainapp/scancore/trim_utils.h"
 #include "platform/window/win_types.h"
 #include "zuruva.h"
 
@@ -201,6 +202,8 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   bool RefuseOldSystem();
   void CheckSsdTrim();
   void MarkTrimWarningOn();
+  void SwitchTrimOff(bool from_pages);
+  void OnTrimSwitchedOff(bool from_pages, const SsdTrimState& state);
   bool ShowsPage(int page) const;
 
   zuruva::ITabBox* result_search_tab_ = nullptr;
@@ -219,6 +222,7 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   std::unique_ptr<MainWndSearchResult> search_view_;
   int drivers_pending_ = 0;  // posted drivers whose result is not handled yet
   bool unlock_pending_ = false;
+  bool trim_switching_ = false;        // a switch-off waits on DISK
   uint64_t last_data_arrived_ms_ = 0;  // monotonic, 0: none since the timer started
 };
 

@@ -492,37 +492,56 @@ TEST_F(MainWndTest, AnOldSystemIsRefusedInTheLanguageSetBeforeAnythingElse) {
     EXPECT_EQ(IsRefusedWindowsVersion(v.version), v.refused);
 }
 
-// A drive that takes TRIM, with TRIM on, and disabling that fails or not.
-SystemProbes TrimOn(bool disable_works) {
+// A drive that takes TRIM, with TRIM on, and what switching it off leaves:
+// nothing (it worked), the timer (refused or failed), or a mount with
+// "discard" (the timer stopped).
+enum class TrimOff { works, fails, leaves_mount };
+SystemProbes TrimOn(TrimOff outcome) {
   SystemProbes probes;
   probes.physical_drives = [] {
     return std::vector<std::u16string>{u"\\\\.\\PhysicalDrive0", u"\\\\.\\PhysicalDrive1"};
   };
   probes.device_trim_enabled = [](std::u16string_view path) { return path == u"\\\\.\\PhysicalDrive1"; };
   probes.system_trim_enabled = [] { return true; };
-  probes.disable_system_trim = [disable_works] { return disable_works; };
+  probes.disable_system_trim = [outcome] {
+    SsdTrimState state;
+    state.periodic = outcome == TrimOff::fails;
+    if (outcome == TrimOff::leaves_mount)
+      state.online_mounts = {u"/", u"/home"};
+    return state;
+  };
   return probes;
+}
+
+// Switching TRIM off waits for the administrator's answer on DISK; its
+// outcome comes back on the UI queue.
+void RunTrimSwitchOff() {
+  EXPECT_GT(ThreadPool::RunPendingTasksForTesting(ThreadSlot::Disk), 0);
+  ThreadPool::RunPendingTasksForTesting(ThreadSlot::UI);
 }
 
 TEST_F(MainWndTest, TheTrimBoxShowsOnceAndItsAnswerDecidesTheWarning) {
   struct Case {
     const char* name;
     const char16_t* answer;
-    bool disable_works;
+    TrimOff outcome;
     bool warning_on;
     std::vector<std::u16string> toasts;
+    size_t boxes;  // the TRIM box, and the one naming the mounts
   };
   const Case cases[] = {
-      {"closed", u"close", false, true, {}},
-      {"disabled", u"ok", true, false, {u"TRIM disabled"}},
-      {"disabling failed", u"ok", false, false, {u"Failed to disable TRIM"}},
+      {"closed", u"close", TrimOff::fails, true, {}, 1},
+      {"disabled", u"ok", TrimOff::works, false, {u"TRIM disabled"}, 1},
+      {"disabling failed", u"ok", TrimOff::fails, false, {u"Failed to disable TRIM"}, 1},
+      {"a mount with discard stays", u"ok", TrimOff::leaves_mount, false, {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vq::testing::ClearWindowSettings();
     ResetTrimCheckForTesting();
     GlobalStateManager::GetInstance().SetSsdTrimOn(false);
-    SetSystemProbesForTesting(TrimOn(c.disable_works));
+    SetSystemProbesForTesting(TrimOn(c.outcome));
+    ThreadPool::StartAllHandPumpedForTesting();
     Start();
     BoxAnswerer boxes(session_.desktop());
     boxes.Queue(c.answer);
@@ -531,6 +550,15 @@ TEST_F(MainWndTest, TheTrimBoxShowsOnceAndItsAnswerDecidesTheWarning) {
     EXPECT_EQ(boxes.seen()[0].text,
               u"TRIM is enabled, which cleans deleted files regularly. \nDisable it for better recovery.");
     EXPECT_EQ(boxes.seen()[0].buttons, (std::vector<std::u16string>{u"close", u"Disable this setting"}));
+    if (std::u16string(c.answer) == u"ok")
+      RunTrimSwitchOff();
+    session_.desktop().pump_until_idle();
+    ASSERT_EQ(boxes.seen().size(), c.boxes);
+    if (c.boxes == 2) {
+      EXPECT_EQ(boxes.seen()[1].text,
+                u"Periodic TRIM is off, but these volumes are mounted with the discard option and still erase deleted "
+                u"data at once. Remount them without it for better recovery:\n/\n/home");
+    }
     EXPECT_EQ(IsSsdTrimWarningOn(), c.warning_on);
     EXPECT_EQ(GlobalStateManager::GetInstance().IsSsdTrimOn(), c.warning_on);
     EXPECT_EQ(Toasts(), c.toasts);
@@ -538,7 +566,7 @@ TEST_F(MainWndTest, TheTrimBoxShowsOnceAndItsAnswerDecidesTheWarning) {
     ReadRegistryDword(kConfigKey, kSsdTrimWarningValue, shown, CurrentUserRoot());
     EXPECT_EQ(shown, 1u);
     SendDiskDocument();
-    EXPECT_EQ(boxes.seen().size(), 1u) << "once per process";
+    EXPECT_EQ(boxes.seen().size(), c.boxes) << "once per process";
 
     // The next start: no box; the warning comes back while TRIM stays on.
     destroy_window(main_);
@@ -547,38 +575,49 @@ TEST_F(MainWndTest, TheTrimBoxShowsOnceAndItsAnswerDecidesTheWarning) {
     ResetTrimCheckForTesting();
     Start();
     SendDiskDocument();
-    EXPECT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen().size(), c.boxes);
     EXPECT_TRUE(IsSsdTrimWarningOn());
     destroy_window(main_);
     session_.desktop().pump_until_idle();
     MerrowManager::GetInstance().ResetForTesting();
+    ThreadPool::StopAll();
   }
 }
 
-TEST_F(MainWndTest, DisablingTrimByCommandToastsItsOutcome) {
+TEST_F(MainWndTest, DisablingTrimByCommandSaysItsOutcome) {
   struct Case {
-    bool works;
-    const char16_t* toast;
+    TrimOff outcome;
+    std::vector<std::u16string> toasts;
+    bool box;
     bool warning_after;
   };
-  const Case cases[] = {{true, u"TRIM disabled", false}, {false, u"Failed to disable TRIM", true}};
+  const Case cases[] = {{TrimOff::works, {u"TRIM disabled"}, false, false},
+                        {TrimOff::fails, {u"Failed to disable TRIM"}, false, true},
+                        {TrimOff::leaves_mount, {}, true, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.works);
-    SetSystemProbesForTesting(TrimOn(c.works));
+    SCOPED_TRACE(static_cast<int>(c.outcome));
+    SetSystemProbesForTesting(TrimOn(c.outcome));
     vq::testing::ClearWindowSettings();
     WriteRegistryDword(kConfigKey, kSsdTrimWarningValue, 1, CurrentUserRoot());
     ResetTrimCheckForTesting();
+    ThreadPool::StartAllHandPumpedForTesting();
     Start();
     SendDiskDocument();
     ASSERT_TRUE(IsSsdTrimWarningOn());
+    BoxAnswerer boxes(session_.desktop());
     Window()->RunCommand(CMD_DISABLE_TRIM);
+    Window()->RunCommand(CMD_DISABLE_TRIM);  // a second click while the first waits
+    EXPECT_EQ(ThreadPool::RunPendingTasksForTesting(ThreadSlot::Disk), 2) << "the list's reload and one switch-off";
+    ThreadPool::RunPendingTasksForTesting(ThreadSlot::UI);
     session_.desktop().pump_until_idle();
-    EXPECT_EQ(Toasts(), std::vector<std::u16string>{c.toast});
+    EXPECT_EQ(Toasts(), c.toasts);
+    EXPECT_EQ(boxes.seen().size(), c.box ? 1u : 0u);
     EXPECT_EQ(IsSsdTrimWarningOn(), c.warning_after);
     EXPECT_EQ(GlobalStateManager::GetInstance().IsSsdTrimOn(), c.warning_after);
     destroy_window(main_);
     session_.RunFor(3000);
     MerrowManager::GetInstance().ResetForTesting();
+    ThreadPool::StopAll();
   }
 }
 
