@@ -83,6 +83,22 @@ class MainWndFixture : public ::testing::Test {
     session_.desktop().mouse_up(MouseButton::left, *at);
     session_.desktop().pump_until_idle();
   }
+  // Left clicks at the middle of a control, `times` in a row, once what
+  // is pending was laid out (rows that just arrived move).
+  void ClickControl(zuruva::IControl* control, int times = 1) {
+    ASSERT_NE(control, nullptr);
+    session_.desktop().pump_until_idle();
+    Rect r;
+    control->GetPos(&r, true);
+    Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_TRUE(client_to_screen(main_, &at));
+    session_.desktop().mouse_move(at);
+    for (int i = 0; i < times; ++i) {
+      session_.desktop().mouse_down(MouseButton::left, at);
+      session_.desktop().mouse_up(MouseButton::left, at);
+    }
+    session_.desktop().pump_until_idle();
+  }
   void ShowScanPage() {
     auto* content = dynamic_cast<zuruva::ITabBox*>(Control(u"content"));
     ASSERT_NE(content, nullptr);

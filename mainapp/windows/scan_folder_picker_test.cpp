@@ -95,25 +95,9 @@ class ScanFolderPickerTest : public ::testing::Test {
   // Each step runs once the picker's loop is idle with no box above it;
   // true moves on. Returns the picker's answer.
   std::u16string Drive(std::vector<std::function<bool(Hwnd)>> steps) {
-    size_t next = 0;
-    int passes = 0;
-    const uint64_t hook = add_idle_hook([&] {
-      const Hwnd picker = find_window(kSelectScanFolderWindowClass, nullptr);
-      if (!picker || vq::testing::TopMessageBox())
-        return false;
-      // A step that never succeeds closes the picker rather than hang.
-      if (next >= steps.size() || ++passes > 500) {
-        post_message(picker, WM_CLOSE, 0, 0);
-        return false;
-      }
-      if (steps[next](picker))
-        ++next;
-      post_message(picker, WM_NULL, 0, 0);
-      return false;
-    });
+    const vq::testing::ModalSteps player(kSelectScanFolderWindowClass, std::move(steps));
     const std::u16string result = ShowSelectScanFolder(Hwnd{});
-    remove_idle_hook(hook);
-    EXPECT_EQ(next, steps.size()) << "the step that never succeeded";
+    EXPECT_TRUE(player.finished()) << "a step never succeeded";
     return result;
   }
   static zuruva::IListBox* Tree(Hwnd picker) {
@@ -137,22 +121,8 @@ class ScanFolderPickerTest : public ::testing::Test {
       return node != nullptr && tree->SelectItem(tree->GetItemIndex(node), false, true, true);
     };
   }
-  static std::function<bool(Hwnd)> Press(const char16_t* name) {
-    return [name](Hwnd picker) {
-      zuruva::IControl* button = vq::testing::FindWindowControl(picker, name);
-      if (button == nullptr || !button->IsEnabled())
-        return false;
-      button->SendNotify(zuruva::EVENT_CLICK, 0, 0);
-      return true;
-    };
-  }
-  std::function<bool(Hwnd)> Key(uint32_t vk) {
-    return [this, vk](Hwnd) {
-      session_.desktop().key_down(vk);
-      session_.desktop().key_up(vk);
-      return true;
-    };
-  }
+  static std::function<bool(Hwnd)> Press(const char16_t* name) { return vq::testing::ModalSteps::Press(name); }
+  std::function<bool(Hwnd)> Key(uint32_t vk) { return vq::testing::ModalSteps::Key(session_.desktop(), vk); }
   static bool OkEnabled(Hwnd picker) { return vq::testing::FindWindowControl(picker, u"btn_ok")->IsEnabled(); }
   static std::vector<std::u16string> ChildNames(zuruva::IBox* node) {
     std::vector<std::u16string> names;

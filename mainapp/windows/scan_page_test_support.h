@@ -88,22 +88,6 @@ class ScanPageFixture : public MainWndFixture {
     send_message(main_, WM_COPYDATA, 0, reinterpret_cast<LParam>(&cds));
     session_.desktop().pump_until_idle();
   }
-  // Left clicks at the middle of a control, `times` in a row, once what
-  // is pending was laid out (rows that just arrived move).
-  void ClickControl(zuruva::IControl* control, int times = 1) {
-    ASSERT_NE(control, nullptr);
-    session_.desktop().pump_until_idle();
-    Rect r;
-    control->GetPos(&r, true);
-    Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ASSERT_TRUE(client_to_screen(main_, &at));
-    session_.desktop().mouse_move(at);
-    for (int i = 0; i < times; ++i) {
-      session_.desktop().mouse_down(MouseButton::left, at);
-      session_.desktop().mouse_up(MouseButton::left, at);
-    }
-    session_.desktop().pump_until_idle();
-  }
   // The by-type view's list rows on screen, by the name each shows.
   std::map<std::u16string, zuruva::IBox*> TypeRows() {
     std::map<std::u16string, zuruva::IBox*> rows;

@@ -9,6 +9,7 @@
 
 #include <json/json.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,38 @@ class BoxAnswerer {
   std::vector<std::u16string> answers_;
   std::vector<SeenBox> seen_;
   vq::win::Hwnd answered_;
+};
+
+// Steps played inside the modal loop of the window of class `window_class`:
+// one each time that loop goes idle with no message box above the window; a
+// step answers whether it is done (true moves on). Once they are done, or
+// when a step never succeeds (after 500 idle passes), the window is closed
+// rather than left to hang the test. The hook goes with the object.
+class ModalSteps {
+ public:
+  using Step = std::function<bool(vq::win::Hwnd window)>;
+  ModalSteps(const char16_t* window_class, std::vector<Step> steps);
+  ~ModalSteps();
+  ModalSteps(const ModalSteps&) = delete;
+  ModalSteps& operator=(const ModalSteps&) = delete;
+
+  bool finished() const { return next_ == steps_.size(); }
+
+  // A click on the window's enabled control of that name (not done while
+  // it is disabled).
+  static Step Press(const char16_t* name);
+  // A key pressed and let go, or text typed, on the desktop.
+  static Step Key(vq::win::HeadlessDesktop& desktop, uint32_t vk);
+  static Step Type(vq::win::HeadlessDesktop& desktop, std::u16string text);
+
+ private:
+  bool OnIdle();
+
+  std::u16string window_class_;
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  int passes_ = 0;
+  uint64_t hook_ = 0;
 };
 
 // libTelemetryFake.so (mainapp/scancore/testdata) loaded as the program's
