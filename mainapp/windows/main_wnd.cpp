@@ -75,6 +75,7 @@ const std::map<uint32_t, MainWnd::Handler>& MainWnd::MessageTable() {
       {WM_START_SCAN_WITH_PARAM, &MainWnd::OnStartScanWithParam},
       {WM_SCAN_PROGRESS, &MainWnd::OnScanProgress},
       {WM_APP_SHOW_SCAN_TIPS, &MainWnd::OnShowScanTips},
+      {WM_APP_UNLOCK_VOLUME, &MainWnd::OnUnlockVolume},
   };
   return table;
 }
