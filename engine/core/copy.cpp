@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "platform/device/device_io.h"
 #include "platform/fd/fd_io.h"
 #include "platform/folders/beneath.h"
+#include "platform/folders/destination_reserve.h"
 #include "platform/text/utf.h"
 
 namespace kr {
@@ -74,30 +74,7 @@ bool append_sink(const uint8_t* data, uint32_t count, void* context, int, int* e
   return false;
 }
 
-uint64_t destination_reserve(uint64_t file_system_bytes) {
-  constexpr uint64_t kLeastReserve = uint64_t{256} << 20;
-  constexpr uint64_t kMostReserve = uint64_t{1} << 30;
-  return std::clamp(file_system_bytes / 100, kLeastReserve, kMostReserve);
-}
-
 namespace {
-
-// VQ_DESTINATION_RESERVE (a decimal byte count) replaces the reserve, so
-// that tests never depend on how full the machine's own disk is.
-std::optional<uint64_t> reserve_from_environment() {
-  static const std::optional<uint64_t> reserve = []() -> std::optional<uint64_t> {
-    const char* text = std::getenv("VQ_DESTINATION_RESERVE");
-    if (!text || !*text)
-      return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0' || *text == '-')
-      return std::nullopt;
-    return value;
-  }();
-  return reserve;
-}
 
 // Whether `count` more bytes leave the reserve free; a file system that
 // does not say how full it is gets the bytes.
@@ -105,7 +82,7 @@ bool leaves_reserve(int fd, uint64_t count) {
   std::optional<vq::platform::FileSystemSpace> space = vq::platform::file_system_space(fd);
   if (!space)
     return true;
-  const uint64_t reserve = reserve_from_environment().value_or(destination_reserve(space->total));
+  const uint64_t reserve = vq::platform::reserve_in_force(space->total);
   return space->available >= count && space->available - count >= reserve;
 }
 

@@ -42,8 +42,9 @@ struct write_buffer_info {
 bool append_sink(const uint8_t* data, uint32_t count, void* context, int reserved, int* error_slot);
 
 // Context: an int destination descriptor. Writes every byte or fails; a
-// write that makes no progress, or one that would leave less than
-// destination_reserve free, fails with ENOSPC ("the destination is full").
+// write that makes no progress, or one that would leave less than the
+// reserve in force free (platform/folders/destination_reserve.h), fails
+// with ENOSPC ("the destination is full").
 // Holes are skipped over: whoever made the file sets its length at the end
 // (a file may end in one).
 bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int reserved, int* error_slot);
@@ -83,12 +84,6 @@ class destination_file {
  private:
   vq::platform::NewFile made_;
 };
-
-// The free space a recovery leaves on its destination's file system: 1% of
-// its size, at least 256 MiB and at most 1 GiB, so that recovering a damaged
-// medium, whose items may claim far more than it holds, never fills the
-// user's disk, while a large, well-filled disk still takes what fits.
-uint64_t destination_reserve(uint64_t file_system_bytes);
 
 // Delivers `count` zero bytes that are no data on the medium to a sink as a
 // hole (see data_sink), in pieces of at most 1 GiB. Returns the bytes taken.

@@ -4,6 +4,7 @@
 
 #include "common/log_writer.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
+#include "mainapp/scancore/main_window_messages.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 
@@ -14,7 +15,7 @@ std::atomic<bool> g_requested{false};
 void close_main_window() {
   const vq::win::Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd();
   if (main)
-    vq::win::post_message(main, vq::win::WM_CLOSE, 0, 0);
+    vq::win::post_message(main, vq::win::WM_CLOSE, kCloseRequestedBySystem, 0);
 }
 
 }  // namespace

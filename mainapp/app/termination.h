@@ -4,8 +4,8 @@
 // comes before the main window exists is kept and honoured once it does.
 #pragma once
 
-// Any thread: posts WM_CLOSE to the main window (when there is one) and
-// remembers the request.
+// Any thread: posts WM_CLOSE (kCloseRequestedBySystem) to the main window
+// (when there is one) and remembers the request.
 void RequestTermination(int signal);
 // UI thread, once the main window exists: closes it when a request came
 // before it.

@@ -12,13 +12,17 @@
 #include "mainapp/foundation/thread_pool.h"
 #include "platform/disks/bitlocker_unlock.h"
 #include "platform/disks/volume_table.h"
+#include "platform/process/administrator.h"
 #include "platform/text/split.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/message_queue.h"
 
 namespace {
 
 struct BitLockerSystem {
   std::string tool;
   std::function<bool(const std::string&)> mapping_exists;
+  bool root = false;
 };
 
 std::mutex g_system_lock;
@@ -29,7 +33,8 @@ BitLockerSystem CurrentSystem() {
   if (g_system_for_testing)
     return *g_system_for_testing;
   return {vq::disks::system_cryptsetup(),
-          [](const std::string& device) { return vq::disks::bitlocker_mapping_exists(device); }};
+          [](const std::string& device) { return vq::disks::bitlocker_mapping_exists(device); },
+          vq::platform::runs_as_root()};
 }
 
 std::u16string_view WithoutTrailingBackslashes(std::u16string_view path) {
@@ -114,10 +119,15 @@ int32_t BitLockerTryUnLock(std::u16string_view volume_path, std::u16string_view 
     return kBitLockerStillLocked;
   WriteLog(kLogError, u"BitLockerTryUnLock", __LINE__, u"Backup Unlock by cryptsetup");
   std::string secret = WideToUtf8String(passphrase);
-  const int exit_code = vq::disks::open_bitlocker_volume(system.tool, device, secret);
+  const int exit_code = vq::disks::open_bitlocker_volume(system.tool, device, secret, system.root);
   Wipe(secret);
   WriteLog(kLogError, u"BitLockerTryUnLock", __LINE__, u"cryptsetup ended with %d", exit_code);
-  return BitLockerTryUnLock(volume_path, {}, false);
+  const int32_t after = BitLockerTryUnLock(volume_path, {}, false);
+  // Still locked after a tool that did not get as far as the passphrase:
+  // that is no wrong passphrase.
+  if (after == kBitLockerStillLocked && exit_code != 0 && exit_code != vq::disks::kCryptsetupWrongPassphrase)
+    return kBitLockerUnlockFailed;
+  return after;
 }
 
 int32_t BitLockerUnLock(std::u16string_view volume_path, std::u16string_view passphrase) {
@@ -132,16 +142,20 @@ void BitLockerUnLockOnWorker(std::u16string volume_path, std::u16string passphra
   // short passphrase in its own buffer, which the wipe would then miss.
   secret->text = passphrase;
   explicit_bzero(passphrase.data(), passphrase.size() * sizeof(char16_t));
-  ThreadPool::PostTask(ThreadSlot::Disk, [path = std::move(volume_path), secret, done = std::move(done)] {
+  const uint32_t ui = vq::win::get_current_thread_id();
+  ThreadPool::PostTask(ThreadSlot::Disk, [path = std::move(volume_path), secret, done = std::move(done), ui] {
     const int32_t result = BitLockerUnLock(path, secret->text);
     ThreadPool::PostTask(ThreadSlot::UI, [done, result] { done(result); });
+    // Queue 0 runs when the UI thread's loop goes idle: wake it.
+    vq::win::post_thread_message(ui, vq::win::WM_NULL, 0, 0);
   });
 }
 
-void SetBitLockerSystemForTesting(std::string tool, std::function<bool(const std::string& device)> mapping_exists) {
+void SetBitLockerSystemForTesting(std::string tool, std::function<bool(const std::string& device)> mapping_exists,
+                                  bool root) {
   std::lock_guard lock(g_system_lock);
   if (tool.empty())
     g_system_for_testing.reset();
   else
-    g_system_for_testing = BitLockerSystem{std::move(tool), std::move(mapping_exists)};
+    g_system_for_testing = BitLockerSystem{std::move(tool), std::move(mapping_exists), root};
 }

@@ -23,6 +23,7 @@
 
 inline constexpr int32_t kMissingArgument = 87;
 inline constexpr int32_t kBitLockerStillLocked = static_cast<int32_t>(0x80310000);
+inline constexpr int32_t kBitLockerUnlockFailed = static_cast<int32_t>(0x80310001);
 inline constexpr int32_t kVolumeUnknown = static_cast<int32_t>(0x80041002);
 
 // Volume paths separated by "\r\n"; `locked` is set when one of them is
@@ -36,10 +37,13 @@ int32_t BitLockerTryUnLock(std::u16string_view volume_path, std::u16string_view 
 // 0 when the volume can be read now.
 int32_t BitLockerUnLock(std::u16string_view volume_path, std::u16string_view passphrase);
 
-// BitLockerUnLock on the DISK queue; `done` gets the result on the UI queue.
-// The passphrase is wiped once cryptsetup has it.
+// BitLockerUnLock on the DISK queue; `done` gets the result on the UI queue
+// (the calling UI thread is woken for it). The passphrase is wiped once
+// cryptsetup has it.
 void BitLockerUnLockOnWorker(std::u16string volume_path, std::u16string passphrase,
                              std::function<void(int32_t result)> done);
 
-// Tests: the unlock tool, and what says whether a mapping decrypts a device.
-void SetBitLockerSystemForTesting(std::string tool, std::function<bool(const std::string& device)> mapping_exists);
+// Tests: the unlock tool, what says whether a mapping decrypts a device, and
+// whether the program counts as root; an empty tool restores the system's.
+void SetBitLockerSystemForTesting(std::string tool, std::function<bool(const std::string& device)> mapping_exists,
+                                  bool root = true);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "common/log_capture_test_support.h"
@@ -106,6 +107,26 @@ TEST_F(BitLockerTest, UnlockingGivesThePassphraseToCryptsetupAndNothingElse) {
     EXPECT_EQ(line.message.find(u"wrong"), std::u16string::npos);
   }
   EXPECT_EQ(BitLockerTryUnLock(u"", u"x", true), kMissingArgument);
+}
+
+// A tool that never got as far as the passphrase says nothing of it: the
+// unlock failed, it was not a wrong passphrase.
+TEST_F(BitLockerTest, AToolThatCouldNotTryIsNoWrongPassphrase) {
+  const auto mapping = [this](const std::string& device) {
+    return device == locked_image_ && ::access((temp_ / "mapping").c_str(), F_OK) == 0;
+  };
+  SetBitLockerSystemForTesting(temp_ / "missing-cryptsetup", mapping);
+  EXPECT_EQ(BitLockerUnLock(locked_, Utf8ToWide(kPassphrase)), kBitLockerUnlockFailed);
+  // Not root, and the administrator's consent refused (a fake pkexec first
+  // on PATH).
+  const std::string bin = temp_ / "bin";
+  ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
+  std::ofstream(bin + "/pkexec") << "#!/bin/sh\nexit 126\n";
+  ASSERT_EQ(::chmod((bin + "/pkexec").c_str(), 0700), 0);
+  env_.set("PATH", (bin + ":" + std::getenv("PATH")).c_str());
+  SetBitLockerSystemForTesting(temp_ / "cryptsetup", mapping, false);
+  EXPECT_EQ(BitLockerUnLock(locked_, Utf8ToWide(kPassphrase)), kBitLockerUnlockFailed);
+  EXPECT_NE(::access((temp_ / "args").c_str(), F_OK), 0) << "cryptsetup ran without consent";
 }
 
 TEST_F(BitLockerTest, TheUnlockRunsOnTheDiskQueueNotTheCaller) {

@@ -21,6 +21,11 @@ inline constexpr uint32_t WM_RECV_PATH_TYPE = 0x2402;
 inline constexpr uint32_t WM_THUMB_RENDER_FINISH = 0x2406;
 inline constexpr uint32_t WM_TELEMETRY_EVENT = 0x2407;
 
+// The wparam of the WM_CLOSE the program posts its main window when the
+// system asks it to end (log-out, SIGTERM): nothing is asked then. Other
+// processes cannot post WM_CLOSE to the window (its allow-list).
+inline constexpr uintptr_t kCloseRequestedBySystem = 1;
+
 // Posted to the previewer's thumbnail window when the user leaves the results.
 inline constexpr uint32_t WM_RESULTS_CLOSED = 0x2400;
 

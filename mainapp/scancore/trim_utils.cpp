@@ -1,22 +1,72 @@
 #include "mainapp/scancore/trim_utils.h"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 
 #include "common/log_writer.h"
 #include "common/system_utils.h"
 #include "platform/device/device_map.h"
 #include "platform/disks/block_devices.h"
 #include "platform/disks/discard.h"
+#include "platform/process/administrator.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 
-bool IsSsdTrimEnabled() { return vq::disks::read_trim_switch().on(); }
+namespace {
+
+struct TrimSystem {
+  std::string mountinfo = "/proc/self/mountinfo";
+  std::string systemd_root = "/etc/systemd/system";
+  bool root = vq::platform::runs_as_root();
+};
+
+std::mutex g_trim_lock;
+std::optional<TrimSystem> g_trim_for_testing;
+
+TrimSystem CurrentTrimSystem() {
+  std::lock_guard lock(g_trim_lock);
+  return g_trim_for_testing.value_or(TrimSystem{});
+}
+
+vq::disks::TrimSwitch ReadSwitch(const TrimSystem& system) {
+  return vq::disks::read_trim_switch(system.mountinfo, system.systemd_root);
+}
+
+}  // namespace
+
+SsdTrimState ReadSsdTrimState() {
+  const vq::disks::TrimSwitch trim = ReadSwitch(CurrentTrimSystem());
+  SsdTrimState state;
+  state.periodic = trim.periodic;
+  for (const std::string& mount : trim.online_mounts)
+    state.online_mounts.push_back(vq::text::from_utf8(mount));
+  return state;
+}
+
+bool IsSsdTrimEnabled() { return ReadSwitch(CurrentTrimSystem()).on(); }
 
 bool DisableSsdTrim() {
-  const std::string how = vq::disks::describe_trim_switch(vq::disks::read_trim_switch());
-  WriteLog(kLogError, u"DisableSsdTrim", __LINE__, u"TRIM is switched by the administrator: %hs",
-           how.empty() ? std::string("it is off") : how);
-  return false;
+  const TrimSystem system = CurrentTrimSystem();
+  if (ReadSwitch(system).periodic) {
+    WriteLog(kLogTrace, u"DisableSsdTrim", __LINE__, u"stopping the periodic TRIM%hs",
+             std::string(system.root ? "" : " with the administrator's consent"));
+    const int code = vq::disks::stop_periodic_trim(system.root);
+    if (code != 0)
+      WriteLog(kLogError, u"DisableSsdTrim", __LINE__, u"stopping the periodic TRIM ended with %d", code);
+  }
+  const vq::disks::TrimSwitch after = ReadSwitch(system);
+  if (after.on())
+    WriteLog(kLogError, u"DisableSsdTrim", __LINE__, u"TRIM is still on: %hs", vq::disks::describe_trim_switch(after));
+  return !after.on();
+}
+
+void SetTrimSystemForTesting(std::string mountinfo, std::string systemd_root, bool root) {
+  std::lock_guard lock(g_trim_lock);
+  if (mountinfo.empty())
+    g_trim_for_testing.reset();
+  else
+    g_trim_for_testing = TrimSystem{std::move(mountinfo), std::move(systemd_root), root};
 }
 
 bool IsDeviceTrimEnabled(std::u16string_view device_path) {

@@ -17,6 +17,7 @@
 #include "mainapp/windows/select_recv_folder_wnd.h"
 #include "mainapp/windows/window_fit.h"
 #include "mainapp/windows/window_test_support.h"
+#include "platform/folders/destination_reserve.h"
 #include "platform/folders/file_system_facts.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
@@ -96,6 +97,9 @@ TEST(DestinationPickerTest, FoldersThatCannotTakeTheFilesAreRefused) {
       {"too little room", {true, true, true, 1000, 1}, 1001, DestinationProblem::no_space},
       {"just enough room", {true, true, true, 1000, 1}, 1000, DestinationProblem::none},
       {"room unknown", {true, true, false, 0, 1}, 1 << 30, DestinationProblem::none},
+      {"the reserve is no room", {true, true, true, 1000, 1, 100}, 901, DestinationProblem::no_space},
+      {"just enough beside the reserve", {true, true, true, 1000, 1, 100}, 900, DestinationProblem::none},
+      {"less free than the reserve", {true, true, true, 50, 1, 100}, 1, DestinationProblem::no_space},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,6 +278,55 @@ TEST_F(DestinationPickerWindowTest, APlaceWithoutRoomIsDisabledAndSaysWhy) {
     EXPECT_EQ(selectable, c.enabled);
     EXPECT_TRUE(result.empty());
   }
+}
+
+// A 20 MiB file system with 10.25 MiB of files to recover: the engine
+// would stop once writing left less than its reserve (256 MiB here) free,
+// so the picker offers no room there.
+TEST_F(DestinationPickerWindowTest, TheFreeSpaceTheEngineKeepsCountsAgainstTheFiles) {
+  const std::string small = folder_;
+  SetDestinationFileSystemForTesting([small](const std::string& path) -> std::optional<vq::platform::FileSystemFacts> {
+    std::optional<vq::platform::FileSystemFacts> facts = vq::platform::file_system_facts(path);
+    if (facts && path.rfind(small, 0) == 0)
+      facts->free_bytes = facts->total_bytes = 20 * kMiB;
+    return facts;
+  });
+  vq::platform::honour_reserve_environment_for_testing(false);
+  struct Case {
+    const char* name;
+    uint64_t required;
+    bool room;
+  };
+  const Case cases[] = {{"beside the reserve: no room", 10 * kMiB + kMiB / 4, false}, {"nothing to write", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string advice, info;
+    bool place_enabled = false, ok = true;
+    Drive({[&](vq::win::Hwnd picker) {
+             zuruva::IBox* place = Node(picker, u"T:Test");
+             advice = place->FindLabel(u"folder_advice")->GetText();
+             place_enabled = place->IsEnabled();
+             return true;
+           },
+           Open(u"T:Test"), Select(u"Docs"),
+           [&](vq::win::Hwnd picker) {
+             info = Text(picker, u"lb_dest_info");
+             ok = Enabled(picker, u"btn_ok");
+             return true;
+           },
+           Press(u"btn_cancel")},
+          c.required);
+    EXPECT_EQ(place_enabled, c.room);
+    EXPECT_EQ(ok, c.room);
+    EXPECT_EQ(advice, c.room ? u"" : u"(Insufficient disk space)");
+    if (!c.room) {
+      EXPECT_EQ(info,
+                u"Not enough free space in this folder: 10.25 MB needed, 20.00 MB available, and recovery always "
+                u"leaves 256.00 MB free. Choose another folder.");
+    }
+  }
+  vq::platform::honour_reserve_environment_for_testing(true);
+  SetDestinationFileSystemForTesting(nullptr);
 }
 
 TEST_F(DestinationPickerWindowTest, ANewerRecoveryStartClosesAnOpenPicker) {

@@ -22,6 +22,7 @@
 #include "mainapp/windows/navigation_bar.h"
 #include "mainapp/windows/process_end.h"
 #include "mainapp/windows/recovery_start.h"
+#include "mainapp/windows/recv_progress_tips_wnd.h"
 #include "mainapp/windows/scan_page.h"
 #include "mainapp/windows/user_bar.h"
 #include "platform/window/copy_data.h"
@@ -74,13 +75,19 @@ const std::map<uint32_t, MainWnd::Handler>& MainWnd::MessageTable() {
       {WM_START_SCAN_WITH_PARAM, &MainWnd::OnStartScanWithParam},
       {WM_SCAN_PROGRESS, &MainWnd::OnScanProgress},
       {WM_APP_SHOW_SCAN_TIPS, &MainWnd::OnShowScanTips},
+      {WM_APP_UNLOCK_VOLUME, &MainWnd::OnUnlockVolume},
   };
   return table;
 }
 
-// No message is marked handled: each goes on to the framework window, whose
-// answer is the one the sender gets.
-LResult MainWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, bool&) {
+// No message but WM_CLOSE is marked handled: each goes on to the framework
+// window, whose answer is the one the sender gets.
+LResult MainWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, bool& handled) {
+  if (message == WM_CLOSE) {
+    OnClose(wparam);
+    handled = true;
+    return 0;
+  }
   const auto& table = MessageTable();
   if (const auto it = table.find(message); it != table.end())
     (this->*(it->second))(wparam, lparam);
@@ -118,6 +125,26 @@ void MainWnd::RunCommand(int id) {
 void MainWnd::BindRunCommand(zuruva::IControl* root) {
   if (root != nullptr)
     BindControl(root, NOTIFY_RUN_COMMAND, [this](zuruva::_Msg* msg) { RunCommand(static_cast<int>(msg->wparam)); });
+}
+
+// A close from outside the window's own button: the desktop's (its close,
+// Alt+F4) or the system's request to end. A recovery under way stops first
+// as its Stop stops it and the program ends with it; the desktop's close
+// asks as the close button does; the system's ends at once. While a window
+// of the program's own is modal over this one, the desktop's close waits
+// for it.
+void MainWnd::OnClose(WParam from) {
+  if (StopRecoveryForExit())
+    return;
+  if (from == kCloseRequestedBySystem) {
+    EndProcessNow(0);
+    return;
+  }
+  if (!is_window_enabled(hwnd_)) {
+    WriteLog(kLogTrace, u"MainWnd::OnClose", __LINE__, u"a window of the program is open: close not taken");
+    return;
+  }
+  btnCloseClick();
 }
 
 // A window whose layout failed never started: its maker goes on to the

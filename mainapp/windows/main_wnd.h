@@ -23,10 +23,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mainapp/scancore/recovery_item_info.h"
 #include "mainapp/scancore/state_observers.h"
+#include "mainapp/scancore/trim_utils.h"
 #include "platform/window/win_types.h"
 #include "zuruva.h"
 
@@ -49,6 +51,8 @@ inline constexpr int CMD_REFRESH_DISKS = 4;
 inline constexpr uintptr_t TIMER_VIEW_REFRESH = 1000;
 // The window's own: the end-of-scan box (wparam the count, lparam 1 finished).
 inline constexpr uint32_t WM_APP_SHOW_SCAN_TIPS = 0x8000 + 46;
+// The window's own: the password box of a locked volume a tile asked for.
+inline constexpr uint32_t WM_APP_UNLOCK_VOLUME = 0x8000 + 47;
 inline constexpr uintptr_t TIMER_THUMB_REFRESH = 1002;
 inline constexpr uint32_t kThumbRefreshDelayMs = 500;
 
@@ -162,6 +166,7 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   void OnFileList(const void* bytes, uint32_t count);
   void OnDiskInfo(const void* bytes, uint32_t count);
   void OnTimer(vq::win::WParam id, vq::win::LParam);
+  void OnClose(vq::win::WParam from);
   void OnDestroy(vq::win::WParam, vq::win::LParam);
   void OnDiskInfoUIUpdate(vq::win::WParam, vq::win::LParam);
   void OnScanStateChanged(vq::win::WParam state, vq::win::LParam);
@@ -181,6 +186,9 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
 
   // scan_start.cpp
   void StartScanWithItem(const RecoveryItemInfo& item, bool recycle_mode);
+  // scan_unlock.cpp
+  void OnUnlockVolume(vq::win::WParam, vq::win::LParam);
+  void ScanAfterDiskRefresh(std::shared_ptr<RecoveryItemInfo> item, bool recycle_mode);
   void BuildScanPage();
   void StartScan(int kind, const std::u16string& text);
   void PostDriver(std::function<int()> driver, std::function<void(int)> done);
@@ -200,6 +208,8 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   bool RefuseOldSystem();
   void CheckSsdTrim();
   void MarkTrimWarningOn();
+  void SwitchTrimOff(bool from_pages);
+  void OnTrimSwitchedOff(bool from_pages, const SsdTrimState& state);
   bool ShowsPage(int page) const;
 
   zuruva::ITabBox* result_search_tab_ = nullptr;
@@ -218,6 +228,12 @@ class MainWnd : public zuruva::tinywin, public ScanSateRefreshObserver {
   std::unique_ptr<MainWndSearchResult> search_view_;
   int drivers_pending_ = 0;  // posted drivers whose result is not handled yet
   bool unlock_pending_ = false;
+  struct PendingUnlock {
+    std::shared_ptr<RecoveryItemInfo> item;
+    bool recycle_mode = false;
+  };
+  std::optional<PendingUnlock> pending_unlock_;
+  bool trim_switching_ = false;        // a switch-off waits on DISK
   uint64_t last_data_arrived_ms_ = 0;  // monotonic, 0: none since the timer started
 };
 

@@ -1,6 +1,7 @@
 // MainWnd: what it does once its layout is built, the disk list with its
 // loading overlay, and the one-time TRIM warning.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,14 @@
 #include "mainapp/windows/notify_tips.h"
 #include "mainapp/windows/process_end.h"
 #include "mainapp/windows/recovery_layout.h"
+#include "mainapp/windows/scan_page_support.h"
 #include "mainapp/windows/system_probes.h"
 #include "mainapp/windows/user_bar.h"
 #include "mainapp/windows/window_placement.h"
 #include "platform/text/utf.h"
+#include "platform/text/wformat.h"
+#include "platform/window/message_ids.h"
+#include "platform/window/message_queue.h"
 #include "platform/window/remote_window.h"
 #include "platform/window/window.h"
 #include "platform/window/window_icon.h"
@@ -197,13 +202,10 @@ void MainWnd::CheckSsdTrim() {
     WriteRegistryDword(kConfigKey, kSsdTrimWarningValue, 1, CurrentUserRoot());
     const MessageTipsParam param(u"", zuruva::GetLangText(u"STRID_MAINWND_CLOSE_TRIM"),
                                  zuruva::GetLangText(u"STRID_MAINWND_SSD_TRIM"));
-    if (ShowMessageTips(hwnd_, param) != kTipsResultOk) {
+    if (ShowMessageTips(hwnd_, param) != kTipsResultOk)
       MarkTrimWarningOn();
-    } else if (probes.disable_system_trim()) {
-      ShowNotifyTips(hwnd_, kNotifySuccess, zuruva::GetLangText(u"STRID_MAINWND_TRIM_SUCCESS"));
-    } else {
-      ShowNotifyTips(hwnd_, kNotifyFailed, zuruva::GetLangText(u"STRID_MAINWND_TRIM_FAILED"));
-    }
+    else
+      SwitchTrimOff(false);
     return;
   }
 }
@@ -217,14 +219,54 @@ void MainWnd::MarkTrimWarningOn() {
     function_tab_->RefreshTrimTips();
 }
 
-void MainWnd::DisableTrim() {
-  if (!GetSystemProbes().disable_system_trim()) {
+void MainWnd::DisableTrim() { SwitchTrimOff(true); }
+
+// Switching TRIM off waits for the administrator's answer in the desktop's
+// dialog, so it runs on DISK; a second request meanwhile is not taken.
+void MainWnd::SwitchTrimOff(bool from_pages) {
+  if (trim_switching_)
+    return;
+  trim_switching_ = true;
+  const std::function<SsdTrimState()> disable = GetSystemProbes().disable_system_trim;
+  const uint32_t ui = get_current_thread_id();
+  ThreadPool::PostTask(ThreadSlot::Disk, [disable, from_pages, ui] {
+    SsdTrimState state = disable();
+    ThreadPool::PostTask(ThreadSlot::UI, [from_pages, state = std::move(state)] {
+      if (MainWnd* wnd = CurrentMainWnd())
+        wnd->OnTrimSwitchedOff(from_pages, state);
+    });
+    // Queue 0 runs when the UI thread's loop goes idle: wake it.
+    post_thread_message(ui, WM_NULL, 0, 0);
+  });
+}
+
+// Off: the success toast, and the pages' warning goes. The timer stopped
+// but file systems still mounted with "discard": a box names them, since
+// only the administrator can remount them. Refused or failed: the failure
+// toast. From the first-load box a failure does not switch the pages'
+// warning on in this run (the next start does, silently).
+void MainWnd::OnTrimSwitchedOff(bool from_pages, const SsdTrimState& state) {
+  trim_switching_ = false;
+  if (!state.on()) {
+    ShowNotifyTips(hwnd_, kNotifySuccess, zuruva::GetLangText(u"STRID_MAINWND_TRIM_SUCCESS"));
+    if (from_pages) {
+      g_ssd_trim_warning_on = false;
+      GlobalStateManager::GetInstance().SetSsdTrimOn(false);
+      if (function_tab_)
+        function_tab_->RefreshTrimTips();
+    }
+    return;
+  }
+  if (state.periodic || state.online_mounts.empty()) {
     ShowNotifyTips(hwnd_, kNotifyFailed, zuruva::GetLangText(u"STRID_MAINWND_TRIM_FAILED"));
     return;
   }
-  ShowNotifyTips(hwnd_, kNotifySuccess, zuruva::GetLangText(u"STRID_MAINWND_TRIM_SUCCESS"));
-  g_ssd_trim_warning_on = false;
-  GlobalStateManager::GetInstance().SetSsdTrimOn(false);
-  if (function_tab_)
-    function_tab_->RefreshTrimTips();
+  // One a line: a path may not break.
+  std::u16string mounts;
+  for (const std::u16string& mount : state.online_mounts)
+    mounts += (mounts.empty() ? u"" : u"\n") + mount;
+  MessageTipsParam param(u"", zuruva::GetLangText(u"STRID_OK"),
+                         vq::text::wformat(zuruva::GetLangText(u"STRID_MAINWND_TRIM_DISCARD_MOUNTS"), mounts));
+  param.icon = kTipsIconYellowWarning;
+  ShowMessageTips(hwnd_, param);
 }

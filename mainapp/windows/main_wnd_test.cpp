@@ -26,6 +26,7 @@
 #include "platform/ipc/named_lock.h"
 #include "platform/window/remote_window.h"
 #include "platform/window/remote_window_test_support.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window_icon.h"
 #include "zuruva/testing/internal_messages.h"
 
@@ -406,18 +407,30 @@ TEST_F(MainWndTest, AChangeOfTheVolumesReachesAnOpenDestinationPicker) {
   destroy_window(picker);
 }
 
+// The title bar's X, Alt+F4 and the desktop's close ask on the scan page
+// and end at once at home; the system's request to end (log-out, SIGTERM)
+// never asks; while a window of the program's own is modal over the main
+// window, the desktop's close waits for it.
 TEST_F(MainWndTest, ClosingFromHomeEndsAtOnceAndFromTheScanPageAsksFirst) {
+  enum How { kButton, kAltF4, kDesktop, kSystem, kDesktopUnderABox };
   struct Case {
     const char* name;
+    How how;
     bool scan_page;
     const char16_t* answer;
     std::vector<int> ends;
   };
   const Case cases[] = {
-      {"home", false, nullptr, {0}},
-      {"scan page, Continue", true, u"ok", {}},
-      {"scan page, box closed", true, u"close", {}},
-      {"scan page, Exit", true, u"cancel", {0}},
+      {"home", kButton, false, nullptr, {0}},
+      {"scan page, Continue", kButton, true, u"ok", {}},
+      {"scan page, box closed", kButton, true, u"close", {}},
+      {"scan page, Exit", kButton, true, u"cancel", {0}},
+      {"Alt+F4 at home", kAltF4, false, nullptr, {0}},
+      {"Alt+F4 on the scan page, Continue", kAltF4, true, u"ok", {}},
+      {"Alt+F4 on the scan page, Exit", kAltF4, true, u"cancel", {0}},
+      {"the desktop's close on the scan page, Continue", kDesktop, true, u"ok", {}},
+      {"the system's request on the scan page", kSystem, true, nullptr, {0}},
+      {"the desktop's close under a box of the program", kDesktopUnderABox, true, nullptr, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,10 +441,34 @@ TEST_F(MainWndTest, ClosingFromHomeEndsAtOnceAndFromTheScanPageAsksFirst) {
     if (c.answer != nullptr)
       boxes.Queue(c.answer);
     ends_.clear();
-    Click(u"btn_close_main");
+    switch (c.how) {
+      case kButton: Click(u"btn_close_main"); break;
+      case kAltF4:
+        session_.desktop().key_down(VK_MENU);
+        session_.desktop().key_down(VK_F4);
+        session_.desktop().key_up(VK_F4);
+        session_.desktop().key_up(VK_MENU);
+        session_.desktop().pump_until_idle();
+        break;
+      case kDesktop:
+        post_message(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        session_.desktop().pump_until_idle();
+        break;
+      case kSystem:
+        post_message(main_, WM_CLOSE, kCloseRequestedBySystem, 0);
+        session_.desktop().pump_until_idle();
+        break;
+      case kDesktopUnderABox:
+        enable_window(main_, false);
+        post_message(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        session_.desktop().pump_until_idle();
+        enable_window(main_, true);
+        break;
+    }
     EXPECT_EQ(ends_, c.ends);
-    EXPECT_EQ(boxes.seen().size(), c.scan_page ? 1u : 0u);
-    if (c.scan_page) {
+    const bool asks = c.answer != nullptr;
+    ASSERT_EQ(boxes.seen().size(), asks ? 1u : 0u);
+    if (asks) {
       EXPECT_EQ(boxes.seen()[0].page, 1);
       EXPECT_EQ(boxes.seen()[0].text,
                 u"Are you sure you want to Exit?\nCurrent scan results may be lost, recover immediately.");
@@ -491,37 +528,56 @@ TEST_F(MainWndTest, AnOldSystemIsRefusedInTheLanguageSetBeforeAnythingElse) {
     EXPECT_EQ(IsRefusedWindowsVersion(v.version), v.refused);
 }
 
-// A drive that takes TRIM, with TRIM on, and disabling that fails or not.
-SystemProbes TrimOn(bool disable_works) {
+// A drive that takes TRIM, with TRIM on, and what switching it off leaves:
+// nothing (it worked), the timer (refused or failed), or a mount with
+// "discard" (the timer stopped).
+enum class TrimOff { works, fails, leaves_mount };
+SystemProbes TrimOn(TrimOff outcome) {
   SystemProbes probes;
   probes.physical_drives = [] {
     return std::vector<std::u16string>{u"\\\\.\\PhysicalDrive0", u"\\\\.\\PhysicalDrive1"};
   };
   probes.device_trim_enabled = [](std::u16string_view path) { return path == u"\\\\.\\PhysicalDrive1"; };
   probes.system_trim_enabled = [] { return true; };
-  probes.disable_system_trim = [disable_works] { return disable_works; };
+  probes.disable_system_trim = [outcome] {
+    SsdTrimState state;
+    state.periodic = outcome == TrimOff::fails;
+    if (outcome == TrimOff::leaves_mount)
+      state.online_mounts = {u"/", u"/home"};
+    return state;
+  };
   return probes;
+}
+
+// Switching TRIM off waits for the administrator's answer on DISK; its
+// outcome comes back on the UI queue.
+void RunTrimSwitchOff() {
+  EXPECT_GT(ThreadPool::RunPendingTasksForTesting(ThreadSlot::Disk), 0);
+  ThreadPool::RunPendingTasksForTesting(ThreadSlot::UI);
 }
 
 TEST_F(MainWndTest, TheTrimBoxShowsOnceAndItsAnswerDecidesTheWarning) {
   struct Case {
     const char* name;
     const char16_t* answer;
-    bool disable_works;
+    TrimOff outcome;
     bool warning_on;
     std::vector<std::u16string> toasts;
+    size_t boxes;  // the TRIM box, and the one naming the mounts
   };
   const Case cases[] = {
-      {"closed", u"close", false, true, {}},
-      {"disabled", u"ok", true, false, {u"TRIM disabled"}},
-      {"disabling failed", u"ok", false, false, {u"Failed to disable TRIM"}},
+      {"closed", u"close", TrimOff::fails, true, {}, 1},
+      {"disabled", u"ok", TrimOff::works, false, {u"TRIM disabled"}, 1},
+      {"disabling failed", u"ok", TrimOff::fails, false, {u"Failed to disable TRIM"}, 1},
+      {"a mount with discard stays", u"ok", TrimOff::leaves_mount, false, {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vq::testing::ClearWindowSettings();
     ResetTrimCheckForTesting();
     GlobalStateManager::GetInstance().SetSsdTrimOn(false);
-    SetSystemProbesForTesting(TrimOn(c.disable_works));
+    SetSystemProbesForTesting(TrimOn(c.outcome));
+    ThreadPool::StartAllHandPumpedForTesting();
     Start();
     BoxAnswerer boxes(session_.desktop());
     boxes.Queue(c.answer);
@@ -530,6 +586,15 @@ TEST_F(MainWndTest, TheTrimBoxShowsOnceAndItsAnswerDecidesTheWarning) {
     EXPECT_EQ(boxes.seen()[0].text,
               u"TRIM is enabled, which cleans deleted files regularly. \nDisable it for better recovery.");
     EXPECT_EQ(boxes.seen()[0].buttons, (std::vector<std::u16string>{u"close", u"Disable this setting"}));
+    if (std::u16string(c.answer) == u"ok")
+      RunTrimSwitchOff();
+    session_.desktop().pump_until_idle();
+    ASSERT_EQ(boxes.seen().size(), c.boxes);
+    if (c.boxes == 2) {
+      EXPECT_EQ(boxes.seen()[1].text,
+                u"Periodic TRIM is off, but these volumes are mounted with the discard option and still erase deleted "
+                u"data at once. Remount them without it for better recovery:\n/\n/home");
+    }
     EXPECT_EQ(IsSsdTrimWarningOn(), c.warning_on);
     EXPECT_EQ(GlobalStateManager::GetInstance().IsSsdTrimOn(), c.warning_on);
     EXPECT_EQ(Toasts(), c.toasts);
@@ -537,7 +602,7 @@ TEST_F(MainWndTest, TheTrimBoxShowsOnceAndItsAnswerDecidesTheWarning) {
     ReadRegistryDword(kConfigKey, kSsdTrimWarningValue, shown, CurrentUserRoot());
     EXPECT_EQ(shown, 1u);
     SendDiskDocument();
-    EXPECT_EQ(boxes.seen().size(), 1u) << "once per process";
+    EXPECT_EQ(boxes.seen().size(), c.boxes) << "once per process";
 
     // The next start: no box; the warning comes back while TRIM stays on.
     destroy_window(main_);
@@ -546,24 +611,28 @@ TEST_F(MainWndTest, TheTrimBoxShowsOnceAndItsAnswerDecidesTheWarning) {
     ResetTrimCheckForTesting();
     Start();
     SendDiskDocument();
-    EXPECT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen().size(), c.boxes);
     EXPECT_TRUE(IsSsdTrimWarningOn());
     destroy_window(main_);
     session_.desktop().pump_until_idle();
     MerrowManager::GetInstance().ResetForTesting();
+    ThreadPool::StopAll();
   }
 }
 
 // The drive pages' TRIM rows show on every page while the warning is on;
-// their button switches TRIM off and toasts the outcome, and on success
+// their button switches TRIM off and says the outcome, and on success
 // every row goes.
-TEST_F(MainWndTest, DisablingTrimByCommandToastsItsOutcome) {
+TEST_F(MainWndTest, DisablingTrimByCommandSaysItsOutcome) {
   struct Case {
-    bool works;
-    const char16_t* toast;
+    TrimOff outcome;
+    std::vector<std::u16string> toasts;
+    bool box;
     bool warning_after;
   };
-  const Case cases[] = {{true, u"TRIM disabled", false}, {false, u"Failed to disable TRIM", true}};
+  const Case cases[] = {{TrimOff::works, {u"TRIM disabled"}, false, false},
+                        {TrimOff::fails, {u"Failed to disable TRIM"}, false, true},
+                        {TrimOff::leaves_mount, {}, true, true}};
   // Each page's row, the pages made before and after the warning alike.
   const auto rows = [this] {
     std::vector<bool> shown;
@@ -578,24 +647,31 @@ TEST_F(MainWndTest, DisablingTrimByCommandToastsItsOutcome) {
     return shown;
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.works);
-    SetSystemProbesForTesting(TrimOn(c.works));
+    SCOPED_TRACE(static_cast<int>(c.outcome));
+    SetSystemProbesForTesting(TrimOn(c.outcome));
     vq::testing::ClearWindowSettings();
     WriteRegistryDword(kConfigKey, kSsdTrimWarningValue, 1, CurrentUserRoot());
     ResetTrimCheckForTesting();
+    ThreadPool::StartAllHandPumpedForTesting();
     Start();
     SendDiskDocument();
     ASSERT_TRUE(IsSsdTrimWarningOn());
     EXPECT_EQ(rows(), std::vector<bool>(3, true));
-    Click(u"delete_recovery_item");
-    ClickControl(Window()->FunctionTab()->LocalPage(u"delete_recovery_item")->Root()->FindControl(u"btn_close_trim"));
-    EXPECT_EQ(Toasts(), std::vector<std::u16string>{c.toast});
+    BoxAnswerer boxes(session_.desktop());
+    Window()->RunCommand(CMD_DISABLE_TRIM);
+    Window()->RunCommand(CMD_DISABLE_TRIM);  // a second click while the first waits
+    EXPECT_EQ(ThreadPool::RunPendingTasksForTesting(ThreadSlot::Disk), 2) << "the list's reload and one switch-off";
+    ThreadPool::RunPendingTasksForTesting(ThreadSlot::UI);
+    session_.desktop().pump_until_idle();
+    EXPECT_EQ(Toasts(), c.toasts);
+    EXPECT_EQ(boxes.seen().size(), c.box ? 1u : 0u);
     EXPECT_EQ(IsSsdTrimWarningOn(), c.warning_after);
     EXPECT_EQ(GlobalStateManager::GetInstance().IsSsdTrimOn(), c.warning_after);
     EXPECT_EQ(rows(), std::vector<bool>(3, c.warning_after));
     destroy_window(main_);
     session_.RunFor(3000);
     MerrowManager::GetInstance().ResetForTesting();
+    ThreadPool::StopAll();
   }
 }
 

@@ -60,18 +60,23 @@ std::vector<MessageTipsLine> SpacedTipLines(const std::vector<MessageTipsLine>& 
 bool InterfaceSeparatesWords() { return zuruva::GetLangDir().find(u"zh-CN") == std::u16string::npos; }
 
 int ShowMessageTips(Hwnd owner, const MessageTipsParam& param) {
+  MessageTipsWnd box(param);
+  if (!RunBoxWindow(owner, u"MessageTipsWnd.xml", &box))
+    return kTipsResultFailed;
+  return box.param().result;
+}
+
+bool RunBoxWindow(Hwnd owner, const char16_t* layout, zuruva::tinywin* box) {
   if (is_window(owner) && is_iconic(owner))
     show_window(owner, SW_RESTORE);
-  MessageTipsWnd box(param);
-  const Hwnd hwnd =
-      zuruva::CreateWindowFromXml(u"xml/Wnd", u"MessageTipsWnd.xml", &box, owner, u"", kBoxStyle, 0, nullptr);
+  const Hwnd hwnd = zuruva::CreateWindowFromXml(u"xml/Wnd", layout, box, owner, u"", kBoxStyle, 0, nullptr);
   if (!hwnd)
-    return kTipsResultFailed;
+    return false;
   RunModalLoop(hwnd);
   // A quit ended the loop with the box still open: it goes with the loop.
   if (is_window(hwnd))
     destroy_window(hwnd);
-  return box.param().result;
+  return true;
 }
 
 int RunModalLoop(Hwnd hwnd) {

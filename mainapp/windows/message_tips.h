@@ -76,6 +76,11 @@ inline constexpr const char16_t* kMessageTipsControls[] = {u"lb_caption",
 // it; the MessageTipsResult, -1 when the box cannot be made.
 int ShowMessageTips(vq::win::Hwnd owner, const MessageTipsParam& param);
 
+// Makes the box window of the layout "xml/Wnd/`layout`" for `box` over
+// `owner` (restored first when minimised) and runs it with RunModalLoop;
+// the window is gone when it returns. False when it cannot be made.
+bool RunBoxWindow(vq::win::Hwnd owner, const char16_t* layout, zuruva::tinywin* box);
+
 // Shows `hwnd`, disables its owner and runs the thread's messages (idle
 // work included, so queue 0 keeps draining) until a WM_CLOSE addressed to
 // `hwnd` has been handled. A WM_QUIT met on the way ends the loop too and

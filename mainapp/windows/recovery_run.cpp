@@ -93,6 +93,7 @@ RecoveryRun::RecoveryRun(vq::win::Hwnd window, std::u16string destination, const
     items_.push_back(std::move(item));
   }
   pipeline_ = std::make_shared<RecoveryPipeline>(window_, items_.size());
+  outcome_.total = items_.size();
 }
 
 RecoveryRun::~RecoveryRun() {
@@ -204,6 +205,7 @@ void RecoveryRun::Success() {
   WriteLog(kLogTrace, u"RecvProgressTipsWnd::recvSuccess", __LINE__, u"");
   if (index_ >= items_.size())
     return;
+  ++outcome_.recovered;
   Record(1);
   Advance();
   if (index_ >= items_.size()) {
@@ -221,8 +223,11 @@ void RecoveryRun::Error(int code) {
            from_utf8(std::strerror(code)), retry ? 1 : 0);
   if (item == nullptr)
     return;
-  if (!retry)
+  if (!retry) {
+    ++outcome_.failed;
+    outcome_.out_of_space = outcome_.out_of_space || code == ENOSPC;
     Record(2);
+  }
   if (!DestinationExists()) {
     WriteLog(kLogError, u"RecvProgressTipsWnd::recvError", __LINE__, u"path not exist");
     index_ = items_.size();
@@ -247,6 +252,8 @@ std::vector<std::u16string> RecoveryRun::Destinations() const {
     paths.push_back(pipeline_->Destination(index));
   return paths;
 }
+
+RecoveryOutcome RecoveryRun::Outcome() const { return outcome_; }
 
 void RecoveryRun::Consume() {
   while (const std::optional<RecoveryPipeline::Handed> handed = pipeline_->Next())

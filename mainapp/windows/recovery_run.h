@@ -40,6 +40,15 @@ inline constexpr int kRecoveryEventBegin = 8;
 inline constexpr int kRecoveryEventComplete = 9;
 inline constexpr int kRecoveryEventAbort = 10;
 
+// How a run went, for the word the main window says at its end.
+struct RecoveryOutcome {
+  size_t total = 0;
+  size_t recovered = 0;
+  size_t failed = 0;          // tried and not recovered
+  bool out_of_space = false;  // a file failed for want of room on the destination
+  size_t NotTried() const { return total - recovered - failed; }
+};
+
 class RecoveryRun {
  public:
   // Told on the UI thread as each file becomes the current one (not on a
@@ -72,6 +81,8 @@ class RecoveryRun {
   // Where each file went (its destination path), in run order; empty for a
   // file not tried. Read after the run ended.
   std::vector<std::u16string> Destinations() const;
+  // The files recovered and failed so far (UI thread).
+  RecoveryOutcome Outcome() const;
 
  private:
   struct RunItem {
@@ -107,6 +118,7 @@ class RecoveryRun {
   bool cancel_ = false;
   RecoveryPipeline::Counts at_stop_;
   bool finishing_ = false;
+  RecoveryOutcome outcome_;
   // Written on the UI thread until Finish, read by the consumer after it.
   std::vector<RecoveryHistoryRecord> history_;
 

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/log_capture_test_support.h"
@@ -27,14 +28,17 @@
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/windows/main_wnd_test_support.h"
 #include "mainapp/windows/recovery_layout.h"
 #include "mainapp/windows/recovery_run.h"
+#include "mainapp/windows/recovery_start.h"
 #include "mainapp/windows/recovery_test_support.h"
 #include "mainapp/windows/recv_progress_tips_wnd.h"
 #include "mainapp/windows/window_fit.h"
 #include "mainapp/windows/window_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
+#include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/pump_test_support.h"
 #include "platform/window/virtual_keys.h"
@@ -154,6 +158,39 @@ class ScriptedEngine {
 };
 ScriptedEngine* ScriptedEngine::current_ = nullptr;
 
+// The history rows written after the row `last`: their statuses.
+std::vector<int> HistoryStatusesAfter(int64_t last) {
+  SQLite::Database db(RecoveryDBAdpter::DatabasePath());
+  SQLite::Statement query(db, "select status from RecoveryHistory where id > ? order by id");
+  query.bind(1, static_cast<int64_t>(last));
+  std::vector<int> statuses;
+  while (query.executeStep())
+    statuses.push_back(query.getColumn(0).getInt());
+  return statuses;
+}
+
+int64_t LastHistoryId() {
+  if (!fs::exists(RecoveryDBAdpter::DatabasePath()))
+    return 0;
+  SQLite::Database db(RecoveryDBAdpter::DatabasePath());
+  return db.tableExists("RecoveryHistory")
+             ? db.execAndGet("select coalesce(max(id), 0) from RecoveryHistory").getInt64()
+             : 0;
+}
+
+// On RECV, inside the engine's recovery of a file: waits (at most 20 s)
+// until the user's stop reaches the recovery's controller, waking the UI
+// thread meanwhile so that its idle steps run. Whether it did.
+bool WaitForTheStop(uint32_t ui) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!KrLogicManager::GetInstance().GetRecoveryController()->is_cancelled() &&
+         std::chrono::steady_clock::now() < deadline) {
+    vq::win::post_thread_message(ui, vq::win::WM_NULL, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return KrLogicManager::GetInstance().GetRecoveryController()->is_cancelled();
+}
+
 class RecoveryProgressScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -186,10 +223,11 @@ class RecoveryProgressScriptTest : public ::testing::Test {
   }
   // Runs the window on the engine's items; the history rows' statuses.
   std::vector<int> Run() {
-    int64_t last = LastId();
+    int64_t last = LastHistoryId();
     const size_t glance = vq::testing::GlanceRuns().size();
     vq::testing::RunModalWithDeadline(
-        [&] { ShowRecvProgressTips(vq::win::Hwnd{}, from_utf8(destination_), engine_.Rows()); }, "the run to end");
+        [&] { outcome_ = ShowRecvProgressTips(vq::win::Hwnd{}, from_utf8(destination_), engine_.Rows()); },
+        "the run to end");
     previewer_ = vq::testing::NextGlanceRun(glance);
     SQLite::Database db(RecoveryDBAdpter::DatabasePath());
     SQLite::Statement query(db, "select status, full_path from RecoveryHistory where id > ? order by id");
@@ -201,14 +239,6 @@ class RecoveryProgressScriptTest : public ::testing::Test {
       paths_.push_back(query.getColumn(1).getString());
     }
     return statuses;
-  }
-  static int64_t LastId() {
-    if (!fs::exists(RecoveryDBAdpter::DatabasePath()))
-      return 0;
-    SQLite::Database db(RecoveryDBAdpter::DatabasePath());
-    return db.tableExists("RecoveryHistory")
-               ? db.execAndGet("select coalesce(max(id), 0) from RecoveryHistory").getInt64()
-               : 0;
   }
   // Every file written, relative to the temporary folder.
   std::vector<std::string> Written() const {
@@ -229,6 +259,7 @@ class RecoveryProgressScriptTest : public ::testing::Test {
   }
 
   std::string destination_;
+  std::optional<RecoveryOutcome> outcome_;  // by Run
   std::string previewer_;
   std::vector<std::string> paths_;  // the history rows' paths, by Run
   std::vector<std::string> texts_;  // the counts the labels got
@@ -241,11 +272,13 @@ TEST_F(RecoveryProgressScriptTest, EngineAnswersDecideRetriesAndRows) {
     std::vector<std::deque<int>> answers;  // one script per file
     std::vector<int> rows;
     std::vector<std::string> written;
+    RecoveryOutcome outcome;
   };
   const Case cases[] = {
-      {"no such file, then success: one retry in the run's own folder", {{2, 0}}, {1}, {"R/f0.txt"}},
-      {"any other error: failed, the next file goes on", {{5}, {0}}, {2, 1}, {"R/C/Docs/f1.txt"}},
-      {"no such file twice: one failed row", {{2, 2}}, {2}, {}},
+      {"no such file, then success: one retry in the run's own folder", {{2, 0}}, {1}, {"R/f0.txt"}, {1, 1, 0, false}},
+      {"any other error: failed, the next file goes on", {{5}, {0}}, {2, 1}, {"R/C/Docs/f1.txt"}, {2, 1, 1, false}},
+      {"no such file twice: one failed row", {{2, 2}}, {2}, {}, {1, 0, 1, false}},
+      {"the destination full: failed, and said why", {{28}, {0}}, {2, 1}, {"R/C/Docs/f1.txt"}, {2, 1, 1, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,6 +293,11 @@ TEST_F(RecoveryProgressScriptTest, EngineAnswersDecideRetriesAndRows) {
     for (const std::string& file : Written())
       written.push_back("R" + file.substr(file.find('/')));
     EXPECT_EQ(written, c.written);
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(outcome_->total, c.outcome.total);
+    EXPECT_EQ(outcome_->recovered, c.outcome.recovered);
+    EXPECT_EQ(outcome_->failed, c.outcome.failed);
+    EXPECT_EQ(outcome_->out_of_space, c.outcome.out_of_space);
   }
 }
 
@@ -272,13 +310,7 @@ TEST_F(RecoveryProgressScriptTest, AStopDuringTheSecondOfFiveFilesEndsTheRun) {
   const uint32_t ui = vq::win::get_current_thread_id();
   engine_.items[1].during = [&stop_wanted, ui] {
     stop_wanted = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!KrLogicManager::GetInstance().GetRecoveryController()->is_cancelled() &&
-           std::chrono::steady_clock::now() < deadline) {
-      // The UI thread goes idle again to let the user press.
-      vq::win::post_thread_message(ui, vq::win::WM_NULL, 0, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    WaitForTheStop(ui);
   };
   engine_.items[1].answers = {125};
   // The user closes the window (Alt+F4): it asks instead; then presses the
@@ -547,6 +579,131 @@ TEST_F(RecoveryProgressScriptTest, TheLabelsFollowAtMostEveryFiftyMillisecondsAn
   SetProgressClockForTesting([] { return std::chrono::steady_clock::time_point(); });
   EXPECT_EQ(Run(), (std::vector<int>{1, 1, 1, 1, 1}));
   EXPECT_EQ(texts_, (std::vector<std::string>{"0/5", "4/5"}));
+}
+
+// What the main window says at a run's end: nothing when every file tried
+// was recovered; else the counts and the destination, and why when the
+// destination filled up.
+TEST(RecoveryOutcomeTest, AFailedOrEmptyRunIsSaidWithItsCounts) {
+  vq::testing::ProductSkinSession skin{0};
+  struct Case {
+    const char* name;
+    RecoveryOutcome outcome;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"all recovered", {3, 3, 0, false}, u""},
+      {"stopped after two", {5, 2, 0, false}, u""},
+      {"one failed",
+       {3, 2, 1, false},
+       u"1 of 3 files could not be recovered.\nRecovered: 2. Not tried: 0.\nSaved in: /o/R/"},
+      {"the destination full",
+       {4, 0, 3, true},
+       u"3 of 4 files could not be recovered.\nThe destination ran out of free space.\nRecovered: 0. Not tried: 1.\n"
+       u"Saved in: /o/R/"},
+      {"stopped before the first ended",
+       {4, 0, 0, false},
+       u"No file was recovered.\nRecovered: 0. Not tried: 4.\nSaved in: /o/R/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RecoveryOutcomeText(c.outcome, u"/o/R/"), c.text);
+  }
+}
+
+// Closing the program while a run is under way, over the real main window:
+// the run stops as its Stop button stops it, and the process ends only
+// once the engine gave the file in flight back and the history is written.
+class ClosingDuringRecovery : public vq::testing::MainWndFixture {
+ protected:
+  void SetUp() override {
+    MainWndFixture::SetUp();
+    (void)vq::testing::RecoveryTestDataHome();
+    ASSERT_TRUE(KrLogicManager::GetInstance().CreateControllers());
+    ThreadPool::StartAll();
+    GlobalStateManager::GetInstance().SetRecvPathType(kRecvFlat);
+    SetProcessEndForTesting([this](int code) {
+      ends_.push_back(code);
+      ended_ = true;
+    });
+  }
+  void TearDown() override {
+    ThreadPool::StopAll();
+    MainWndFixture::TearDown();
+  }
+
+  ScriptedEngine engine_;
+  vq::platform::ScopedTempFolder out_;
+  std::atomic<bool> ended_{false};
+};
+
+TEST_F(ClosingDuringRecovery, TheRunStopsAsStopStopsItAndTheProgramEndsAfterItsHistory) {
+  enum How { kDesktop, kSystem, kDisplayGone };
+  struct Case {
+    const char* name;
+    How how;
+    std::vector<int> ends;
+  };
+  const Case cases[] = {
+      {"the desktop's close (its close button, Alt+F4)", kDesktop, {0}},
+      {"the system's request to end (SIGTERM, log-out)", kSystem, {0}},
+      {"the display gone (the session ends)", kDisplayGone, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    engine_.items.clear();
+    for (int i = 0; i < 3; ++i) {
+      FakeItem& item = engine_.items.emplace_back();
+      item.position = i;
+      item.name = u"c" + from_utf8(std::to_string(i)) + u".txt";
+    }
+    // The second file is in flight when the close comes: the engine cuts it
+    // short once its controller says so, and answers "cancelled".
+    std::atomic<bool> in_flight{false}, cancelled{false}, ended_in_flight{false};
+    const uint32_t ui = vq::win::get_current_thread_id();
+    engine_.items[1].answers = {125};
+    engine_.items[1].during = [&] {
+      in_flight = true;
+      cancelled = WaitForTheStop(ui);
+      ended_in_flight = ended_.load();
+    };
+    bool closed = false;
+    const uint64_t hook = vq::win::add_idle_hook([&] {
+      if (!in_flight || closed)
+        return false;
+      closed = true;
+      if (c.how == kDesktop)
+        vq::win::post_message(main_, vq::win::WM_SYSCOMMAND, vq::win::SC_CLOSE, 0);
+      else if (c.how == kSystem)
+        vq::win::post_message(main_, vq::win::WM_CLOSE, kCloseRequestedBySystem, 0);
+      else
+        vq::win::post_quit_message(1);
+      return false;
+    });
+    const int64_t last = LastHistoryId();
+    ends_.clear();
+    ended_ = false;
+    std::optional<RecoveryOutcome> outcome;
+    vq::testing::RunModalWithDeadline(
+        [&] {
+          outcome =
+              ShowRecvProgressTips(main_, from_utf8(out_.path() + "/R" + std::to_string(c.how) + "/"), engine_.Rows());
+        },
+        "the run to end");
+    vq::win::remove_idle_hook(hook);
+    EXPECT_TRUE(cancelled) << "the file in flight was not cut short";
+    EXPECT_FALSE(ended_in_flight) << "the program ended under the engine";
+    EXPECT_EQ(ends_, c.ends);
+    EXPECT_EQ(HistoryStatusesAfter(last), std::vector<int>{1}) << "the file that ended before the close";
+    EXPECT_EQ(engine_.items[2].recoveries, 0) << "a file started after the close";
+    EXPECT_EQ(outcome.has_value(), c.how == kDisplayGone) << "nothing more is said when the program ends";
+    if (c.how == kDisplayGone) {
+      EXPECT_EQ(vq::win::MessageLoop().run_until_idle(), 1) << "the quit goes on to the program's loop";
+    }
+    destroy_window(main_);
+    session_.desktop().pump_until_idle();
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "mainapp/windows/select_recv_folder_wnd.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
+#include "platform/text/wformat.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
@@ -58,6 +59,21 @@ bool GoneHome() {
   return true;
 }
 
+// The run, then its word when it did not go through.
+void RunRecovery(Hwnd owner, const std::u16string& destination, const UIItemList& items) {
+  const std::optional<RecoveryOutcome> outcome = ShowRecvProgressTips(owner, destination, items);
+  if (!outcome)
+    return;
+  const std::u16string text = RecoveryOutcomeText(*outcome, destination);
+  if (text.empty())
+    return;
+  WriteLog(kLogTrace, u"MainWnd::StartRecovery", __LINE__, u"%d of %d files recovered, %d failed",
+           static_cast<int>(outcome->recovered), static_cast<int>(outcome->total), static_cast<int>(outcome->failed));
+  MessageTipsParam param(u"", zuruva::GetLangText(u"STRID_OK"), text);
+  param.icon = outcome->recovered == 0 ? kTipsIconRedError : kTipsIconYellowWarning;
+  ShowMessageTips(owner, param);
+}
+
 // UI thread, after the picker: the names refreshed where the model lives,
 // then the run (unless the user went home meanwhile).
 void RefreshAndRun(Hwnd owner, UIItemList items, std::u16string chosen) {
@@ -67,7 +83,7 @@ void RefreshAndRun(Hwnd owner, UIItemList items, std::u16string chosen) {
     PostToUi(ui, [owner, items = std::move(items), chosen = std::move(chosen)] {
       if (GoneHome())
         return;
-      ShowRecvProgressTips(owner, BuildRecoveryDestination(chosen), items);
+      RunRecovery(owner, BuildRecoveryDestination(chosen), items);
     });
   });
 }
@@ -93,6 +109,21 @@ std::u16string BuildRecoveryDestination(const std::u16string& chosen) {
   std::tm local{};
   localtime_r(&now, &local);
   return RecoveryDestination(chosen, zuruva::GetLangText(u"STRID_RECV_FOLDER_NAME"), local);
+}
+
+std::u16string RecoveryOutcomeText(const RecoveryOutcome& outcome, const std::u16string& destination) {
+  if (outcome.failed == 0 && outcome.recovered > 0)
+    return {};
+  const auto count = [](size_t n) { return static_cast<int>(n); };
+  std::u16string text = outcome.failed > 0 ? vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_FAILED_COUNT"),
+                                                               count(outcome.failed), count(outcome.total))
+                                           : zuruva::GetLangText(u"STRID_RECV_NONE_RECOVERED");
+  if (outcome.out_of_space)
+    text += u"\n" + zuruva::GetLangText(u"STRID_RECV_DESTINATION_FULL");
+  text += u"\n" + vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_RESULT_COUNTS"), count(outcome.recovered),
+                                    count(outcome.NotTried()));
+  text += u"\n" + vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_RESULT_PLACE"), destination);
+  return text;
 }
 
 void StartRecovery(Hwnd owner) {
@@ -191,7 +222,7 @@ int RecoverFileList(Hwnd owner, const Json::Value& list) {
     PostToUi(ui, [owner, known = std::move(known), folder] {
       if (known.empty() || GoneHome())
         return;
-      ShowRecvProgressTips(owner, BuildRecoveryDestination(folder), known);
+      RunRecovery(owner, BuildRecoveryDestination(folder), known);
     });
   });
   return 0;

@@ -12,7 +12,9 @@
 // What a file list names is checked where the result model lives: only
 // entries whose volume is one the scans opened and whose item is a file of
 // that volume in the model are recovered, so no number from outside ever
-// reaches the engine as a pointer. UI thread only.
+// reaches the engine as a pointer. A run that ends with a file failed, or
+// none recovered, is followed by a box that says so (RecoveryOutcomeText).
+// UI thread only.
 #pragma once
 
 #include <json/json.h>
@@ -23,6 +25,7 @@
 #include <string>
 
 #include "mainapp/scancore/ui_item_info.h"
+#include "mainapp/windows/recovery_run.h"
 #include "platform/window/win_types.h"
 
 struct CheckedSelection {
@@ -41,3 +44,8 @@ int RecoverFileList(vq::win::Hwnd owner, const Json::Value& list);
 // The run's destination for the folder the user chose (ending with '/'):
 // the language's recovery folder name and the local time now.
 std::u16string BuildRecoveryDestination(const std::u16string& chosen);
+
+// What the main window says when a run ends with a file failed, or with no
+// file recovered: the counts and where the files went; empty when every
+// file tried was recovered. The box shows it before the user moves on.
+std::u16string RecoveryOutcomeText(const RecoveryOutcome& outcome, const std::u16string& destination);

@@ -1,9 +1,14 @@
 #include "mainapp/windows/recv_destination.h"
 
-#include "platform/folders/file_system_facts.h"
+#include "platform/folders/destination_reserve.h"
 #include "platform/folders/folders.h"
 
 namespace {
+
+std::function<std::optional<vq::platform::FileSystemFacts>(const std::string&)>& FileSystemStandIn() {
+  static std::function<std::optional<vq::platform::FileSystemFacts>(const std::string&)> facts;
+  return facts;
+}
 
 const vq::disks::Volume* VolumeOfDevice(const vq::disks::Machine& machine, uint64_t device) {
   if (device == 0)
@@ -28,16 +33,28 @@ bool SameLetter(char letter, char16_t scanned) {
 
 }  // namespace
 
+std::optional<vq::platform::FileSystemFacts> DestinationFileSystem(const std::string& folder) {
+  if (FileSystemStandIn())
+    return FileSystemStandIn()(folder);
+  return vq::platform::file_system_facts(folder);
+}
+
+void SetDestinationFileSystemForTesting(
+    std::function<std::optional<vq::platform::FileSystemFacts>(const std::string&)> facts) {
+  FileSystemStandIn() = std::move(facts);
+}
+
 DestinationFacts ReadDestinationFacts(const std::string& folder) {
   DestinationFacts facts;
   if (folder.empty() || !vq::platform::is_folder(folder))
     return facts;
   facts.folder = true;
   facts.writable = vq::platform::folder_allows_files(folder);
-  if (const auto system = vq::platform::file_system_facts(folder)) {
+  if (const auto system = DestinationFileSystem(folder)) {
     facts.space_known = true;
     facts.available = system->free_bytes;
     facts.device = system->device;
+    facts.reserve = vq::platform::reserve_in_force(system->total_bytes);
     // A read-only mount refuses writes whatever the folder's mode says.
     if (system->read_only)
       facts.writable = false;
@@ -45,12 +62,14 @@ DestinationFacts ReadDestinationFacts(const std::string& folder) {
   return facts;
 }
 
+uint64_t RoomForFiles(uint64_t available, uint64_t reserve) { return available > reserve ? available - reserve : 0; }
+
 DestinationProblem CheckDestination(const DestinationFacts& facts, uint64_t required) {
   if (!facts.folder)
     return DestinationProblem::not_folder;
   if (!facts.writable)
     return DestinationProblem::not_writable;
-  if (facts.space_known && facts.available < required)
+  if (facts.space_known && RoomForFiles(facts.available, facts.reserve) < required)
     return DestinationProblem::no_space;
   return DestinationProblem::none;
 }

@@ -1,8 +1,13 @@
 #include "mainapp/windows/recv_progress_tips_wnd.h"
 
+#include <thread>
+#include <utility>
+
+#include "common/log_writer.h"
 #include "common/system_utils.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
+#include "mainapp/windows/process_end.h"
 #include "mainapp/windows/window_fit.h"
 #include "mainapp/windows/window_placement.h"
 #include "platform/text/wformat.h"
@@ -39,7 +44,49 @@ std::function<std::chrono::steady_clock::time_point()>& TextsClock() {
 
 std::chrono::steady_clock::time_point Now() { return TextsClock() ? TextsClock()() : std::chrono::steady_clock::now(); }
 
+// The window of the run under way (one at a time: it is modal), and whether
+// the program is to end once that run has.
+RecvProgressTipsWnd* g_shown = nullptr;
+bool g_exit_after_run = false;
+
+// The run's own end closes the window (or it went another way).
+bool RunClosed(Hwnd hwnd, RecvProgressTipsWnd* shown, const Msg* msg) {
+  if (!is_window(hwnd))
+    return true;
+  return msg != nullptr && msg->message == WM_CLOSE && msg->hwnd == hwnd && shown->Run() != nullptr &&
+         shown->Run()->Ended();
+}
+
+// The loop met a WM_QUIT while the run goes on: the display went, as at the
+// end of the session. The run stops as Stop stops it and its end is waited
+// for, at most kExitWait: a display that went answers every wait of the
+// loop with another quit, so the loop is run again after a short pause
+// until the run's end has closed the window. The last quit seen.
+int32_t FinishRunAfterQuit(Hwnd hwnd, RecvProgressTipsWnd* shown, int32_t quit) {
+  WriteLog(kLogTrace, u"RecvProgressTipsWnd::consumer", __LINE__, u"quit during the run: stopping it first");
+  shown->Run()->Stop();
+  const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::optional<int32_t> again =
+        MessageLoop().run_until([hwnd, shown](const Msg* msg) { return RunClosed(hwnd, shown, msg); });
+    if (!again)
+      break;
+    quit = *again;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return quit;
+}
+
 }  // namespace
+
+bool StopRecoveryForExit() {
+  if (g_shown == nullptr || g_shown->Run() == nullptr)
+    return false;
+  WriteLog(kLogTrace, u"RecvProgressTipsWnd::StopRecoveryForExit", __LINE__, u"the program closes: stop the run first");
+  g_exit_after_run = true;
+  g_shown->Run()->Stop();
+  return true;
+}
 
 void SetProgressTextsObserverForTesting(std::function<void(const std::u16string&, const std::u16string&)> observer) {
   TextsObserver() = std::move(observer);
@@ -179,23 +226,27 @@ void RecvProgressTipsWnd::ShowTexts(const Texts& texts) {
     TextsObserver()(counts, percent_text);
 }
 
-void ShowRecvProgressTips(Hwnd owner, const std::u16string& destination, const UIItemList& items) {
+std::optional<RecoveryOutcome> ShowRecvProgressTips(Hwnd owner, const std::u16string& destination,
+                                                    const UIItemList& items) {
   KrLogicManager::GetInstance().ResetRecoveryCancel();
   auto window = std::make_unique<RecvProgressTipsWnd>(destination, items);
   const Hwnd hwnd = zuruva::CreateWindowFromXml(u"xml/Wnd", u"RecvProgressTipsWnd.xml", window.get(), owner, u"",
                                                 kProgressStyle, 0, nullptr);
   if (!hwnd)
-    return;
+    return std::nullopt;
   show_window(hwnd, SW_SHOW);
   if (owner)
     enable_window(owner, false);
   RecvProgressTipsWnd* shown = window.get();
-  const std::optional<int32_t> quit = MessageLoop().run_until([hwnd, shown](const Msg* msg) {
-    if (!is_window(hwnd))
-      return true;
-    return msg != nullptr && msg->message == WM_CLOSE && msg->hwnd == hwnd && shown->Run() != nullptr &&
-           shown->Run()->Ended();
-  });
+  g_shown = shown;
+  std::optional<int32_t> quit =
+      MessageLoop().run_until([hwnd, shown](const Msg* msg) { return RunClosed(hwnd, shown, msg); });
+  if (quit && is_window(hwnd) && shown->Run() != nullptr && !shown->Run()->Ended())
+    quit = FinishRunAfterQuit(hwnd, shown, *quit);
+  g_shown = nullptr;
+  std::optional<RecoveryOutcome> outcome;
+  if (shown->Run() != nullptr)
+    outcome = shown->Run()->Outcome();
   if (quit)
     post_quit_message(*quit);
   if (owner) {
@@ -204,4 +255,11 @@ void ShowRecvProgressTips(Hwnd owner, const std::u16string& destination, const U
   }
   if (is_window(hwnd))
     destroy_window(hwnd);
+  if (std::exchange(g_exit_after_run, false)) {
+    window.reset();  // the run's consumer is joined first
+    WriteLog(kLogTrace, u"RecvProgressTipsWnd::StopRecoveryForExit", __LINE__, u"the run ended: the program ends");
+    EndProcessNow(0);
+    return std::nullopt;
+  }
+  return outcome;
 }

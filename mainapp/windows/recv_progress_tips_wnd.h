@@ -63,9 +63,24 @@ class RecvProgressTipsWnd : public zuruva::tinywin {
 };
 
 // Runs a recovery of `items` into `destination` (ending with '/') in the
-// modal progress window over `owner`; returns when the run is over and the
-// window closed. Nothing happens when the window cannot be made.
-void ShowRecvProgressTips(vq::win::Hwnd owner, const std::u16string& destination, const UIItemList& items);
+// modal progress window over `owner`; returns how it went when the run is
+// over and the window closed. Nothing happens when the window cannot be
+// made (nothing returned).
+//
+// A run the program's end cuts into still ends as its Stop ends it, so the
+// file in flight keeps no real name and the history is written: after
+// StopRecoveryForExit, or when the display goes (a WM_QUIT in its loop: the
+// session ends), the run is stopped, waited for (at most kExitWait) and the
+// quit posted again; after StopRecoveryForExit the process then ends
+// (EndProcessNow) and nothing is returned.
+std::optional<RecoveryOutcome> ShowRecvProgressTips(vq::win::Hwnd owner, const std::u16string& destination,
+                                                    const UIItemList& items);
+inline constexpr std::chrono::seconds kExitWait{20};
+
+// The program is closing: the recovery under way, if any, stops as its Stop
+// button stops it and the process ends once its history is written. False
+// when no recovery runs.
+bool StopRecoveryForExit();
 
 // Tests: told with the counts and percent texts each time the labels get
 // them.

@@ -122,22 +122,8 @@ class ScanFolderPickerTest : public ::testing::Test {
       return node != nullptr && tree->SelectItem(tree->GetItemIndex(node), false, true, true);
     };
   }
-  static std::function<bool(Hwnd)> Press(const char16_t* name) {
-    return [name](Hwnd picker) {
-      zuruva::IControl* button = vq::testing::FindWindowControl(picker, name);
-      if (button == nullptr || !button->IsEnabled())
-        return false;
-      button->SendNotify(zuruva::EVENT_CLICK, 0, 0);
-      return true;
-    };
-  }
-  std::function<bool(Hwnd)> Key(uint32_t vk) {
-    return [this, vk](Hwnd) {
-      session_.desktop().key_down(vk);
-      session_.desktop().key_up(vk);
-      return true;
-    };
-  }
+  static std::function<bool(Hwnd)> Press(const char16_t* name) { return vq::testing::ModalSteps::Press(name); }
+  std::function<bool(Hwnd)> Key(uint32_t vk) { return vq::testing::ModalSteps::Key(session_.desktop(), vk); }
   static bool OkEnabled(Hwnd picker) { return vq::testing::FindWindowControl(picker, u"btn_ok")->IsEnabled(); }
   static std::vector<std::u16string> ChildNames(zuruva::IBox* node) {
     std::vector<std::u16string> names;

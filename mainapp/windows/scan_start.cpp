@@ -12,7 +12,6 @@
 #include "common/log_writer.h"
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
-#include "mainapp/scancore/bitlocker_lock.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
@@ -109,16 +108,12 @@ void MainWnd::OnStartScanWithKey(WParam, LParam lparam) {
     StartScanWithItem(*item, recycle_mode);
     return;
   }
-  // The unlock runs on DISK; clicks meanwhile are not taken.
+  // The volume is scanned once the user has unlocked it (scan_unlock.cpp);
+  // the tile's click is still on the stack, so the password box opens
+  // after it. Clicks meanwhile are not taken.
   unlock_pending_ = true;
-  BitLockerUnLockOnWorker(item->GetVolumePath(), u"", [item, recycle_mode](int32_t result) {
-    MainWnd* wnd = CurrentMainWnd();
-    if (wnd == nullptr)
-      return;
-    wnd->unlock_pending_ = false;
-    if (result == 0)
-      wnd->StartScanWithItem(*item, recycle_mode);
-  });
+  pending_unlock_ = PendingUnlock{item, recycle_mode};
+  post_message(hwnd_, WM_APP_UNLOCK_VOLUME, 0, 0);
 }
 
 void MainWnd::StartScanWithItem(const RecoveryItemInfo& item, bool recycle_mode) {

@@ -4,7 +4,9 @@
 
 #include "mainapp/windows/folder_tree.h"
 #include "mainapp/windows/folder_tree_nodes.h"
+#include "mainapp/windows/recv_destination.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
+#include "platform/folders/destination_reserve.h"
 #include "platform/folders/file_system_facts.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
@@ -86,10 +88,10 @@ zuruva::IBox* SelectRecvFolderWnd::AddNode(zuruva::IBox* parent, const std::u16s
   zuruva::IBox* node = template_ != nullptr ? CloneFolderNode(dynamic_cast<zuruva::IBox*>(template_.get())) : nullptr;
   if (node == nullptr)
     return nullptr;
-  // A full file system has no room at all; one that cannot be asked is
-  // left to the checks on OK.
-  const std::optional<vq::platform::FileSystemFacts> facts =
-      place ? vq::platform::file_system_facts(path) : std::nullopt;
+  // A full file system has no room at all, and the free space the engine
+  // keeps is no room either; one that cannot be asked is left to the checks
+  // on OK.
+  const std::optional<vq::platform::FileSystemFacts> facts = place ? DestinationFileSystem(path) : std::nullopt;
   const uint64_t free_bytes = facts ? facts->free_bytes : 0;
   SetFolderNodeView(node, name, kFolderIcon, free_bytes);
   node->SetDataId(place ? from_utf8(path).c_str() : name.c_str());
@@ -97,7 +99,7 @@ zuruva::IBox* SelectRecvFolderWnd::AddNode(zuruva::IBox* parent, const std::u16s
   ShowControl(node, u"rename", false);
   if (zuruva::IRichEdit* edit = RenameEdit(node))
     edit->SetText(name.c_str());
-  if (facts && free_bytes < request_.required) {
+  if (facts && RoomForFiles(free_bytes, vq::platform::reserve_in_force(facts->total_bytes)) < request_.required) {
     // Appended in order: prepending to the looked-up text makes -O3 warn of
     // an overlap that cannot happen.
     std::u16string advice = u"(";

@@ -233,7 +233,7 @@ void SelectRecvFolderWnd::ShowProblem() {
     case DestinationProblem::not_writable: text = zuruva::GetLangText(u"STRID_SELECT_FOLDER_NOT_WRITABLE"); break;
     case DestinationProblem::no_space:
       text = vq::text::wformat(zuruva::GetLangText(u"STRID_SELECT_FOLDER_NO_SPACE"), FormatFileSize(request_.required),
-                               FormatFileSize(facts.available));
+                               FormatFileSize(facts.available), FormatFileSize(facts.reserve));
       break;
     case DestinationProblem::none:
       if (facts.space_known)

@@ -1,7 +1,5 @@
 #include "mainapp/windows/system_probes.h"
 
-#include "mainapp/scancore/trim_utils.h"
-
 namespace {
 
 SystemProbes SystemDefaults() {
@@ -10,7 +8,10 @@ SystemProbes SystemDefaults() {
   probes.physical_drives = [] { return EnumPhysicalDrives(); };
   probes.device_trim_enabled = [](std::u16string_view path) { return IsDeviceTrimEnabled(path); };
   probes.system_trim_enabled = [] { return IsSsdTrimEnabled(); };
-  probes.disable_system_trim = [] { return DisableSsdTrim(); };
+  probes.disable_system_trim = [] {
+    (void)DisableSsdTrim();
+    return ReadSsdTrimState();
+  };
   return probes;
 }
 

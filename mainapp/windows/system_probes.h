@@ -3,7 +3,9 @@
 // 2003) and the TRIM state of the drives. The defaults ask the system:
 // Linux has no Windows version (nothing is refused; a kernel release such
 // as 5.10 is no Windows version), and the TRIM answers come from
-// mainapp/scancore/trim_utils.h. UI thread.
+// mainapp/scancore/trim_utils.h. UI thread; the main window copies
+// disable_system_trim and runs it on DISK, since it waits for the
+// administrator's answer.
 #pragma once
 
 #include <functional>
@@ -11,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "mainapp/scancore/trim_utils.h"
 
 struct WindowsVersion {
   int major = 0;
@@ -22,7 +26,8 @@ struct SystemProbes {
   std::function<std::vector<std::u16string>()> physical_drives;
   std::function<bool(std::u16string_view)> device_trim_enabled;
   std::function<bool()> system_trim_enabled;
-  std::function<bool()> disable_system_trim;
+  // Switches TRIM off; what still sends it afterwards.
+  std::function<SsdTrimState()> disable_system_trim;
 };
 
 const SystemProbes& GetSystemProbes();

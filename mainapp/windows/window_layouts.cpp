@@ -1,6 +1,7 @@
 #include "mainapp/windows/window_layouts.h"
 
 #include "mainapp/results/result_layouts.h"
+#include "mainapp/windows/bitlocker_unlock_wnd.h"
 #include "mainapp/windows/extern_recovery.h"
 #include "mainapp/windows/filter_menus.h"
 #include "mainapp/windows/function_tab.h"
@@ -25,6 +26,7 @@ std::span<const WindowLayout> ProductWindowLayouts() {
       {u"xml/Menu", u"MainWndMenu.xml", kMainWndMenuControls},
       {u"xml/Wnd", u"MessageTipsWnd.xml", kMessageTipsControls},
       {u"xml/Wnd", u"NotifyTipsWnd.xml", kNotifyTipsControls},
+      {u"xml/Wnd", u"BitLockerUnlockWnd.xml", kBitLockerUnlockControls},
       {u"xml/MainWnd", u"MainWndFunctionTab.xml", kFunctionTabControls},
       {u"xml/MainWnd", u"MainWndLocalRecovery.xml", kLocalRecoveryControls},
       {u"xml/Views", u"RecoveryDriveItem.xml", kRecoveryDriveItemControls},

@@ -117,6 +117,54 @@ std::optional<SeenBox> DescribeBox(Hwnd box) {
   return seen;
 }
 
+ModalSteps::ModalSteps(const char16_t* window_class, std::vector<Step> steps)
+    : window_class_(window_class), steps_(std::move(steps)) {
+  hook_ = add_idle_hook([this] { return OnIdle(); });
+}
+
+ModalSteps::~ModalSteps() { remove_idle_hook(hook_); }
+
+bool ModalSteps::OnIdle() {
+  const Hwnd window = find_window(window_class_.c_str(), nullptr);
+  if (!window || TopMessageBox())
+    return false;
+  if (finished() || ++passes_ > 500) {
+    zuruva::MenuWnd::CloseMenus(window);
+    post_message(window, WM_CLOSE, 0, 0);
+    return false;
+  }
+  if (steps_[next_](window))
+    ++next_;
+  // Idle again for the next step.
+  post_message(window, WM_NULL, 0, 0);
+  return false;
+}
+
+ModalSteps::Step ModalSteps::Press(const char16_t* name) {
+  return [name](Hwnd window) {
+    zuruva::IControl* button = FindWindowControl(window, name);
+    if (button == nullptr || !button->IsEnabled())
+      return false;
+    button->SendNotify(zuruva::EVENT_CLICK, 0, 0);
+    return true;
+  };
+}
+
+ModalSteps::Step ModalSteps::Key(HeadlessDesktop& desktop, uint32_t vk) {
+  return [&desktop, vk](Hwnd) {
+    desktop.key_down(vk);
+    desktop.key_up(vk);
+    return true;
+  };
+}
+
+ModalSteps::Step ModalSteps::Type(HeadlessDesktop& desktop, std::u16string text) {
+  return [&desktop, text = std::move(text)](Hwnd) {
+    desktop.type_text(text);
+    return true;
+  };
+}
+
 BoxAnswerer::BoxAnswerer(HeadlessDesktop& desktop) : desktop_(desktop) {
   hook_ = add_idle_hook([this] { return OnIdle(); });
 }
@@ -185,25 +233,9 @@ void ClearWindowSettings() {
 }
 
 void DriveModalWindow(const char16_t* window_class, std::vector<WindowStep> steps, const std::function<void()>& open) {
-  size_t next = 0;
-  int passes = 0;
-  const uint64_t hook = add_idle_hook([&] {
-    const Hwnd window = find_window(window_class, nullptr);
-    if (!window || TopMessageBox())
-      return false;
-    if (next >= steps.size() || ++passes > 500) {
-      zuruva::MenuWnd::CloseMenus(window);
-      post_message(window, WM_CLOSE, 0, 0);
-      return false;
-    }
-    if (steps[next](window))
-      ++next;
-    post_message(window, WM_NULL, 0, 0);
-    return false;
-  });
+  const ModalSteps player(window_class, std::move(steps));
   open();
-  remove_idle_hook(hook);
-  EXPECT_EQ(next, steps.size()) << "the step that never succeeded";
+  EXPECT_TRUE(player.finished()) << "step " << player.done() << " never succeeded";
 }
 
 }  // namespace vq::testing

@@ -66,14 +66,6 @@ std::optional<vq::win::Point> ControlCenter(vq::win::Hwnd window, const char16_t
 // A control of a framework window, or null.
 zuruva::IControl* FindWindowControl(vq::win::Hwnd window, const char16_t* name);
 
-// Drives a window of `window_class` that `open` shows on a modal loop of its
-// own (returning once the window closed): each step runs when that loop is
-// idle with the window open and no box above it; true moves on. A step that
-// never succeeds closes the window (its menus first) rather than hang, and
-// the test fails naming how far the steps got.
-using WindowStep = std::function<bool(vq::win::Hwnd)>;
-void DriveModalWindow(const char16_t* window_class, std::vector<WindowStep> steps, const std::function<void()>& open);
-
 // Answers message boxes from inside their modal loops (when the UI thread
 // goes idle there), clicking the button a user would, and keeps what each
 // box showed. Boxes beyond the answers given are closed with their close
@@ -98,6 +90,46 @@ class BoxAnswerer {
   std::vector<SeenBox> seen_;
   vq::win::Hwnd answered_;
 };
+
+// Steps played inside the modal loop of the window of class `window_class`:
+// one each time that loop goes idle with no message box above the window; a
+// step answers whether it is done (true moves on). Once they are done, or
+// when a step never succeeds (after 500 idle passes), the window is closed
+// rather than left to hang the test. The hook goes with the object.
+class ModalSteps {
+ public:
+  using Step = std::function<bool(vq::win::Hwnd window)>;
+  ModalSteps(const char16_t* window_class, std::vector<Step> steps);
+  ~ModalSteps();
+  ModalSteps(const ModalSteps&) = delete;
+  ModalSteps& operator=(const ModalSteps&) = delete;
+
+  bool finished() const { return next_ == steps_.size(); }
+  // How many steps succeeded.
+  size_t done() const { return next_; }
+
+  // A click on the window's enabled control of that name (not done while
+  // it is disabled).
+  static Step Press(const char16_t* name);
+  // A key pressed and let go, or text typed, on the desktop.
+  static Step Key(vq::win::HeadlessDesktop& desktop, uint32_t vk);
+  static Step Type(vq::win::HeadlessDesktop& desktop, std::u16string text);
+
+ private:
+  bool OnIdle();
+
+  std::u16string window_class_;
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  int passes_ = 0;
+  uint64_t hook_ = 0;
+};
+
+// Plays `steps` in the window of `window_class` that `open` shows on a modal
+// loop of its own (returning once the window closed); the test fails naming
+// how far the steps got.
+using WindowStep = ModalSteps::Step;
+void DriveModalWindow(const char16_t* window_class, std::vector<WindowStep> steps, const std::function<void()>& open);
 
 // libTelemetryFake.so (mainapp/scancore/testdata) loaded as the program's
 // usage-event library (on the UI thread, unless the program loads it

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/disks/block_devices.h"
+#include "platform/process/administrator.h"
 #include "platform/process/run_process.h"
 
 namespace vq::disks {
@@ -38,11 +39,13 @@ std::string bitlocker_mapping_name(const std::string& device) {
   return name;
 }
 
-int open_bitlocker_volume(const std::string& tool, const std::string& device, std::string_view passphrase) {
+int open_bitlocker_volume(const std::string& tool, const std::string& device, std::string_view passphrase, bool root) {
   // "--key-file=-" takes the input as it is, to its end: a passphrase may
   // hold any character, a line end included.
-  const platform::ProcessOutcome outcome = platform::run_process_with_input(
-      tool, {"bitlkOpen", "--key-file=-", device, bitlocker_mapping_name(device)}, passphrase, std::nullopt);
+  const platform::Command command =
+      platform::as_administrator(tool, {"bitlkOpen", "--key-file=-", device, bitlocker_mapping_name(device)}, root);
+  const platform::ProcessOutcome outcome =
+      platform::run_process_with_input(command.program, command.arguments, passphrase, std::nullopt);
   return outcome.started ? outcome.exit_code : -1;
 }
 

@@ -6,8 +6,9 @@
 // arguments or environment, and this layer neither logs nor keeps it; the
 // caller wipes its own copy. Opening waits for cryptsetup (its key
 // derivation takes a second or more): call it on a worker. Making a mapping
-// needs root; for anyone else cryptsetup refuses and the volume stays
-// locked. Stateless; any thread.
+// needs root: a program that is not root runs cryptsetup through pkexec,
+// with the administrator's consent (platform/process/administrator.h).
+// Stateless; any thread.
 #pragma once
 
 #include <string>
@@ -24,11 +25,15 @@ std::string system_cryptsetup();
 // '_').
 std::string bitlocker_mapping_name(const std::string& device);
 
+// cryptsetup's exit code for a passphrase that opens no key slot.
+inline constexpr int kCryptsetupWrongPassphrase = 2;
+
 // Runs "<tool> bitlkOpen --key-file=- <device> <mapping name>" with the
-// passphrase as its input and waits for it. Its exit code (0: unlocked), or
-// -1 when it could not be started.
-[[nodiscard]] int open_bitlocker_volume(const std::string& tool, const std::string& device,
-                                        std::string_view passphrase);
+// passphrase as its input, as `root` runs it (itself, or through pkexec),
+// and waits for it. Its exit code (0: unlocked; pkexec's own when the
+// administrator refused), or -1 when it could not be started.
+[[nodiscard]] int open_bitlocker_volume(const std::string& tool, const std::string& device, std::string_view passphrase,
+                                        bool root);
 
 // Whether a BitLocker mapping is stacked on the block device `device`.
 bool bitlocker_mapping_exists(const std::string& device, const std::string& sys_root = "/sys");

@@ -7,6 +7,8 @@
 
 #include "platform/device/device_number.h"
 #include "platform/disks/mount_table.h"
+#include "platform/process/administrator.h"
+#include "platform/process/run_process.h"
 
 namespace vq::disks {
 
@@ -51,6 +53,13 @@ std::string describe_trim_switch(const TrimSwitch& trim) {
     text += target;
   }
   return text;
+}
+
+int stop_periodic_trim(bool root) {
+  const platform::Command command = platform::as_administrator("systemctl", {"disable", "--now", "fstrim.timer"}, root);
+  const platform::ProcessOutcome outcome =
+      platform::run_process_and_wait(command.program, command.arguments, std::nullopt);
+  return outcome.started ? outcome.exit_code : -1;
 }
 
 }  // namespace vq::disks

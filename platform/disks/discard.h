@@ -4,10 +4,11 @@
 // fstrim timer of systemd. Deleted data on a disk that gets discards may be
 // gone for good.
 //
-// Both are read only: switching them off means remounting file systems and
-// changing the system's timers, which needs root and is the administrator's
-// choice, so this layer reports what is on and how an administrator would
-// switch it off. Stateless; any thread.
+// The periodic one can be stopped, with the administrator's consent (pkexec,
+// platform/process/administrator.h): that changes one of the system's
+// timers and nothing else. Online discards stay as they are: changing how a
+// file system is mounted is left to the administrator, so this layer only
+// reports the mounts and how to remount them. Stateless; any thread.
 #pragma once
 
 #include <cstdint>
@@ -37,5 +38,12 @@ TrimSwitch read_trim_switch(const std::string& mountinfo = "/proc/self/mountinfo
 
 // What an administrator would run to switch it off; empty when it is off.
 std::string describe_trim_switch(const TrimSwitch& trim);
+
+// Stops the periodic TRIM for good ("systemctl disable --now fstrim.timer"),
+// as `root` runs it: itself, or through pkexec, whose dialog waits for the
+// user, so call it on a worker. The command's exit code (pkexec's own 126
+// and 127 when the administrator refused or could not be asked), or -1
+// when it could not be started. Read the switch again for the outcome.
+[[nodiscard]] int stop_periodic_trim(bool root);
 
 }  // namespace vq::disks

@@ -12,6 +12,7 @@ std::optional<FileSystemFacts> file_system_facts(const std::string& path) {
     return std::nullopt;
   FileSystemFacts facts;
   facts.free_bytes = static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
+  facts.total_bytes = static_cast<uint64_t>(vfs.f_blocks) * static_cast<uint64_t>(vfs.f_frsize);
   facts.read_only = (vfs.f_flag & ST_RDONLY) != 0;
   facts.no_exec = (vfs.f_flag & ST_NOEXEC) != 0;
   struct stat status {};

@@ -1,4 +1,4 @@
-// What a folder's file system allows: its free space for this user and
+// What a folder's file system allows: its size, its free space for this user and
 // whether it is mounted read-only or without running programs, and whether
 // this user may list, enter and create files in the folder.
 #pragma once
@@ -11,6 +11,7 @@ namespace vq::platform {
 
 struct FileSystemFacts {
   uint64_t free_bytes = 0;  // available to this user, not only to root
+  uint64_t total_bytes = 0;
   bool read_only = false;
   bool no_exec = false;
   uint64_t device = 0;  // the device number of `path` itself (st_dev), 0 when unknown

@@ -1,6 +1,7 @@
 // vq_uidriver --backend headless|x11 --script FILE [--lang en|zh|ru]
 //             [--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT]
-//             [--trim-box-seen yes]
+//             [--trim-box-seen yes] [--unlock-tool FILE]
+//             [--trim-system MOUNTINFO:SYSTEMD_FOLDER]
 // Runs the main program in this process with its normal start-up (the disk
 // model sees what VQ_DEVICE_MAP maps) and plays the script's steps
 // (uidriver_script.h) against it, as a user would, from a thread of its
@@ -17,8 +18,12 @@
 // recording usage-event and update libraries of the build, and without the
 // account service; the script's end quits it. With --trim-box-seen the
 // one-time TRIM box counts as shown in an earlier run, so a machine with a
-// drive that takes TRIM does not open it. Text uses the pinned test
-// fonts unless --fonts says otherwise. A test tool: never installed.
+// drive that takes TRIM does not open it. --unlock-tool stands in for
+// cryptsetup (a BitLocker volume stays locked whatever it answers), and
+// --trim-system makes the TRIM switch read that mount table and unit
+// folder, the program counting as not root (pkexec and systemctl are then
+// whatever PATH finds). Text uses the pinned test fonts unless --fonts says
+// otherwise. A test tool: never installed.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -34,7 +39,9 @@
 #include "mainapp/app/app_services.h"
 #include "mainapp/app/stand_in_services.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
+#include "mainapp/scancore/bitlocker_lock.h"
 #include "mainapp/scancore/telemetry_helper.h"
+#include "mainapp/scancore/trim_utils.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/process_end.h"
 #include "mainapp/windows/update_check.h"
@@ -62,6 +69,8 @@ struct Options {
   int width = 1400;
   int height = 900;
   std::string trim_box_seen = "no";
+  std::string unlock_tool;
+  std::string trim_system;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -74,12 +83,16 @@ bool Parse(int argc, char** argv, Options& o) {
                         : key == "--fonts"         ? &o.fonts
                         : key == "--screen"        ? &screen
                         : key == "--trim-box-seen" ? &o.trim_box_seen
+                        : key == "--unlock-tool"   ? &o.unlock_tool
+                        : key == "--trim-system"   ? &o.trim_system
                                                    : nullptr;
     if (slot == nullptr)
       return false;
     *slot = argv[i + 1];
   }
   if (!screen.empty() && std::sscanf(screen.c_str(), "%dx%d", &o.width, &o.height) != 2)
+    return false;
+  if (!o.trim_system.empty() && o.trim_system.find(':') == std::string::npos)
     return false;
   return argc % 2 == 1 && !o.backend.empty() && !o.script.empty() &&
          (o.lang == "en" || o.lang == "zh" || o.lang == "ru") && o.width >= 640 && o.height >= 480 && o.width <= 8192 &&
@@ -133,6 +146,10 @@ int Drive(const Options& o, const std::vector<vq::uidriver::Step>& steps) {
   WriteLanguageSetting(o.lang == "zh" ? kLanguageChinese : o.lang == "ru" ? kLanguageRussian : kLanguageEnglish);
   if (o.trim_box_seen == "yes")
     WriteRegistryDword(kConfigKey, kSsdTrimWarningValue, 1, CurrentUserRoot());
+  if (!o.unlock_tool.empty())
+    SetBitLockerSystemForTesting(o.unlock_tool, [](const std::string&) { return false; });
+  if (const size_t colon = o.trim_system.find(':'); colon != std::string::npos)
+    SetTrimSystemForTesting(o.trim_system.substr(0, colon), o.trim_system.substr(colon + 1), false);
   SetUpdateLibraryForTesting("libUpdateAgentRecorder.so");
   SetProcessEndForTesting([](int code) {
     std::printf("exit %d\n", code);
@@ -160,7 +177,8 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: vq_uidriver --backend headless|x11 --script FILE [--lang en|zh|ru] "
-                 "[--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT] [--trim-box-seen yes]\n");
+                 "[--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT] [--trim-box-seen yes] "
+                 "[--unlock-tool FILE] [--trim-system MOUNTINFO:SYSTEMD_FOLDER]\n");
     return 2;
   }
   const auto steps = ReadScript(o.script);

@@ -9,6 +9,7 @@
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
 #include "mainapp/scancore/scan_state.h"
+#include "mainapp/windows/bitlocker_unlock_wnd.h"
 #include "mainapp/windows/filter_menus.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
@@ -71,6 +72,7 @@ std::vector<Hwnd> SearchWindows() {
   for (auto it = menus.rbegin(); it != menus.rend(); ++it)
     windows.push_back((*it)->GetHwnd());
   windows.push_back(vq::testing::TopMessageBox());
+  windows.push_back(find_window(kBitLockerUnlockWindowClass, nullptr));
   windows.push_back(find_window(kNotifyTipsWindowClass, nullptr));
   windows.push_back(find_window(kSelectRecoveryFolderWindowClass, nullptr));
   windows.push_back(find_window(kSelectScanFolderWindowClass, nullptr));
@@ -343,11 +345,13 @@ bool Driver::StateHolds(const std::string& state) {
     const bool menu = !zuruva::MenuWnd::OpenMenus().empty();
     const bool picker = static_cast<bool>(find_window(kSelectRecoveryFolderWindowClass, nullptr));
     const bool recovery = static_cast<bool>(find_window(kRecoveryProgressWindowClass, nullptr));
+    const bool unlock = static_cast<bool>(find_window(kBitLockerUnlockWindowClass, nullptr));
     holds = (state == "loaded" && main && !shown(u"main_loading_box")) || (state == "box" && box) ||
             (state == "no-box" && !box) || (state == "toast" && toast) || (state == "no-toast" && !toast) ||
             (state == "menu" && menu) || (state == "no-menu" && !menu) || (state == "home" && page(0)) ||
             (state == "scan" && page(1)) || (state == "picker" && picker) || (state == "no-picker" && !picker) ||
             (state == "recovery" && recovery) || (state == "no-recovery" && !recovery) ||
+            (state == "unlock" && unlock) || (state == "no-unlock" && !unlock) ||
             (state == "scan-held" && TheScanHold().Reached()) || (state == "searched" && SearchAnswered(main)) ||
             to_utf8(ScanStateName(GlobalStateManager::GetInstance().GetScanState())) == state;
   });

@@ -13,6 +13,7 @@
 //                             no-toast, menu, no-menu, home, scan, picker,
 //                             no-picker (the recovery destination picker),
 //                             recovery, no-recovery (the progress window),
+//                             unlock, no-unlock (the BitLocker password box),
 //                             searched (the search view shows its answer),
 //                             scan-held, or a scan state's name
 //                             ("ScanState_Finish")
@@ -49,7 +50,7 @@
 //                             NAME (the rest of the line; once per place)
 //
 // NAME is a control of the main window, an open menu, the message box on top,
-// a toast, a recovery window (the picker, the progress window) or an open
+// the BitLocker password box, a toast, a recovery window (the picker, the progress window) or an open
 // filter pop-up; "NAME#N"
 // is the N-th visible control of that name. Blank lines and lines starting
 // with # are skipped.

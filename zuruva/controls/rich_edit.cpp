@@ -1,5 +1,7 @@
 #include "zuruva/controls/rich_edit.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "platform/text/utf.h"
@@ -223,6 +225,15 @@ Size RichEdit::ArrangeContent(const Rect& rect) {
 void RichEdit::SetText(const char16_t* text) {
   if (text == nullptr)
     return;
+  // A password edit wipes what it drops, and the copy GetText handed out.
+  if (store_.secret()) {
+    const bool had_text = store_.length() > 0;
+    store_.Wipe();
+    explicit_bzero(text_result_.data(), text_result_.capacity() * sizeof(char16_t));
+    text_result_.clear();
+    Edited(store_.SetText(text) || had_text);
+    return;
+  }
   Edited(store_.SetText(text));
 }
 
@@ -263,6 +274,7 @@ void RichEdit::SetReadOnly(bool on) {
 
 void RichEdit::SetPassword(bool on) {
   style_ = SetBits(style_, ES_PASSWORD, on);
+  store_.SetSecret(on);
   Relayout();
 }
 

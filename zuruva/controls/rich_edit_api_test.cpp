@@ -68,6 +68,14 @@ TEST_F(RichEditApiTest, TheInterfaceFoundByNameDrivesTheEdit) {
 
   edit->SetPassword(true);
   EXPECT_TRUE(edit->IsPassword());
+  // A password edit wipes what it drops, also the copy GetText handed out.
+  edit->SetText(u"secret");
+  const char16_t* copy = edit->GetText();
+  const char16_t* held = dynamic_cast<RichEdit*>(edit)->store().text().data();
+  edit->SetText(u"");
+  EXPECT_EQ(std::u16string_view(copy, 6), std::u16string(6, u'\0'));
+  EXPECT_EQ(std::u16string_view(held, 6), std::u16string(6, u'\0'));
+  edit->SetText(u"привет");
   edit->SetReadOnly(true);
   edit->SelectAll();
   edit->ReplaceSelText("x");

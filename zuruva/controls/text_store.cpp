@@ -1,5 +1,7 @@
 #include "zuruva/controls/text_store.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 namespace zuruva {
@@ -13,11 +15,59 @@ constexpr size_t kMaxFormats = 0xFFFF;
 // Undo steps kept; the oldest go first.
 constexpr size_t kMaxUndo = 100;
 
+void WipeText(std::u16string& text) {
+  explicit_bzero(text.data(), text.capacity() * sizeof(char16_t));
+  text.clear();
+}
+
 }  // namespace
 
 TextStore::TextStore() : formats_(1) {}
 
-void TextStore::SetLimit(int32_t limit) { limit_ = limit < 1 ? kDefaultLimit : limit; }
+void TextStore::SetLimit(int32_t limit) {
+  limit_ = limit < 1 ? kDefaultLimit : limit;
+  if (secret_)
+    ReserveSecret();
+}
+
+// Room for the limit, so typing never moves the text; text moved to a
+// larger buffer leaves zeroes behind.
+void TextStore::ReserveSecret() {
+  if (text_.capacity() >= static_cast<size_t>(limit_))
+    return;
+  std::u16string grown;
+  grown.reserve(static_cast<size_t>(limit_));
+  grown.assign(text_);
+  WipeText(text_);
+  text_.swap(grown);
+}
+
+void TextStore::ForgetHistory() {
+  undo_.clear();
+  redo_.clear();
+  typing_end_ = -1;
+}
+
+void TextStore::SetSecret(bool secret) {
+  secret_ = secret;
+  if (!secret)
+    return;
+  // What the edit held before may already be a secret.
+  for (std::vector<Snapshot>* history : {&undo_, &redo_}) {
+    for (Snapshot& snapshot : *history)
+      WipeText(snapshot.text);
+  }
+  ForgetHistory();
+  ReserveSecret();
+}
+
+void TextStore::Wipe() {
+  WipeText(text_);
+  unit_format_.clear();
+  anchor_ = caret_ = 0;
+  insert_format_ = -1;
+  ForgetHistory();
+}
 
 int32_t TextStore::Clamp(int32_t index) const { return std::clamp(index, 0, length()); }
 
@@ -80,11 +130,8 @@ bool TextStore::ReplaceSel(std::u16string_view text) {
     format = static_cast<uint16_t>(insert_format_);
   else if (start > 0)
     format = unit_format_[start - 1];
-  if (!in_undoable_) {
-    undo_.clear();
-    redo_.clear();
-    typing_end_ = -1;
-  }
+  if (!in_undoable_)
+    ForgetHistory();
   text_.replace(start, removed, admitted);
   unit_format_.erase(unit_format_.begin() + start, unit_format_.begin() + start + removed);
   unit_format_.insert(unit_format_.begin() + start, admitted.size(), format);
@@ -202,6 +249,8 @@ void TextStore::Restore(Snapshot snapshot) {
 }
 
 bool TextStore::UndoableEdit(bool typing, const std::function<bool()>& edit) {
+  if (secret_)
+    return edit();
   const bool joins = typing && typing_end_ == caret_ && !has_selection() && !undo_.empty();
   Snapshot before = Take();
   in_undoable_ = true;

@@ -75,8 +75,17 @@ class TextStore {
   bool DeleteBackward();
   bool DeleteForward();
 
+  // A secret store (a password edit's) keeps no undo history and holds its
+  // text in one buffer, reserved for the limit, that never moves: Wipe
+  // zeroes it and the store is empty again. Turning it on forgets the
+  // history (wiped).
+  void SetSecret(bool secret);
+  bool secret() const { return secret_; }
+  void Wipe();
+
   // Runs an edit the user may undo (as one step; typing right after typing
-  // joins the step before). A change made otherwise forgets the history.
+  // joins the step before). A change made otherwise forgets the history. A
+  // secret store keeps none.
   bool UndoableEdit(bool typing, const std::function<bool()>& edit);
   bool Undo();
   bool Redo();
@@ -112,6 +121,8 @@ class TextStore {
   void Restore(Snapshot snapshot);
   // Returns to the last state of `from`, keeping the present one in `to`.
   bool StepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
+  void ForgetHistory();
+  void ReserveSecret();
 
   std::u16string text_;
   std::vector<uint16_t> unit_format_;  // index into formats_, per unit
@@ -124,6 +135,7 @@ class TextStore {
   std::vector<Snapshot> undo_;
   std::vector<Snapshot> redo_;
   bool in_undoable_ = false;
+  bool secret_ = false;
   int32_t typing_end_ = -1;  // the caret after the last typing, -1: none
 };
 

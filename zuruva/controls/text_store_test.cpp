@@ -195,5 +195,28 @@ TEST(TextStoreTest, UndoStepsFollowWhereTypingGoesOn) {
   EXPECT_EQ(store.text(), std::u16string(50, u'z') + u"ab") << "typed where the caret was";
 }
 
+// A password's store: nothing to undo, the text in one buffer that typing
+// up to the limit never moves, and zeroes there once wiped.
+TEST(TextStoreTest, ASecretStoreKeepsNoHistoryAndWipesItsOneBuffer) {
+  TextStore store;
+  store.UndoableEdit(false, [&] { return store.ReplaceSel(u"old"); });
+  store.SetLimit(64);
+  store.SetSecret(true);
+  EXPECT_FALSE(store.CanUndo()) << "what came before is forgotten";
+  const char16_t* buffer = store.text().data();
+  for (const char16_t c : std::u16string_view(u"correct horse battery staple"))
+    store.UndoableEdit(true, [&] { return store.ReplaceSel(std::u16string_view(&c, 1)); });
+  EXPECT_EQ(store.text(), u"oldcorrect horse battery staple");
+  EXPECT_EQ(store.text().data(), buffer) << "the text moved";
+  EXPECT_FALSE(store.CanUndo());
+  EXPECT_FALSE(store.Undo());
+  const size_t length = store.text().size();
+  store.Wipe();
+  EXPECT_EQ(store.length(), 0);
+  EXPECT_EQ(std::u16string_view(buffer, length), std::u16string(length, u'\0'));
+  EXPECT_TRUE(store.SetText(u"again"));
+  EXPECT_EQ(store.text(), u"again");
+}
+
 }  // namespace
 }  // namespace zuruva
