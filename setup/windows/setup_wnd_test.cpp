@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/app_settings.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/process/process_finder.h"
 #include "platform/text/utf.h"
@@ -317,6 +318,8 @@ TEST_F(SetupWndTest, AFinalResultWaitsForTheMessageTheUserIsReading) {
   EXPECT_TRUE(still_open);
 }
 
+// GCC 12 at -O3 takes a std::string's inline buffer for uninitialised memory.
+VQ_CONTAINER_WARNINGS_OFF
 TEST_F(SetupWndTest, TheChosenFolderIsCheckedBeforeItIsTaken) {
   struct Case {
     const char* name;
@@ -370,6 +373,7 @@ TEST_F(SetupWndTest, TheChosenFolderIsCheckedBeforeItIsTaken) {
     PumpUi();
   }
 }
+VQ_CONTAINER_WARNINGS_ON
 
 TEST_F(SetupWndTest, TheStepsTurnEveryFiveSecondsAndAnIndicatorRestartsThePeriod) {
   const Hwnd hwnd = Open();
