@@ -1,6 +1,6 @@
 // vq_uidriver --backend headless|x11 --script FILE [--lang en|zh|ru]
 //             [--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT]
-//             [--trim-box-seen yes]
+//             [--trim-box-seen yes] [--disks all|mapped]
 // Runs the main program in this process with its normal start-up (the disk
 // model sees what VQ_DEVICE_MAP maps) and plays the script's steps
 // (uidriver_script.h) against it, as a user would, from a thread of its
@@ -17,7 +17,9 @@
 // recording usage-event and update libraries of the build, and without the
 // account service; the script's end quits it. With --trim-box-seen the
 // one-time TRIM box counts as shown in an earlier run, so a machine with a
-// drive that takes TRIM does not open it. Text uses the pinned test
+// drive that takes TRIM does not open it. With --disks mapped the disk model
+// lists only what VQ_DEVICE_MAP maps, not the machine's own disks, so a
+// script finds the same tiles on every machine. Text uses the pinned test
 // fonts unless --fonts says otherwise. A test tool: never installed.
 #include <sys/stat.h>
 
@@ -34,6 +36,7 @@
 #include "mainapp/app/app_services.h"
 #include "mainapp/app/stand_in_services.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
+#include "mainapp/scancore/merrow_manager.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/process_end.h"
@@ -62,6 +65,7 @@ struct Options {
   int width = 1400;
   int height = 900;
   std::string trim_box_seen = "no";
+  std::string disks = "all";
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -74,6 +78,7 @@ bool Parse(int argc, char** argv, Options& o) {
                         : key == "--fonts"         ? &o.fonts
                         : key == "--screen"        ? &screen
                         : key == "--trim-box-seen" ? &o.trim_box_seen
+                        : key == "--disks"         ? &o.disks
                                                    : nullptr;
     if (slot == nullptr)
       return false;
@@ -82,8 +87,8 @@ bool Parse(int argc, char** argv, Options& o) {
   if (!screen.empty() && std::sscanf(screen.c_str(), "%dx%d", &o.width, &o.height) != 2)
     return false;
   return argc % 2 == 1 && !o.backend.empty() && !o.script.empty() &&
-         (o.lang == "en" || o.lang == "zh" || o.lang == "ru") && o.width >= 640 && o.height >= 480 && o.width <= 8192 &&
-         o.height <= 8192;
+         (o.lang == "en" || o.lang == "zh" || o.lang == "ru") && (o.disks == "all" || o.disks == "mapped") &&
+         o.width >= 640 && o.height >= 480 && o.width <= 8192 && o.height <= 8192;
 }
 
 // A home of the run's own: the program's settings, data and caches go there.
@@ -134,6 +139,13 @@ int Drive(const Options& o, const std::vector<vq::uidriver::Step>& steps) {
   if (o.trim_box_seen == "yes")
     WriteRegistryDword(kConfigKey, kSsdTrimWarningValue, 1, CurrentUserRoot());
   SetUpdateLibraryForTesting("libUpdateAgentRecorder.so");
+  if (o.disks == "mapped") {
+    MerrowManager::GetInstance().SetEnumerationForTesting([] {
+      vq::disks::EnumerationOptions mapped;
+      mapped.system_disks = false;
+      return mapped;
+    });
+  }
   SetProcessEndForTesting([](int code) {
     std::printf("exit %d\n", code);
     std::fflush(nullptr);
@@ -160,7 +172,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: vq_uidriver --backend headless|x11 --script FILE [--lang en|zh|ru] "
-                 "[--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT] [--trim-box-seen yes]\n");
+                 "[--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT] [--trim-box-seen yes] [--disks all|mapped]\n");
     return 2;
   }
   const auto steps = ReadScript(o.script);
