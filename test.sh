@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then
+# UndefinedBehaviorSanitizer (warnings are errors) and runs every test (the
+# demo's whole path under Xvfb among them); builds the product in Release
+# with warnings as errors; then
 # the checks of the code's habits: the include rules, the layout of every
 # source, every header compiling on its own and clang-tidy on the production sources, each over what
 # changed since its last clean full run (tools/ci/header-base, tools/ci/tidy-base), the threaded tests under
@@ -52,6 +54,12 @@ build() {
   cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=ON &&
     cmake --build build-test
 }
+# The product as ./demo.sh builds it (Release, in batches) compiles without
+# a warning.
+release_build() {
+  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVQ_WERROR=ON -DVQ_TESTS=OFF &&
+    cmake --build build-release --target vq_product
+}
 run_tests() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-test --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" --timeout 600
@@ -60,6 +68,7 @@ run_tests() {
 stage install tools/install-deps.sh
 stage configure+build build
 stage tests run_tests
+stage "release build" release_build
 stage "include check" tools/ci/check-includes.sh
 stage format tools/ci/check-format.sh
 stage "header check" tools/ci/check-headers.py --changed build-test

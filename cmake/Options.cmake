@@ -22,17 +22,11 @@ check_linker_flag(CXX -fuse-ld=lld VQ_HAVE_LLD)
 if(VQ_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
-# The sanitized trees (the tests', ThreadSanitizer's and the fuzzers') compile
-# production sources in batches of eight per compile: a source's own code is
-# a small part of what the compiler reads for it, so a batch costs about a
-# third of its sources compiled alone. Test programs batch their own sources
-# too.
-if(VQ_SANITIZE OR VQ_TSAN OR VQ_FUZZ)
-  set(unity_default ON)
-else()
-  set(unity_default OFF)
-endif()
-option(VQ_UNITY "Compile sources in batches" ${unity_default})
+# Every tree compiles its sources in batches of eight per compile: a
+# source's own code is a small part of what the compiler reads for it, so a
+# batch costs about a third of its sources compiled alone. Test programs
+# batch their own sources too.
+option(VQ_UNITY "Compile sources in batches" ON)
 if(VQ_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)

@@ -11,6 +11,7 @@
 #include "officeviewer/converter.h"
 #include "officeviewer/office_test_support.h"
 #include "officeviewer/page_canvas.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/text/utf.h"
 #include "platform/window/input.h"
 #include "platform/window/virtual_keys.h"
@@ -151,7 +152,10 @@ TEST_F(PreviewTest, ASecondShowKeepsTheFirstAndCloseLeavesTheViewReusable) {
   EXPECT_EQ(view->table->Show(view), S_OK);
   ASSERT_TRUE(wait_for_notifications(3));
   EXPECT_EQ(notifications()[2].result, 0);
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   EXPECT_TRUE(fake_log("arguments").ends_with("\n" + office_fixture("heading.doc") + "\n"));
+  VQ_CONTAINER_WARNINGS_ON
   close_all_views();
   ASSERT_TRUE(wait_for_notifications(4));
   ASSERT_EQ(notifications().size(), 4u);

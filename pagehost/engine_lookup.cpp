@@ -59,8 +59,11 @@ std::u16string AppendPath(std::u16string_view base, std::u16string_view more) {
       kept.push_back(piece);
   }
   std::u16string out = absolute ? u"/" : u"";
-  for (size_t i = 0; i < kept.size(); ++i)
-    out += (i ? u"/" : u"") + std::u16string(kept[i]);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0)
+      out += u'/';
+    out += kept[i];
+  }
   if (trailing && !kept.empty())
     out += u'/';
   return out;

@@ -5,6 +5,7 @@
 #include "pagehost/chrome_app.h"
 #include "pagehost/pagehost_test_support.h"
 #include "pagehost/web_browser.h"
+#include "platform/compiler/container_warnings.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ std::string Bytes(const Webarbor::Ipc::IpcMessage& m) { return std::string(m.Get
 
 using RenderViewTest = pagehost::testing::StubEngineFixture;
 
+// GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+VQ_CONTAINER_WARNINGS_OFF
 TEST_F(RenderViewTest, EachViewEventIsItsExactMessage) {
   CRenderView* view = nullptr;
   struct Case {
@@ -142,6 +145,7 @@ TEST_F(RenderViewTest, EachViewEventIsItsExactMessage) {
          }
        }});
 }
+VQ_CONTAINER_WARNINGS_ON
 
 TEST_F(RenderViewTest, EventsNeedTheirBrowserAndTheirConnection) {
   CRenderView* view = nullptr;

@@ -18,6 +18,7 @@
 #include "engine/testing/fake_host.h"
 #include "engine/testing/fixtures.h"
 #include "engine/testing/test_volume.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/text/utf.h"
 
 namespace kr {
@@ -408,7 +409,10 @@ TEST(ItemQueries, FullPathFromTheTreeOrARestoredPrefix) {
   std::shared_ptr<tagFolderInfo> at = top;
   std::u16string expected = u"C:";
   for (int level = 0; level < 40; ++level) {
+    // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+    VQ_CONTAINER_WARNINGS_OFF
     auto next = testing::plain_folder(u"d" + vq::text::widen_ascii(std::to_string(level)));
+    VQ_CONTAINER_WARNINGS_ON
     testing::link(at, next);
     expected += u"\\" + *next->name;
     at = next;

@@ -9,6 +9,7 @@
 #include "engine/core/fs_factory.h"
 #include "engine/core/sector_bitmap.h"
 #include "engine/testing/fake_host.h"
+#include "platform/compiler/container_warnings.h"
 
 namespace kr {
 namespace {
@@ -180,6 +181,8 @@ Runs runs_of(const tagFileInfo& record) {
   return out;
 }
 
+// GCC 12 at -O3 takes a std::string's inline buffer for uninitialised memory.
+VQ_CONTAINER_WARNINGS_OFF
 TEST(ParseEntrySet, SizesAndRuns) {
   fat_table fat(kExfatEntries, 48, 4 * 64);
   fat.set_entry(20, 21);
@@ -216,6 +219,7 @@ TEST(ParseEntrySet, SizesAndRuns) {
     EXPECT_EQ(runs_of(record), c.runs);
   }
 }
+VQ_CONTAINER_WARNINGS_ON
 
 // What one directory's blocks produced: files reported into the folder,
 // directories queued.

@@ -14,6 +14,7 @@
 #include "engine/testing/fake_host.h"
 #include "engine/testing/fixtures.h"
 #include "engine/testing/test_volume.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/text/utf.h"
 
 namespace kr {
@@ -30,7 +31,10 @@ std::vector<std::string> entry_set(const std::u16string& name, uint32_t cluster,
                                    uint16_t attributes = 0x20) {
   const size_t name_entries = (name.size() + 14) / 15;
   std::vector<std::string> out;
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   std::string file = "\x85" + std::string(1, static_cast<char>(1 + name_entries)) + le16(0) + le16(attributes);
+  VQ_CONTAINER_WARNINGS_ON
   file.resize(32, '\0');
   out.push_back(file);
   std::string stream = std::string("\xC0\x03", 2) + '\0' + static_cast<char>(name.size()) + le32(0) + le64(size) +

@@ -17,6 +17,7 @@
 #include "engine/testing/fake_host.h"
 #include "engine/testing/fixtures.h"
 #include "engine/testing/test_volume.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 
@@ -165,7 +166,10 @@ TEST(FatSectorParse, AnIncompleteLongNameGivesWayToThe83Name) {
   const std::string kShort = "DEBIAN~1JPG";
   const std::string kDeleted = "\xE5" + kShort.substr(1);
   const uint8_t sum = checksum_of(kShort);
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   auto deleted = [](std::string entry) { return entry.replace(0, 1, "\xE5"); };
+  VQ_CONTAINER_WARNINGS_ON
   struct Case {
     const char* label;
     std::vector<std::string> entries;
@@ -308,7 +312,10 @@ TEST(FatSectorFinish, AFolderNeverBecomesItsOwnAncestor) {
     fat_sector_records c(v.volume);
     std::map<std::u16string, int> expected;
     for (auto [dot_cluster, dotdot_cluster] : k.dot_dotdot) {
+      // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+      VQ_CONTAINER_WARNINGS_OFF
       const std::string name = "F" + std::to_string(dot_cluster);
+      VQ_CONTAINER_WARNINGS_ON
       std::string short_name = name;
       short_name.resize(8, ' ');
       const uint64_t offset = uint64_t{0x1000} * dot_cluster;

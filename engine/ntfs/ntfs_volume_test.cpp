@@ -11,6 +11,7 @@
 #include "engine/ntfs/ntfs_recover.h"
 #include "engine/ntfs/ntfs_test_support.h"
 #include "engine/ntfs/record_builder_test_support.h"
+#include "platform/compiler/container_warnings.h"
 
 namespace kr::ntfs::testing {
 namespace {
@@ -45,7 +46,10 @@ std::vector<uint8_t> index_root(const std::vector<std::pair<std::u16string, uint
   store_le32(&v[0x10], 0x10);
   store_le32(&v[0x14], static_cast<uint32_t>(0x10 + nodes.size()));
   store_le32(&v[0x18], static_cast<uint32_t>(0x10 + nodes.size()));
+  // GCC 12 at -O3 sees std::vector::insert copy past a bound its capacity check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   v.insert(v.end(), nodes.begin(), nodes.end());
+  VQ_CONTAINER_WARNINGS_ON
   return v;
 }
 

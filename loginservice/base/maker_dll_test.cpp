@@ -6,6 +6,7 @@
 #include "loginservice/base/maker_dll_locator.h"
 #include "loginservice/base/maker_dll_table.h"
 #include "loginservice/base/win32_codes.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
@@ -148,7 +149,10 @@ TEST(MakerDllLocator, SuiteFolderFromTheMachineSettings) {
   EXPECT_EQ(ReadSuiteFolder(machine), u"");
   EXPECT_EQ(machine.set_string(kKey, u"Path", u"/opt/Suite/./bin//\\"), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(ReadSuiteFolder(machine), u"/opt/Suite/bin");
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   EXPECT_EQ(machine.set_string(kKey, u"Path", u"/" + std::u16string(257, u'x')), vq::platform::SettingsStatus::Ok);
+  VQ_CONTAINER_WARNINGS_ON
   EXPECT_EQ(ReadSuiteFolder(machine), u"");
   EXPECT_EQ(machine.set_dword(kKey, u"Path", 1), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(ReadSuiteFolder(machine), u"");

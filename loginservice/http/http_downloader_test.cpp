@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loginservice/http/http_test_support.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"
 #include "platform/text/utf.h"
@@ -94,6 +95,8 @@ class HttpDownloaderTest : public ::testing::Test {
   Recorder recorder_;
 };
 
+// GCC 12 at -O3 takes a std::string's inline buffer for uninitialised memory.
+VQ_CONTAINER_WARNINGS_OFF
 TEST_F(HttpDownloaderTest, DownloadsReportTheirEndToTheSink) {
   server_.Handle("/data", HttpResponse{200, "some data"});
   server_.Handle("/empty", HttpResponse{200, ""});
@@ -141,6 +144,7 @@ TEST_F(HttpDownloaderTest, DownloadsReportTheirEndToTheSink) {
   }
   EXPECT_EQ(downloader.AddTask(nullptr, u"", recorder_.sink.get(), 0), 0);
 }
+VQ_CONTAINER_WARNINGS_ON
 
 TEST_F(HttpDownloaderTest, AFiveMegabyteDownloadReportsThrottledProgress) {
   const std::string body(5 << 20, 'v');

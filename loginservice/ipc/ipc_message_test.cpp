@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/compiler/container_warnings.h"
 #include "yybase/base/exception.h"
 
 namespace Webarbor::Ipc {
@@ -27,10 +28,13 @@ IpcMessage Message(const std::string& bytes) { return IpcMessage(bytes.data(), b
 
 TEST(IpcMessageFormat, TheReplyIsThe92BytesOfItsLayout) {
   const IpcMessage reply = BuildReplyIpcMessage(0x1122334455667788, static_cast<HRESULT>(0x80004001));
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   const std::string expected = U32(92) + U32(76) + U64(0) +                           //
                                Item(32, 15, std::string("ReplyIpcMessage") + '\0') +  //
                                Item(24, 8, U64(0x1122334455667788)) +                 //
                                Item(20, 4, U32(0x80004001));
+  VQ_CONTAINER_WARNINGS_ON
   EXPECT_EQ(Bytes(reply), expected);
   EXPECT_EQ(reply.GetLength(), 92u);
 }

@@ -9,6 +9,7 @@
 
 #include "loginservice/pagewnd/page_bridge_test_support.h"
 #include "loginservice/pagewnd/web_view_window_test_support.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/text/utf.h"
 #include "platform/window/window.h"
 
@@ -94,8 +95,11 @@ class WindowManagersTest : public ::testing::Test {
     if (!hwnd)
       return "#0";
     for (size_t i = 0; i < seen_.size(); ++i) {
+      // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+      VQ_CONTAINER_WARNINGS_OFF
       if (seen_[i] == hwnd)
         return "#" + std::to_string(i + 1);
+      VQ_CONTAINER_WARNINGS_ON
     }
     seen_.push_back(hwnd);
     return "#" + std::to_string(seen_.size());
@@ -124,8 +128,11 @@ class WindowManagersTest : public ::testing::Test {
       if (!is_window(seen_[i]))
         continue;
       const auto name = kept.find(seen_[i].value);
+      // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+      VQ_CONTAINER_WARNINGS_OFF
       out.push_back("#" + std::to_string(i + 1) + " " + (name != kept.end() ? name->second : "unkept") +
                     (is_window_visible(seen_[i]) ? "" : " hidden"));
+      VQ_CONTAINER_WARNINGS_ON
     }
     return out;
   }

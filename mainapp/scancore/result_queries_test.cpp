@@ -14,6 +14,7 @@
 #include "mainapp/scancore/file_category_table.h"
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/result_tree_test_support.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -132,7 +133,10 @@ TEST_F(ResultQueriesTest, FilesOfAFolderCarryTheirRecord) {
 TEST_F(ResultQueriesTest, ALongListHoldsEveryFileAndAKeptRowOutlivesIt) {
   constexpr size_t kCount = 1100;
   for (size_t i = 0; i < kCount; ++i) {
+    // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+    VQ_CONTAINER_WARNINGS_OFF
     const std::u16string name = vq::text::from_utf8("f" + std::to_string(i) + ".dat");
+    VQ_CONTAINER_WARNINGS_ON
     File(0x10000 + i, kEmpty, name.c_str(), 1000 + i, 0, u"2024/01/01 00:00:00");
   }
   UIItemList rows = data_.SelectFilesWhereFolderEqualAndSort(Existing(kEmpty), kSortNone);

@@ -22,6 +22,7 @@
 #include "mainapp/windows/system_probes.h"
 #include "mainapp/windows/update_check.h"
 #include "mainapp/windows/window_test_support.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/window/copy_data.h"
 #include "platform/window/input.h"
@@ -110,11 +111,14 @@ class MainWndFixture : public ::testing::Test {
     return overlay != nullptr && overlay->IsVisible();
   }
   void SendDiskDocument() {
+    // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+    VQ_CONTAINER_WARNINGS_OFF
     const std::string document =
         R"({"disks":[{"id":"{D}","busType":11,"deviceType":7,"name":"","extents":[)"
         R"({"type":1,"offset":0,"size":20971520,"volumeId":"{00000000-0000-0000-0000-000000000000}"}]}],)"
         R"("volumes":[]})" +
         std::string(1, '\0');
+    VQ_CONTAINER_WARNINGS_ON
     CopyDataStruct cds{COPYDATA_DISK_INFO, static_cast<uint32_t>(document.size()), document.data()};
     send_message(main_, WM_COPYDATA, 0, reinterpret_cast<LParam>(&cds));
     session_.desktop().pump_until_idle();

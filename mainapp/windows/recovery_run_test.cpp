@@ -36,6 +36,7 @@
 #include "mainapp/windows/recv_progress_tips_wnd.h"
 #include "mainapp/windows/window_fit.h"
 #include "mainapp/windows/window_test_support.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_loop.h"
@@ -290,8 +291,11 @@ TEST_F(RecoveryProgressScriptTest, EngineAnswersDecideRetriesAndRows) {
     }
     EXPECT_EQ(Run(), c.rows);
     std::vector<std::string> written;
+    // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+    VQ_CONTAINER_WARNINGS_OFF
     for (const std::string& file : Written())
       written.push_back("R" + file.substr(file.find('/')));
+    VQ_CONTAINER_WARNINGS_ON
     EXPECT_EQ(written, c.written);
     ASSERT_TRUE(outcome_);
     EXPECT_EQ(outcome_->total, c.outcome.total);

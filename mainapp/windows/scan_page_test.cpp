@@ -35,6 +35,7 @@
 #include "mainapp/windows/scan_page_test_support.h"
 #include "mainapp/windows/scan_result_page.h"
 #include "mainapp/windows/scan_top_bar.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -60,7 +61,10 @@ TEST_F(ScanPageTest, ScanLifecycleAVolumeScanOffersTheDeepScanAndRunsIt) {
       << vq::text::to_utf8(answers_->seen()[0].text);
   EXPECT_EQ(Text(u"lb_scan_state_bottombar"), u"Scan completed, files found:");
   EXPECT_EQ(Text(u"lb_scan_counts_bottombar"), n);
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   EXPECT_EQ(Text(u"lb_scan_size_bottombar"), u"\uFF08" + FormatFileSize(FilesSize()) + u"\uFF09");
+  VQ_CONTAINER_WARNINGS_ON
   EXPECT_TRUE(Visible(u"scan_deep_guide"));
   EXPECT_TRUE(Visible(u"btn_deep_scan"));
   EXPECT_FALSE(Visible(u"btn_volume_scan"));
@@ -309,7 +313,10 @@ TEST_F(ScanPageTest, BottomBarFollowsTheScanState) {
   EXPECT_EQ(Text(u"lb_deep_progress_bottombar"), u"0%");
   Window()->GetScanPage()->bottom_bar->UpdateScanCounts(12, 4096);
   EXPECT_EQ(Text(u"lb_scan_counts_bottombar"), u"0") << "late totals while no scan is shown";
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   EXPECT_EQ(Text(u"lb_scan_size_bottombar"), u"\uFF08" + FormatFileSize(0) + u"\uFF09");
+  VQ_CONTAINER_WARNINGS_ON
 }
 
 // Pause then continue returns to the state paused; only "Stop Scan" stops.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pagehost/cookie_text.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -39,8 +40,11 @@ std::string Read(const CookieMirror& mirror, const QUrl& address) {
   CookieHelper::CookieSet set;
   set.Parse(vq::text::from_utf8(mirror.Text(address, {})));
   std::string shown;
+  // GCC 12 sees an overlap inside std::string's operator+ that cannot happen.
+  VQ_CONTAINER_WARNINGS_OFF
   for (const CookieHelper::CookieItem& item : set.items)
     shown += (shown.empty() ? "" : " ") + vq::text::to_utf8(item.name + u"=" + item.value);
+  VQ_CONTAINER_WARNINGS_ON
   return shown;
 }
 

@@ -83,7 +83,9 @@ TEST(CrashHandler, AFaultLeavesAPrivateDumpForTheUploaderOrNothing) {
         ::_exit(2);
       if (install_crash_handler(setup) != CrashHandlerStatus::already_installed)
         ::_exit(3);
-      *reinterpret_cast<volatile int*>(16) = 1;
+      // Through a pointer the compiler cannot read, or it refuses the known bad address.
+      volatile int* volatile fault_at = reinterpret_cast<volatile int*>(16);
+      *fault_at = 1;
       ::_exit(4);
     }
     ::unsetenv("VQ_CRASH_RECORDER_FD");

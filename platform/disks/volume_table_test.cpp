@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
 
+#include "platform/compiler/container_warnings.h"
+
 namespace vq::disks {
 namespace {
 
@@ -91,6 +93,8 @@ TEST(VolumeTable, AVolumeKeepsItsLetterWhileOthersComeAndGo) {
   EXPECT_EQ(letters_of(newcomer), "CDE");
 }
 
+// GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+VQ_CONTAINER_WARNINGS_OFF
 TEST(VolumeTable, WhenTheLettersRunOutTheRestHaveNone) {
   std::vector<VolumeSpec> specs;
   for (int i = 0; i < 25; ++i)
@@ -100,6 +104,7 @@ TEST(VolumeTable, WhenTheLettersRunOutTheRestHaveNone) {
   assign_letters(m, remembered);
   EXPECT_EQ(letters_of(m), "CDEFGHIJKLMNOPQRSTUVWXYZ-");
 }
+VQ_CONTAINER_WARNINGS_ON
 
 class VolumePathsTest : public ::testing::Test {
  protected:

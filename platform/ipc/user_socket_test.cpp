@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/compiler/container_warnings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 
 namespace vq::platform {
@@ -89,9 +90,15 @@ TEST(UserSocket, ADeadSocketIsReplacedAndALiveOneKept) {
 
 TEST(UserSocket, APathTooLongForAnAddressIsRefused) {
   std::string error;
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   EXPECT_FALSE(listen_user_socket("/tmp/" + std::string(120, 'x'), &error).valid());
+  VQ_CONTAINER_WARNINGS_ON
   EXPECT_NE(error.find("too long"), std::string::npos);
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   EXPECT_EQ(connect_user_socket("/tmp/" + std::string(120, 'x'), kNoDeadline).status, ConnectStatus::failed);
+  VQ_CONTAINER_WARNINGS_ON
 }
 
 TEST(UserSocket, APathThatJustFitsAnAddressIsListenedOn) {

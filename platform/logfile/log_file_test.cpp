@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/compiler/container_warnings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 
 namespace vq::platform {
@@ -38,8 +39,11 @@ TEST(LogFile, LinesFromManyThreadsStayWhole) {
   std::string path = temp / "many.log";
   constexpr int kThreads = 4, kLines = 50;
   std::vector<std::u16string> lines;
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   for (int t = 0; t < kThreads; ++t)
     lines.push_back(std::u16string(1, static_cast<char16_t>(u'a' + t)) + std::u16string(199, u'x') + u"\r\n");
+  VQ_CONTAINER_WARNINGS_ON
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {

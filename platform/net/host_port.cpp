@@ -46,7 +46,9 @@ bool parse_port(std::string_view text, uint16_t* port) {
 }
 
 Error invalid(std::string_view text, const char* why) {
-  return make_error(ErrorKind::invalid, "\"" + std::string(text) + "\" " + why);
+  std::string message = "\"";
+  message.append(text).append("\" ").append(why);
+  return make_error(ErrorKind::invalid, message);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/compiler/container_warnings.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/version/version_note.h"
@@ -34,7 +35,10 @@ std::vector<uint8_t> elf_with_notes(const std::vector<uint8_t>& notes) {
   };
   file[0] = 0x7F, file[1] = 'E', file[2] = 'L', file[3] = 'F', file[4] = 2, file[5] = 1;
   const size_t notes_at = 64, table_at = 64 + notes.size();
+  // GCC 12 at -O3 sees std::vector::insert copy past a bound its capacity check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   file.insert(file.end(), notes.begin(), notes.end());
+  VQ_CONTAINER_WARNINGS_ON
   file.resize(table_at + 2 * 64);
   put(40, table_at, 8);  // section header table
   put(58, 64, 2);        // entry size

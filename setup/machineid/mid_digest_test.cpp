@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/compiler/container_warnings.h"
+
 namespace {
 
+// GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+VQ_CONTAINER_WARNINGS_OFF
 TEST(MidDigestTest, DoubleFinalisedDigestsOfKnownTexts) {
   struct Case {
     const char* name;
@@ -25,6 +29,7 @@ TEST(MidDigestTest, DoubleFinalisedDigestsOfKnownTexts) {
     EXPECT_EQ(MidDigest(c.text), c.digest);
   }
 }
+VQ_CONTAINER_WARNINGS_ON
 
 TEST(MidDigestTest, Sha1AndCrc8MatchTheirCheckValues) {
   EXPECT_EQ(Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");

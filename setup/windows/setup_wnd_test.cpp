@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/app_settings.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/desktop/modal_folder_pick.h"
 #include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
@@ -386,6 +387,8 @@ TEST_F(SetupWndTest, AFinalResultWaitsForTheMessageTheUserIsReading) {
   EXPECT_TRUE(still_open);
 }
 
+// GCC 12 at -O3 takes a std::string's inline buffer for uninitialised memory.
+VQ_CONTAINER_WARNINGS_OFF
 TEST_F(SetupWndTest, TheChosenFolderIsCheckedBeforeItIsTaken) {
   struct Case {
     const char* name;
@@ -439,6 +442,7 @@ TEST_F(SetupWndTest, TheChosenFolderIsCheckedBeforeItIsTaken) {
     PumpUi();
   }
 }
+VQ_CONTAINER_WARNINGS_ON
 
 class SetupWndInChineseTest : public SetupWndTest {
  protected:

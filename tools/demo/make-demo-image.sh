@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds the demo NTFS image (tools/demo/demo-ntfs.img.xz): a few folders of
-# documents and photos, some of them deleted. Needs root (ntfs-3g mount).
+# documents and photos, some of them deleted, and the list of its files that
+# the demo compares recoveries with (demo-ntfs.files). Needs root (ntfs-3g
+# mount).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -20,6 +22,14 @@ head -c 120000 /dev/urandom > "$m/Pictures/Holiday/sunset.jpg"
 printf 'Shopping list\nmilk\nbread\n' > "$m/Documents/list.txt"
 head -c 50000 /dev/urandom > "$m/Old projects/draft.docx"
 sync
+{
+  printf '# The files of the demo NTFS image (tools/demo/demo-ntfs.img.xz), deleted ones included:\n'
+  printf '# SHA-256, size in bytes and path on the medium. tools/demo/check-recovered.py\n'
+  printf '# compares what a recovery wrote with them.\n'
+  (cd "$m" && find . -type f | sort | while read -r f; do
+    printf '%s %s %s\n' "$(sha256sum < "$f" | cut -d' ' -f1)" "$(stat -c %s "$f")" "${f#./}"
+  done)
+} > "$here/demo-ntfs.files"
 rm "$m/Pictures/Holiday/sunset.jpg" "$m/Documents/Reports/report-2.txt"
 rm -r "$m/Old projects"
 umount "$m"

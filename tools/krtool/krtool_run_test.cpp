@@ -23,6 +23,7 @@
 #include "engine/deep/sample_corpus_test_support.h"
 #include "engine/kr_api.h"
 #include "engine/testing/fixtures.h"
+#include "platform/compiler/container_warnings.h"
 #include "platform/device/partition_table_test_util.h"
 #include "tools/krtool/krtool_run_test_support.h"
 
@@ -64,7 +65,10 @@ TEST(KrtoolRun, UsageErrorsAreRefused) {
 // --summary leaves out the line per record and keeps the full run's totals.
 TEST(KrtoolRun, SummaryLeavesOutRecordsAndKeepsTheTotals) {
   auto totals = [](const std::string& line) { return line.substr(0, line.find(",\"seconds\"")); };
+  // GCC 12 at -O3 sees std::string's copy pass a bound its own size check rules out.
+  VQ_CONTAINER_WARNINGS_OFF
   const std::string image = "'" + fixture_image("fat/fat32") + "'";
+  VQ_CONTAINER_WARNINGS_ON
   const std::string full = run("scan " + image);
   const std::string summary = run("scan " + image + " --summary");
   ASSERT_GE(full.size(), 2u);

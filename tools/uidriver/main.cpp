@@ -1,6 +1,6 @@
 // vq_uidriver --backend headless|x11 --script FILE [--lang en|zh|ru]
 //             [--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT]
-//             [--trim-box-seen yes] [--unlock-tool FILE]
+//             [--trim-box-seen yes] [--disks all|mapped] [--unlock-tool FILE]
 //             [--trim-system MOUNTINFO:SYSTEMD_FOLDER]
 // Runs the main program in this process with its normal start-up (the disk
 // model sees what VQ_DEVICE_MAP maps) and plays the script's steps
@@ -18,7 +18,9 @@
 // recording usage-event and update libraries of the build, and without the
 // account service; the script's end quits it. With --trim-box-seen the
 // one-time TRIM box counts as shown in an earlier run, so a machine with a
-// drive that takes TRIM does not open it. --unlock-tool stands in for
+// drive that takes TRIM does not open it. With --disks mapped the disk model
+// lists only what VQ_DEVICE_MAP maps, not the machine's own disks, so a
+// script finds the same tiles on every machine. --unlock-tool stands in for
 // cryptsetup (a BitLocker volume stays locked whatever it answers), and
 // --trim-system makes the TRIM switch read that mount table and unit
 // folder, the program counting as not root (pkexec and systemctl are then
@@ -40,6 +42,7 @@
 #include "mainapp/app/stand_in_services.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/bitlocker_lock.h"
+#include "mainapp/scancore/merrow_manager.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/scancore/trim_utils.h"
 #include "mainapp/windows/main_wnd.h"
@@ -71,6 +74,7 @@ struct Options {
   std::string trim_box_seen = "no";
   std::string unlock_tool;
   std::string trim_system;
+  std::string disks = "all";
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -85,6 +89,7 @@ bool Parse(int argc, char** argv, Options& o) {
                         : key == "--trim-box-seen" ? &o.trim_box_seen
                         : key == "--unlock-tool"   ? &o.unlock_tool
                         : key == "--trim-system"   ? &o.trim_system
+                        : key == "--disks"         ? &o.disks
                                                    : nullptr;
     if (slot == nullptr)
       return false;
@@ -95,8 +100,8 @@ bool Parse(int argc, char** argv, Options& o) {
   if (!o.trim_system.empty() && o.trim_system.find(':') == std::string::npos)
     return false;
   return argc % 2 == 1 && !o.backend.empty() && !o.script.empty() &&
-         (o.lang == "en" || o.lang == "zh" || o.lang == "ru") && o.width >= 640 && o.height >= 480 && o.width <= 8192 &&
-         o.height <= 8192;
+         (o.lang == "en" || o.lang == "zh" || o.lang == "ru") && (o.disks == "all" || o.disks == "mapped") &&
+         o.width >= 640 && o.height >= 480 && o.width <= 8192 && o.height <= 8192;
 }
 
 // A home of the run's own: the program's settings, data and caches go there.
@@ -151,6 +156,13 @@ int Drive(const Options& o, const std::vector<vq::uidriver::Step>& steps) {
   if (const size_t colon = o.trim_system.find(':'); colon != std::string::npos)
     SetTrimSystemForTesting(o.trim_system.substr(0, colon), o.trim_system.substr(colon + 1), false);
   SetUpdateLibraryForTesting("libUpdateAgentRecorder.so");
+  if (o.disks == "mapped") {
+    MerrowManager::GetInstance().SetEnumerationForTesting([] {
+      vq::disks::EnumerationOptions mapped;
+      mapped.system_disks = false;
+      return mapped;
+    });
+  }
   SetProcessEndForTesting([](int code) {
     std::printf("exit %d\n", code);
     std::fflush(nullptr);
@@ -177,7 +189,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: vq_uidriver --backend headless|x11 --script FILE [--lang en|zh|ru] "
-                 "[--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT] [--trim-box-seen yes] "
+                 "[--fonts FONTS.conf|system] [--screen WIDTHxHEIGHT] [--trim-box-seen yes] [--disks all|mapped] "
                  "[--unlock-tool FILE] [--trim-system MOUNTINFO:SYSTEMD_FOLDER]\n");
     return 2;
   }

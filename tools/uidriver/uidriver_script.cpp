@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/compiler/container_warnings.h"
+
 namespace vq::uidriver {
 namespace {
 
@@ -34,6 +36,9 @@ bool OneOf(const std::string& word, std::initializer_list<const char*> choices) 
 
 // "scan hold EVENT [PERCENT]", "scan release", "size WIDTH HEIGHT",
 // "recv-place NAME=PATH".
+// GCC 12 at -O3 takes the inline buffers of the steps' strings for uninitialised
+// memory, and sees the "\\n" replacement copy past its bound.
+VQ_CONTAINER_WARNINGS_OFF
 bool ParseHolds(const std::string& verb, const std::string& rest, Step* step) {
   const std::vector<std::string> words = Words(rest);
   long long event = 0;
@@ -124,6 +129,7 @@ bool ParseOwn(const std::string& verb, const std::string& rest, Step* step) {
   }
   return ParseHolds(verb, rest, step);
 }
+VQ_CONTAINER_WARNINGS_ON
 
 }  // namespace
 

@@ -37,8 +37,10 @@ class ProbeDelegate final : public Webarbor::WebViewDelegate {
     if (ready_.size() != expected_)
       return;
     std::string line = "views ready";
-    for (uint32_t id : ready_)
-      line += " " + std::to_string(id);
+    for (uint32_t id : ready_) {
+      line += ' ';
+      line += std::to_string(id);
+    }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }

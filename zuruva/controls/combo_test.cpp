@@ -44,7 +44,9 @@ class ComboTest : public ::testing::Test {
     layout += attributes;
     if (std::u16string_view(attributes).find(u"dropbox=") == std::u16string_view::npos)
       layout += u" dropbox='bkcolor=\"tc_white\"'";
-    layout += u">" + Items(items) + u"</Combo><Control/></VBox></Window>";
+    layout += u'>';
+    layout += Items(items);
+    layout += u"</Combo><Control/></VBox></Window>";
     hwnd_ = OpenWindow(layout.c_str(), &sink_);
     set_window_pos(hwnd_, Hwnd{}, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     Pump();
