@@ -151,7 +151,15 @@ if [ "$status" != 0 ]; then
 fi
 
 check="python3 $root/tools/demo/check-recovered.py"
-[ "${VQ_DEMO_STRICT:-}" = 1 ] && check="$check --strict"
+if [ "${VQ_DEMO_STRICT:-}" = 1 ]; then
+  check="$check --strict"
+  # A user on this path meets only the end-of-scan boxes and the question
+  # on going home; any other box (a recovery whose files failed) is a fault.
+  if grep -E '^box: ' "$out/uidriver.log" | grep -vE 'Scan completed!|want to Home\?'; then
+    echo "a box the path does not expect appeared (above)" >&2
+    status=1
+  fi
+fi
 if [ -n "$volume_name" ]; then
   echo
   echo "Recovered from C: into $out/recovered/disk:"
