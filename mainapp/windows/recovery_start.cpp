@@ -118,11 +118,17 @@ std::u16string RecoveryOutcomeText(const RecoveryOutcome& outcome, const std::u1
   std::u16string text = outcome.failed > 0 ? vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_FAILED_COUNT"),
                                                                count(outcome.failed), count(outcome.total))
                                            : zuruva::GetLangText(u"STRID_RECV_NONE_RECOVERED");
+  // Appended in place: at -O3 GCC 12 takes "literal + temporary" for an
+  // overlapping copy.
+  const auto add_line = [&text](const std::u16string& line) {
+    text += u'\n';
+    text += line;
+  };
   if (outcome.out_of_space)
-    text += u"\n" + zuruva::GetLangText(u"STRID_RECV_DESTINATION_FULL");
-  text += u"\n" + vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_RESULT_COUNTS"), count(outcome.recovered),
-                                    count(outcome.NotTried()));
-  text += u"\n" + vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_RESULT_PLACE"), destination);
+    add_line(zuruva::GetLangText(u"STRID_RECV_DESTINATION_FULL"));
+  add_line(vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_RESULT_COUNTS"), count(outcome.recovered),
+                             count(outcome.NotTried())));
+  add_line(vq::text::wformat(zuruva::GetLangText(u"STRID_RECV_RESULT_PLACE"), destination));
   return text;
 }
 
