@@ -5,6 +5,7 @@
 
 #include "platform/md5/md5.h"
 #include "platform/text/codepage.h"
+#include "platform/text/guid_text.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 
@@ -74,16 +75,14 @@ std::string Md5OfWideString(const char16_t* text) {
 
 std::u16string NewGuidText() {
   std::random_device entropy;
-  uint8_t b[16];
-  for (size_t i = 0; i < sizeof(b); i += 4) {
+  vq::text::GuidBytes b;
+  for (size_t i = 0; i < b.size(); i += 4) {
     uint32_t word = entropy();
     for (size_t k = 0; k < 4; ++k)
       b[i + k] = static_cast<uint8_t>(word >> (8 * k));
   }
-  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
-  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  return wformat(u"{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1], b[2], b[3],
-                 b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  vq::text::stamp_guid_version(b, 4);
+  return vq::text::from_utf8(vq::text::braced_guid_text(b));
 }
 
 std::u16string NewGuidDigits() {

@@ -28,16 +28,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/result/hresult.h"
+
 namespace vq::office {
 
-using HRESULT = int32_t;
+using platform::E_FAIL;
+using platform::E_INVALIDARG;
+using platform::E_NOINTERFACE;
+using platform::E_OUTOFMEMORY;
+using platform::HRESULT;
+using platform::S_FALSE;
+using platform::S_OK;
 
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT S_FALSE = 1;
-inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002);
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
-inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
 // The HRESULTs of ERROR_NOT_ENOUGH_MEMORY and ERROR_INSUFFICIENT_BUFFER.
 inline constexpr HRESULT E_NOT_ENOUGH_MEMORY = static_cast<HRESULT>(0x80070008);
 inline constexpr HRESULT E_NOT_SUFFICIENT_BUFFER = static_cast<HRESULT>(0x8007007A);

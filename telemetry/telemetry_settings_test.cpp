@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/net/host_port.h"
 #include "platform/net/testing/host_port_cases.h"
+#include "platform/net/testing/ipv4_cases.h"
 #include "platform/text/utf.h"
 #include "telemetry/telemetry_test_support.h"
 
@@ -116,6 +118,16 @@ TEST(TelemetrySettings, AHostFollowsTheOneHostRule) {
     const TelemetrySettings settings = TelemetrySettings::Load();
     EXPECT_EQ(settings.host_name, c.usable ? c.host : built_in.host_name);
     EXPECT_EQ(settings.port, c.usable ? c.port : built_in.port);
+  }
+}
+
+TEST(TelemetrySettings, AFallbackAddressFollowsTheOneIpv4Rule) {
+  for (const platform::testing::Ipv4Case& c : platform::testing::kIpv4Cases) {
+    SCOPED_TRACE(c.text);
+    testing::TelemetryTestEnv env;
+    (void)env.machine().set_string(kTelemetrySettingsKey, u"fallbackAddresses", text::from_utf8(c.text));
+    const std::vector<std::string> expected = c.address ? std::vector<std::string>{c.text} : std::vector<std::string>{};
+    EXPECT_EQ(TelemetrySettings::Load().fallback_addresses, expected);
   }
 }
 

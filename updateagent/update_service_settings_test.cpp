@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/host_port_cases.h"
+#include "platform/net/testing/ipv4_cases.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -89,6 +91,17 @@ TEST_F(UpdateServiceSettingsTest, AHostFollowsTheOneHostRule) {
       EXPECT_EQ(PinnedResolveEntry(settings, u"", 0),
                 std::string(c.host) + ":" + std::to_string(c.port) + ":" + settings.pinned_addresses[0]);
     }
+  }
+}
+
+TEST_F(UpdateServiceSettingsTest, APinnedAddressFollowsTheOneIpv4Rule) {
+  const UpdateServiceSettings built_in = BuiltInUpdateServiceSettings();
+  for (const vq::platform::testing::Ipv4Case& c : vq::platform::testing::kIpv4Cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(store_.set_string(kUpdateAgentKey, u"PinnedAddresses", vq::text::from_utf8(c.text)),
+              vq::platform::SettingsStatus::Ok);
+    const std::vector<std::string> expected = c.address ? std::vector<std::string>{c.text} : built_in.pinned_addresses;
+    EXPECT_EQ(LoadUpdateServiceSettings(store_).pinned_addresses, expected);
   }
 }
 

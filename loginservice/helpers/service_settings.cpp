@@ -1,10 +1,13 @@
 #include "loginservice/helpers/service_settings.h"
 
 #include <string>
+#include <string_view>
 
 #include "common/app_paths.h"
 #include "common/log_writer.h"
 #include "loginservice/envelope/api_keys.h"
+#include "platform/net/host_port.h"
+#include "platform/text/utf.h"
 
 namespace {
 
@@ -21,31 +24,9 @@ bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view ascii_
   return true;
 }
 
-// 127.a.b.c, each part a decimal number of at most 255.
-bool IsLoopbackIpv4(std::u16string_view host) {
-  int parts = 0;
-  int value = -1;
-  int first = -1;
-  for (const char16_t c : host) {
-    if (c == u'.') {
-      if (value < 0)
-        return false;
-      if (parts++ == 0)
-        first = value;
-      value = -1;
-    } else if (c >= u'0' && c <= u'9') {
-      value = (value < 0 ? 0 : value * 10) + (c - u'0');
-      if (value > 255)
-        return false;
-    } else {
-      return false;
-    }
-  }
-  return parts == 3 && value >= 0 && first == 127;
-}
-
-bool IsLoopbackHost(std::u16string_view host) {
-  return host == u"localhost" || host == u"[::1]" || IsLoopbackIpv4(host);
+// "localhost", "[::1]" or an IPv4 address 127.x.x.x.
+bool IsLoopbackHost(std::string_view host) {
+  return host == "localhost" || host == "[::1]" || (host.starts_with("127.") && vq::platform::is_ipv4_address(host));
 }
 
 std::u16string ReadAddress(const vq::platform::SettingsStore& user, const char16_t* name) {
@@ -71,20 +52,11 @@ bool IsServiceAddress(std::u16string_view url) {
     return false;
   std::u16string_view rest = url.substr(secure ? 8 : 7);
   const std::u16string_view authority = rest.substr(0, rest.find_first_of(u"/?#"));
-  if (authority.empty() || authority.find(u'@') != std::u16string_view::npos)
+  const vq::platform::Result<vq::platform::HostPort> host =
+      vq::platform::parse_host_port(vq::text::to_utf8(authority), secure ? 443 : 80);
+  if (!host)
     return false;
-  std::u16string_view host = authority;
-  const size_t colon = authority.rfind(u':');
-  if (colon != std::u16string_view::npos && authority.find(u']', colon) == std::u16string_view::npos) {
-    const std::u16string_view port = authority.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || port.find_first_not_of(u"0123456789") != std::u16string_view::npos ||
-        std::stoi(std::string(port.begin(), port.end())) > 65535)
-      return false;
-    host = authority.substr(0, colon);
-  }
-  if (host.empty())
-    return false;
-  return secure || IsLoopbackHost(host);
+  return secure || IsLoopbackHost(host->host);
 }
 
 std::u16string ReadPageHost(const vq::platform::SettingsStore& user) {

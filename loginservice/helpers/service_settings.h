@@ -19,9 +19,10 @@
 inline constexpr char16_t kPageHostSetting[] = u"pageHost";
 inline constexpr char16_t kAccountSiteSetting[] = u"accountSite";
 
-// "https://" with a host, or "http://" with the host "localhost", an
-// address 127.x.x.x or "[::1]"; schemes in any case; no blank or control
-// character, no user part.
+// "https://" with a host and optional port by the one host rule
+// (platform/net/host_port.h), or "http://" with the host "localhost", an
+// IPv4 address 127.x.x.x or "[::1]"; schemes in any case; no blank or
+// control character.
 bool IsServiceAddress(std::u16string_view url);
 
 // The page host, ending in "/"; empty when the setting is missing or not a

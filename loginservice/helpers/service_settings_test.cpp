@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "loginservice/envelope/api_keys.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/net/testing/host_port_cases.h"
+#include "platform/net/testing/ipv4_cases.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -35,6 +40,24 @@ TEST(ServiceSettings, OnlySecureAddressesOrLoopbackOnesServe) {
   for (const Case& c : cases) {
     SCOPED_TRACE(vq::text::to_utf8(c.url));
     EXPECT_EQ(IsServiceAddress(c.url), c.ok);
+  }
+}
+
+TEST(ServiceSettings, AnAddressesHostFollowsTheOneHostRule) {
+  for (const vq::platform::testing::HostPortCase& c : vq::platform::testing::kHostPortCases) {
+    // In an address a '/' ends the host and begins the path.
+    if (std::string_view(c.text).find('/') != std::string_view::npos)
+      continue;
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsServiceAddress(u"https://" + vq::text::from_utf8(c.text) + u"/pages/"), c.usable);
+  }
+}
+
+TEST(ServiceSettings, PlainHttpGoesOnlyToLoopbackIpv4ByTheOneIpv4Rule) {
+  for (const vq::platform::testing::Ipv4Case& c : vq::platform::testing::kIpv4Cases) {
+    SCOPED_TRACE(c.text);
+    const bool loopback = c.address && std::string_view(c.text).starts_with("127.");
+    EXPECT_EQ(IsServiceAddress(u"http://" + vq::text::from_utf8(c.text) + u"/pages/"), loopback);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "loginservice/webview/web_view_manger.h"
 
-#include <cstdio>
+#include <string>
 
 #include "loginservice/base/hardening.h"
 #include "loginservice/base/image_version.h"
@@ -14,6 +14,7 @@
 #include "platform/process/process_finder.h"
 #include "platform/process/session_id.h"
 #include "platform/random/random_bytes.h"
+#include "platform/text/guid_text.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 #include "yybase/io/io_errors.h"
@@ -43,17 +44,11 @@ std::string Utf8(const std::u16string& text) { return vq::text::to_utf8(text); }
 // The anonymous client's name: the session and a new GUID in its usual
 // grouping, upper-case.
 bool MakeAnonymousName(uint32_t session_id, std::u16string* name) {
-  uint8_t g[16];
+  vq::text::GuidBytes g;
   if (!vq::platform::fill_random_bytes(g).ok())
     return false;
-  g[6] = static_cast<uint8_t>((g[6] & 0x0F) | 0x40);  // version 4
-  g[8] = static_cast<uint8_t>((g[8] & 0x3F) | 0x80);  // variant 1
-  char text[96];
-  std::snprintf(text, sizeof text,
-                "%u.WebarborClientAnonymous.%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                session_id, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11], g[12], g[13],
-                g[14], g[15]);
-  *name = vq::text::from_utf8(text);
+  vq::text::stamp_guid_version(g, 4);
+  *name = vq::text::from_utf8(std::to_string(session_id) + ".WebarborClientAnonymous." + vq::text::guid_text(g));
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "mainapp/results/by_path_view.h"
 
 #include <utility>
-#include <vector>
 
 #include "common/log_writer.h"
 #include "common/text_utils.h"
@@ -30,7 +29,8 @@ FilePathDCManager& Store() { return FilePathDCManager::GetInstance(); }
 }  // namespace
 
 MainWndScanPathResult::MainWndScanPathResult(zuruva::tinywin* binder)
-    : ResultListOwner(binder, kTraceTexts, zuruva::EVENT_BUTTONUP),
+    : TreeSideView(binder, kTraceTexts, zuruva::EVENT_BUTTONUP, NOTIFY_SELECT_INFO_BY_PATH,
+                   u"User_Operation file path notify infos counts: %s, size: %s"),
       alive_(std::make_shared<MainWndScanPathResult*>(this)) {}
 
 MainWndScanPathResult::~MainWndScanPathResult() = default;
@@ -59,7 +59,7 @@ void MainWndScanPathResult::ShowPage(int mode) {
     tab_->SelectItem(u"file_path_icon_scan_result");
 }
 
-ScanItemComKey MainWndScanPathResult::OpenFolderKey() const { return States().GetContextInfo().folder; }
+ScanItemComKey MainWndScanPathResult::OpenNodeKey() const { return States().GetContextInfo().folder; }
 
 void MainWndScanPathResult::RequestData(const ScanItemComKey& key, bool full) {
   if (key.volume == 0)
@@ -126,7 +126,7 @@ void MainWndScanPathResult::OnDataArrived(UIItemList rows, int folders, bool ful
     ShowItemDetail(*displayed_[static_cast<size_t>(list_selection_)], list_selection_);
   const bool all = IsAllChecked();
   if (delta != 0)
-    Store().NotifyNodeChanged(OpenFolderKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
+    Store().NotifyNodeChanged(OpenNodeKey(), OpenNodeState(all));
   RefreshBoth(-1);
 }
 
@@ -137,67 +137,6 @@ void MainWndScanPathResult::Reset() {
   ClearKeyMap();
 }
 
-UIItemList MainWndScanPathResult::GetCheckedItems() const {
-  UIItemList items;
-  for (const ScanItemComKey& key : Store().GetCheckedFiles()) {
-    auto item = std::make_shared<UIItemInfo>();
-    item->key = key;
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
-void MainWndScanPathResult::SetAllChecked(bool checked) {
-  plain_look_ = 1;
-  SetCheckAllStates(checked);
-  check_map_.clear();
-  if (checked) {
-    CheckEveryRow();
-    Store().ReserveCheckedFiles(Store().GetCheckedFilesCount() + displayed_.size());
-  }
-  // What is shown is marked here too, so that the store is right even
-  // before the folder tree holds the open folder.
-  for (const auto& row : displayed_) {
-    if (row->kind == kItemKindFile)
-      Store().SetFileChecked(row->key, checked);
-    else
-      Store().SetNodeCheckState(row->key, checked ? 1 : 0);
-  }
-  RefreshBoth(-1);
-  // The folder tree applies the open folder's state to everything below it.
-  Store().NotifyNodeChanged(OpenFolderKey(), checked ? 1 : 0);
-  NotifySelectInfo();
-}
-
-void MainWndScanPathResult::SetItemChecked(int row, bool checked) {
-  if (checked)
-    check_map_[row] = 1;
-  else
-    check_map_.erase(row);
-  RefreshBoth(row);
-  const bool all = IsAllChecked();
-  if (!IsRow(row))
-    return;
-  const UIItemInfo& item = *displayed_[static_cast<size_t>(row)];
-  if (item.kind != kItemKindFile) {
-    Store().SetNodeCheckState(item.key, checked ? 1 : 0);
-    Store().NotifyNodeChanged(item.key, checked ? 1 : 0);
-    return;
-  }
-  Store().SetFileChecked(item.key, checked);
-  Store().NotifyNodeChanged(OpenFolderKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
-}
-
-void MainWndScanPathResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) { ApplyRowNotice(key, state); }
-
-void MainWndScanPathResult::DCAllCheckNotify(const ScanItemComKey&, int state) { ApplyAllNotice(state); }
-
-void MainWndScanPathResult::NotifySelectInfo() {
-  const size_t count = Store().GetCheckedFilesCount();
-  SendSelectInfo(root_, NOTIFY_SELECT_INFO_BY_PATH, count, count > 0 ? Store().GetCheckedFilesSize() : 0,
-                 u"User_Operation file path notify infos counts: %s, size: %s");
-}
-
 void MainWndScanPathResult::OpenItem(int row) {
   if (!IsRow(row))
     return;
@@ -206,28 +145,10 @@ void MainWndScanPathResult::OpenItem(int row) {
     States().SetContextFolder(item.key.volume, item.key.group, item.key.context);
     return;
   }
-  // Only the files shown go to the previewer; folders are never passed.
-  std::vector<DataThreadManager::PreviewPair> pairs;
-  int active = 0;
-  for (const auto& shown : displayed_) {
-    if (shown->kind != kItemKindFile)
-      continue;
-    if (shown->key == item.key)
-      active = static_cast<int>(pairs.size());
-    pairs.emplace_back(States().GetOpenCtxVolume(shown->key.volume), shown->key.context);
-  }
-  ThreadPool::PostTaskFront(ThreadSlot::Data, [pairs = std::move(pairs), active] {
-    DataThreadManager::GetInstance().PreviewFiles(pairs, active);
-  });
+  PreviewShownFiles(item);
 }
 
-void MainWndScanPathResult::ShowItemDetail(const UIItemInfo& item, int row) {
-  list_selection_ = row;
-  if (list_display_)
-    list_display_->ShowItemDetail(item, row);
-}
-
-void MainWndScanPathResult::FilterManagerNotify() { RequestData(OpenFolderKey(), true); }
+void MainWndScanPathResult::FilterManagerNotify() { RequestData(OpenNodeKey(), true); }
 
 void MainWndScanPathResult::ScanStateRefreshNotify(int state) {
   WriteLog(kLogTrace, u"MainWndScanPathResult::ScanStateRefreshNotify", __LINE__, u"%s", ScanStateName(state));
@@ -235,7 +156,7 @@ void MainWndScanPathResult::ScanStateRefreshNotify(int state) {
     Reset();
 }
 
-void MainWndScanPathResult::ViewRefreshNotify() { RequestData(OpenFolderKey(), false); }
+void MainWndScanPathResult::ViewRefreshNotify() { RequestData(OpenNodeKey(), false); }
 
 void MainWndScanPathResult::ContextInfoRefreshNotify(uintptr_t volume, uint32_t group, uintptr_t context, uint32_t) {
   RequestData(ScanItemComKey{volume, group, context}, true);
@@ -246,10 +167,6 @@ void MainWndScanPathResult::ScanResultDisplayModeRefreshNotify(int mode) { ShowP
 void MainWndScanPathResult::ThumbRefreshObserverNotify(int) {
   WriteLog(kLogTrace, u"MainWndScanPathResult::ThumbRefreshObserverNotify", __LINE__, u"");
   RefreshThumbnails(States().GetScanResultDisplayMode());
-}
-
-void MainWndScanPathResult::SortStateRefreshNotify(int requery) {
-  SyncSort(States().GetScanResultDisplayMode(), requery);
 }
 
 std::unique_ptr<MainWndScanPathResult> HostScanPathResult(zuruva::tinywin* binder, zuruva::IBox* file_path_result) {

@@ -28,63 +28,32 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_map>
 
-#include "mainapp/results/result_list_owner.h"
-#include "mainapp/scancore/file_key_hash.h"
-#include "mainapp/scancore/selection_store.h"
-#include "mainapp/scancore/state_observers.h"
+#include "mainapp/results/tree_side_view.h"
 
 inline constexpr int NOTIFY_SELECT_INFO_BY_PATH = 62;
 
-class MainWndScanPathResult final : public ResultListOwner,
-                                    public FilterManagerObserver,
-                                    public ScanSateRefreshObserver,
-                                    public ViewRefreshObserver,
-                                    public ContextInfoRefreshObserver,
-                                    public ScanResultDisplayModeRefreshObserver,
-                                    public FilePathDCObserver,
-                                    public ThumbRefreshObserver,
-                                    public SortSateRefreshObserver {
+class MainWndScanPathResult final : public TreeSideView<FilePathDCObserver> {
  public:
   explicit MainWndScanPathResult(zuruva::tinywin* binder);
   ~MainWndScanPathResult() override;
 
   // False when the container is null or the layout does not load.
   bool Init(zuruva::IBox* container);
-  zuruva::IBox* GetRoot() const { return root_; }
-  // The checked files of the by-path side, as key-only rows.
-  UIItemList GetCheckedItems() const;
   // Queries the folder `key` holds (volume word 0: nothing).
   void RequestData(const ScanItemComKey& key, bool full);
   // An answer: folder rows first (`folders` of them), then files.
   void OnDataArrived(UIItemList rows, int folders, bool full);
   void Reset();
-  int AnswersSeen() const { return answers_seen_; }
-  int AnswersApplied() const { return answers_applied_; }
   int FolderCount() const { return folder_count_; }
-  const UIItemList& AllRows() const { return all_rows_.empty() ? displayed_ : all_rows_; }
-  zuruva::ITabBox* Pages() const { return tab_; }
 
-  // ResultListOwner.
   void OpenItem(int row) override;
-  void SetAllChecked(bool checked) override;
-  void SetItemChecked(int row, bool checked) override;
-  void ShowItemDetail(const UIItemInfo& item, int row) override;
-  void NotifySelectInfo() override;
-
   void FilterManagerNotify() override;
   void ScanStateRefreshNotify(int state) override;
   void ViewRefreshNotify() override;
   void ContextInfoRefreshNotify(uintptr_t volume, uint32_t group, uintptr_t context, uint32_t category) override;
   void ScanResultDisplayModeRefreshNotify(int mode) override;
-  void DCRefreshNotify() override { NotifySelectInfo(); }
-  void DCNodeChangedNotify(const ScanItemComKey&, int) override {}
-  void DCNodeCheckNotify(const ScanItemComKey& key, int state) override;
-  void DCAllCheckNotify(const ScanItemComKey& key, int state) override;
   void ThumbRefreshObserverNotify(int value) override;
-  void SortStateRefreshNotify(int requery) override;
 
  private:
   void ShowPage(int mode);
@@ -92,16 +61,9 @@ class MainWndScanPathResult final : public ResultListOwner,
   // The displayed rows of an answer by the filter (folders always kept),
   // and their checks from the store.
   void DisplayAndRestoreChecks(UIItemList rows);
-  ScanItemComKey OpenFolderKey() const;
+  ScanItemComKey OpenNodeKey() const override;
 
-  zuruva::IBox* root_ = nullptr;
-  zuruva::IBox* container_ = nullptr;
-  zuruva::ITabBox* tab_ = nullptr;
-  UIItemList all_rows_;   // kept only while a filter is on
   int folder_count_ = 0;  // folder rows at the head of the answer
-  uint64_t query_ = 0;
-  int answers_seen_ = 0;
-  int answers_applied_ = 0;
   std::shared_ptr<MainWndScanPathResult*> alive_;
 };
 

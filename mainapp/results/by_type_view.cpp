@@ -1,7 +1,6 @@
 #include "mainapp/results/by_type_view.h"
 
 #include <utility>
-#include <vector>
 
 #include "common/log_writer.h"
 #include "common/text_utils.h"
@@ -111,7 +110,8 @@ class TypeViewLink final : public FilterManagerObserver,
 }  // namespace
 
 MainWndScanTypeResult::MainWndScanTypeResult(zuruva::tinywin* binder)
-    : ResultListOwner(binder, kTraceTexts, zuruva::EVENT_CLICK),
+    : TreeSideView(binder, kTraceTexts, zuruva::EVENT_CLICK, NOTIFY_SELECT_INFO,
+                   u"User_Operation file type notify infos counts: %s, size: %s"),
       alive_(std::make_shared<MainWndScanTypeResult*>(this)) {}
 
 MainWndScanTypeResult::~MainWndScanTypeResult() {
@@ -224,7 +224,7 @@ void MainWndScanTypeResult::Rebuild(UIItemList rows, uint32_t id) {
   }
   ShowPage(States().GetScanResultDisplayMode());
   const bool all = IsAllChecked();
-  Store().NotifyNodeChanged(OpenNodeKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
+  Store().NotifyNodeChanged(OpenNodeKey(), OpenNodeState(all));
   RefreshBoth(-1);
 }
 
@@ -232,67 +232,6 @@ void MainWndScanTypeResult::Reset() {
   ResetOwner();
   all_rows_.clear();
   ClearKeyMap();
-}
-
-UIItemList MainWndScanTypeResult::GetCheckedItems() const {
-  UIItemList items;
-  for (const ScanItemComKey& key : Store().GetCheckedFiles()) {
-    auto item = std::make_shared<UIItemInfo>();
-    item->key = key;
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
-void MainWndScanTypeResult::SetAllChecked(bool checked) {
-  // Nothing checked shows the plain box, not the partial one.
-  plain_look_ = 1;
-  SetCheckAllStates(checked);
-  check_map_.clear();
-  if (checked) {
-    CheckEveryRow();
-    Store().ReserveCheckedFiles(Store().GetCheckedFilesCount() + displayed_.size());
-  }
-  // Until the category tree is there to apply the node's state to its files,
-  // the view checks the files it shows itself.
-  for (const auto& row : displayed_) {
-    if (row->kind == kItemKindFile)
-      Store().SetFileChecked(row->key, checked);
-    else
-      Store().SetNodeCheckState(row->key, checked ? 1 : 0);
-  }
-  RefreshBoth(-1);
-  Store().NotifyNodeChanged(OpenNodeKey(), checked ? 1 : 0);
-  NotifySelectInfo();
-}
-
-void MainWndScanTypeResult::SetItemChecked(int row, bool checked) {
-  if (checked)
-    check_map_[row] = 1;
-  else
-    check_map_.erase(row);
-  RefreshBoth(row);
-  const bool all = IsAllChecked();
-  if (!IsRow(row))
-    return;
-  const UIItemInfo& item = *displayed_[static_cast<size_t>(row)];
-  if (item.kind != kItemKindFile) {
-    Store().SetNodeCheckState(item.key, checked ? 1 : 0);
-    Store().NotifyNodeChanged(item.key, checked ? 1 : 0);
-    return;
-  }
-  Store().SetFileChecked(item.key, checked);
-  Store().NotifyNodeChanged(OpenNodeKey(), all ? 1 : (plain_look_ != 0 ? 0 : 2));
-}
-
-void MainWndScanTypeResult::DCNodeCheckNotify(const ScanItemComKey& key, int state) { ApplyRowNotice(key, state); }
-
-void MainWndScanTypeResult::DCAllCheckNotify(const ScanItemComKey&, int state) { ApplyAllNotice(state); }
-
-void MainWndScanTypeResult::NotifySelectInfo() {
-  const size_t count = Store().GetCheckedFilesCount();
-  SendSelectInfo(root_, NOTIFY_SELECT_INFO, count, count > 0 ? Store().GetCheckedFilesSize() : 0,
-                 u"User_Operation file type notify infos counts: %s, size: %s");
 }
 
 void MainWndScanTypeResult::OpenItem(int row) {
@@ -303,22 +242,7 @@ void MainWndScanTypeResult::OpenItem(int row) {
     States().SetContextType(FileCategoryTable::GetInstance().GetTypeId(item.Name()));
     return;
   }
-  std::vector<DataThreadManager::PreviewPair> pairs;
-  int active = 0;
-  for (const auto& shown : displayed_) {
-    if (shown->key == item.key)
-      active = static_cast<int>(pairs.size());
-    pairs.emplace_back(States().GetOpenCtxVolume(shown->key.volume), shown->key.context);
-  }
-  ThreadPool::PostTaskFront(ThreadSlot::Data, [pairs = std::move(pairs), active] {
-    DataThreadManager::GetInstance().PreviewFiles(pairs, active);
-  });
-}
-
-void MainWndScanTypeResult::ShowItemDetail(const UIItemInfo& item, int row) {
-  list_selection_ = row;
-  if (list_display_)
-    list_display_->ShowItemDetail(item, row);
+  PreviewShownFiles(item);
 }
 
 void MainWndScanTypeResult::FilterManagerNotify() { RequestData(States().GetContextInfo().category, true); }
@@ -340,10 +264,6 @@ void MainWndScanTypeResult::ScanResultDisplayModeRefreshNotify(int mode) { ShowP
 void MainWndScanTypeResult::ThumbRefreshObserverNotify(int) {
   VQ_LOG(kLogTrace, u"");
   RefreshThumbnails(States().GetScanResultDisplayMode());
-}
-
-void MainWndScanTypeResult::SortStateRefreshNotify(int requery) {
-  SyncSort(States().GetScanResultDisplayMode(), requery);
 }
 
 std::unique_ptr<MainWndScanTypeResult> HostScanTypeResult(zuruva::tinywin* binder, zuruva::IBox* file_type_result) {

@@ -27,63 +27,30 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_map>
 
-#include "mainapp/results/result_list_owner.h"
-#include "mainapp/scancore/file_key_hash.h"
-#include "mainapp/scancore/selection_store.h"
-#include "mainapp/scancore/state_observers.h"
+#include "mainapp/results/tree_side_view.h"
 
 inline constexpr int NOTIFY_SELECT_INFO = 61;
 
-class MainWndScanTypeResult final : public ResultListOwner,
-                                    public FilterManagerObserver,
-                                    public ScanSateRefreshObserver,
-                                    public ViewRefreshObserver,
-                                    public ContextInfoRefreshObserver,
-                                    public ScanResultDisplayModeRefreshObserver,
-                                    public FileTypeDCObserver,
-                                    public ThumbRefreshObserver,
-                                    public SortSateRefreshObserver {
+class MainWndScanTypeResult final : public TreeSideView<FileTypeDCObserver> {
  public:
   explicit MainWndScanTypeResult(zuruva::tinywin* binder);
   ~MainWndScanTypeResult() override;
 
   // False when the container is null or the layout does not load.
   bool Init(zuruva::IBox* container);
-  zuruva::IBox* GetRoot() const { return root_; }
-  // The checked files of the by-type side, as key-only rows.
-  UIItemList GetCheckedItems() const;
   // Queries what the category or extension `id` holds (0: nothing).
   void RequestData(uint32_t id, bool full);
   void Reset();
-  // Answers that came back, and those applied (tests wait on them).
-  int AnswersSeen() const { return answers_seen_; }
-  int AnswersApplied() const { return answers_applied_; }
   uint32_t OpenId() const { return open_id_; }
-  // The rows of the applied answer, shown or not.
-  const UIItemList& AllRows() const { return all_rows_.empty() ? displayed_ : all_rows_; }
-  zuruva::ITabBox* Pages() const { return tab_; }
 
-  // ResultListOwner.
   void OpenItem(int row) override;
-  void SetAllChecked(bool checked) override;
-  void SetItemChecked(int row, bool checked) override;
-  void ShowItemDetail(const UIItemInfo& item, int row) override;
-  void NotifySelectInfo() override;
-
   void FilterManagerNotify() override;
   void ScanStateRefreshNotify(int state) override;
   void ViewRefreshNotify() override;
   void ContextInfoRefreshNotify(uintptr_t volume, uint32_t group, uintptr_t context, uint32_t category) override;
   void ScanResultDisplayModeRefreshNotify(int mode) override;
-  void DCRefreshNotify() override { NotifySelectInfo(); }
-  void DCNodeChangedNotify(const ScanItemComKey&, int) override {}
-  void DCNodeCheckNotify(const ScanItemComKey& key, int state) override;
-  void DCAllCheckNotify(const ScanItemComKey& key, int state) override;
   void ThumbRefreshObserverNotify(int value) override;
-  void SortStateRefreshNotify(int requery) override;
 
  private:
   void InitControls();
@@ -92,16 +59,9 @@ class MainWndScanTypeResult final : public ResultListOwner,
   // query was made; else the rows replace the view's.
   void OnAnswer(UIItemList rows, uint32_t id, uint64_t query);
   void Rebuild(UIItemList rows, uint32_t id);
-  ScanItemComKey OpenNodeKey() const;
+  ScanItemComKey OpenNodeKey() const override;
 
-  zuruva::IBox* root_ = nullptr;
-  zuruva::IBox* container_ = nullptr;
-  zuruva::ITabBox* tab_ = nullptr;
-  UIItemList all_rows_;   // kept only while a filter is on
   uint32_t open_id_ = 0;  // the category or extension the rows belong to
-  uint64_t query_ = 0;    // the latest query's number
-  int answers_seen_ = 0;
-  int answers_applied_ = 0;
   // Answers posted after the view is gone are dropped.
   std::shared_ptr<MainWndScanTypeResult*> alive_;
 };

@@ -1,23 +1,19 @@
 #include "platform/disks/machine_disks.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include "platform/md5/md5.h"
+#include "platform/text/guid_text.h"
 
 namespace vq::disks {
 
 std::string guid_from_seed(const std::string& seed) {
   MD5_CTX md5;
   md5.Update(seed.data(), seed.size());
-  uint8_t d[16];
-  md5.Final(d);
-  d[6] = static_cast<uint8_t>((d[6] & 0x0F) | 0x30);  // version 3: name-based with MD5
-  d[8] = static_cast<uint8_t>((d[8] & 0x3F) | 0x80);
-  char text[39];
-  std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", d[0], d[1],
-                d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11], d[12], d[13], d[14], d[15]);
-  return text;
+  text::GuidBytes d;
+  md5.Final(d.data());
+  text::stamp_guid_version(d, 3);  // name-based with MD5
+  return text::braced_guid_text(d);
 }
 
 std::string braced_guid(const std::string& text) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/net/testing/host_port_cases.h"
+#include "platform/net/testing/ipv4_cases.h"
 
 namespace vq::platform {
 namespace {
@@ -30,23 +32,17 @@ TEST(HostPort, NamesUpTo253Characters) {
   EXPECT_EQ(parse_host_port(name + ":81", 80)->port, 81);
 }
 
-TEST(HostPort, Ipv4AddressesAreFourDecimalNumbers) {
-  struct Case {
-    const char* text;
-    bool address;
-  };
-  const Case cases[] = {
-      {"0.0.0.0", true},     {"192.0.2.11", true}, {"255.255.255.255", true},
-      {"256.1.1.1", false},  {"1.2.3", false},     {"1.2.3.4.5", false},
-      {"01.2.3.4", false},   {"1.2.3.4 ", false},  {" 1.2.3.4", false},
-      {"0x7f.0.0.1", false}, {"", false},          {"host.example", false},
-      {"1.2.3.4:80", false}, {"::1", false},
-  };
-  for (const Case& c : cases) {
+TEST(HostPort, TheSharedIpv4Cases) {
+  for (const testing::Ipv4Case& c : testing::kIpv4Cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(is_ipv4_address(c.text), c.address);
   }
-  EXPECT_FALSE(is_ipv4_address(std::string_view("1.2.3.4\0", 8)));
+}
+
+TEST(HostPort, AnIpv4AddressIsNeverTrimmedOrCutAtANul) {
+  const std::string_view texts[] = {"1.2.3.4 ", " 1.2.3.4", "1.2.3.4\n", std::string_view("1.2.3.4\0", 8)};
+  for (const std::string_view text : texts)
+    EXPECT_FALSE(is_ipv4_address(text)) << text;
 }
 
 }  // namespace

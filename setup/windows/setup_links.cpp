@@ -1,32 +1,21 @@
 #include "setup/windows/setup_links.h"
 
+#include <cstdint>
+
 #include "common/app_settings.h"
+#include "platform/net/host_port.h"
 #include "platform/text/utf.h"
 
 namespace {
 
-// Letters, digits, '-', '.' and one ':' before a port of digits: nothing
-// that could change what the address means.
-bool IsHostText(const std::string& host) {
-  if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-' || host.front() == ':')
-    return false;
-  const size_t colon = host.find(':');
-  for (size_t i = 0; i < host.size(); ++i) {
-    const char c = host[i];
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool digit = c >= '0' && c <= '9';
-    if (i > colon ? !digit : !(letter || digit || c == '-' || c == '.' || (i == colon && i + 1 < host.size())))
-      return false;
-  }
-  return true;
-}
+constexpr uint16_t kHttpsPort = 443;
 
 std::string HostSetting(const vq::platform::SettingsStore& store, std::u16string_view name, const char* fallback) {
   std::u16string value;
   if (store.get_string(kConfigKey, name, &value) != vq::platform::SettingsStatus::Ok)
     return fallback;
   const std::string host = vq::text::to_utf8(value);
-  return IsHostText(host) ? host : fallback;
+  return vq::platform::parse_host_port(host, kHttpsPort).ok() ? host : fallback;
 }
 
 std::string Url(const SetupLinkHosts& hosts, int language, const char* english, const char* chinese,

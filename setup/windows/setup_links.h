@@ -20,8 +20,8 @@ struct SetupLinkHosts {
   std::string domestic = kDefaultSiteHostCn;
 };
 
-// The hosts from the settings; a value that is empty or holds anything but
-// a host name, an IPv4 address and a port keeps the default.
+// The hosts from the settings, as written; a value that breaks the host rule
+// of platform/net/host_port.h keeps the default.
 SetupLinkHosts ReadSetupLinkHosts(const vq::platform::SettingsStore& user_settings);
 
 // Language index 0 English, 1 Chinese, 2 Russian; any other is English.

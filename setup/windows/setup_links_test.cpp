@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/app_settings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/net/testing/host_port_cases.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -45,6 +48,18 @@ TEST(SetupLinksTest, AHostSettingThatIsNoHostKeepsTheDefault) {
     SCOPED_TRACE(vq::text::to_utf8(bad));
     ASSERT_EQ(settings.set_string(kConfigKey, kSiteHostValue, bad), vq::platform::SettingsStatus::Ok);
     EXPECT_EQ(ReadSetupLinkHosts(settings).international, kDefaultSiteHost);
+  }
+}
+
+TEST(SetupLinksTest, AHostFollowsTheOneHostRule) {
+  vq::platform::ScopedTempFolder temp;
+  vq::platform::SettingsStore settings(temp / "settings");
+  for (const vq::platform::testing::HostPortCase& c : vq::platform::testing::kHostPortCases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(settings.set_string(kConfigKey, kSiteHostValue, vq::text::from_utf8(c.text)),
+              vq::platform::SettingsStatus::Ok);
+    const std::string host = c.usable ? c.text : kDefaultSiteHost;
+    EXPECT_EQ(PrivacyUrl(ReadSetupLinkHosts(settings), 0), "https://" + host + "/en/privacy/");
   }
 }
 

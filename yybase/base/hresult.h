@@ -4,19 +4,22 @@
 
 #include <cstdint>
 
+#include "platform/result/hresult.h"
+
 namespace YY::Base {
 
-using HRESULT = int32_t;
-
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT S_FALSE = 1;
-inline constexpr HRESULT E_PENDING = static_cast<HRESULT>(0x8000000A);
-inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001);
-inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003);
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
-inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFF);
-inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+using vq::platform::E_FAIL;
+using vq::platform::E_INVALIDARG;
+using vq::platform::E_NOTIMPL;
+using vq::platform::E_OUTOFMEMORY;
+using vq::platform::E_PENDING;
+using vq::platform::E_POINTER;
+using vq::platform::E_UNEXPECTED;
+using vq::platform::FAILED;
+using vq::platform::HRESULT;
+using vq::platform::S_FALSE;
+using vq::platform::S_OK;
+using vq::platform::SUCCEEDED;
 
 inline constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
 inline constexpr uint32_t ERROR_ACCESS_DENIED = 5;
@@ -50,8 +53,5 @@ inline constexpr HRESULT kCanceled = HRESULT_FROM_WIN32(ERROR_CANCELLED);  // 0x
 inline constexpr HRESULT kTimedOut = HRESULT_FROM_WIN32(ERROR_TIMEOUT);    // 0x800705B4
 static_assert(kCanceled == static_cast<HRESULT>(0x800704C7));
 static_assert(kTimedOut == static_cast<HRESULT>(0x800705B4));
-
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
 }  // namespace YY::Base

@@ -23,18 +23,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/result/hresult.h"
 #include "platform/window/win_types.h"
 
 namespace zuruva {
 
-using HRESULT = int32_t;
+using vq::platform::E_FAIL;
+using vq::platform::E_INVALIDARG;
+using vq::platform::E_NOINTERFACE;
+using vq::platform::E_NOTIMPL;
+using vq::platform::E_POINTER;
+using vq::platform::HRESULT;
+using vq::platform::S_OK;
 
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
-inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 inline constexpr HRESULT UIA_E_ELEMENTNOTAVAILABLE = static_cast<HRESULT>(0x80040201u);
 inline constexpr HRESULT UIA_E_INVALIDOPERATION = static_cast<HRESULT>(0x80040204u);
 
