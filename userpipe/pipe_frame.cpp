@@ -18,15 +18,22 @@ std::vector<char> BuildPipeFrame(std::string_view payload) {
   return frame;
 }
 
+size_t PipeFrameReader::FrameBytes() const {
+  if (bad_ || PendingBytes() < sizeof(PipeFrameHeader))
+    return 0;
+  PipeFrameHeader header;
+  std::memcpy(&header, buffer_.data() + consumed_, sizeof header);
+  const uint32_t length = header.length.get();
+  if (header.magic.get() != kPipeFrameMagic || length > kMaxPipePayload)
+    return 0;
+  return sizeof header + length;
+}
+
 std::span<char> PipeFrameReader::ReadRoom() {
   size_t want = kPipeReadChunk;
-  if (!bad_ && PendingBytes() >= sizeof(PipeFrameHeader)) {
-    PipeFrameHeader header;
-    std::memcpy(&header, buffer_.data() + consumed_, sizeof header);
-    const uint32_t length = header.length.get();
-    if (header.magic.get() == kPipeFrameMagic && length <= kMaxPipePayload)
-      want = std::max(want, sizeof header + length - PendingBytes());
-  }
+  const size_t frame = FrameBytes();
+  if (frame > PendingBytes())
+    want = std::max(want, frame - PendingBytes());
   if (buffer_.size() < filled_ + want) {
     buffer_.reserve(filled_ + want);  // exactly what is asked, never doubled
     buffer_.resize(filled_ + want);
@@ -72,10 +79,12 @@ PipeFrameReader::Status PipeFrameReader::DeliverFrames(const std::function<void(
     consumed_ += sizeof header + length;
     deliver(std::string(payload, length));
   }
-  // A large frame's memory goes back as soon as it is delivered; what
-  // remains moves to the front in one move per read, not one per frame.
+  // A large frame's memory goes back as soon as it is delivered, not while
+  // it is coming in (a frame trickling in would cost its whole size on
+  // every read); what remains moves to the front in one move per read, not
+  // one per frame.
   const size_t pending = PendingBytes();
-  if (buffer_.capacity() > kPipeReadChunk && pending < kPipeReadChunk) {
+  if (buffer_.capacity() > kPipeReadChunk && pending < kPipeReadChunk && FrameBytes() <= kPipeReadChunk) {
     std::vector<char> smaller;
     smaller.reserve(kPipeReadChunk);
     smaller.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(consumed_),

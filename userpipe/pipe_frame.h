@@ -61,6 +61,9 @@ class PipeFrameReader {
 
  private:
   Status DeliverFrames(const std::function<void(std::string)>& deliver);
+  // The whole size of the frame being received once its header is in; 0
+  // before, and after a bad frame.
+  size_t FrameBytes() const;
 
   std::vector<char> buffer_;  // [consumed_, filled_) received, not delivered
   size_t filled_ = 0;
