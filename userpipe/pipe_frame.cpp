@@ -30,13 +30,12 @@ size_t PipeFrameReader::FrameBytes() const {
 }
 
 std::span<char> PipeFrameReader::ReadRoom() {
-  size_t want = kPipeReadChunk;
-  const size_t frame = FrameBytes();
-  if (frame > PendingBytes())
-    want = std::max(want, frame - PendingBytes());
-  if (buffer_.size() < filled_ + want) {
-    buffer_.reserve(filled_ + want);  // exactly what is asked, never doubled
-    buffer_.resize(filled_ + want);
+  // Room to the end of the frame, or of the chunk when the frame fits one,
+  // so the buffer is sized once per large frame, not once per read.
+  const size_t size = std::max({kPipeReadChunk, FrameBytes(), filled_ + 1});
+  if (buffer_.size() < size) {
+    buffer_.reserve(size);  // exactly what is asked, never doubled
+    buffer_.resize(size);
   }
   return {buffer_.data() + filled_, buffer_.size() - filled_};
 }

@@ -136,6 +136,16 @@ TEST(PipeFrame, ReaderHoldsWhatItsFrameNeedsAndGivesItBack) {
   ASSERT_EQ(reader.Append(Frame("x") + next.substr(0, 5), deliver), PipeFrameReader::Status::ok);
   EXPECT_LE(reader.HeldBytes(), kPipeReadChunk);
   EXPECT_EQ(reader.PendingBytes(), 5u);
+  // A small frame trickling in is read into the same buffer too.
+  const char* const front = reader.ReadRoom().data() - 5;
+  for (size_t at = 5; at < next.size(); ++at) {
+    room = reader.ReadRoom();
+    ASSERT_EQ(room.data(), front + at);
+    room[0] = next[at];
+    ASSERT_EQ(reader.Commit(1, deliver), PipeFrameReader::Status::ok);
+  }
+  EXPECT_EQ(delivered.back(), "{}");
+  EXPECT_EQ(reader.HeldBytes(), kPipeReadChunk);
 
   EXPECT_EQ(reader.Append(Header(kPipeFrameMagic, kMaxPipePayload + 1), deliver), PipeFrameReader::Status::bad_frame);
   EXPECT_EQ(reader.HeldBytes(), 0u) << "a bad frame's bytes are abandoned with their memory";
