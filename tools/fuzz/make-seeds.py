@@ -443,6 +443,8 @@ def page_bridge_json():
              ("getSystemInfo", {"callbackName": "s"})]
     for key, args in calls:
         write("page_bridge_json", key, key.encode() + b"\n" + json.dumps(args).encode())
+    # Arguments nested 5,000 deep once stopped the service.
+    write("page_bridge_json", "nested-5000-deep", b"openUrl\n" + b"[" * 5000)
 
 
 def settings_json():
