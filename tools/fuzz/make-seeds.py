@@ -422,8 +422,9 @@ def user_pipe_frames():
           frame(b"[1, 2]"))
     # Found by the fuzzer: frames coming in a byte a read (each read once
     # cost a fresh buffer, of a chunk or of the whole frame; the seed above
-    # is the small case).
-    write("user_pipe_frames", "found-large-frame-trickling", bytes([0]) + struct.pack("<4sI12x", b"PIPM", 4 << 20) +
+    # is the small case). The frame is a few chunks long, not the largest,
+    # so that the fuzzer's runs from it stay quick.
+    write("user_pipe_frames", "found-large-frame-trickling", bytes([0]) + struct.pack("<4sI12x", b"PIPM", 200 << 10) +
           bytes(300))
 
 
