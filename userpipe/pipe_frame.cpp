@@ -18,18 +18,24 @@ std::vector<char> BuildPipeFrame(std::string_view payload) {
   return frame;
 }
 
+size_t PipeFrameReader::FrameBytes() const {
+  if (bad_ || PendingBytes() < sizeof(PipeFrameHeader))
+    return 0;
+  PipeFrameHeader header;
+  std::memcpy(&header, buffer_.data() + consumed_, sizeof header);
+  const uint32_t length = header.length.get();
+  if (header.magic.get() != kPipeFrameMagic || length > kMaxPipePayload)
+    return 0;
+  return sizeof header + length;
+}
+
 std::span<char> PipeFrameReader::ReadRoom() {
-  size_t want = kPipeReadChunk;
-  if (!bad_ && PendingBytes() >= sizeof(PipeFrameHeader)) {
-    PipeFrameHeader header;
-    std::memcpy(&header, buffer_.data() + consumed_, sizeof header);
-    const uint32_t length = header.length.get();
-    if (header.magic.get() == kPipeFrameMagic && length <= kMaxPipePayload)
-      want = std::max(want, sizeof header + length - PendingBytes());
-  }
-  if (buffer_.size() < filled_ + want) {
-    buffer_.reserve(filled_ + want);  // exactly what is asked, never doubled
-    buffer_.resize(filled_ + want);
+  // Room to the end of the frame, or of the chunk when the frame fits one,
+  // so the buffer is sized once per large frame, not once per read.
+  const size_t size = std::max({kPipeReadChunk, FrameBytes(), filled_ + 1});
+  if (buffer_.size() < size) {
+    buffer_.reserve(size);  // exactly what is asked, never doubled
+    buffer_.resize(size);
   }
   return {buffer_.data() + filled_, buffer_.size() - filled_};
 }
@@ -72,10 +78,12 @@ PipeFrameReader::Status PipeFrameReader::DeliverFrames(const std::function<void(
     consumed_ += sizeof header + length;
     deliver(std::string(payload, length));
   }
-  // A large frame's memory goes back as soon as it is delivered; what
-  // remains moves to the front in one move per read, not one per frame.
+  // A large frame's memory goes back as soon as it is delivered, not while
+  // it is coming in (a frame trickling in would cost its whole size on
+  // every read); what remains moves to the front in one move per read, not
+  // one per frame.
   const size_t pending = PendingBytes();
-  if (buffer_.capacity() > kPipeReadChunk && pending < kPipeReadChunk) {
+  if (buffer_.capacity() > kPipeReadChunk && pending < kPipeReadChunk && FrameBytes() <= kPipeReadChunk) {
     std::vector<char> smaller;
     smaller.reserve(kPipeReadChunk);
     smaller.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(consumed_),

@@ -45,8 +45,9 @@ std::vector<char> BuildPipeFrame(std::string_view payload);
 class PipeFrameReader {
  public:
   enum class Status { ok, bad_frame };
-  // Where the next read puts its bytes: at least the rest of the frame being
-  // received, else kPipeReadChunk. Valid until the next call.
+  // Where the next read puts its bytes: the rest of the frame being
+  // received, or of kPipeReadChunk when the frame fits in one. Valid until
+  // the next call.
   std::span<char> ReadRoom();
   // The first `count` bytes of ReadRoom arrived: every complete payload goes
   // to `deliver`, in order. After bad_frame the reader delivers nothing more
@@ -61,6 +62,9 @@ class PipeFrameReader {
 
  private:
   Status DeliverFrames(const std::function<void(std::string)>& deliver);
+  // The whole size of the frame being received once its header is in; 0
+  // before, and after a bad frame.
+  size_t FrameBytes() const;
 
   std::vector<char> buffer_;  // [consumed_, filled_) received, not delivered
   size_t filled_ = 0;

@@ -22,6 +22,13 @@ std::string Header(uint32_t magic, uint32_t length) {
   return std::string(reinterpret_cast<const char*>(&header), sizeof header);
 }
 
+std::vector<std::string> Pieces(const std::string& bytes, size_t size) {
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < bytes.size(); at += size)
+    pieces.push_back(bytes.substr(at, size));
+  return pieces;
+}
+
 TEST(PipeFrame, HeaderBytes) {
   const std::string frame = Frame("{}");
   ASSERT_EQ(frame.size(), 22u);
@@ -50,6 +57,10 @@ TEST(PipeFrame, ReaderReassemblesWhateverTheReadsHold) {
       {"a frame and a half", {Frame("one") + Frame("two").substr(0, 10)}, {"one"}, 10},
       {"empty payload", {Frame(""), Frame("z")}, {"", "z"}, 0},
       {"payload of the largest length", {Header(kPipeFrameMagic, kMaxPipePayload)}, {}, 20},
+      {"a frame larger than a read, in small reads",
+       Pieces(Frame(std::string(200 * 1024, 'L')), 4096),
+       {std::string(200 * 1024, 'L')},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,9 +115,20 @@ TEST(PipeFrame, ReaderHoldsWhatItsFrameNeedsAndGivesItBack) {
   ASSERT_EQ(reader.Append(std::span<const char>(frame.data(), 1000), deliver), PipeFrameReader::Status::ok);
   std::span<char> room = reader.ReadRoom();
   EXPECT_EQ(room.size(), frame.size() - 1000) << "once the header is in, the room is the rest of the frame";
-  std::copy(frame.begin() + 1000, frame.end(), room.begin());
+  // A frame trickling in keeps its room: one allocation for the frame, not
+  // one of its size for every read.
+  const char* const start = room.data() - 1000;
+  for (size_t at = 1000; at < 1100; ++at) {
+    room = reader.ReadRoom();
+    ASSERT_EQ(room.data(), start + at);
+    room[0] = frame[at];
+    ASSERT_EQ(reader.Commit(1, deliver), PipeFrameReader::Status::ok);
+  }
+  room = reader.ReadRoom();
+  ASSERT_EQ(room.size(), frame.size() - 1100);
+  std::copy(frame.begin() + 1100, frame.end(), room.begin());
   const std::string next = Frame("{}");
-  ASSERT_EQ(reader.Commit(frame.size() - 1000, deliver), PipeFrameReader::Status::ok);
+  ASSERT_EQ(reader.Commit(frame.size() - 1100, deliver), PipeFrameReader::Status::ok);
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_TRUE(delivered[0] == big);
   EXPECT_LE(reader.HeldBytes(), kPipeReadChunk) << "the frame's memory went with it";
@@ -114,6 +136,16 @@ TEST(PipeFrame, ReaderHoldsWhatItsFrameNeedsAndGivesItBack) {
   ASSERT_EQ(reader.Append(Frame("x") + next.substr(0, 5), deliver), PipeFrameReader::Status::ok);
   EXPECT_LE(reader.HeldBytes(), kPipeReadChunk);
   EXPECT_EQ(reader.PendingBytes(), 5u);
+  // A small frame trickling in is read into the same buffer too.
+  const char* const front = reader.ReadRoom().data() - 5;
+  for (size_t at = 5; at < next.size(); ++at) {
+    room = reader.ReadRoom();
+    ASSERT_EQ(room.data(), front + at);
+    room[0] = next[at];
+    ASSERT_EQ(reader.Commit(1, deliver), PipeFrameReader::Status::ok);
+  }
+  EXPECT_EQ(delivered.back(), "{}");
+  EXPECT_EQ(reader.HeldBytes(), kPipeReadChunk);
 
   EXPECT_EQ(reader.Append(Header(kPipeFrameMagic, kMaxPipePayload + 1), deliver), PipeFrameReader::Status::bad_frame);
   EXPECT_EQ(reader.HeldBytes(), 0u) << "a bad frame's bytes are abandoned with their memory";

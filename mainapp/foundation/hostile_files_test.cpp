@@ -228,6 +228,20 @@ const Case kCases[] = {
        EXPECT_EQ(p.store.get_dword(kConfig, u"oemCodePage", &value), SettingsStatus::Ok);
        EXPECT_EQ(value, 866u);
      }},
+    {"settings value named with bytes that are no UTF-8",
+     [](Place& p) {
+       WriteFile(p.settings,
+                 "{\"keys\": [{\"key\": \"Old\", \"values\": [{\"name\": \"old\xC3\x28\xDB\xD0\", "
+                 "\"type\": \"dword\", \"data\": \"850\"}]}]}");
+     },
+     [](Place& p) {
+       // Changes elsewhere write the unreadable value back byte for byte.
+       for (const char16_t* name : {u"lang", u"clicked"}) {
+         ASSERT_EQ(p.store.set_dword(kConfig, name, 2), SettingsStatus::Ok);
+         EXPECT_NE(read_whole_file(p.settings).find("\"old\xC3\x28\xDB\xD0\""), std::string::npos)
+             << read_whole_file(p.settings);
+       }
+     }},
     {"settings names in several cases",
      [](Place& p) {
        WriteFile(p.settings, R"({"keys": [{"key": "Software\\Corvix\\Vaultiq\\Config", "values": [

@@ -96,6 +96,9 @@ void add_value(const Json::Value& value, StoredKey* key) {
   const bool named = value.isObject() && value["name"].isString();
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
+  // Bytes that are no UTF-8 would otherwise be read as characters they are
+  // not and written back changed.
+  writer["emitUTF8"] = true;
   key->unreadable.push_back(
       {named ? text::from_utf8(value["name"].asString()) : std::u16string(), Json::writeString(writer, value)});
 }

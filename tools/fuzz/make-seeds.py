@@ -5,9 +5,12 @@ clusters, an exFAT root directory with its FAT, NTFS FILE records, the LZNT1
 units of compressed NTFS files, the first bytes of content-identification
 samples and raster images; and from hand-built structures: NTFS journals,
 partition tables, the browser host's IPC messages and a signed cabinet (made
-with gcab, osslsigncode and openssl, whatever key they are given).
+with gcab, osslsigncode and openssl, whatever key they are given), cookie
+texts, account-pipe streams, page calls, settings and INI files and a small
+ELF file with the version note.
 Run from the source tree's root: tools/fuzz/make-seeds.py"""
 
+import json
 import lzma
 import os
 import struct
@@ -388,6 +391,109 @@ def raster_decoder():
             write("raster_decoder", name, tar.extractfile("samples/" + name).read())
 
 
+def cookie_text():
+    write("cookie_text", "set", b"cookie[0]: sid=abc; domain=a.test; path=/; secure; httponly\n"
+          b"cookie[1]: lang=en; expires=Wed, 21 Oct 2026 07:28:00 GMT\ncookie[2]: token\n")
+    write("cookie_text", "line-utf16", "x=\u4e2d; Path=/p ; DOMAIN=b.test; other=9".encode("utf-16-le"))
+
+
+def user_pipe_frames():
+    # The first byte picks the size of each read less one; then frames of a
+    # 20-byte header ("PIPM", payload length, three zero words) and a JSON
+    # envelope each.
+    def frame(payload):
+        return struct.pack("<4sI12x", b"PIPM", len(payload)) + payload
+
+    def envelope(kind, code_key, code, params):
+        return json.dumps({"params": params, "pipeMsgType": kind, code_key: code}).encode()
+
+    register = envelope(1, "msgInfoType", 0, {"appName": "Vaultiq", "appGroup": "g", "appTaskBarIndex": 2,
+                                              "appTrayInstance": True, "appVersion": "8.1.0"})
+    login = envelope(0, "commandType", 0, {"hWnd": 0x2a00007, "topmost": False, "wndTitle": "Sign in",
+                                           "traceID": "t1", "appName": "Vaultiq", "width": 400, "height": 300})
+    custom = envelope(0, "commandType", 87, {"url": "https://a.test/", "functionName": "f", "traceID": "t2",
+                                             "appName": "Vaultiq", "hWnd": 5, "width": 1.0, "topmost": True})
+    logout = envelope(0, "commandType", 1, {"traceID": "t3", "appName": "Vaultiq", "appGroup": "g"})
+    query = envelope(2, "queryType", 1, {"traceID": "t4", "funcName": "cloud", "behavior": 1})
+    write("user_pipe_frames", "messages-in-small-reads", bytes([6]) + b"".join(
+        frame(m) for m in [register, login, custom, logout, query]))
+    write("user_pipe_frames", "whole-then-bad-magic", bytes([255]) + frame(login) + b"PIPX" + bytes(16))
+    write("user_pipe_frames", "empty-and-not-json", bytes([0]) + frame(b"") + frame(b"{\"pipeMsgType\": ") +
+          frame(b"[1, 2]"))
+    # Found by the fuzzer: frames coming in a byte a read (each read once
+    # cost a fresh buffer, of a chunk or of the whole frame; the seed above
+    # is the small case). The frame is a few chunks long, not the largest,
+    # so that the fuzzer's runs from it stay quick.
+    write("user_pipe_frames", "found-large-frame-trickling", bytes([0]) + struct.pack("<4sI12x", b"PIPM", 200 << 10) +
+          bytes(300))
+
+
+def page_bridge_json():
+    # The key's line, then the call's arguments.
+    calls = [("openUrl", {"url": "https://a.test/x", "callbackName": "cb"}),
+             ("setWindowSize", {"width": 640, "height": 480, "callbackName": 7}),
+             ("fireEvent", {"event": 3, "data": {"a": 1}, "appName": ["Vaultiq", 5]}),
+             ("openLoginWnd", {"hWnd": 42, "topmost": True, "wndTitle": "t", "traceID": "x", "width": 1}),
+             ("openCustomWnd", {"url": "https://a.test/", "functionName": "f", "traceID": "x"}),
+             ("encryptData", {"method": "m", "params": {"k": "v"}}),
+             ("decryptData", {"params": {"k": "v"}}),
+             ("downloadFile", {"url": "https://a.test/f.bin", "fileName": "../f.bin"}),
+             ("getHttpRequest", {"url": "https://a.test/api", "post_data": "a=1", "callbackName": "h"}),
+             ("registerLoginNotify", {"callbackName": "onLogin"}),
+             ("switchWndVisible", {"visible": 18446744073709551615}),
+             ("getSystemInfo", {"callbackName": "s"})]
+    for key, args in calls:
+        write("page_bridge_json", key, key.encode() + b"\n" + json.dumps(args).encode())
+    # Arguments nested 5,000 deep once stopped the service.
+    write("page_bridge_json", "nested-5000-deep", b"openUrl\n" + b"[" * 5000)
+
+
+def settings_json():
+    hive = {"format": 1, "keys": [
+        {"key": "Software\\Corvix\\Vaultiq\\Config", "values": [
+            {"name": "Count", "type": "dword", "data": 7},
+            {"name": "", "type": "string", "data": "\u4e2d"},
+            {"name": "Blob", "type": "binary", "data": "00ff10"},
+            {"name": "count", "type": "dword", "data": 8},
+            {"name": "Bad", "type": "dword", "data": "seven"},
+            {"type": "string"}]},
+        {"key": "\\software\\corvix\\\\vaultiq\\config\\", "values": [{"name": "x", "type": "string", "data": ""}]},
+        {"key": "Other", "values": []}]}
+    write("settings_json", "hive", json.dumps(hive, indent=1).encode())
+    # Found by the fuzzer: a value reads cannot reach, named with bytes that
+    # are no UTF-8 (it was once written back changed).
+    write("settings_json", "found-name-not-utf8",
+          b'{"keys": [{"key": "Old", "values": [{"name": "old\xc3\x28\xdb\xd0", "type": "dwoeven"}]}]}')
+
+
+def ini_file():
+    body = ("top=ignored\r\n; comment\r\n[Runtime\\KnownDLLs]\r\n  ZelBase.dll = a.so;b.so  \r\nbare line\r\n"
+            "[Environment]\rProductType=\"Wardline\"\rNumber=-0x7fffffff0\rName=\u4e2d\u6587\n[environment]\nx=1\n"
+            "[unclosed\nu=6\n")
+    write("ini_file", "utf8", body.encode())
+    write("ini_file", "utf16", b"\xff\xfe" + body.encode("utf-16-le"))
+
+
+def version_note():
+    # An ELF64 file of three sections: none, a note section holding another
+    # note and ours, and a note section that runs past the file.
+    def note(name, kind, data):
+        padded = name + b"\0" * (-len(name) % 4)
+        return struct.pack("<III", len(name), len(data), kind) + padded + data + b"\0" * (-len(data) % 4)
+
+    notes = note(b"GNU\0", 3, bytes(20)) + note(b"Vaultiq\0", 1, struct.pack("<4I", 8, 1, 0, 42))
+    notes_at = 64
+    table_at = notes_at + len(notes)
+
+    def section(kind, offset, size):
+        return struct.pack("<IIQQQQIIQQ", 0, kind, 0, 0, offset, size, 0, 0, 4, 0)
+
+    table = section(0, 0, 0) + section(7, notes_at, len(notes)) + section(7, table_at, 4096)
+    header = b"\x7fELF" + bytes([2, 1, 1]) + bytes(9) + struct.pack(
+        "<HHIQQQIHHHHHH", 2, 62, 1, 0, 0, table_at, 0, 64, 0, 0, 64, 3, 0)
+    write("version_note", "notes", header + notes + table)
+
+
 if __name__ == "__main__":
     boot_sectors()
     fat_directory()
@@ -400,3 +506,9 @@ if __name__ == "__main__":
     cab_signature()
     raster_decoder()
     ipc_message()
+    cookie_text()
+    user_pipe_frames()
+    page_bridge_json()
+    settings_json()
+    ini_file()
+    version_note()
