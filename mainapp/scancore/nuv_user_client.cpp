@@ -1,5 +1,6 @@
 #include "mainapp/scancore/nuv_user_client.h"
 
+#include <optional>
 #include <utility>
 
 #include "common/json_utils.h"
@@ -10,16 +11,13 @@
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
+#include "userpipe/pipe_records.h"
 
 namespace NuvUser {
 
 namespace win = vq::win;
 
 namespace {
-
-constexpr int kCommandFuncWndResponse = 4;
-constexpr int kQueryFunction = 1;
-constexpr int kFirstCustomInfo = 88;
 
 std::u16string Styled(const Json::Value& value) { return Utf8ToWideString(value.toStyledString()); }
 
@@ -178,33 +176,33 @@ HRESULT NuvUserClient::OnTimer(uintptr_t id) {
 void NuvUserClient::OnInformation(int code, const Json::Value& root) {
   auto replace = [&] { SetUserInfo(ParseUserInfoMessage(root.toStyledString())); };
   switch (code) {
-    case 1:
+    case roro_vov_ozo::kInfoLogin:
       replace();
       ForEachObserver([](IUserClientCtrl& o) { o.OnLogin(); });
       return;
-    case 2:
+    case roro_vov_ozo::kInfoLogout:
       SetUserInfo({});
       ForEachObserver([](IUserClientCtrl& o) { o.OnLogout(); });
       return;
-    case 3:
+    case roro_vov_ozo::kInfoUserSwitched:
       replace();
       ForEachObserver([](IUserClientCtrl& o) { o.OnUserSwitched(); });
       return;
-    case 4:
+    case roro_vov_ozo::kInfoCookies:
       replace();
       ForEachObserver([](IUserClientCtrl& o) { o.OnCookiesChanged(); });
       return;
-    case 5:
+    case roro_vov_ozo::kInfoUserRefreshed:
       replace();
       ForEachObserver([](IUserClientCtrl& o) { o.OnUserInfoRefreshed(); });
       return;
-    case 8:
+    case roro_vov_ozo::kInfoAvatar:
       replace();
       ForEachObserver([](IUserClientCtrl& o) { o.OnAvatarChanged(); });
       return;
     default: break;
   }
-  if (code < kFirstCustomInfo)
+  if (code < roro_vov_ozo::kInfoFirstCustom)
     return;
   const Json::Value& params = root["params"];
   const std::u16string text = params.isObject() ? Styled(params) : std::u16string();
@@ -212,26 +210,23 @@ void NuvUserClient::OnInformation(int code, const Json::Value& root) {
 }
 
 HRESULT NuvUserClient::OnMessage(uint64_t, const std::string& payload) {
-  Json::Value parsed;
-  if (!ParsePipeJson(payload.data(), payload.size(), parsed) || !parsed.isObject())
+  const std::optional<roro_vov_ozo::PipeMessage> message = roro_vov_ozo::ParsePipeMessage(payload);
+  if (!message)
     return 1;
-  const Json::Value& root = parsed;  // reads only: no key is added by looking
-  if (!root["pipeMsgType"].isInt())
-    return 1;
-  switch (root["pipeMsgType"].asInt()) {
-    case 0:
-      if (root["commandType"].isInt() && root["commandType"].asInt() == kCommandFuncWndResponse) {
-        const std::u16string text = Styled(root);
+  switch (message->type) {
+    case roro_vov_ozo::kPipeMsgCommand:
+      if (message->code == roro_vov_ozo::kCommandWndEvent) {
+        const std::u16string text = Styled(message->envelope);
         ForEachObserver([&](IUserClientCtrl& o) { o.OnFuncWndResponse(text); });
       }
       break;
-    case 1:
-      if (root["msgInfoType"].isInt())
-        OnInformation(root["msgInfoType"].asInt(), root);
+    case roro_vov_ozo::kPipeMsgInformation:
+      if (message->code)
+        OnInformation(*message->code, message->envelope);
       break;
-    case 2:
-      if (root["queryType"].isInt() && root["queryType"].asInt() == kQueryFunction) {
-        const std::u16string text = Styled(root);
+    case roro_vov_ozo::kPipeMsgQuery:
+      if (message->code == roro_vov_ozo::kQueryFunction) {
+        const std::u16string text = Styled(message->envelope);
         ForEachObserver([&](IUserClientCtrl& o) { o.OnQueryType1(text); });
       }
       break;

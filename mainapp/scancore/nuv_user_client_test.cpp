@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/text_utils.h"
+#include "userpipe/pipe_records.h"
+#include "userpipe/testing/pipe_record_cases.h"
 
 namespace NuvUser {
 namespace {
@@ -199,6 +201,37 @@ TEST(AccountClientMessages, AnswersAndDroppedPayloads) {
     if (c.call) {
       EXPECT_EQ(Parse(observer.texts[0]), Parse(Utf8ToWideString(c.message))) << "the whole message, re-written";
     }
+  }
+}
+
+// The service's window answers in the shared cases reach the observers as
+// text that reads back as the answer the service wrote, whatever the client
+// re-writes; text that is no envelope reaches nobody.
+TEST(AccountClientMessages, WindowAnswersReachTheObserversWhole) {
+  namespace cases = roro_vov_ozo::testing;
+  NuvUserClient client;
+  Observer observer(client);
+  const auto answer_of = [&](const std::string& payload) {
+    observer.calls.clear();
+    observer.texts.clear();
+    EXPECT_EQ(client.OnMessage(1, payload), 0);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"response"});
+    return observer.texts.empty() ? roro_vov_ozo::WndEvent{} : roro_vov_ozo::ParseFuncWndResponse(observer.texts[0]);
+  };
+  for (const cases::WndEventCase& c : cases::kWndEventCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(answer_of(c.payload ? c.payload : WideToUtf8String(roro_vov_ozo::BuildWndEventMessage(c.event))),
+              c.event);
+  }
+  for (const cases::ParamsCase& c : cases::kParamsCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(answer_of(cases::CommandWithParams(roro_vov_ozo::kCommandWndEvent, c.params)), c.event);
+  }
+  for (const char* payload : cases::kRefusedPayloads) {
+    SCOPED_TRACE(payload);
+    observer.calls.clear();
+    EXPECT_EQ(client.OnMessage(1, payload), 1);
+    EXPECT_TRUE(observer.calls.empty());
   }
 }
 

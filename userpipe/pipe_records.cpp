@@ -1,9 +1,12 @@
-#include "loginservice/server/pipe_records.h"
+#include "userpipe/pipe_records.h"
 
 #include <string>
 
+#include "common/json_utils.h"
 #include "common/text_utils.h"
+#include "userpipe/pipe_envelope.h"
 
+namespace roro_vov_ozo {
 namespace {
 
 const Json::Value& Params(const Json::Value& envelope) {
@@ -42,7 +45,32 @@ void ReadFlag(const Json::Value& params, const char* key, bool* out) {
     *out = value->asBool();
 }
 
+void SetIfNotEmpty(Json::Value& params, const char* key, const std::u16string& text) {
+  if (!text.empty())
+    params[key] = WideToUtf8String(text);
+}
+
 }  // namespace
+
+std::optional<PipeMessage> ParsePipeMessage(std::string_view payload) {
+  PipeMessage message;
+  int type = 0;
+  if (!JsonParseBuffer(payload.data(), payload.size(), message.envelope) || !message.envelope.isObject())
+    return std::nullopt;
+  const Json::Value& envelope = message.envelope;  // reads only: looking adds no key
+  const Json::Value* type_value = Member(envelope, "pipeMsgType");
+  if (!type_value || !ReadPipeInteger(*type_value, &type))
+    return std::nullopt;
+  message.type = type;
+  static const char* const kCodeKeys[] = {"commandType", "msgInfoType", "queryType"};
+  int code = 0;
+  if (type >= kPipeMsgCommand && type <= kPipeMsgQuery) {
+    const Json::Value* code_value = Member(envelope, kCodeKeys[type]);
+    if (code_value && ReadPipeInteger(*code_value, &code))
+      message.code = code;
+  }
+  return message;
+}
 
 bool ReadPipeInteger(const Json::Value& value, int* out) {
   // jsoncpp counts a whole real within range as an int, as the format wants.
@@ -118,11 +146,45 @@ FunctionQuery ReadFunctionQuery(const Json::Value& envelope) {
   return q;
 }
 
-Json::Value WndEventParams(const WndEvent& event) {
+WndEvent ReadWndEvent(const Json::Value& envelope) {
+  const Json::Value& p = Params(envelope);
+  WndEvent e;
+  ReadHandle(p, "hWnd", &e.hWnd);
+  ReadInt(p, "type", &e.type);
+  ReadText(p, "traceID", &e.traceID);
+  ReadText(p, "appendMsg", &e.appendMsg);
+  return e;
+}
+
+std::u16string BuildFuncWndCommand(int command, const WndRequest& request) {
   Json::Value params(Json::objectValue);
-  params["hWnd"] = static_cast<Json::Int64>(event.hWnd);
+  params["width"] = request.width;
+  params["height"] = request.height;
+  params["topmost"] = request.topmost;
+  if (request.hWnd != 0)
+    params["hWnd"] = Json::Int64(request.hWnd);
+  SetIfNotEmpty(params, "traceID", request.traceID);
+  SetIfNotEmpty(params, "appName", request.appName);
+  SetIfNotEmpty(params, "appGroup", request.appGroup);
+  SetIfNotEmpty(params, "wndTitle", request.wndTitle);
+  SetIfNotEmpty(params, "urlAppend", request.urlAppend);
+  return BuildPipeEnvelope(kPipeMsgCommand, command, params);
+}
+
+std::u16string BuildWndEventMessage(const WndEvent& event) {
+  Json::Value params(Json::objectValue);
+  params["hWnd"] = Json::Int64(event.hWnd);
   params["type"] = event.type;
   params["traceID"] = WideToUtf8String(event.traceID);
   params["appendMsg"] = WideToUtf8String(event.appendMsg);
-  return params;
+  return BuildPipeEnvelope(kPipeMsgCommand, kCommandWndEvent, params);
 }
+
+WndEvent ParseFuncWndResponse(std::u16string_view message) {
+  // Only "params" matters here: the client passes on command 4 alone.
+  const std::string text = WideToUtf8String(message);
+  Json::Value envelope;
+  return JsonParseBuffer(text.data(), text.size(), envelope) ? ReadWndEvent(envelope) : WndEvent{};
+}
+
+}  // namespace roro_vov_ozo
