@@ -1,6 +1,9 @@
 #include "userpipe/pipe_records.h"
 
+#include <array>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "common/json_utils.h"
 #include "common/text_utils.h"
@@ -50,6 +53,21 @@ void SetIfNotEmpty(Json::Value& params, const char* key, const std::u16string& t
     params[key] = WideToUtf8String(text);
 }
 
+// The user's texts under their keys; `Info` is UserInfo, const for writing.
+template <typename Info>
+auto UserInfoTexts(Info& info) {
+  using Text = std::conditional_t<std::is_const_v<Info>, const std::u16string*, std::u16string*>;
+  return std::array<std::pair<const char*, Text>, 7>{{
+      {"uid", &info.uid},
+      {"email", &info.email},
+      {"cookies", &info.cookies},
+      {"nickName", &info.nickName},
+      {"avatarUrl", &info.avatarUrl},
+      {"avatarPath", &info.avatarPath},
+      {"userOriginals", &info.userOriginals},
+  }};
+}
+
 }  // namespace
 
 std::optional<PipeMessage> ParsePipeMessage(std::string_view payload) {
@@ -93,6 +111,17 @@ AppInfo ReadAppInfo(const Json::Value& envelope) {
   ReadInt(p, "appTaskBarIndex", &info.appTaskBarIndex);
   ReadFlag(p, "appTrayInstance", &info.appTrayInstance);
   ReadFlag(p, "appTaskBarCluster", &info.appTaskBarCluster);
+  return info;
+}
+
+UserInfo ReadUserInfo(const Json::Value& envelope) {
+  const Json::Value& p = Params(envelope);
+  UserInfo info;
+  bool signed_in = false;
+  ReadFlag(p, "bLogin", &signed_in);
+  info.bLogin = signed_in ? 1 : 0;
+  for (const auto& [key, field] : UserInfoTexts(info))
+    ReadText(p, key, field);
   return info;
 }
 
@@ -154,6 +183,54 @@ WndEvent ReadWndEvent(const Json::Value& envelope) {
   ReadText(p, "traceID", &e.traceID);
   ReadText(p, "appendMsg", &e.appendMsg);
   return e;
+}
+
+std::u16string BuildAppInfoMessage(const AppInfo& info) {
+  Json::Value params(Json::objectValue);
+  params["appTaskBarIndex"] = info.appTaskBarIndex;
+  params["appTrayInstance"] = info.appTrayInstance;
+  params["appTaskBarCluster"] = info.appTaskBarCluster;
+  const std::pair<const char*, const std::u16string*> texts[] = {
+      {"appName", &info.appName},
+      {"appGroup", &info.appGroup},
+      {"appModelId", &info.appModelId},
+      {"appLanguage", &info.appLanguage},
+      {"appTaskBarIcon", &info.appTaskBarIcon},
+      {"appChannel", &info.appChannel},
+      {"appVersion", &info.appVersion},
+  };
+  // The program's own encoder (U+0000 as C0 80), as the registration has
+  // always been written.
+  for (const auto& [key, text] : texts) {
+    if (!text->empty())
+      JsonSetCString(params[key], *text);
+  }
+  return BuildPipeEnvelope(kPipeMsgInformation, kInfoRegisterApp, params);
+}
+
+Json::Value UserInfoParamsObject(const UserInfo& info) {
+  Json::Value params(Json::objectValue);
+  params["bLogin"] = info.bLogin != 0;
+  for (const auto& [key, field] : UserInfoTexts(info))
+    params[key] = WideToUtf8String(*field);
+  return params;
+}
+
+std::u16string BuildUserInfoMessage(const UserInfo& info, int code) {
+  return BuildPipeEnvelope(kPipeMsgInformation, code, UserInfoParamsObject(info));
+}
+
+UserInfo ParseUserInfoMessage(std::string_view message) {
+  Json::Value envelope;
+  return JsonParseBuffer(message.data(), message.size(), envelope) ? ReadUserInfo(envelope) : UserInfo{};
+}
+
+std::u16string BuildFunctionQueryMessage(const FunctionQuery& query) {
+  Json::Value params(Json::objectValue);
+  params["behavior"] = query.behavior;
+  params["traceID"] = WideToUtf8String(query.traceID);
+  params["funcName"] = WideToUtf8String(query.funcName);
+  return BuildPipeEnvelope(kPipeMsgQuery, kQueryFunction, params);
 }
 
 std::u16string BuildFuncWndCommand(int command, const WndRequest& request) {

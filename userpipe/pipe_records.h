@@ -5,12 +5,14 @@
 // leaves the default (texts empty, numbers 0, flags false); "integer" means
 // a JSON number with an integral value in the signed 32-bit range. Window
 // ids are JSON integers read as signed 64-bit values: an id beyond that
-// range is no window (0). Writers leave keys out exactly as the senders
-// always have, so the bytes on the pipe do not change with this header.
-// Plain values; any thread.
+// range is no window (0). Writers leave keys out the way peers have always
+// been sent them; testing/pipe_record_cases.h pins their bytes. Records no
+// program of ours sends (custom windows, sign-out and refresh requests)
+// have a reader only. Plain values; any thread.
 //
-// A payload from the peer goes through ParsePipeMessage first, then through
-// the reader of its type and code; neither trusts a byte of it.
+// A payload from the peer (one frame's, pipe_frame.h) goes through
+// ParsePipeMessage first, then through the reader of its type and code;
+// neither trusts a byte of it.
 #pragma once
 
 #include <json/json.h>
@@ -52,7 +54,8 @@ inline constexpr int kWndEventCustom = 0;
 inline constexpr int kWndEventLogin = 2;
 inline constexpr int kWndEventAccount = 3;
 
-// The client application's registration ("msgInfoType" 0).
+// The client application's registration ("msgInfoType" 0), as the main
+// program fills it at start-up and the service keeps it.
 struct AppInfo {
   std::u16string appName;
   std::u16string appGroup;
@@ -64,6 +67,20 @@ struct AppInfo {
   int appTaskBarIndex = 0;
   bool appTrayInstance = false;
   bool appTaskBarCluster = false;
+  friend bool operator==(const AppInfo&, const AppInfo&) = default;
+};
+
+// The signed-in user, carried by the information messages 1-5 and 8.
+struct UserInfo {
+  int bLogin = 0;  // 1 while signed in; a JSON boolean on the pipe
+  std::u16string uid;
+  std::u16string email;
+  std::u16string cookies;
+  std::u16string nickName;
+  std::u16string avatarUrl;
+  std::u16string avatarPath;
+  std::u16string userOriginals;  // the account's whole user object as JSON text
+  friend bool operator==(const UserInfo&, const UserInfo&) = default;
 };
 
 // A request for the login or account window (commands 0 and 3).
@@ -102,10 +119,13 @@ struct AppCommand {
   std::u16string appGroup;
 };
 
+// A function query (query 1) and its answer: the client asks with behavior
+// 2, the service answers 1 for a function it serves and 0 for another.
 struct FunctionQuery {
   std::u16string traceID;
   std::u16string funcName;
   int behavior = 0;
+  friend bool operator==(const FunctionQuery&, const FunctionQuery&) = default;
 };
 
 // The answer to a window request (command 4).
@@ -140,11 +160,26 @@ bool ReadPipeInteger(const Json::Value& value, int* out);
 // Each reads the "params" object of a parsed envelope; without one the
 // record keeps its defaults.
 AppInfo ReadAppInfo(const Json::Value& envelope);
+UserInfo ReadUserInfo(const Json::Value& envelope);
 WndRequest ReadWndRequest(const Json::Value& envelope);
 CustomWndRequest ReadCustomWndRequest(const Json::Value& envelope);
 AppCommand ReadAppCommand(const Json::Value& envelope);
 FunctionQuery ReadFunctionQuery(const Json::Value& envelope);
 WndEvent ReadWndEvent(const Json::Value& envelope);
+
+// The registration's envelope: the index and the two flags always, each
+// text only when it is not empty.
+std::u16string BuildAppInfoMessage(const AppInfo& info);
+// The user's "params": "bLogin" and the seven texts, always all.
+Json::Value UserInfoParamsObject(const UserInfo& info);
+// The information message `code` carrying them.
+std::u16string BuildUserInfoMessage(const UserInfo& info, int code);
+// A whole user-information message as ReadUserInfo reads it; text that is
+// no JSON gives a fresh record.
+UserInfo ParseUserInfoMessage(std::string_view message);
+
+// The query's envelope, all three keys always.
+std::u16string BuildFunctionQueryMessage(const FunctionQuery& query);
 
 // The window request's envelope, command `command`: "width", "height" and
 // "topmost" always, "hWnd" and the texts only when set.

@@ -97,33 +97,51 @@ std::optional<PipeMessage> OverThePipe(const std::u16string& payload) {
   return delivered.size() == 1 ? ParsePipeMessage(delivered[0]) : std::nullopt;
 }
 
-TEST(PipeRecords, WindowRequestsAreWrittenAsTheirBytesAndReadBackWhole) {
-  for (const testing::WndRequestCase& c : testing::kWndRequestCases) {
+// Each case written by `build` as its bytes, framed and parsed as a message
+// of `type` and its code, and read back by `read` as the record it was.
+template <typename Record, size_t N, typename Build, typename Read>
+void ExpectWrittenAndReadBack(const testing::RecordCase<Record> (&cases)[N], int type, Build build, Read read) {
+  for (const testing::RecordCase<Record>& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::u16string payload = BuildFuncWndCommand(c.command, c.request);
+    const std::u16string payload = build(c);
     if (c.payload) {
       EXPECT_EQ(WideToUtf8String(payload), c.payload);
     }
     const std::optional<PipeMessage> message = OverThePipe(payload);
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->type, kPipeMsgCommand);
-    EXPECT_EQ(message->code, c.command);
-    EXPECT_EQ(ReadWndRequest(message->envelope), c.request);
+    EXPECT_EQ(message->type, type);
+    EXPECT_EQ(message->code, c.code);
+    EXPECT_EQ(read(message->envelope), c.record);
   }
 }
 
-TEST(PipeRecords, WindowAnswersAreWrittenAsTheirBytesAndReadBackWhole) {
-  for (const testing::WndEventCase& c : testing::kWndEventCases) {
+TEST(PipeRecords, EachRecordIsWrittenAsItsBytesAndReadBackWhole) {
+  using testing::RecordCase;
+  ExpectWrittenAndReadBack(
+      testing::kWndRequestCases, kPipeMsgCommand,
+      [](const RecordCase<WndRequest>& c) { return BuildFuncWndCommand(c.code, c.record); }, ReadWndRequest);
+  ExpectWrittenAndReadBack(
+      testing::kWndEventCases, kPipeMsgCommand,
+      [](const RecordCase<WndEvent>& c) { return BuildWndEventMessage(c.record); }, ReadWndEvent);
+  ExpectWrittenAndReadBack(
+      testing::kAppInfoCases, kPipeMsgInformation,
+      [](const RecordCase<AppInfo>& c) { return BuildAppInfoMessage(c.record); }, ReadAppInfo);
+  ExpectWrittenAndReadBack(
+      testing::kUserInfoCases, kPipeMsgInformation,
+      [](const RecordCase<UserInfo>& c) { return BuildUserInfoMessage(c.record, c.code); }, ReadUserInfo);
+  ExpectWrittenAndReadBack(
+      testing::kFunctionQueryCases, kPipeMsgQuery,
+      [](const RecordCase<FunctionQuery>& c) { return BuildFunctionQueryMessage(c.record); }, ReadFunctionQuery);
+}
+
+TEST(PipeRecords, TheWholeTextReadersReadAsTheEnvelopeReaders) {
+  for (const testing::RecordCase<WndEvent>& c : testing::kWndEventCases) {
     SCOPED_TRACE(c.name);
-    const std::u16string payload = BuildWndEventMessage(c.event);
-    if (c.payload) {
-      EXPECT_EQ(WideToUtf8String(payload), c.payload);
-    }
-    const std::optional<PipeMessage> message = OverThePipe(payload);
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->code, kCommandWndEvent);
-    EXPECT_EQ(ReadWndEvent(message->envelope), c.event);
-    EXPECT_EQ(ParseFuncWndResponse(payload), c.event);
+    EXPECT_EQ(ParseFuncWndResponse(BuildWndEventMessage(c.record)), c.record);
+  }
+  for (const testing::RecordCase<UserInfo>& c : testing::kUserInfoCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseUserInfoMessage(WideToUtf8String(BuildUserInfoMessage(c.record, c.code))), c.record);
   }
 }
 
@@ -132,12 +150,19 @@ TEST(PipeRecords, TextThatIsNoEnvelopeIsRefusedWhole) {
     SCOPED_TRACE(payload);
     EXPECT_FALSE(ParsePipeMessage(payload));
   }
-  // Cut anywhere before its closing brace, no case is an envelope.
+  // Cut anywhere before its closing brace, no pinned message is an envelope.
   std::vector<std::string> payloads;
-  for (const testing::WndRequestCase& c : testing::kWndRequestCases)
-    payloads.push_back(WideToUtf8String(BuildFuncWndCommand(c.command, c.request)));
-  for (const testing::WndEventCase& c : testing::kWndEventCases)
-    payloads.push_back(WideToUtf8String(BuildWndEventMessage(c.event)));
+  const auto add = [&](const auto& cases) {
+    for (const auto& c : cases) {
+      if (c.payload)
+        payloads.emplace_back(c.payload);
+    }
+  };
+  add(testing::kWndRequestCases);
+  add(testing::kWndEventCases);
+  add(testing::kAppInfoCases);
+  add(testing::kUserInfoCases);
+  add(testing::kFunctionQueryCases);
   for (const std::string& payload : payloads) {
     const size_t brace = payload.rfind('}');
     for (size_t length = 0; length < brace; ++length)

@@ -213,11 +213,9 @@ void NuvUserServer::OnFunctionQuery(uint64_t client, const Json::Value& envelope
   const FunctionQuery query = roro_vov_ozo::ReadFunctionQuery(envelope);
   if (query.traceID.empty() || query.funcName.empty() || query.behavior != 2)
     return;
-  Json::Value params(Json::objectValue);
-  params["behavior"] = query.funcName == kServedFunction ? 1 : 0;
-  params["traceID"] = Utf8(query.traceID);
-  params["funcName"] = Utf8(query.funcName);
-  Send(client, Utf8(roro_vov_ozo::BuildPipeEnvelope(kPipeMsgQuery, kQueryFunction, params)));
+  FunctionQuery answer = query;
+  answer.behavior = query.funcName == kServedFunction ? 1 : 0;
+  Send(client, Utf8(roro_vov_ozo::BuildFunctionQueryMessage(answer)));
 }
 
 roro_vov_ozo::HRESULT NuvUserServer::onClientConnected(uint64_t client) {
@@ -269,7 +267,7 @@ void NuvUserServer::BroadcastInfo(int code, const Json::Value& params) {
 void NuvUserServer::SendLoginInfoToClients(const std::set<uint64_t>& clients) {
   if (!user_info_.bLogin)
     return;
-  const std::string text = Utf8(BuildUserInfoParams(user_info_, kInfoLogin));
+  const std::string text = Utf8(roro_vov_ozo::BuildUserInfoMessage(user_info_, kInfoLogin));
   for (const uint64_t client : clients) {
     if (IsConnected(client))
       Send(client, text);

@@ -219,9 +219,9 @@ TEST_F(UserServerTest, WindowRequestsArriveWholeAndAnswersLeaveAsTheirBytes) {
   std::unique_ptr<PipePeer> peer = Connect();
   peer->Register("Probe");
   std::vector<WndRequest> expected;
-  for (const cases::WndRequestCase& c : cases::kWndRequestCases) {
-    peer->Send(c.payload ? c.payload : WideToUtf8String(roro_vov_ozo::BuildFuncWndCommand(c.command, c.request)));
-    expected.push_back(c.request);
+  for (const cases::RecordCase<WndRequest>& c : cases::kWndRequestCases) {
+    peer->Send(c.payload ? c.payload : WideToUtf8String(roro_vov_ozo::BuildFuncWndCommand(c.code, c.record)));
+    expected.push_back(c.record);
   }
   for (const cases::ParamsCase& c : cases::kParamsCases) {
     peer->Send(cases::CommandWithParams(kCommandShowAccount, c.params));
@@ -239,15 +239,53 @@ TEST_F(UserServerTest, WindowRequestsArriveWholeAndAnswersLeaveAsTheirBytes) {
   EXPECT_EQ(refused, std::size(cases::kRefusedPayloads)) << "each payload that is no envelope is logged";
 
   size_t answers = peer->Frames().size();
-  for (const cases::WndEventCase& c : cases::kWndEventCases) {
+  for (const cases::RecordCase<WndEvent>& c : cases::kWndEventCases) {
     SCOPED_TRACE(c.name);
-    server_->SendWndEvent(u"Probe", c.event);
+    server_->SendWndEvent(u"Probe", c.record);
     ASSERT_EQ(peer->Frames(answers + 1).size(), answers + 1);
     const std::string& sent = peer->Payloads()[answers++];
     if (c.payload) {
       EXPECT_EQ(sent, c.payload);
     }
-    EXPECT_EQ(roro_vov_ozo::ParseFuncWndResponse(Utf8ToWideString(sent)), c.event);
+    EXPECT_EQ(roro_vov_ozo::ParseFuncWndResponse(Utf8ToWideString(sent)), c.record);
+  }
+}
+
+// The service answers a question about a function as the shared cases
+// write the answer.
+TEST_F(UserServerTest, FunctionQueriesAreAnsweredAsTheirBytes) {
+  Start();
+  std::unique_ptr<PipePeer> peer = Connect();
+  size_t answers = 0;
+  for (const roro_vov_ozo::testing::RecordCase<FunctionQuery>& c : roro_vov_ozo::testing::kFunctionQueryCases) {
+    if (!c.payload)
+      continue;
+    SCOPED_TRACE(c.name);
+    FunctionQuery question = c.record;
+    question.behavior = 2;
+    peer->Send(WideToUtf8String(roro_vov_ozo::BuildFunctionQueryMessage(question)));
+    ASSERT_EQ(peer->Frames(answers + 1).size(), answers + 1);
+    EXPECT_EQ(peer->Payloads()[answers++], c.payload);
+  }
+}
+
+// The registrations in the shared cases, as the main program writes them,
+// are kept whole.
+TEST_F(UserServerTest, RegistrationsArriveWhole) {
+  Start();
+  std::unique_ptr<PipePeer> peer = Connect();
+  for (const roro_vov_ozo::testing::RecordCase<AppInfo>& c : roro_vov_ozo::testing::kAppInfoCases) {
+    SCOPED_TRACE(c.name);
+    peer->Send(c.payload);
+    Settle(*peer);
+    const std::u16string& name = c.record.appName;
+    EXPECT_EQ(server_->GetAppLanguage(name), c.record.appLanguage);
+    EXPECT_EQ(server_->GetAppChannel(name), c.record.appChannel);
+    EXPECT_EQ(server_->GetAppVersion(name), c.record.appVersion);
+    EXPECT_EQ(server_->GetAppTaskBarIcon(name), c.record.appTaskBarIcon);
+    EXPECT_EQ(server_->GetAppModelId(name), c.record.appModelId);
+    EXPECT_EQ(server_->GetAppTaskBarIconIndex(name), c.record.appTaskBarIndex);
+    EXPECT_EQ(server_->GetAppTaskBarCluster(name), c.record.appTaskBarCluster);
   }
 }
 

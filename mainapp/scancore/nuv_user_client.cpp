@@ -21,11 +21,6 @@ namespace {
 
 std::u16string Styled(const Json::Value& value) { return Utf8ToWideString(value.toStyledString()); }
 
-void SetIfNotEmpty(Json::Value& params, const char* key, const std::u16string& text) {
-  if (!text.empty())
-    JsonSetCString(params[key], text);
-}
-
 }  // namespace
 
 std::weak_ptr<UserClientWeak> IUserClientCtrl::GetWeakRef() {
@@ -34,49 +29,7 @@ std::weak_ptr<UserClientWeak> IUserClientCtrl::GetWeakRef() {
   return token_;
 }
 
-std::u16string BuildAppInfoMessage(const AppInfo& info) {
-  Json::Value params(Json::objectValue);
-  params["appTaskBarIndex"] = info.task_bar_index;
-  params["appTrayInstance"] = info.tray_instance;
-  params["appTaskBarCluster"] = info.task_bar_cluster;
-  SetIfNotEmpty(params, "appName", info.name);
-  SetIfNotEmpty(params, "appGroup", info.group);
-  SetIfNotEmpty(params, "appModelId", info.model_id);
-  SetIfNotEmpty(params, "appLanguage", info.language);
-  SetIfNotEmpty(params, "appTaskBarIcon", info.task_bar_icon);
-  SetIfNotEmpty(params, "appChannel", info.channel);
-  SetIfNotEmpty(params, "appVersion", info.version);
-  return roro_vov_ozo::BuildPipeEnvelope(1, 0, params);
-}
-
 bool ParsePipeJson(const char* data, size_t length, Json::Value& out) { return JsonParseBuffer(data, length, out); }
-
-UserInfo ParseUserInfoMessage(std::string_view message) {
-  UserInfo info;
-  Json::Value root;
-  if (!ParsePipeJson(message.data(), message.size(), root) || !root.isObject())
-    return info;
-  const Json::Value& params = root["params"];
-  if (!params.isObject())
-    return info;
-  if (params["bLogin"].isBool())
-    info.bLogin = params["bLogin"].asBool() ? 1 : 0;
-  const std::pair<const char*, std::u16string*> texts[] = {
-      {"uid", &info.uid},
-      {"email", &info.email},
-      {"cookies", &info.cookies},
-      {"nickName", &info.nickName},
-      {"avatarUrl", &info.avatarUrl},
-      {"avatarPath", &info.avatarPath},
-      {"userOriginals", &info.userOriginals},
-  };
-  for (const auto& [key, field] : texts) {
-    const Json::Value& value = params[key];
-    if (value.isString())
-      *field = Utf8ToWideString(value.asString());
-  }
-  return info;
-}
 
 NuvUserClient& NuvUserClient::GetInstance() {
   static NuvUserClient instance;
@@ -86,13 +39,13 @@ NuvUserClient& NuvUserClient::GetInstance() {
 NuvUserClient::~NuvUserClient() { observers_.clear(); }
 
 bool NuvUserClient::ServiceRunning() const {
-  return vq::platform::NamedLock::is_held(roro_vov_ozo::LoginServerMutexName(app_info.name));
+  return vq::platform::NamedLock::is_held(roro_vov_ozo::LoginServerMutexName(app_info.appName));
 }
 
 void NuvUserClient::StartServiceProcess() {
   ++service_starts_;
   // Detached: a second service for the same name ends by itself.
-  RunProcessAndWait(login_server_path_, {vq::text::wformat(u"--user_server=%s", app_info.name)}, win::SW_SHOW, 0,
+  RunProcessAndWait(login_server_path_, {vq::text::wformat(u"--user_server=%s", app_info.appName)}, win::SW_SHOW, 0,
                     nullptr);
 }
 
@@ -102,7 +55,7 @@ bool NuvUserClient::StartLoginServer() {
   start_pending_ = ServiceRunning();
   if (!start_pending_)
     StartServiceProcess();
-  const HRESULT created = Create(roro_vov_ozo::LoginServerPipeName(app_info.name));
+  const HRESULT created = Create(roro_vov_ozo::LoginServerPipeName(app_info.appName));
   if ((created != 0 && created != roro_vov_ozo::kAlreadyExists) || !win::is_window(window()))
     return false;
   if (Connect() != 0)

@@ -51,8 +51,8 @@ void CUserBar::SendRequest(int command, const char16_t* source, const char16_t* 
   FuncWndRequest request;
   request.hWnd = wnd_ != nullptr ? roro_vov_ozo::PipeWindowId(vq::win::native_window_id(wnd_->GetHwnd())) : 0;
   request.traceID = NewTraceId();
-  request.appName = client.app_info.name;
-  request.appGroup = client.app_info.group;
+  request.appName = client.app_info.appName;
+  request.appGroup = client.app_info.appGroup;
   const std::string text = WideToUtf8String(roro_vov_ozo::BuildFuncWndCommand(command, request));
   const NuvUser::HRESULT result = sender_ ? sender_(text) : client.Send(text);
   if (result == 0)

@@ -118,7 +118,7 @@ TEST_F(UserBar, EachClickSendsARequestWithANewTraceId) {
     EXPECT_EQ(id.size(), 32u);
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEFabcdef"), std::string::npos);
     ids.insert(id);
-    EXPECT_EQ(params["appName"], vq::text::to_utf8(NuvUser::NuvUserClient::GetInstance().app_info.name));
+    EXPECT_EQ(params["appName"], vq::text::to_utf8(NuvUser::NuvUserClient::GetInstance().app_info.appName));
     EXPECT_EQ(params["topmost"], false);
     EXPECT_EQ(params["width"], 0);
     EXPECT_FALSE(params.isMember("hWnd")) << "the headless desktop has no server id";
@@ -132,8 +132,8 @@ TEST_F(UserBar, EachClickSendsARequestWithANewTraceId) {
     EXPECT_EQ(message->code, commands[i]);
     FuncWndRequest expected;
     expected.traceID = vq::text::from_utf8(sent_[i]["params"]["traceID"].asString());
-    expected.appName = NuvUser::NuvUserClient::GetInstance().app_info.name;
-    expected.appGroup = NuvUser::NuvUserClient::GetInstance().app_info.group;
+    expected.appName = NuvUser::NuvUserClient::GetInstance().app_info.appName;
+    expected.appGroup = NuvUser::NuvUserClient::GetInstance().app_info.appGroup;
     EXPECT_EQ(roro_vov_ozo::ReadWndRequest(message->envelope), expected) << "as the service reads it";
   }
   EXPECT_TRUE(
@@ -206,7 +206,7 @@ class UserBarOverThePipe : public UserBar {
 TEST_F(UserBarOverThePipe, APushedLoginShowsAndAClickReachesTheService) {
   NuvUser::NuvUserClient& client = NuvUser::NuvUserClient::GetInstance();
   const std::string fake = vq::text::to_utf8(GetProgramFilePath(u"NuvLoginServerFake"));
-  const std::string name = vq::text::to_utf8(client.app_info.name);
+  const std::string name = vq::text::to_utf8(client.app_info.appName);
   ASSERT_TRUE(
       vq::platform::run_process_and_wait(fake, {"--user_server=" + name}, std::chrono::milliseconds(0)).started);
   ASSERT_TRUE(WaitFor([&] {

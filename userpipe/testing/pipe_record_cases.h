@@ -1,9 +1,9 @@
-// The account pipe's window request and window answer as cases that both
-// ends run: the pipe library checks that each record is written as the
-// bytes given and read back whole, the main program that its client and
-// account bar read what the service writes, and the service that it reads
-// what the account bar writes. Bytes are jsoncpp's styled form, which
-// writes every text as ASCII.
+// The account pipe's records as cases that both ends run: the pipe library
+// checks that each record is written as the bytes given and read back
+// whole, the main program that its client and account bar read what the
+// service writes, and the service that it reads what the main program
+// writes. Bytes are jsoncpp's styled form, which writes every text as
+// ASCII.
 #pragma once
 
 #include <string>
@@ -12,14 +12,17 @@
 
 namespace roro_vov_ozo::testing {
 
-struct WndRequestCase {
+// A record, the code of the message that carries it, and the whole
+// message's bytes (nullptr where they are not pinned).
+template <typename Record>
+struct RecordCase {
   const char* name;
-  int command;
-  WndRequest request;
-  const char* payload;  // the whole envelope
+  int code;
+  Record record;
+  const char* payload;
 };
 
-inline const WndRequestCase kWndRequestCases[] = {
+inline const RecordCase<WndRequest> kWndRequestCases[] = {
     {"the account bar's account request",
      kCommandShowAccount,
      {.hWnd = 4194305, .traceID = u"0123456789ABCDEF0123456789ABCDEF", .appName = u"Dezud"},
@@ -48,22 +51,83 @@ inline const WndRequestCase kWndRequestCases[] = {
      "\t\t\"traceID\" : \"t\",\n\t\t\"width\" : 0\n\t},\n\t\"pipeMsgType\" : 0\n}\n"},
 };
 
-struct WndEventCase {
-  const char* name;
-  WndEvent event;
-  const char* payload;  // the whole envelope
-};
-
-inline const WndEventCase kWndEventCases[] = {
+inline const RecordCase<WndEvent> kWndEventCases[] = {
     {"an account window",
+     kCommandWndEvent,
      {.hWnd = 12, .type = kWndEventAccount, .traceID = u"t"},
      "{\n\t\"commandType\" : 4,\n\t\"params\" : \n\t{\n\t\t\"appendMsg\" : \"\",\n\t\t\"hWnd\" : 12,\n"
      "\t\t\"traceID\" : \"t\",\n\t\t\"type\" : 3\n\t},\n\t\"pipeMsgType\" : 0\n}\n"},
     {"no window and the reason",
+     kCommandWndEvent,
      {.hWnd = 0, .type = kWndEventLogin, .traceID = u"AB12", .appendMsg = u"user closed"},
      "{\n\t\"commandType\" : 4,\n\t\"params\" : \n\t{\n\t\t\"appendMsg\" : \"user closed\",\n\t\t\"hWnd\" : 0,\n"
      "\t\t\"traceID\" : \"AB12\",\n\t\t\"type\" : 2\n\t},\n\t\"pipeMsgType\" : 0\n}\n"},
-    {"the largest window id", {.hWnd = 9223372036854775807, .type = kWndEventCustom, .traceID = u"w"}, nullptr},
+    {"the largest window id",
+     kCommandWndEvent,
+     {.hWnd = 9223372036854775807, .type = kWndEventCustom, .traceID = u"w"},
+     nullptr},
+};
+
+inline const RecordCase<AppInfo> kAppInfoCases[] = {
+    {"the main program's announcement",
+     kInfoRegisterApp,
+     {.appName = u"Dezud",
+      .appLanguage = u"zh-cn",
+      .appTaskBarIcon = u"/opt/Vaultiq/VaultiqMain",
+      .appVersion = u"1.2.3.4"},
+     "{\n\t\"msgInfoType\" : 0,\n\t\"params\" : \n\t{\n\t\t\"appLanguage\" : \"zh-cn\",\n\t\t\"appName\" : \"Dezud\",\n"
+     "\t\t\"appTaskBarCluster\" : false,\n\t\t\"appTaskBarIcon\" : \"/opt/Vaultiq/VaultiqMain\",\n"
+     "\t\t\"appTaskBarIndex\" : 0,\n\t\t\"appTrayInstance\" : false,\n\t\t\"appVersion\" : \"1.2.3.4\"\n\t},\n"
+     "\t\"pipeMsgType\" : 1\n}\n"},
+    {"every key",
+     kInfoRegisterApp,
+     {.appName = u"A",
+      .appGroup = u"\u7ec4",
+      .appModelId = u"M",
+      .appLanguage = u"ru",
+      .appTaskBarIcon = u"/i",
+      .appChannel = u"c",
+      .appVersion = u"v",
+      .appTaskBarIndex = -3,
+      .appTrayInstance = true,
+      .appTaskBarCluster = true},
+     "{\n\t\"msgInfoType\" : 0,\n\t\"params\" : \n\t{\n\t\t\"appChannel\" : \"c\",\n\t\t\"appGroup\" : \"\\u7ec4\",\n"
+     "\t\t\"appLanguage\" : \"ru\",\n\t\t\"appModelId\" : \"M\",\n\t\t\"appName\" : \"A\",\n"
+     "\t\t\"appTaskBarCluster\" : true,\n\t\t\"appTaskBarIcon\" : \"/i\",\n\t\t\"appTaskBarIndex\" : -3,\n"
+     "\t\t\"appTrayInstance\" : true,\n\t\t\"appVersion\" : \"v\"\n\t},\n\t\"pipeMsgType\" : 1\n}\n"},
+};
+
+inline const RecordCase<UserInfo> kUserInfoCases[] = {
+    {"signed in",
+     kInfoLogin,
+     {.bLogin = 1,
+      .uid = u"u-1",
+      .email = u"a@b.c",
+      .cookies = u"k=v",
+      .nickName = u"\u5c0f\u660e",
+      .avatarUrl = u"https://x/a.png",
+      .avatarPath = u"/tmp/a.png",
+      .userOriginals = u"{\"id\":1}"},
+     "{\n\t\"msgInfoType\" : 1,\n\t\"params\" : \n\t{\n\t\t\"avatarPath\" : \"/tmp/a.png\",\n"
+     "\t\t\"avatarUrl\" : \"https://x/a.png\",\n\t\t\"bLogin\" : true,\n\t\t\"cookies\" : \"k=v\",\n"
+     "\t\t\"email\" : \"a@b.c\",\n\t\t\"nickName\" : \"\\u5c0f\\u660e\",\n\t\t\"uid\" : \"u-1\",\n"
+     "\t\t\"userOriginals\" : \"{\\\"id\\\":1}\"\n\t},\n\t\"pipeMsgType\" : 1\n}\n"},
+    {"signed out",
+     kInfoLogout,
+     {},
+     "{\n\t\"msgInfoType\" : 2,\n\t\"params\" : \n\t{\n\t\t\"avatarPath\" : \"\",\n\t\t\"avatarUrl\" : \"\",\n"
+     "\t\t\"bLogin\" : false,\n\t\t\"cookies\" : \"\",\n\t\t\"email\" : \"\",\n\t\t\"nickName\" : \"\",\n"
+     "\t\t\"uid\" : \"\",\n\t\t\"userOriginals\" : \"\"\n\t},\n\t\"pipeMsgType\" : 1\n}\n"},
+    {"a refresh", kInfoUserRefreshed, {.bLogin = 1, .nickName = u"Tester Two"}, nullptr},
+};
+
+inline const RecordCase<FunctionQuery> kFunctionQueryCases[] = {
+    {"the service's answer for its own function",
+     kQueryFunction,
+     {.traceID = u"settle", .funcName = u"LoginServer", .behavior = 1},
+     "{\n\t\"params\" : \n\t{\n\t\t\"behavior\" : 1,\n\t\t\"funcName\" : \"LoginServer\",\n"
+     "\t\t\"traceID\" : \"settle\"\n\t},\n\t\"pipeMsgType\" : 2,\n\t\"queryType\" : 1\n}\n"},
+    {"a question", kQueryFunction, {.traceID = u"q", .funcName = u"Other", .behavior = 2}, nullptr},
 };
 
 // Payloads that are no envelope: every reader drops them whole.
