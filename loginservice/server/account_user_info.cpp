@@ -1,10 +1,6 @@
 #include "loginservice/server/account_user_info.h"
 
-#include <utility>
-
 #include "common/text_utils.h"
-#include "loginservice/server/pipe_records.h"
-#include "userpipe/pipe_envelope.h"
 
 namespace {
 
@@ -19,34 +15,13 @@ void ParseAccountUser(const Json::Value& account, AccountUserInfo* record) {
   const Json::Value* user = account.isObject() ? account.find("user", "user" + 4) : nullptr;
   const Json::Value* logged_in = account.isObject() ? account.find("logged_in", "logged_in" + 9) : nullptr;
   if (!user || !user->isObject() || !logged_in || !logged_in->isBool() || !logged_in->asBool()) {
-    record->Clear();
+    *record = AccountUserInfo{};
     return;
   }
-  record->bLogin = true;
+  record->bLogin = 1;
   record->uid = TextOf(*user, "uid");
   record->email = TextOf(*user, "email");
   record->nickName = TextOf(*user, "display_name");
   record->avatarUrl = TextOf(*user, "avatar_url");
   record->userOriginals = Utf8ToWideString(user->toStyledString());
-}
-
-Json::Value UserInfoParamsObject(const AccountUserInfo& r) {
-  Json::Value params(Json::objectValue);
-  params["bLogin"] = r.bLogin;
-  const std::pair<const char*, const std::u16string*> texts[] = {
-      {"uid", &r.uid},
-      {"email", &r.email},
-      {"cookies", &r.cookies},
-      {"nickName", &r.nickName},
-      {"avatarUrl", &r.avatarUrl},
-      {"avatarPath", &r.avatarPath},
-      {"userOriginals", &r.userOriginals},
-  };
-  for (const auto& [key, text] : texts)
-    params[key] = WideToUtf8String(*text);
-  return params;
-}
-
-std::u16string BuildUserInfoParams(const AccountUserInfo& record, int code) {
-  return roro_vov_ozo::BuildPipeEnvelope(kPipeMsgInformation, code, UserInfoParamsObject(record));
 }

@@ -1,8 +1,8 @@
 #include "loginservice/server/nuv_user_server.h"
 
+#include <optional>
 #include <utility>
 
-#include "common/json_utils.h"
 #include "common/log_writer.h"
 #include "common/text_utils.h"
 #include "loginservice/helpers/service_settings.h"
@@ -11,6 +11,7 @@
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
 #include "userpipe/pipe_envelope.h"
+#include "userpipe/pipe_records.h"
 #include "userpipe/service_names.h"
 
 namespace win = vq::win;
@@ -94,39 +95,35 @@ void NuvUserServer::InitCommonWnd() {
 }
 
 roro_vov_ozo::HRESULT NuvUserServer::on_message(uint64_t client, const std::string& text) {
-  Json::Value parsed;
-  const Json::Value& envelope = parsed;  // reads only: looking adds no key
-  int type = 0;
-  if (!JsonParseBuffer(text.data(), text.size(), parsed) || !envelope.isObject() ||
-      !ReadPipeInteger(envelope["pipeMsgType"], &type)) {
+  const std::optional<roro_vov_ozo::PipeMessage> message = roro_vov_ozo::ParsePipeMessage(text);
+  if (!message) {
     WriteLog(kLogError, u"NuvUserServer::on_message", __LINE__, u"[%s]Pipe handle message failed with id[%I64u]",
              kModule, client);
     return 1;
   }
-  int code = 0;
-  switch (type) {
-    case kPipeMsgCommand: OnCommand(envelope); break;
+  switch (message->type) {
+    case kPipeMsgCommand:
+      if (message->code)
+        OnCommand(*message->code, message->envelope);
+      break;
     case kPipeMsgInformation:
-      if (ReadPipeInteger(envelope["msgInfoType"], &code) && code == kInfoRegisterApp)
-        OnRegisterApp(client, envelope);
+      if (message->code == kInfoRegisterApp)
+        OnRegisterApp(client, message->envelope);
       break;
     case kPipeMsgQuery:
-      if (ReadPipeInteger(envelope["queryType"], &code) && code == kQueryFunction)
-        OnFunctionQuery(client, envelope);
+      if (message->code == kQueryFunction)
+        OnFunctionQuery(client, message->envelope);
       break;
     default: break;
   }
   return 0;
 }
 
-void NuvUserServer::OnCommand(const Json::Value& envelope) {
-  int code = 0;
-  if (!ReadPipeInteger(envelope["commandType"], &code))
-    return;
+void NuvUserServer::OnCommand(int code, const Json::Value& envelope) {
   // Answers go to every client of the request's application, not only to
   // the asking one.
   if (code == kCommandShowLogin || code == kCommandShowAccount) {
-    const WndRequest request = ReadWndRequest(envelope);
+    const WndRequest request = roro_vov_ozo::ReadWndRequest(envelope);
     if (request.traceID.empty() || !common_page_)
       return;
     if (code == kCommandShowLogin)
@@ -134,7 +131,7 @@ void NuvUserServer::OnCommand(const Json::Value& envelope) {
     else
       common_page_->ShowAccountWnd(request);
   } else if (code == kCommandLogout || code == kCommandGetUserInfo) {
-    const AppCommand command = ReadAppCommand(envelope);
+    const AppCommand command = roro_vov_ozo::ReadAppCommand(envelope);
     if (command.traceID.empty() || command.appName.empty() || !common_page_)
       return;
     if (code == kCommandLogout)
@@ -142,18 +139,18 @@ void NuvUserServer::OnCommand(const Json::Value& envelope) {
     else
       common_page_->GetUserInfo(command.appName);
   } else if (code == kCommandCreateCustomWnd) {
-    const CustomWndRequest request = ReadCustomWndRequest(envelope);
+    const CustomWndRequest request = roro_vov_ozo::ReadCustomWndRequest(envelope);
     if (!request.traceID.empty() && window_managers_)
       window_managers_->CreateCustomWnd(request);
   } else if (code >= kCommandFirstCustomWnd) {
-    const CustomWndRequest request = ReadCustomWndRequest(envelope);
+    const CustomWndRequest request = roro_vov_ozo::ReadCustomWndRequest(envelope);
     if (!request.traceID.empty() && common_page_)
       common_page_->ShowCustomWnd(request, code);
   }
 }
 
 void NuvUserServer::OnRegisterApp(uint64_t client, const Json::Value& envelope) {
-  AppInfo info = ReadAppInfo(envelope);
+  AppInfo info = roro_vov_ozo::ReadAppInfo(envelope);
   if (info.appName.empty())
     return;
   // One registration per connection: a later one replaces the earlier, so
@@ -213,14 +210,12 @@ size_t NuvUserServer::RegistrationBytes() const {
 }
 
 void NuvUserServer::OnFunctionQuery(uint64_t client, const Json::Value& envelope) {
-  const FunctionQuery query = ReadFunctionQuery(envelope);
+  const FunctionQuery query = roro_vov_ozo::ReadFunctionQuery(envelope);
   if (query.traceID.empty() || query.funcName.empty() || query.behavior != 2)
     return;
-  Json::Value params(Json::objectValue);
-  params["behavior"] = query.funcName == kServedFunction ? 1 : 0;
-  params["traceID"] = Utf8(query.traceID);
-  params["funcName"] = Utf8(query.funcName);
-  Send(client, Utf8(roro_vov_ozo::BuildPipeEnvelope(kPipeMsgQuery, kQueryFunction, params)));
+  FunctionQuery answer = query;
+  answer.behavior = query.funcName == kServedFunction ? 1 : 0;
+  Send(client, Utf8(roro_vov_ozo::BuildFunctionQueryMessage(answer)));
 }
 
 roro_vov_ozo::HRESULT NuvUserServer::onClientConnected(uint64_t client) {
@@ -258,7 +253,7 @@ void NuvUserServer::SendToAppClients(const std::u16string& app_name, const std::
 }
 
 void NuvUserServer::SendWndEvent(const std::u16string& app_name, const WndEvent& event) {
-  SendToAppClients(app_name, roro_vov_ozo::BuildPipeEnvelope(kPipeMsgCommand, kCommandWndEvent, WndEventParams(event)));
+  SendToAppClients(app_name, roro_vov_ozo::BuildWndEventMessage(event));
 }
 
 void NuvUserServer::SendInfoToApp(const std::u16string& app_name, int code, const Json::Value& params) {
@@ -272,7 +267,7 @@ void NuvUserServer::BroadcastInfo(int code, const Json::Value& params) {
 void NuvUserServer::SendLoginInfoToClients(const std::set<uint64_t>& clients) {
   if (!user_info_.bLogin)
     return;
-  const std::string text = Utf8(BuildUserInfoParams(user_info_, kInfoLogin));
+  const std::string text = Utf8(roro_vov_ozo::BuildUserInfoMessage(user_info_, kInfoLogin));
   for (const uint64_t client : clients) {
     if (IsConnected(client))
       Send(client, text);

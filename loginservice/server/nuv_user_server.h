@@ -141,7 +141,7 @@ class NuvUserServer final : public roro_vov_ozo::server {
 
  private:
   void InitCommonWnd();
-  void OnCommand(const Json::Value& envelope);
+  void OnCommand(int code, const Json::Value& envelope);
   void OnRegisterApp(uint64_t client, const Json::Value& envelope);
   // Takes the client out of the sets of the name it registered, dropping
   // the registration when no client of that name is left; the name, empty

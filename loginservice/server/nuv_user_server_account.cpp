@@ -25,7 +25,7 @@ void NuvUserServer::FiresLogin(const Json::Value& account) {
   ParseAccountUser(account, &user_info_);
   if (!user_info_.bLogin)
     return;
-  BroadcastInfo(kInfoLogin, UserInfoParamsObject(user_info_));
+  BroadcastInfo(kInfoLogin, roro_vov_ozo::UserInfoParamsObject(user_info_));
   PostPageNotify(kPageNotifyLogin);
   if (collaborators_.download_avatar)
     collaborators_.download_avatar(user_info_.avatarUrl);
@@ -35,9 +35,9 @@ void NuvUserServer::FiresLogin(const Json::Value& account) {
 }
 
 void NuvUserServer::FiresLogout(const std::u16string& app_name) {
-  user_info_.Clear();
+  user_info_ = AccountUserInfo{};
   TrackLoginEvent(kTrackLogout, app_name, u"NuvUserServer::FiresLogout");
-  BroadcastInfo(kInfoLogout, UserInfoParamsObject(user_info_));
+  BroadcastInfo(kInfoLogout, roro_vov_ozo::UserInfoParamsObject(user_info_));
   PostPageNotify(kPageNotifyLogout);
 }
 
@@ -48,21 +48,21 @@ void NuvUserServer::FiresUserInfo(const Json::Value& account) {
   const std::u16string site = collaborators_.account_site ? collaborators_.account_site() : std::u16string();
   if (was_signed_in && !user_info_.bLogin) {
     TrackLoginEvent(kTrackLogout, {}, u"NuvUserServer::FiresUserInfo");
-    BroadcastInfo(kInfoLogout, UserInfoParamsObject(user_info_));
+    BroadcastInfo(kInfoLogout, roro_vov_ozo::UserInfoParamsObject(user_info_));
   } else if (!was_signed_in && user_info_.bLogin) {
     TrackLoginEvent(kTrackLogin, {}, u"NuvUserServer::FiresUserInfo");
     RequestCookies(site);
-    BroadcastInfo(kInfoLogin, UserInfoParamsObject(user_info_));
+    BroadcastInfo(kInfoLogin, roro_vov_ozo::UserInfoParamsObject(user_info_));
     if (collaborators_.download_avatar)
       collaborators_.download_avatar(user_info_.avatarUrl);
   } else if (was_signed_in && user_info_.bLogin) {
     if (vq::text::equals_ignore_case(old_uid, user_info_.uid)) {
-      BroadcastInfo(kInfoUserRefreshed, UserInfoParamsObject(user_info_));
+      BroadcastInfo(kInfoUserRefreshed, roro_vov_ozo::UserInfoParamsObject(user_info_));
     } else {
       // Another user: the old user's cookies must not reach the clients.
       user_info_.cookies.clear();
       RequestCookies(site);
-      BroadcastInfo(kInfoUserSwitched, UserInfoParamsObject(user_info_));
+      BroadcastInfo(kInfoUserSwitched, roro_vov_ozo::UserInfoParamsObject(user_info_));
     }
     if (collaborators_.download_avatar)
       collaborators_.download_avatar(user_info_.avatarUrl);
@@ -71,7 +71,7 @@ void NuvUserServer::FiresUserInfo(const Json::Value& account) {
 
 void NuvUserServer::SetCookies(const std::u16string& cookies) {
   user_info_.cookies = cookies;
-  BroadcastInfo(kInfoCookies, UserInfoParamsObject(user_info_));
+  BroadcastInfo(kInfoCookies, roro_vov_ozo::UserInfoParamsObject(user_info_));
   PostPageNotify(kPageNotifyCookies);
 }
 
@@ -79,5 +79,5 @@ void NuvUserServer::SetAvatarPath(const std::u16string& path) {
   if (!user_info_.avatarPath.empty() && vq::text::equals_ignore_case(user_info_.avatarPath, path))
     return;
   user_info_.avatarPath = path;
-  BroadcastInfo(kInfoAvatar, UserInfoParamsObject(user_info_));
+  BroadcastInfo(kInfoAvatar, roro_vov_ozo::UserInfoParamsObject(user_info_));
 }

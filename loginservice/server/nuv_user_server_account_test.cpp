@@ -73,10 +73,10 @@ TEST(AccountUserInfo, AccountObjectsFillOrClearTheRecord) {
 }
 
 TEST(AccountUserInfo, TheObjectOfASignedOutRecordHasEveryKeyEmpty) {
-  const Json::Value params = UserInfoParamsObject(AccountUserInfo{});
+  const Json::Value params = roro_vov_ozo::UserInfoParamsObject(AccountUserInfo{});
   EXPECT_EQ(params, ParseJson(R"({"bLogin":false,"uid":"","email":"","cookies":"","nickName":"","avatarUrl":"",)"
                               R"("avatarPath":"","userOriginals":""})"));
-  const Json::Value envelope = ParseJson(vq::text::to_utf8(BuildUserInfoParams(AccountUserInfo{}, 2)));
+  const Json::Value envelope = ParseJson(vq::text::to_utf8(roro_vov_ozo::BuildUserInfoMessage(AccountUserInfo{}, 2)));
   EXPECT_EQ(envelope["pipeMsgType"], 1);
   EXPECT_EQ(envelope["msgInfoType"], 2);
   EXPECT_EQ(envelope["params"], params);
@@ -202,7 +202,7 @@ TEST_F(AccountMessagesTest, EachChangeSendsItsMessage) {
        {2},
        {"TrackEvent 1 "},
        {},
-       [](const Json::Value& p) { EXPECT_EQ(p, UserInfoParamsObject(AccountUserInfo{})); }},
+       [](const Json::Value& p) { EXPECT_EQ(p, roro_vov_ozo::UserInfoParamsObject(AccountUserInfo{})); }},
       {"still signed out",
        [](NuvUserServer& s) { s.FiresUserInfo(ParseJson(R"({"logged_in":false})")); },
        {},

@@ -12,6 +12,7 @@
 
 #include "common/json_utils.h"
 #include "common/log_capture_test_support.h"
+#include "common/text_utils.h"
 #include "loginservice/server/unready_common_page.h"
 #include "loginservice/server/user_server_test_support.h"
 #include "platform/clock/scoped_manual_clock.h"
@@ -19,6 +20,8 @@
 #include "platform/ipc/named_lock.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_loop.h"
+#include "userpipe/pipe_records.h"
+#include "userpipe/testing/pipe_record_cases.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ class UserServerTest : public ::testing::Test {
     NuvUserServer::Collaborators c = NuvUserServer::DefaultCollaborators();
     if (!unready) {
       c.make_common_page = [this](NuvUserServer&) {
-        return std::make_unique<login_testing::RecordingCommonPage>(&page_calls_);
+        return std::make_unique<login_testing::RecordingCommonPage>(&page_calls_, &page_requests_);
       };
       c.make_window_managers = [this](NuvUserServer&) {
         return std::make_unique<login_testing::RecordingWindowManagers>(&manager_calls_);
@@ -76,6 +79,7 @@ class UserServerTest : public ::testing::Test {
   static constexpr char16_t kApp[] = u"Probe";
   vq::platform::ScopedTempFolder temp_;
   std::vector<std::string> page_calls_;
+  std::vector<WndRequest> page_requests_;
   std::vector<std::string> manager_calls_;
   std::vector<std::u16string> avatar_urls_;
   std::unique_ptr<NuvUserServer> server_;
@@ -204,6 +208,85 @@ TEST_F(UserServerTest, TextThatIsNoEnvelopeIsLoggedWithTheClient) {
   EXPECT_TRUE(LogCapture::Has(
       mark, u"NuvUserServer::on_message",
       u"[NuvUserServerModule]Pipe handle message failed with id[" + vq::text::widen_ascii(std::to_string(id)) + u"]"));
+}
+
+// The window requests in the shared cases, as the account bar writes them,
+// reach the page whole; one whose trace id the reader drops reaches nothing.
+// The service's answers leave as the cases' bytes.
+TEST_F(UserServerTest, WindowRequestsArriveWholeAndAnswersLeaveAsTheirBytes) {
+  namespace cases = roro_vov_ozo::testing;
+  Start();
+  std::unique_ptr<PipePeer> peer = Connect();
+  peer->Register("Probe");
+  std::vector<WndRequest> expected;
+  for (const cases::RecordCase<WndRequest>& c : cases::kWndRequestCases) {
+    peer->Send(c.payload ? c.payload : WideToUtf8String(roro_vov_ozo::BuildFuncWndCommand(c.code, c.record)));
+    expected.push_back(c.record);
+  }
+  for (const cases::ParamsCase& c : cases::kParamsCases) {
+    peer->Send(cases::CommandWithParams(kCommandShowAccount, c.params));
+    if (!c.request.traceID.empty())
+      expected.push_back(c.request);
+  }
+  const size_t mark = LogCapture::Mark();
+  for (const char* payload : cases::kRefusedPayloads)
+    peer->Send(payload);
+  Settle(*peer);
+  EXPECT_EQ(page_requests_, expected);
+  size_t refused = 0;
+  for (const vq::testing::LogLine& line : LogCapture::LinesSince(mark))
+    refused += line.message.find(u"Pipe handle message failed") != std::u16string::npos;
+  EXPECT_EQ(refused, std::size(cases::kRefusedPayloads)) << "each payload that is no envelope is logged";
+
+  size_t answers = peer->Frames().size();
+  for (const cases::RecordCase<WndEvent>& c : cases::kWndEventCases) {
+    SCOPED_TRACE(c.name);
+    server_->SendWndEvent(u"Probe", c.record);
+    ASSERT_EQ(peer->Frames(answers + 1).size(), answers + 1);
+    const std::string& sent = peer->Payloads()[answers++];
+    if (c.payload) {
+      EXPECT_EQ(sent, c.payload);
+    }
+    EXPECT_EQ(roro_vov_ozo::ParseFuncWndResponse(Utf8ToWideString(sent)), c.record);
+  }
+}
+
+// The service answers a question about a function as the shared cases
+// write the answer.
+TEST_F(UserServerTest, FunctionQueriesAreAnsweredAsTheirBytes) {
+  Start();
+  std::unique_ptr<PipePeer> peer = Connect();
+  size_t answers = 0;
+  for (const roro_vov_ozo::testing::RecordCase<FunctionQuery>& c : roro_vov_ozo::testing::kFunctionQueryCases) {
+    if (!c.payload)
+      continue;
+    SCOPED_TRACE(c.name);
+    FunctionQuery question = c.record;
+    question.behavior = 2;
+    peer->Send(WideToUtf8String(roro_vov_ozo::BuildFunctionQueryMessage(question)));
+    ASSERT_EQ(peer->Frames(answers + 1).size(), answers + 1);
+    EXPECT_EQ(peer->Payloads()[answers++], c.payload);
+  }
+}
+
+// The registrations in the shared cases, as the main program writes them,
+// are kept whole.
+TEST_F(UserServerTest, RegistrationsArriveWhole) {
+  Start();
+  std::unique_ptr<PipePeer> peer = Connect();
+  for (const roro_vov_ozo::testing::RecordCase<AppInfo>& c : roro_vov_ozo::testing::kAppInfoCases) {
+    SCOPED_TRACE(c.name);
+    peer->Send(c.payload);
+    Settle(*peer);
+    const std::u16string& name = c.record.appName;
+    EXPECT_EQ(server_->GetAppLanguage(name), c.record.appLanguage);
+    EXPECT_EQ(server_->GetAppChannel(name), c.record.appChannel);
+    EXPECT_EQ(server_->GetAppVersion(name), c.record.appVersion);
+    EXPECT_EQ(server_->GetAppTaskBarIcon(name), c.record.appTaskBarIcon);
+    EXPECT_EQ(server_->GetAppModelId(name), c.record.appModelId);
+    EXPECT_EQ(server_->GetAppTaskBarIconIndex(name), c.record.appTaskBarIndex);
+    EXPECT_EQ(server_->GetAppTaskBarCluster(name), c.record.appTaskBarCluster);
+  }
 }
 
 TEST_F(UserServerTest, APageWithoutCallbacksAnswersWindowRequestsWithNoWindowAndTheReason) {

@@ -76,6 +76,7 @@ void PipePeer::ReadAvailable() {
     Json::Value value;
     JsonParseBuffer(payload.data(), payload.size(), value);
     frames_.push_back(value);
+    payloads_.push_back(payload);
     pending_.erase(0, sizeof(roro_vov_ozo::PipeFrameHeader) + payload.size());
   });
 }
@@ -102,9 +103,13 @@ void RecordingCommonPage::GetUserInfo(const std::u16string& app_name) {
 }
 void RecordingCommonPage::Logout(const std::u16string& app_name) { calls_->push_back("Logout " + Narrow(app_name)); }
 void RecordingCommonPage::ShowLoginWnd(const WndRequest& r) {
+  if (requests_)
+    requests_->push_back(r);
   calls_->push_back("ShowLoginWnd " + Narrow(r.traceID) + " " + Narrow(r.appName));
 }
 void RecordingCommonPage::ShowAccountWnd(const WndRequest& r) {
+  if (requests_)
+    requests_->push_back(r);
   calls_->push_back("ShowAccountWnd " + Narrow(r.traceID) + " " + Narrow(r.appName));
 }
 void RecordingCommonPage::ShowCustomWnd(const CustomWndRequest& r, int wnd_id) {

@@ -39,6 +39,8 @@ class PipePeer {
   // Frames received while the loop runs for a short while; what a peer
   // that expects nothing more should see.
   std::vector<Json::Value> FramesAfterQuiet();
+  // The payloads of the frames received so far, as their bytes.
+  const std::vector<std::string>& Payloads() const { return payloads_; }
   void Close() { fd_ = vq::platform::UniqueFd(); }
 
  private:
@@ -47,11 +49,14 @@ class PipePeer {
   vq::platform::UniqueFd fd_;
   std::string pending_;
   std::vector<Json::Value> frames_;
+  std::vector<std::string> payloads_;
 };
 
 class RecordingCommonPage final : public CommonPage {
  public:
-  explicit RecordingCommonPage(std::vector<std::string>* calls) : calls_(calls) {}
+  // Window requests go to `requests` too when it is given.
+  explicit RecordingCommonPage(std::vector<std::string>* calls, std::vector<WndRequest>* requests = nullptr)
+      : calls_(calls), requests_(requests) {}
   void GetUserInfo(const std::u16string& app_name) override;
   void Logout(const std::u16string& app_name) override;
   void ShowLoginWnd(const WndRequest& request) override;
@@ -64,6 +69,7 @@ class RecordingCommonPage final : public CommonPage {
 
  private:
   std::vector<std::string>* calls_;
+  std::vector<WndRequest>* requests_;
 };
 
 class RecordingWindowManagers final : public AppWindowManagers {

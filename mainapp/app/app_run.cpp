@@ -43,11 +43,11 @@ UiFolders FoldersForLanguage(int language) {
 }
 
 AppInfo MakeAppInfo() {
-  AppInfo info;
-  info.language = FoldersForLanguage(ReadLanguageSetting()).code;
-  info.task_bar_icon = GetMainExePath();
-  info.channel = GetAppChannel();
-  info.version = GetOwnFileVersion();
+  AppInfo info = MainAppInfo();
+  info.appLanguage = FoldersForLanguage(ReadLanguageSetting()).code;
+  info.appTaskBarIcon = GetMainExePath();
+  info.appChannel = GetAppChannel();
+  info.appVersion = GetOwnFileVersion();
   return info;
 }
 

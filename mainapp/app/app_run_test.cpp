@@ -194,10 +194,10 @@ TEST_F(AppRunTest, TheLanguageSettingPicksTheSkinFoldersAndTheLanguageCode) {
     RecordingServices services;
     services.create_window = false;
     Run(services, AppConfig{"", vq::text::from_utf8(missing_server_)});
-    EXPECT_EQ(services.app_info.language, c.code);
+    EXPECT_EQ(services.app_info.appLanguage, c.code);
     EXPECT_NE(zuruva::GetThemeDir().find(c.theme), std::u16string::npos) << vq::text::to_utf8(zuruva::GetThemeDir());
     EXPECT_NE(zuruva::GetLangDir().find(c.theme), std::u16string::npos);
-    EXPECT_EQ(services.app_info.name, u"Dezud");
+    EXPECT_EQ(services.app_info.appName, u"Dezud");
   }
   WriteRegistryDword(kConfigKey, u"lang", 0, CurrentUserRoot());
 }

@@ -1,18 +1,17 @@
-// The record the account-service client announces to the service: which
-// program this is, filled once by the application at start-up. Plain value.
+// The record the account-service client announces to the service: the
+// pipe's registration record (userpipe/pipe_records.h), filled once by the
+// application at start-up. Plain value.
 #pragma once
 
-#include <string>
+#include "userpipe/pipe_records.h"
 
-struct AppInfo {
-  int task_bar_index = 0;
-  bool tray_instance = false;
-  bool task_bar_cluster = false;
-  std::u16string name = u"Dezud";
-  std::u16string group;
-  std::u16string model_id;
-  std::u16string language;       // "en", "zh-cn" or "ru"
-  std::u16string task_bar_icon;  // the main program's full path
-  std::u16string channel;
-  std::u16string version;  // "%d.%d.%d.%d" of the program's own file
-};
+using AppInfo = roro_vov_ozo::AppInfo;
+
+// The main program's record before start-up fills in the rest: its name.
+// The other fields: appLanguage "en", "zh-cn" or "ru"; appTaskBarIcon the
+// main program's full path; appVersion "%d.%d.%d.%d" of its own file.
+inline AppInfo MainAppInfo() {
+  AppInfo info;
+  info.appName = u"Dezud";
+  return info;
+}

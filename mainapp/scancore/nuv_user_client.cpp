@@ -1,5 +1,6 @@
 #include "mainapp/scancore/nuv_user_client.h"
 
+#include <optional>
 #include <utility>
 
 #include "common/json_utils.h"
@@ -10,6 +11,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
+#include "userpipe/pipe_records.h"
 
 namespace NuvUser {
 
@@ -17,16 +19,7 @@ namespace win = vq::win;
 
 namespace {
 
-constexpr int kCommandFuncWndResponse = 4;
-constexpr int kQueryFunction = 1;
-constexpr int kFirstCustomInfo = 88;
-
 std::u16string Styled(const Json::Value& value) { return Utf8ToWideString(value.toStyledString()); }
-
-void SetIfNotEmpty(Json::Value& params, const char* key, const std::u16string& text) {
-  if (!text.empty())
-    JsonSetCString(params[key], text);
-}
 
 }  // namespace
 
@@ -36,49 +29,7 @@ std::weak_ptr<UserClientWeak> IUserClientCtrl::GetWeakRef() {
   return token_;
 }
 
-std::u16string BuildAppInfoMessage(const AppInfo& info) {
-  Json::Value params(Json::objectValue);
-  params["appTaskBarIndex"] = info.task_bar_index;
-  params["appTrayInstance"] = info.tray_instance;
-  params["appTaskBarCluster"] = info.task_bar_cluster;
-  SetIfNotEmpty(params, "appName", info.name);
-  SetIfNotEmpty(params, "appGroup", info.group);
-  SetIfNotEmpty(params, "appModelId", info.model_id);
-  SetIfNotEmpty(params, "appLanguage", info.language);
-  SetIfNotEmpty(params, "appTaskBarIcon", info.task_bar_icon);
-  SetIfNotEmpty(params, "appChannel", info.channel);
-  SetIfNotEmpty(params, "appVersion", info.version);
-  return roro_vov_ozo::BuildPipeEnvelope(1, 0, params);
-}
-
 bool ParsePipeJson(const char* data, size_t length, Json::Value& out) { return JsonParseBuffer(data, length, out); }
-
-UserInfo ParseUserInfoMessage(std::string_view message) {
-  UserInfo info;
-  Json::Value root;
-  if (!ParsePipeJson(message.data(), message.size(), root) || !root.isObject())
-    return info;
-  const Json::Value& params = root["params"];
-  if (!params.isObject())
-    return info;
-  if (params["bLogin"].isBool())
-    info.bLogin = params["bLogin"].asBool() ? 1 : 0;
-  const std::pair<const char*, std::u16string*> texts[] = {
-      {"uid", &info.uid},
-      {"email", &info.email},
-      {"cookies", &info.cookies},
-      {"nickName", &info.nickName},
-      {"avatarUrl", &info.avatarUrl},
-      {"avatarPath", &info.avatarPath},
-      {"userOriginals", &info.userOriginals},
-  };
-  for (const auto& [key, field] : texts) {
-    const Json::Value& value = params[key];
-    if (value.isString())
-      *field = Utf8ToWideString(value.asString());
-  }
-  return info;
-}
 
 NuvUserClient& NuvUserClient::GetInstance() {
   static NuvUserClient instance;
@@ -88,13 +39,13 @@ NuvUserClient& NuvUserClient::GetInstance() {
 NuvUserClient::~NuvUserClient() { observers_.clear(); }
 
 bool NuvUserClient::ServiceRunning() const {
-  return vq::platform::NamedLock::is_held(roro_vov_ozo::LoginServerMutexName(app_info.name));
+  return vq::platform::NamedLock::is_held(roro_vov_ozo::LoginServerMutexName(app_info.appName));
 }
 
 void NuvUserClient::StartServiceProcess() {
   ++service_starts_;
   // Detached: a second service for the same name ends by itself.
-  RunProcessAndWait(login_server_path_, {vq::text::wformat(u"--user_server=%s", app_info.name)}, win::SW_SHOW, 0,
+  RunProcessAndWait(login_server_path_, {vq::text::wformat(u"--user_server=%s", app_info.appName)}, win::SW_SHOW, 0,
                     nullptr);
 }
 
@@ -104,7 +55,7 @@ bool NuvUserClient::StartLoginServer() {
   start_pending_ = ServiceRunning();
   if (!start_pending_)
     StartServiceProcess();
-  const HRESULT created = Create(roro_vov_ozo::LoginServerPipeName(app_info.name));
+  const HRESULT created = Create(roro_vov_ozo::LoginServerPipeName(app_info.appName));
   if ((created != 0 && created != roro_vov_ozo::kAlreadyExists) || !win::is_window(window()))
     return false;
   if (Connect() != 0)
@@ -178,33 +129,33 @@ HRESULT NuvUserClient::OnTimer(uintptr_t id) {
 void NuvUserClient::OnInformation(int code, const Json::Value& root) {
   auto replace = [&] { SetUserInfo(ParseUserInfoMessage(root.toStyledString())); };
   switch (code) {
-    case 1:
+    case roro_vov_ozo::kInfoLogin:
       replace();
       ForEachObserver([](IUserClientCtrl& o) { o.OnLogin(); });
       return;
-    case 2:
+    case roro_vov_ozo::kInfoLogout:
       SetUserInfo({});
       ForEachObserver([](IUserClientCtrl& o) { o.OnLogout(); });
       return;
-    case 3:
+    case roro_vov_ozo::kInfoUserSwitched:
       replace();
       ForEachObserver([](IUserClientCtrl& o) { o.OnUserSwitched(); });
       return;
-    case 4:
+    case roro_vov_ozo::kInfoCookies:
       replace();
       ForEachObserver([](IUserClientCtrl& o) { o.OnCookiesChanged(); });
       return;
-    case 5:
+    case roro_vov_ozo::kInfoUserRefreshed:
       replace();
       ForEachObserver([](IUserClientCtrl& o) { o.OnUserInfoRefreshed(); });
       return;
-    case 8:
+    case roro_vov_ozo::kInfoAvatar:
       replace();
       ForEachObserver([](IUserClientCtrl& o) { o.OnAvatarChanged(); });
       return;
     default: break;
   }
-  if (code < kFirstCustomInfo)
+  if (code < roro_vov_ozo::kInfoFirstCustom)
     return;
   const Json::Value& params = root["params"];
   const std::u16string text = params.isObject() ? Styled(params) : std::u16string();
@@ -212,26 +163,23 @@ void NuvUserClient::OnInformation(int code, const Json::Value& root) {
 }
 
 HRESULT NuvUserClient::OnMessage(uint64_t, const std::string& payload) {
-  Json::Value parsed;
-  if (!ParsePipeJson(payload.data(), payload.size(), parsed) || !parsed.isObject())
+  const std::optional<roro_vov_ozo::PipeMessage> message = roro_vov_ozo::ParsePipeMessage(payload);
+  if (!message)
     return 1;
-  const Json::Value& root = parsed;  // reads only: no key is added by looking
-  if (!root["pipeMsgType"].isInt())
-    return 1;
-  switch (root["pipeMsgType"].asInt()) {
-    case 0:
-      if (root["commandType"].isInt() && root["commandType"].asInt() == kCommandFuncWndResponse) {
-        const std::u16string text = Styled(root);
+  switch (message->type) {
+    case roro_vov_ozo::kPipeMsgCommand:
+      if (message->code == roro_vov_ozo::kCommandWndEvent) {
+        const std::u16string text = Styled(message->envelope);
         ForEachObserver([&](IUserClientCtrl& o) { o.OnFuncWndResponse(text); });
       }
       break;
-    case 1:
-      if (root["msgInfoType"].isInt())
-        OnInformation(root["msgInfoType"].asInt(), root);
+    case roro_vov_ozo::kPipeMsgInformation:
+      if (message->code)
+        OnInformation(*message->code, message->envelope);
       break;
-    case 2:
-      if (root["queryType"].isInt() && root["queryType"].asInt() == kQueryFunction) {
-        const std::u16string text = Styled(root);
+    case roro_vov_ozo::kPipeMsgQuery:
+      if (message->code == roro_vov_ozo::kQueryFunction) {
+        const std::u16string text = Styled(message->envelope);
         ForEachObserver([&](IUserClientCtrl& o) { o.OnQueryType1(text); });
       }
       break;

@@ -28,23 +28,15 @@
 #include "mainapp/scancore/app_info.h"
 #include "userpipe/pipe_endpoint.h"
 #include "userpipe/pipe_envelope.h"
+#include "userpipe/pipe_records.h"
 #include "userpipe/service_names.h"
 
 namespace NuvUser {
 
 using roro_vov_ozo::HRESULT;
 
-struct UserInfo {
-  int bLogin = 0;
-  std::u16string uid;
-  std::u16string email;
-  std::u16string cookies;
-  std::u16string nickName;
-  std::u16string avatarUrl;
-  std::u16string avatarPath;
-  std::u16string userOriginals;
-  friend bool operator==(const UserInfo&, const UserInfo&) = default;
-};
+// The cached user; its message is read by ParseUserInfoMessage.
+using UserInfo = roro_vov_ozo::UserInfo;
 
 // An observer's liveness token: the observer holds the only strong
 // reference, the client's map a weak one.
@@ -108,7 +100,7 @@ class NuvUserClient final : public roro_vov_ozo::client {
   HRESULT OnDisconnected(uint64_t connection) override;
   HRESULT OnTimer(uintptr_t id) override;
 
-  AppInfo app_info;
+  AppInfo app_info = MainAppInfo();
 
  private:
   using ObserverMap = std::map<std::weak_ptr<UserClientWeak>, IUserClientCtrl*, std::owner_less<>>;
@@ -131,13 +123,11 @@ class NuvUserClient final : public roro_vov_ozo::client {
   ObserverMap observers_;
 };
 
-// The announcement: type 1, code 0, the application's record.
-std::u16string BuildAppInfoMessage(const AppInfo& info);
+// The announcement and the user's message, as userpipe/pipe_records.h
+// writes and reads them.
+using roro_vov_ozo::BuildAppInfoMessage;
+using roro_vov_ozo::ParseUserInfoMessage;
 // False for no bytes or text that does not parse; `out` is reset first.
 bool ParsePipeJson(const char* data, size_t length, Json::Value& out);
-// The user record of a message; fields missing or of another type stay at
-// their fresh values, and a text without an object "params" gives a fresh
-// record.
-UserInfo ParseUserInfoMessage(std::string_view message);
 
 }  // namespace NuvUser

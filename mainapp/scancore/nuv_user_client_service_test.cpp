@@ -65,7 +65,7 @@ class AccountServiceTest : public ::testing::Test {
     ::chmod(temp_.path().c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", temp_.path().c_str(), 1);
     setenv("VQ_FAKE_LOGIN_SERVER_DIR", temp_.path().c_str(), 1);
-    client_.app_info.name = kAppName;
+    client_.app_info.appName = kAppName;
     client_.SetLoginServerPath(GetProgramFilePath(u"NuvLoginServerFake"));
   }
   void TearDown() override {

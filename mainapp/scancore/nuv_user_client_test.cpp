@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/text_utils.h"
+#include "userpipe/pipe_records.h"
+#include "userpipe/testing/pipe_record_cases.h"
 
 namespace NuvUser {
 namespace {
@@ -58,10 +60,10 @@ const char kSignedIn[] = R"({"pipeMsgType":1,"msgInfoType":1,"params":{"appName"
                          R"("avatarPath":"/tmp/a.png","userOriginals":"{}"}})";
 
 TEST(PipeEnvelope, AppInfoLeavesEmptyTextsOut) {
-  AppInfo info;
-  info.language = u"zh-cn";
-  info.task_bar_icon = u"/opt/Vaultiq/VaultiqMain";
-  info.version = u"1.2.3.4";
+  AppInfo info = MainAppInfo();
+  info.appLanguage = u"zh-cn";
+  info.appTaskBarIcon = u"/opt/Vaultiq/VaultiqMain";
+  info.appVersion = u"1.2.3.4";
   const Json::Value root = Parse(BuildAppInfoMessage(info));
   EXPECT_EQ(root["pipeMsgType"], 1);
   EXPECT_EQ(root["msgInfoType"], 0);
@@ -199,6 +201,49 @@ TEST(AccountClientMessages, AnswersAndDroppedPayloads) {
     if (c.call) {
       EXPECT_EQ(Parse(observer.texts[0]), Parse(Utf8ToWideString(c.message))) << "the whole message, re-written";
     }
+  }
+}
+
+// The service's window answers in the shared cases reach the observers as
+// text that reads back as the answer the service wrote, whatever the client
+// re-writes; text that is no envelope reaches nobody.
+TEST(AccountClientMessages, WindowAnswersReachTheObserversWhole) {
+  namespace cases = roro_vov_ozo::testing;
+  NuvUserClient client;
+  Observer observer(client);
+  const auto answer_of = [&](const std::string& payload) {
+    observer.calls.clear();
+    observer.texts.clear();
+    EXPECT_EQ(client.OnMessage(1, payload), 0);
+    EXPECT_EQ(observer.calls, std::vector<std::string>{"response"});
+    return observer.texts.empty() ? roro_vov_ozo::WndEvent{} : roro_vov_ozo::ParseFuncWndResponse(observer.texts[0]);
+  };
+  for (const cases::RecordCase<roro_vov_ozo::WndEvent>& c : cases::kWndEventCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(answer_of(c.payload ? c.payload : WideToUtf8String(roro_vov_ozo::BuildWndEventMessage(c.record))),
+              c.record);
+  }
+  for (const cases::ParamsCase& c : cases::kParamsCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(answer_of(cases::CommandWithParams(roro_vov_ozo::kCommandWndEvent, c.params)), c.event);
+  }
+  for (const char* payload : cases::kRefusedPayloads) {
+    SCOPED_TRACE(payload);
+    observer.calls.clear();
+    EXPECT_EQ(client.OnMessage(1, payload), 1);
+    EXPECT_TRUE(observer.calls.empty());
+  }
+}
+
+// The service's user information in the shared cases fills the cache whole;
+// a sign-out empties it whatever it carries.
+TEST(AccountClientMessages, UserInformationFillsTheCacheWhole) {
+  NuvUserClient client;
+  for (const roro_vov_ozo::testing::RecordCase<UserInfo>& c : roro_vov_ozo::testing::kUserInfoCases) {
+    SCOPED_TRACE(c.name);
+    const std::string payload = c.payload ? c.payload : WideToUtf8String(BuildUserInfoMessage(c.record, c.code));
+    EXPECT_EQ(client.OnMessage(1, payload), 0);
+    EXPECT_EQ(client.GetUserInfo(), c.code == roro_vov_ozo::kInfoLogout ? UserInfo{} : c.record);
   }
 }
 

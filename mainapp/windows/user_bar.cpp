@@ -1,60 +1,12 @@
 #include "mainapp/windows/user_bar.h"
 
-#include <json/json.h>
-
 #include <utility>
 
 #include "common/log_writer.h"
 #include "common/text_utils.h"
 #include "mainapp/scancore/telemetry_helper.h"
-#include "platform/text/utf.h"
 #include "platform/window/window.h"
-#include "userpipe/pipe_envelope.h"
 #include "zuruva/core/events.h"
-
-namespace {
-
-void SetIfNotEmpty(Json::Value& params, const char* key, const std::u16string& text) {
-  if (!text.empty())
-    params[key] = vq::text::to_utf8(text);
-}
-
-}  // namespace
-
-std::u16string BuildFuncWndCommand(int command, const FuncWndRequest& request) {
-  Json::Value params(Json::objectValue);
-  params["width"] = request.width;
-  params["height"] = request.height;
-  params["topmost"] = request.topmost;
-  if (request.hWnd != 0)
-    params["hWnd"] = Json::UInt64(request.hWnd);
-  SetIfNotEmpty(params, "traceID", request.traceID);
-  SetIfNotEmpty(params, "appName", request.appName);
-  SetIfNotEmpty(params, "appGroup", request.appGroup);
-  SetIfNotEmpty(params, "wndTitle", request.wndTitle);
-  SetIfNotEmpty(params, "urlAppend", request.urlAppend);
-  return roro_vov_ozo::BuildPipeEnvelope(0, command, params);
-}
-
-FuncWndResponse ParseFuncWndResponse(const std::u16string& message) {
-  FuncWndResponse response;
-  Json::Value root;
-  const std::string text = vq::text::to_utf8(message);
-  if (!NuvUser::ParsePipeJson(text.data(), text.size(), root) || !root.isObject())
-    return response;
-  const Json::Value& params = root["params"];
-  if (!params.isObject())
-    return response;
-  if (params["hWnd"].isInt64())
-    response.hWnd = params["hWnd"].asInt64();
-  if (params["type"].isInt())
-    response.type = params["type"].asInt();
-  if (params["traceID"].isString())
-    response.traceID = vq::text::from_utf8(params["traceID"].asString());
-  if (params["appendMsg"].isString())
-    response.appendMsg = vq::text::from_utf8(params["appendMsg"].asString());
-  return response;
-}
 
 std::u16string NewTraceId() { return NewGuidDigits(); }
 
@@ -90,18 +42,18 @@ bool CUserBar::Init(zuruva::tinywin* wnd, zuruva::IBox* container) {
   return true;
 }
 
-void CUserBar::doLogin() { SendRequest(kFuncWndLogin, u"CUserBar::doLogin", u"DoLogin"); }
+void CUserBar::doLogin() { SendRequest(roro_vov_ozo::kCommandShowLogin, u"CUserBar::doLogin", u"DoLogin"); }
 
-void CUserBar::doAccount() { SendRequest(kFuncWndAccount, u"CUserBar::doAccount", u"DoAccount"); }
+void CUserBar::doAccount() { SendRequest(roro_vov_ozo::kCommandShowAccount, u"CUserBar::doAccount", u"DoAccount"); }
 
 void CUserBar::SendRequest(int command, const char16_t* source, const char16_t* what) {
   NuvUser::NuvUserClient& client = NuvUser::NuvUserClient::GetInstance();
   FuncWndRequest request;
-  request.hWnd = wnd_ != nullptr ? vq::win::native_window_id(wnd_->GetHwnd()) : 0;
+  request.hWnd = wnd_ != nullptr ? roro_vov_ozo::PipeWindowId(vq::win::native_window_id(wnd_->GetHwnd())) : 0;
   request.traceID = NewTraceId();
-  request.appName = client.app_info.name;
-  request.appGroup = client.app_info.group;
-  const std::string text = WideToUtf8String(BuildFuncWndCommand(command, request));
+  request.appName = client.app_info.appName;
+  request.appGroup = client.app_info.appGroup;
+  const std::string text = WideToUtf8String(roro_vov_ozo::BuildFuncWndCommand(command, request));
   const NuvUser::HRESULT result = sender_ ? sender_(text) : client.Send(text);
   if (result == 0)
     WriteLog(kLogTrace, source, __LINE__, u"%s success with %s", what, request.traceID);
@@ -116,7 +68,7 @@ void CUserBar::OnLogin() {
 
 void CUserBar::OnFuncWndResponse(const std::u16string& message) {
   // Only the trace id and the window id: the answer may carry user data.
-  const FuncWndResponse response = ParseFuncWndResponse(message);
+  const FuncWndResponse response = roro_vov_ozo::ParseFuncWndResponse(message);
   if (response.hWnd > 0 && vq::win::native_window_exists(static_cast<uint64_t>(response.hWnd)))
     WriteLog(kLogTrace, u"CUserBar::OnFuncWndResponse", __LINE__, u"DoFuncWnd success with %I64X %s", response.hWnd,
              response.traceID);

@@ -6,45 +6,19 @@
 // user information whenever the client reports a change. UI thread only.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "mainapp/scancore/nuv_user_client.h"
+#include "userpipe/pipe_records.h"
 #include "zuruva.h"
 
-// The parameters of a request for one of the account service's windows.
-struct FuncWndRequest {
-  uint64_t hWnd = 0;  // the display server's id of the owner; 0: none
-  bool topmost = false;
-  std::u16string wndTitle;
-  std::u16string urlAppend;
-  std::u16string traceID;
-  std::u16string appName;
-  std::u16string appGroup;
-  int width = 0;
-  int height = 0;
-};
+// A request for one of the account service's windows and the service's
+// answer; their texts on the pipe are userpipe/pipe_records.h's.
+using FuncWndRequest = roro_vov_ozo::WndRequest;
+using FuncWndResponse = roro_vov_ozo::WndEvent;
 
-// What the service answers about a window it opened.
-struct FuncWndResponse {
-  int64_t hWnd = 0;
-  int type = 0;
-  std::u16string traceID;
-  std::u16string appendMsg;
-};
-
-// The window commands of the account service.
-inline constexpr int kFuncWndLogin = 0;
-inline constexpr int kFuncWndAccount = 3;
-
-// The pipe command text: {"params": {...}, "pipeMsgType": 0, "commandType":
-// command}; hWnd and the texts only when set.
-std::u16string BuildFuncWndCommand(int command, const FuncWndRequest& request);
-// The answer's "params"; fields missing or of another type stay at their
-// fresh values.
-FuncWndResponse ParseFuncWndResponse(const std::u16string& message);
 // A fresh trace id: 32 hexadecimal digits.
 std::u16string NewTraceId();
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "platform/process/run_process.h"
 #include "platform/text/utf.h"
 #include "userpipe/pipe_envelope.h"
+#include "userpipe/pipe_records.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ class UserBar : public vq::testing::MainWndFixture {
         Json::Value root;
         Json::Reader().parse(std::string(text), root);
         sent_.push_back(root);
+        sent_text_.emplace_back(text);
         return NuvUser::HRESULT{0};
       });
     return bar;
@@ -60,6 +63,7 @@ class UserBar : public vq::testing::MainWndFixture {
     return user != nullptr ? user->GetCurSel() : -1;
   }
   std::vector<Json::Value> sent_;
+  std::vector<std::string> sent_text_;
 };
 
 TEST_F(UserBar, WithoutTheServiceALoginIsOnlyLogged) {
@@ -114,13 +118,24 @@ TEST_F(UserBar, EachClickSendsARequestWithANewTraceId) {
     EXPECT_EQ(id.size(), 32u);
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEFabcdef"), std::string::npos);
     ids.insert(id);
-    EXPECT_EQ(params["appName"], vq::text::to_utf8(NuvUser::NuvUserClient::GetInstance().app_info.name));
+    EXPECT_EQ(params["appName"], vq::text::to_utf8(NuvUser::NuvUserClient::GetInstance().app_info.appName));
     EXPECT_EQ(params["topmost"], false);
     EXPECT_EQ(params["width"], 0);
     EXPECT_FALSE(params.isMember("hWnd")) << "the headless desktop has no server id";
     EXPECT_FALSE(params.isMember("wndTitle"));
   }
   EXPECT_EQ(ids.size(), 3u) << "a new trace id each time";
+  for (size_t i = 0; i < sent_text_.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::optional<roro_vov_ozo::PipeMessage> message = roro_vov_ozo::ParsePipeMessage(sent_text_[i]);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->code, commands[i]);
+    FuncWndRequest expected;
+    expected.traceID = vq::text::from_utf8(sent_[i]["params"]["traceID"].asString());
+    expected.appName = NuvUser::NuvUserClient::GetInstance().app_info.appName;
+    expected.appGroup = NuvUser::NuvUserClient::GetInstance().app_info.appGroup;
+    EXPECT_EQ(roro_vov_ozo::ReadWndRequest(message->envelope), expected) << "as the service reads it";
+  }
   EXPECT_TRUE(
       LogCapture::Has(mark, u"CUserBar::doAccount",
                       u"DoAccount success with " + vq::text::from_utf8(sent_[0]["params"]["traceID"].asString())));
@@ -191,7 +206,7 @@ class UserBarOverThePipe : public UserBar {
 TEST_F(UserBarOverThePipe, APushedLoginShowsAndAClickReachesTheService) {
   NuvUser::NuvUserClient& client = NuvUser::NuvUserClient::GetInstance();
   const std::string fake = vq::text::to_utf8(GetProgramFilePath(u"NuvLoginServerFake"));
-  const std::string name = vq::text::to_utf8(client.app_info.name);
+  const std::string name = vq::text::to_utf8(client.app_info.appName);
   ASSERT_TRUE(
       vq::platform::run_process_and_wait(fake, {"--user_server=" + name}, std::chrono::milliseconds(0)).started);
   ASSERT_TRUE(WaitFor([&] {

@@ -53,7 +53,7 @@ TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt)
   ASSERT_NO_FATAL_FAILURE(StartService());
   // The main program's client joins the same service.
   NuvUser::NuvUserClient client;
-  client.app_info.name = kApp;
+  client.app_info.appName = kApp;
   client.SetLoginServerPath(vq::text::from_utf8(Program("NuvLoginServer")));
   SignInObserver observer(client);
   pump = [] { vq::win::MessageLoop().run_until_idle(); };

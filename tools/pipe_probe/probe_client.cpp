@@ -13,6 +13,7 @@
 #include "platform/text/utf.h"
 #include "userpipe/pipe_endpoint.h"
 #include "userpipe/pipe_envelope.h"
+#include "userpipe/pipe_records.h"
 #include "userpipe/service_names.h"
 
 namespace pipe_probe {
@@ -38,25 +39,28 @@ ProbeClient::ProbeClient(const std::u16string& app, std::chrono::milliseconds wa
 }
 
 bool ProbeClient::Send(int type, int code, const Json::Value& params) {
+  return SendText(roro_vov_ozo::BuildPipeEnvelope(type, code, params));
+}
+
+bool ProbeClient::SendText(const std::u16string& envelope) {
   if (!fd_.valid())
     return false;
-  const std::string text = WideToUtf8String(roro_vov_ozo::BuildPipeEnvelope(type, code, params));
-  const std::vector<char> frame = roro_vov_ozo::BuildPipeFrame(text);
+  const std::vector<char> frame = roro_vov_ozo::BuildPipeFrame(WideToUtf8String(envelope));
   return vq::platform::send_all(fd_.get(), frame.data(), frame.size(), vq::platform::deadline_after(5s));
 }
 
 bool ProbeClient::Register(const std::u16string& app) {
-  Json::Value params(Json::objectValue);
-  params["appName"] = vq::text::to_utf8(app);
-  return Send(1, 0, params);
+  roro_vov_ozo::AppInfo info;
+  info.appName = app;
+  return SendText(roro_vov_ozo::BuildAppInfoMessage(info));
 }
 
 bool ProbeClient::Query(const std::u16string& function, int behavior) {
-  Json::Value params(Json::objectValue);
-  params["traceID"] = vq::text::to_utf8(NewGuidDigits());
-  params["funcName"] = vq::text::to_utf8(function);
-  params["behavior"] = behavior;
-  return Send(2, 1, params);
+  roro_vov_ozo::FunctionQuery query;
+  query.traceID = NewGuidDigits();
+  query.funcName = function;
+  query.behavior = behavior;
+  return SendText(roro_vov_ozo::BuildFunctionQueryMessage(query));
 }
 
 std::optional<std::string> ProbeClient::Next(std::chrono::milliseconds wait) {

@@ -30,7 +30,8 @@ class ProbeClient {
   // One envelope of `type` and `code` with `params`; false when it could
   // not be written.
   bool Send(int type, int code, const Json::Value& params);
-  // The announcement of `app` (information 0).
+  // The announcement of `app` (information 0), every other field at its
+  // default.
   bool Register(const std::u16string& app);
   // The function query for `function` with `behavior` and a new trace id.
   bool Query(const std::u16string& function, int behavior);
@@ -43,6 +44,8 @@ class ProbeClient {
   void Close();
 
  private:
+  bool SendText(const std::u16string& envelope);
+
   vq::platform::UniqueFd fd_;
   std::string error_;
   roro_vov_ozo::PipeFrameReader reader_;
