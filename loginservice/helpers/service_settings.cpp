@@ -4,7 +4,7 @@
 
 #include "common/app_paths.h"
 #include "common/log_writer.h"
-#include "loginservice/envelope/api_keys.h"
+#include "envelope/api_keys.h"
 
 namespace {
 

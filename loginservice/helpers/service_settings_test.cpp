@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "loginservice/envelope/api_keys.h"
+#include "envelope/api_keys.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 
