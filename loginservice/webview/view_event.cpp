@@ -1,5 +1,6 @@
 #include "loginservice/webview/view_event.h"
 
+#include "loginservice/webview/web_view.h"
 #include "pageipc/ipc_catalogue.h"
 
 namespace Webarbor {
