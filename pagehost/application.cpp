@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "common/command_line.h"
-#include "pagehost/host_text.h"
+#include "pageipc/host_text.h"
 #include "platform/window/message_loop.h"
 #include "yybase/threading/thread_task_runner.h"
 

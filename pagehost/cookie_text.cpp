@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "pagehost/host_text.h"
+#include "pageipc/host_text.h"
 
 namespace CookieHelper {
 namespace {

@@ -1,6 +1,6 @@
 #include "pagehost/crash_dump_handler.h"
 
-#include "loginservice/base/maker_dll_locator.h"
+#include "makerbase/maker_dll_locator.h"
 #include "platform/crash/crash_handler.h"
 #include "platform/folders/folders.h"
 #include "platform/process/session_id.h"

@@ -6,7 +6,7 @@
 
 #include "common/log_writer.h"
 #include "pagehost/cookie_text.h"
-#include "pagehost/host_text.h"
+#include "pageipc/host_text.h"
 #include "platform/text/utf.h"
 
 namespace pagehost {

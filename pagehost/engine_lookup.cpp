@@ -7,8 +7,8 @@
 #include <mutex>
 #include <optional>
 
-#include "loginservice/base/image_version.h"
-#include "pagehost/host_text.h"
+#include "makerbase/image_version.h"
+#include "pageipc/host_text.h"
 #include "platform/folders/folders.h"
 #include "platform/module/module.h"
 #include "platform/process/session_id.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-#include "loginservice/base/os_info.h"
+#include "makerbase/os_info.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 

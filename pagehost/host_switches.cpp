@@ -7,7 +7,7 @@
 
 #include "pagehost/engine_lookup.h"
 #include "pagehost/host_folders.h"
-#include "pagehost/host_text.h"
+#include "pageipc/host_text.h"
 #include "platform/folders/folders.h"
 #include "platform/text/natural_compare.h"
 #include "platform/text/utf.h"

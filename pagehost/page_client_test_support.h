@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loginservice/ipc/ipc_message.h"
+#include "pageipc/ipc_message.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/ipc/pipe_listener.h"
 #include "platform/ipc/user_socket.h"

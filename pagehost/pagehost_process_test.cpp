@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "pagehost/host_process_test_support.h"
-#include "pagehost/ipc_catalogue.h"
 #include "pagehost/page_client_test_support.h"
+#include "pageipc/ipc_catalogue.h"
 #include "platform/ipc/other_user_client_test_support.h"
 #include "platform/ipc/pipe_listener.h"
 #include "platform/version/file_version.h"

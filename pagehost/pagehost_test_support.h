@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "loginservice/ipc/ipc_message.h"
 #include "pagehost/chrome_app.h"
 #include "pagehost/render_view.h"
+#include "pageipc/ipc_message.h"
 #include "platform/folders/folders.h"
 #include "platform/module/module.h"
 #include "platform/text/utf.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "pagehost/ipc_catalogue.h"
+#include "pageipc/ipc_catalogue.h"
 
 namespace pagehost {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "loginservice/ipc/ipc_message.h"
 #include "pagehost/engine_commands.h"
+#include "pageipc/ipc_message.h"
 #include "yybase/base/hresult.h"
 
 namespace pagehost {

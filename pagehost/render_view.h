@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "loginservice/ipc/ipc_message.h"
 #include "pagehost/chrome_context.h"
 #include "pagehost/chrome_handler.h"
 #include "pagehost/chrome_shell.h"
-#include "pagehost/ipc_catalogue.h"
+#include "pageipc/ipc_catalogue.h"
+#include "pageipc/ipc_message.h"
 #include "yybase/memory/ref_ptr.h"
 
 class CChromeApp;

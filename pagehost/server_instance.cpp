@@ -4,8 +4,8 @@
 
 #include "common/log_writer.h"
 #include "pagehost/chrome_context.h"
-#include "pagehost/ipc_catalogue.h"
 #include "pagehost/page_server.h"
+#include "pageipc/ipc_catalogue.h"
 
 namespace Webarbor {
 

@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "loginservice/ipc/ipc_message_dispatcher.h"
 #include "pagehost/render_view.h"
+#include "pageipc/ipc_message_dispatcher.h"
 #include "yybase/memory/ref_ptr.h"
 
 namespace Webarbor {

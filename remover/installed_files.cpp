@@ -5,9 +5,9 @@
 #include <system_error>
 #include <vector>
 
+#include "install/core/install_manifest.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/beneath.h"
-#include "setup/installer/install_manifest.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Removing what the product put on the machine, and nothing else.
 //
 // The install folder is emptied by its install manifest
-// (setup/installer/install_manifest.h): the files it lists, then the
+// (install/core/install_manifest.h): the files it lists, then the
 // folders it lists once they are empty, then the manifest and the folder
 // itself when nothing is left. When a listed file cannot go, the manifest
 // is rewritten to list what remains (those files and the listed folders

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "install/core/install_manifest.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "remover/remover_test_support.h"
-#include "setup/installer/install_manifest.h"
 
 namespace {
 

@@ -12,6 +12,9 @@
 #include "common/app_settings.h"
 #include "common/command_line.h"
 #include "common/crash_reporter.h"
+#include "install/core/setup_app.h"
+#include "install/logger/cx_logger.h"
+#include "install/stats/stat_event.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
@@ -21,9 +24,6 @@
 #include "remover/remover_wnd.h"
 #include "remover/self_copy.h"
 #include "remover/uninstaller.h"
-#include "setup/installer/setup_app.h"
-#include "setup/logger/cx_logger.h"
-#include "setup/stats/stat_event.h"
 #include "zuruva/core/framework.h"
 
 namespace {

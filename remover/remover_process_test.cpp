@@ -17,6 +17,9 @@
 
 #include "common/app_settings.h"
 #include "common/browser_scheme.h"
+#include "install/core/install_paths.h"
+#include "install/core/setup_test_support.h"
+#include "install/stats/stat_sender.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
@@ -27,9 +30,6 @@
 #include "platform/zel/zel_net.h"
 #include "remover/remover_test_support.h"
 #include "remover/uninstaller.h"
-#include "setup/installer/install_paths.h"
-#include "setup/installer/setup_test_support.h"
-#include "setup/stats/stat_sender.h"
 
 namespace {
 

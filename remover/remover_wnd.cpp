@@ -1,5 +1,8 @@
 #include "remover/remover_wnd.h"
 
+#include "install/core/install_paths.h"
+#include "install/core/setup_app.h"
+#include "install/core/setup_messages.h"
 #include "platform/folders/folders.h"
 #include "platform/privilege/spawn.h"
 #include "platform/text/wformat.h"
@@ -10,9 +13,6 @@
 #include "platform/window/window_styles.h"
 #include "remover/uninstall_reasons.h"
 #include "remover/uninstaller.h"
-#include "setup/installer/install_paths.h"
-#include "setup/installer/setup_app.h"
-#include "setup/installer/setup_messages.h"
 #include "zuruva.h"
 #include "zuruva/core/window_icon_image.h"
 #include "zuruva_find.h"

@@ -10,6 +10,11 @@
 #include <thread>
 
 #include "common/app_settings.h"
+#include "install/core/install_manifest.h"
+#include "install/core/install_paths.h"
+#include "install/core/setup_app.h"
+#include "install/core/setup_messages.h"
+#include "install/testing/setup_window_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_ids.h"
@@ -20,11 +25,6 @@
 #include "remover/remover_test_support.h"
 #include "remover/uninstall_reasons.h"
 #include "remover/uninstaller.h"
-#include "setup/installer/install_manifest.h"
-#include "setup/installer/install_paths.h"
-#include "setup/installer/setup_app.h"
-#include "setup/installer/setup_messages.h"
-#include "setup/windows/setup_window_test_support.h"
 #include "zuruva/core/window.h"
 #include "zuruva/testing/skin_session.h"
 #include "zuruva/testing/window_helpers.h"

@@ -7,6 +7,12 @@
 #include "common/app_settings.h"
 #include "common/browser_scheme.h"
 #include "common/system_utils.h"
+#include "install/core/desktop_entries.h"
+#include "install/core/install_paths.h"
+#include "install/core/setup_app.h"
+#include "install/core/setup_messages.h"
+#include "install/logger/cx_logger.h"
+#include "install/stats/stat_event.h"
 #include "platform/folders/folders.h"
 #include "platform/process/process_finder.h"
 #include "platform/text/utf.h"
@@ -15,12 +21,6 @@
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "remover/installed_files.h"
-#include "setup/installer/desktop_entries.h"
-#include "setup/installer/install_paths.h"
-#include "setup/installer/setup_app.h"
-#include "setup/installer/setup_messages.h"
-#include "setup/logger/cx_logger.h"
-#include "setup/stats/stat_event.h"
 
 namespace {
 

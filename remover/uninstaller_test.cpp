@@ -9,13 +9,13 @@
 
 #include "common/app_settings.h"
 #include "common/browser_scheme.h"
+#include "install/core/desktop_entries.h"
+#include "install/core/install_manifest.h"
+#include "install/core/install_paths.h"
+#include "install/core/setup_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 #include "remover/remover_test_support.h"
-#include "setup/installer/desktop_entries.h"
-#include "setup/installer/install_manifest.h"
-#include "setup/installer/install_paths.h"
-#include "setup/installer/setup_test_support.h"
 
 namespace {
 

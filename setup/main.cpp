@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "install/core/installer.h"
+#include "install/core/setup_app.h"
+#include "install/core/setup_messages.h"
+#include "install/logger/cx_logger.h"
+#include "install/stats/stat_event.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/remote_window.h"
 #include "platform/window/x11/backend_choice.h"
-#include "setup/installer/installer.h"
-#include "setup/installer/setup_app.h"
-#include "setup/installer/setup_messages.h"
-#include "setup/logger/cx_logger.h"
-#include "setup/stats/stat_event.h"
 #include "setup/windows/setup_wnd.h"
 #include "zuruva/core/framework.h"
 

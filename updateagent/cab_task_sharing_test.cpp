@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "loginservice/http/http_test_support.h"
+#include "http/http_test_support.h"
 #include "platform/folders/folders.h"
 #include "platform/process/child_process_test_support.h"
 #include "platform/text/utf.h"

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "loginservice/http/http_test_support.h"
+#include "http/http_test_support.h"
 #include "platform/clock/clock.h"
 #include "platform/folders/folders.h"
 #include "platform/ipc/named_lock.h"

@@ -9,7 +9,7 @@
 #include "common/log_writer.h"
 #include "common/maker_libs.h"
 #include "common/text_utils.h"
-#include "loginservice/base/os_info.h"
+#include "makerbase/os_info.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"

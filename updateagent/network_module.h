@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "loginservice/envelope/api_envelope.h"
-#include "loginservice/http/http_downloader.h"
+#include "envelope/api_envelope.h"
+#include "http/http_downloader.h"
 #include "updateagent/update_network.h"
 
 class NetworkModule final : public UpdateNetwork {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "loginservice/envelope/testing/api_test_peer.h"
+#include "envelope/testing/api_test_peer.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"
 #include "platform/settings/settings_store.h"

@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "loginservice/http/http_test_support.h"
+#include "http/http_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
 

@@ -2,7 +2,7 @@
 //
 // Sealing (BuildSealedRequest): a request description {"url", "method",
 // "hash", "data", "callbackName", "cookie", "set_post_data"} has its "data"
-// object sealed as the account-API envelope seals (loginservice/envelope):
+// object sealed as the account-API envelope seals (envelope/):
 // "q" the AES-128-CBC payload, "skey" the RSA-sealed key and IV. The query
 // carries the common parameters, the escaped "skey" and "sign" (the MD5 of
 // the joined parameters with the raw "skey", followed by the signing
@@ -23,8 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "loginservice/envelope/api_envelope.h"
-#include "loginservice/envelope/rsa_public_key.h"
+#include "envelope/api_envelope.h"
+#include "envelope/rsa_public_key.h"
 
 struct SealedRequest {
   std::string query;        // "?" + the joined parameters

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text_utils.h"
-#include "loginservice/envelope/testing/api_test_peer.h"
+#include "envelope/testing/api_test_peer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "common/maker_libs.h"
 #include "common/text_utils.h"
-#include "loginservice/envelope/api_envelope.h"
-#include "loginservice/http/easy_curl.h"
+#include "envelope/api_envelope.h"
+#include "http/easy_curl.h"
 #include "platform/text/utf.h"
 #include "platform/thread/task_group.h"
 #include "updateagent/network_module.h"

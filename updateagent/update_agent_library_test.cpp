@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "loginservice/http/http_test_support.h"
+#include "http/http_test_support.h"
 #include "platform/folders/folders.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"

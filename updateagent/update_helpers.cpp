@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "loginservice/base/maker_dll_locator.h"
+#include "makerbase/maker_dll_locator.h"
 #include "platform/fd/file.h"
 #include "platform/fd/nonblocking_io.h"
 #include "platform/fd/unique_fd.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "common/log_writer.h"
-#include "loginservice/envelope/api_keys.h"
+#include "envelope/api_keys.h"
 #include "platform/net/host_port.h"
 #include "platform/text/split.h"
 #include "platform/text/utf.h"

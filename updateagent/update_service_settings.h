@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loginservice/envelope/rsa_public_key.h"
+#include "envelope/rsa_public_key.h"
 #include "platform/settings/settings_store.h"
 
 inline constexpr char16_t kUpdateAgentKey[] = u"Software\\Corvix\\Vaultiq\\UpdateAgent";

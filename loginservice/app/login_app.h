@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "loginservice/base/elevation.h"
+#include "makerbase/elevation.h"
 
 inline constexpr char16_t kLoginServerLogName[] = u"NuvLoginServerLogs";
 inline constexpr char16_t kOptionLowRun[] = u"lowrun";

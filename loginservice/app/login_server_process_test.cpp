@@ -15,8 +15,8 @@
 
 #include "common/log_capture_test_support.h"
 #include "common/log_writer.h"
-#include "loginservice/http/http_worker.h"
-#include "loginservice/http/nuv_downloader.h"
+#include "http/http_worker.h"
+#include "loginservice/downloads/nuv_downloader.h"
 #include "loginservice/pagewnd/browser_sign_in.h"
 #include "loginservice/server/nuv_user_server.h"
 #include "platform/folders/folders.h"

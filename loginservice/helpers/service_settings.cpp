@@ -5,7 +5,7 @@
 
 #include "common/app_paths.h"
 #include "common/log_writer.h"
-#include "loginservice/envelope/api_keys.h"
+#include "envelope/api_keys.h"
 #include "platform/net/host_port.h"
 #include "platform/text/utf.h"
 

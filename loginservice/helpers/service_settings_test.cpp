@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "loginservice/envelope/api_keys.h"
+#include "envelope/api_keys.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/host_port_cases.h"
 #include "platform/net/testing/ipv4_cases.h"

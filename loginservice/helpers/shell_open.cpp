@@ -1,8 +1,8 @@
 #include "loginservice/helpers/shell_open.h"
 
 #include "common/log_writer.h"
-#include "loginservice/base/text_routines.h"
-#include "loginservice/envelope/api_keys.h"
+#include "envelope/api_keys.h"
+#include "makerbase/text_routines.h"
 #include "platform/folders/folders.h"
 #include "platform/shell/file_manager.h"
 #include "platform/text/utf.h"

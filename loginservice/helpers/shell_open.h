@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "loginservice/base/elevation.h"
+#include "makerbase/elevation.h"
 #include "platform/settings/settings_store.h"
 
 inline constexpr char16_t kDesktopOpenerSetting[] = u"desktopOpener";

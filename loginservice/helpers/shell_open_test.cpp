@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "loginservice/envelope/api_keys.h"
+#include "envelope/api_keys.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/privilege/user_identity.h"
 #include "platform/text/utf.h"

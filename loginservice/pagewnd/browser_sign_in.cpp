@@ -10,9 +10,9 @@
 
 #include "common/json_utils.h"
 #include "common/log_writer.h"
-#include "loginservice/base/text_routines.h"
 #include "loginservice/helpers/service_helpers.h"
 #include "loginservice/helpers/shell_open.h"
+#include "makerbase/text_routines.h"
 #include "platform/folders/folders.h"
 #include "platform/process/process_finder.h"
 #include "platform/text/utf.h"

@@ -10,7 +10,7 @@
 
 #include "common/json_utils.h"
 #include "common/log_capture_test_support.h"
-#include "loginservice/base/text_routines.h"
+#include "makerbase/text_routines.h"
 #include "platform/process/child_process_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/copy_data.h"

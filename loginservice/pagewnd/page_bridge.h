@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "loginservice/http/http_worker.h"
+#include "http/http_worker.h"
 #include "loginservice/server/pipe_records.h"
 #include "platform/window/win_types.h"
 

@@ -5,12 +5,12 @@
 #include "common/app_paths.h"
 #include "common/log_writer.h"
 #include "common/maker_libs.h"
-#include "loginservice/envelope/api_envelope.h"
+#include "envelope/api_envelope.h"
+#include "http/curl_task.h"
 #include "loginservice/helpers/folder_pick.h"
 #include "loginservice/helpers/service_helpers.h"
 #include "loginservice/helpers/service_settings.h"
 #include "loginservice/helpers/shell_open.h"
-#include "loginservice/http/curl_task.h"
 #include "platform/text/utf.h"
 
 namespace nuv_page {

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "loginservice/envelope/api_keys.h"
-#include "loginservice/http/http_worker.h"
-#include "loginservice/http/nuv_downloader.h"
+#include "envelope/api_keys.h"
+#include "http/http_worker.h"
+#include "loginservice/downloads/nuv_downloader.h"
 #include "loginservice/pagewnd/page_bridge.h"
 #include "loginservice/pagewnd/web_view_window.h"
 #include "loginservice/server/nuv_user_server.h"

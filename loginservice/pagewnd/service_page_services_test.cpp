@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "loginservice/envelope/api_keys.h"
+#include "envelope/api_keys.h"
+#include "http/http_test_support.h"
 #include "loginservice/helpers/folder_pick.h"
-#include "loginservice/http/http_test_support.h"
 #include "loginservice/pagewnd/web_view_window_test_support.h"
 #include "loginservice/server/user_server_test_support.h"
 #include "platform/folders/folders.h"

@@ -14,6 +14,7 @@
 
 #include "loginservice/pagewnd/page_bridge.h"
 #include "loginservice/server/pipe_records.h"
+#include "loginservice/webview/view_event.h"
 #include "zuruva/core/tinywin.h"
 
 namespace zuruva {
@@ -87,12 +88,7 @@ struct WebWndParams {
 };
 
 // A view event from the browser host; the texts that its name carries.
-struct ViewEvent {
-  std::u16string name;
-  std::u16string texts[4];  // OnUrlChange and OnNewWindow3: [0] is the URL
-  bool has_frame = false;   // OnNavigateError: for a sub-frame
-  int error_code = 0;
-};
+using ViewEvent = Webarbor::ViewEvent;
 
 class WebViewWindow : public zuruva::tinywin, public PageWindow {
  public:

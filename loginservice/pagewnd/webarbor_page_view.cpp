@@ -2,12 +2,9 @@
 
 #include <utility>
 
-#include "pagehost/ipc_catalogue.h"
-
 namespace nuv_page {
 namespace {
 
-namespace ipc = pagehost::ipc;
 using YY::Base::Memory::RefPtr;
 
 class WebarborPageView final : public PageView, public Webarbor::WebViewDelegate {
@@ -52,7 +49,7 @@ class WebarborPageView final : public PageView, public Webarbor::WebViewDelegate
   bool OnIpcMessage(Webarbor::WebView*, const Webarbor::Ipc::IpcReceivedMessage& message,
                     YY::Base::HRESULT& result) override {
     ViewEvent event;
-    if (!DecodeViewEvent(message, &event) || !window_->OnViewEvent(event))
+    if (!Webarbor::DecodeViewEvent(message, &event) || !window_->OnViewEvent(event))
       return false;
     result = 0;
     return true;
@@ -64,37 +61,6 @@ class WebarborPageView final : public PageView, public Webarbor::WebViewDelegate
 };
 
 }  // namespace
-
-bool DecodeViewEvent(const Webarbor::Ipc::IpcReceivedMessage& message, ViewEvent* out) {
-  namespace wipc = Webarbor::Ipc;
-  const wipc::IpcItemCursor after_id = wipc::NextIpcItem(message.arguments);
-  out->name = std::u16string(message.name.begin(), message.name.end());
-  if (message.name == ipc::IPC_ViewHost_OnUrlChange::kName) {
-    out->texts[0] = wipc::IpcReadWideText(after_id).ToString();
-  } else if (message.name == ipc::IPC_ViewHost_AppCmdInvoke::kName) {
-    wipc::AppCmdInvokeArgs args;
-    if (!wipc::ReadAppCmdInvokeArgs(after_id, &args))
-      return false;
-    for (int i = 0; i < 4; ++i)
-      out->texts[i] = args.texts[i].ToString();
-  } else if (message.name == ipc::IPC_ViewHost_OnNewWindow3::kName) {
-    wipc::NewWindow3Args args;
-    if (!wipc::ReadNewWindow3Args(after_id, &args))
-      return false;
-    out->texts[0] = args.url.ToString();
-  } else if (message.name == ipc::IPC_ViewHost_OnNavigateError::kName) {
-    wipc::NavigateErrorArgs args;
-    if (!wipc::ReadNavigateErrorArgs(after_id, &args))
-      return false;
-    out->has_frame = args.frame.length != 0;
-    out->error_code = static_cast<int32_t>(args.status);
-  } else if (message.name != ipc::IPC_ViewHost_OnRenderGone::kName &&
-             message.name != ipc::IPC_ViewHost_OnDocumentComplete::kName &&
-             message.name != ipc::IPC_ViewHost_OnMainFrameLoadCompleted::kName) {
-    return false;
-  }
-  return true;
-}
 
 std::unique_ptr<PageView> WebarborViewFactory::CreateView(vq::win::Hwnd parent, const std::u16string& url,
                                                           WebViewWindow* window) {

@@ -1,6 +1,7 @@
 // Page views of the browser host's client (loginservice/webview) for the
 // page windows: a view is a Webarbor::WebView whose delegate turns the
-// host's "IPC_ViewHost_" events into the window's view events.
+// host's "IPC_ViewHost_" events (decoded by loginservice/webview/view_event.h)
+// into the window's view events.
 //
 // UI thread only: the views live on the thread that created them.
 #pragma once
@@ -14,10 +15,6 @@
 #include "yybase/memory/ref_ptr.h"
 
 namespace nuv_page {
-
-// Decodes a view event; false for a name the windows do not know or
-// arguments of the wrong shape.
-bool DecodeViewEvent(const Webarbor::Ipc::IpcReceivedMessage& message, ViewEvent* out);
 
 class WebarborViewFactory final : public PageViewFactory {
  public:

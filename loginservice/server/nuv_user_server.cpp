@@ -5,8 +5,8 @@
 
 #include "common/log_writer.h"
 #include "common/text_utils.h"
+#include "loginservice/downloads/nuv_downloader.h"
 #include "loginservice/helpers/service_settings.h"
-#include "loginservice/http/nuv_downloader.h"
 #include "loginservice/server/unready_common_page.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/json_utils.h"
-#include "loginservice/http/http_test_support.h"
-#include "loginservice/http/login_server_paths.h"
-#include "loginservice/http/nuv_downloader.h"
+#include "http/http_test_support.h"
+#include "loginservice/downloads/login_server_paths.h"
+#include "loginservice/downloads/nuv_downloader.h"
 #include "loginservice/server/account_user_info.h"
 #include "loginservice/server/nuv_user_server.h"
 #include "loginservice/server/user_server_test_support.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pagehost/ipc_catalogue.h"
+#include "pageipc/ipc_catalogue.h"
 #include "yybase/threading/timer.h"
 
 namespace Webarbor {

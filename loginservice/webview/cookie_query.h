@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "loginservice/ipc/ipc_message.h"
 #include "loginservice/webview/web_view_manger.h"
+#include "pageipc/ipc_message.h"
 #include "yybase/threading/async_operation.h"
 #include "yybase/threading/task_entry.h"
 

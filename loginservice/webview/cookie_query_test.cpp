@@ -3,7 +3,7 @@
 #include "loginservice/webview/cookie_query.h"
 
 #include "loginservice/webview/web_view_test_support.h"
-#include "pagehost/ipc_catalogue.h"
+#include "pageipc/ipc_catalogue.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/process/session_id.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "pagehost/ipc_catalogue.h"
+#include "pageipc/ipc_catalogue.h"
 #include "platform/text/utf.h"
 #include "platform/thread/address_wait.h"
 #include "platform/window/screen.h"

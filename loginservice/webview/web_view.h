@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <string>
 
-#include "loginservice/ipc/ipc_message_dispatcher.h"
 #include "loginservice/webview/web_view_manger.h"
+#include "pageipc/ipc_message_dispatcher.h"
 #include "yybase/memory/observer_ptr.h"
 #include "yybase/memory/ref_ptr.h"
 

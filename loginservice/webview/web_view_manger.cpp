@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "loginservice/base/hardening.h"
-#include "loginservice/base/image_version.h"
 #include "loginservice/webview/cookie_query.h"
 #include "loginservice/webview/web_view.h"
-#include "pagehost/host_text.h"
-#include "pagehost/ipc_catalogue.h"
+#include "makerbase/hardening.h"
+#include "makerbase/image_version.h"
+#include "pageipc/host_text.h"
+#include "pageipc/ipc_catalogue.h"
 #include "platform/folders/folders.h"
 #include "platform/ipc/pipe_listener.h"
 #include "platform/ipc/user_socket.h"

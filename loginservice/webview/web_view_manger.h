@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loginservice/ipc/ipc_message_dispatcher.h"
+#include "pageipc/ipc_message_dispatcher.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/privilege/spawn.h"
 #include "platform/wait/process_handle.h"

@@ -8,7 +8,7 @@
 #include <future>
 
 #include "loginservice/webview/web_view_test_support.h"
-#include "pagehost/ipc_catalogue.h"
+#include "pageipc/ipc_catalogue.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/process/session_id.h"
 #include "yybase/threading/sequenced_task_runner.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "loginservice/ipc/ipc_message.h"
 #include "loginservice/webview/web_view.h"
 #include "loginservice/webview/web_view_manger.h"
+#include "pageipc/ipc_message.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"

@@ -19,10 +19,10 @@
 
 #include "pagehost/cookie_text.h"
 #include "pagehost/host_process_test_support.h"
-#include "pagehost/ipc_catalogue.h"
 #include "pagehost/page_client_test_support.h"
 #include "pagehost/qtengine/plain_x_window_test_support.h"
 #include "pagehost/qtengine/qt_engine_test_support.h"
+#include "pageipc/ipc_catalogue.h"
 #include "platform/folders/folders.h"
 #include "platform/net/testing/test_http_server.h"
 #include "platform/text/utf.h"

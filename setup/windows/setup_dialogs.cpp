@@ -3,13 +3,13 @@
 #include <memory>
 #include <optional>
 
+#include "install/core/setup_app.h"
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_centering.h"
 #include "platform/window/window_styles.h"
-#include "setup/installer/setup_app.h"
 #include "zuruva.h"
 #include "zuruva_find.h"
 

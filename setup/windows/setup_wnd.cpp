@@ -1,5 +1,8 @@
 #include "setup/windows/setup_wnd.h"
 
+#include "install/core/installer.h"
+#include "install/core/setup_app.h"
+#include "install/core/setup_messages.h"
 #include "platform/desktop/modal_folder_pick.h"
 #include "platform/desktop/web_address.h"
 #include "platform/folders/folders.h"
@@ -12,9 +15,6 @@
 #include "platform/window/window_centering.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
-#include "setup/installer/installer.h"
-#include "setup/installer/setup_app.h"
-#include "setup/installer/setup_messages.h"
 #include "setup/windows/setup_dialogs.h"
 #include "zuruva.h"
 #include "zuruva/core/window_icon_image.h"

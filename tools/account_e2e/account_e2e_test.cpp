@@ -13,10 +13,10 @@
 #include <string>
 
 #include "common/json_utils.h"
-#include "loginservice/base/text_routines.h"
-#include "loginservice/http/login_server_paths.h"
-#include "loginservice/http/nuv_downloader.h"
+#include "loginservice/downloads/login_server_paths.h"
+#include "loginservice/downloads/nuv_downloader.h"
 #include "mainapp/scancore/nuv_user_client.h"
+#include "makerbase/text_routines.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_loop.h"
 #include "tools/account_e2e/account_e2e_test_support.h"

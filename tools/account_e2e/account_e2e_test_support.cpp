@@ -13,7 +13,7 @@
 #include "common/json_utils.h"
 #include "common/log_capture_test_support.h"
 #include "common/log_writer.h"
-#include "loginservice/envelope/api_keys.h"
+#include "envelope/api_keys.h"
 #include "loginservice/helpers/service_settings.h"
 #include "loginservice/helpers/shell_open.h"
 #include "pagehost/qtengine/qt_engine_test_support.h"

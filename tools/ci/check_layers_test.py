@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layer check on small trees made for it: a clean tree passes, and each
-kind of wrong include or thread start fails naming the file and line."""
+kind of wrong include, link or thread start fails naming the file and line;
+and on this repository, with wrong lines added to its files."""
 
 import os
 import sys
@@ -85,10 +86,122 @@ class LayerCheckTest(unittest.TestCase):
         self.assertIn('not a rule', errors[0])
 
 
+    def test_includes_without_a_folder_are_found_through_the_include_folders(self):
+        ui = {
+            'ui/layer.txt': 'uses platform\ndeny ui/core ui/controls\n',
+            'ui/CMakeLists.txt': 'add_library(ui STATIC core/a.cpp)\n'
+                                 'target_include_directories(ui PUBLIC ${PROJECT_SOURCE_DIR} '
+                                 '${CMAKE_CURRENT_SOURCE_DIR}/include)\n',
+            'ui/include/ui.h': '',
+            'ui/controls/button.h': '',
+            'ui/core/a.cpp': '#include "ui.h"\n',
+        }
+        cases = [
+            ('a header of a folder not used', 'engine/core/gui.cpp', '#include "ui.h"\n', 'engine/core/gui.cpp:1:'),
+            ('a denied part, beside the file', 'ui/core/b.cpp', '#include "../controls/button.h"\n',
+             'ui/core/b.cpp:1:'),
+        ]
+        self.assertEqual(self.check(ui), [])
+        for name, path, text, where in cases:
+            with self.subTest(name):
+                errors = self.check(dict(ui, **{path: text}))
+                self.assertEqual(len(errors), 1, errors)
+                self.assertTrue(errors[0].startswith(where), errors[0])
+
+    def test_links_follow_the_same_rules(self):
+        made = {
+            'platform/CMakeLists.txt': 'add_library(vq_fd STATIC fd/fd.cpp)\n',
+            'engine/core/CMakeLists.txt': 'add_library(kr STATIC volume.cpp)\ntarget_link_libraries(kr PUBLIC vq_fd)\n',
+            'mainapp/CMakeLists.txt': 'add_library(app STATIC a.cpp)\n',
+        }
+        self.assertEqual(self.check(made), [])
+        cases = [
+            ('a folder not in uses', 'engine/core/CMakeLists.txt',
+             'add_library(kr STATIC volume.cpp)\ntarget_link_libraries(kr PRIVATE app)\n',
+             'engine/core/CMakeLists.txt:2: kr links app'),
+            ('a test of a folder not in uses', 'engine/CMakeLists.txt',
+             'vq_add_test(kr_test SOURCES t.cpp LIBS vq_fd app THREADED)\n',
+             'engine/CMakeLists.txt:1: kr_test links app'),
+            ('a denied part', 'mainapp/scancore/CMakeLists.txt',
+             'add_library(core STATIC c.cpp)\n\ntarget_link_libraries(core\n  PUBLIC vq_fd kr)\n',
+             'mainapp/scancore/CMakeLists.txt:3: core links kr'),
+        ]
+        for name, path, text, where in cases:
+            with self.subTest(name):
+                errors = self.check(dict(made, **{path: text}))
+                self.assertEqual(len(errors), 1, errors)
+                self.assertTrue(errors[0].startswith(where), errors[0])
+
+    def test_threads_start_only_where_named(self):
+        for start in ('worker_ = vq::platform::Thread("w", [this] { run(); });\n',
+                      'if (!platform::start_detached("w", work))\n', 'std::thread t([] {});\n'):
+            with self.subTest(start):
+                self.assertEqual(self.check({'platform/disks/watch.cpp': start,
+                                             'platform/layer.txt': 'system yes\nthreads platform/thread platform/disks/watch.cpp\n'}), [])
+                errors = self.check({'platform/disks/watch.cpp': start})
+                self.assertEqual(len(errors), 1, errors)
+                self.assertTrue(errors[0].startswith('platform/disks/watch.cpp:1:'), errors[0])
+
+    def test_grants_and_test_uses_widen_only_their_part(self):
+        rules = {'mainapp/layer.txt': 'uses platform\ngrant mainapp/scancore engine\ntests-use engine/testing\n'
+                                      'tests mainapp/probe.cpp\n'}
+        allowed = {'mainapp/scancore/k.cpp': '#include "engine/kr_api.h"\n',
+                   'mainapp/ui/k_test.cpp': '#include "engine/testing/fake.h"\n'}
+        self.assertEqual(self.check(dict(rules, **allowed)), [])
+        for path, text in (('mainapp/ui/k.cpp', '#include "engine/kr_api.h"\n'),
+                           ('mainapp/ui/k.cpp', '#include "engine/testing/fake.h"\n')):
+            with self.subTest(path=path, text=text):
+                errors = self.check(dict(rules, **{path: text}))
+                self.assertEqual(len(errors), 1, errors)
+
+    def test_folders_may_not_use_each_other(self):
+        errors = self.check({'platform/layer.txt': 'system yes\nuses engine\nthreads platform/thread\n'})
+        self.assertEqual(errors, ['engine/layer.txt: folders use each other: engine -> platform -> engine'])
+
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+
+
 class TheTreeTest(unittest.TestCase):
     def test_this_repository_keeps_its_layers(self):
-        root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
-        self.assertEqual(check_layers.check_tree(root), [])
+        self.assertEqual(check_layers.check_tree(ROOT), [])
+
+    def test_wrong_lines_added_to_this_repository_are_refused(self):
+        # (file, line added after its first, what the checker must say)
+        added = [
+            ('mainapp/windows/update_check.cpp', '#include "updateagent/cab_unpack.h"', 'mainapp/ may include only'),
+            ('mainapp/windows/update_check.cpp', '#include "engine/newfs/x.h"', 'mainapp/ may include only'),
+            ('loginservice/pagewnd/common_window.cpp', '#include "pagehost/host_text.h"',
+             'loginservice/ may include only'),
+            ('loginservice/pagewnd/common_window.cpp', '#include "pageipc/ipc_catalogue.h"',
+             'loginservice/ may include only'),
+            # A header without a folder, found through zuruva's include folder.
+            ('mainapp/scancore/scan_drivers.cpp', '#include "zuruva.h"', 'mainapp/scancore/ must not use zuruva/'),
+            ('mainapp/scancore/CMakeLists.txt', 'target_link_libraries(vq_scancore PRIVATE zuruva)',
+             'mainapp/scancore/ must not use zuruva/'),
+            ('updateagent/CMakeLists.txt', 'target_link_libraries(vq_update_agent PRIVATE vq_login_server)',
+             'updateagent/ may link only'),
+            ('loginservice/pagewnd/CMakeLists.txt', 'target_link_libraries(vq_web_view_window PRIVATE pagehost_core)',
+             'loginservice/ may link only'),
+            ('remover/remover_wnd.cpp', 'void Spin() { vq::platform::Thread("spin", [] {}).join(); }',
+             'threads start only in'),
+        ]
+        changes = {}
+        for path, line, _ in added:
+            text = changes.get(path)
+            if text is None:
+                with open(os.path.join(ROOT, path), encoding='utf-8') as f:
+                    text = f.read()
+            first, rest = text.split('\n', 1)
+            changes[path] = first + '\n' + line + '\n' + rest
+        errors = check_layers.check_tree(ROOT, changes)
+        for path, line, says in added:
+            with self.subTest(line):
+                number = changes[path].split('\n').index(line) + 1
+                found = [e for e in errors if e.startswith(f'{path}:{number}: ')]
+                self.assertEqual(len(found), 1, errors)
+                self.assertIn(says, found[0])
+        self.assertEqual(len(errors), len(added), errors)
 
 
 if __name__ == '__main__':

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "loginservice/ipc/ipc_message.h"
-#include "pagehost/ipc_catalogue.h"
+#include "pageipc/ipc_catalogue.h"
+#include "pageipc/ipc_message.h"
 
 namespace {
 

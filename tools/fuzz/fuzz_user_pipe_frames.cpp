@@ -9,31 +9,37 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "common/json_utils.h"
-#include "loginservice/server/pipe_records.h"
+#include "platform/text/utf.h"
 #include "userpipe/pipe_frame.h"
+#include "userpipe/pipe_records.h"
 
 namespace {
 
 using roro_vov_ozo::PipeFrameReader;
 
+// Each payload as both sides read it: the envelope, then every record.
 void decode(const std::string& text) {
-  Json::Value parsed;
-  const Json::Value& envelope = parsed;  // reads only, as the service's
-  int code = 0;
-  if (!JsonParseBuffer(text.data(), text.size(), parsed) || !envelope.isObject())
+  const std::optional<roro_vov_ozo::PipeMessage> message = roro_vov_ozo::ParsePipeMessage(text);
+  static_cast<void>(roro_vov_ozo::ParseFuncWndResponse(vq::text::from_utf8(text)));
+  static_cast<void>(roro_vov_ozo::ParseUserInfoMessage(text));
+  if (!message)
     return;
+  const Json::Value& envelope = message->envelope;
+  int code = 0;
   for (const char* key : {"pipeMsgType", "commandType", "msgInfoType", "queryType"})
-    static_cast<void>(ReadPipeInteger(envelope[key], &code));
-  static_cast<void>(ReadAppInfo(envelope));
-  static_cast<void>(ReadWndRequest(envelope));
-  static_cast<void>(ReadCustomWndRequest(envelope));
-  static_cast<void>(ReadAppCommand(envelope));
-  static_cast<void>(ReadFunctionQuery(envelope));
+    static_cast<void>(roro_vov_ozo::ReadPipeInteger(envelope[key], &code));
+  static_cast<void>(roro_vov_ozo::ReadAppInfo(envelope));
+  static_cast<void>(roro_vov_ozo::ReadUserInfo(envelope));
+  static_cast<void>(roro_vov_ozo::ReadWndRequest(envelope));
+  static_cast<void>(roro_vov_ozo::ReadCustomWndRequest(envelope));
+  static_cast<void>(roro_vov_ozo::ReadAppCommand(envelope));
+  static_cast<void>(roro_vov_ozo::ReadFunctionQuery(envelope));
+  static_cast<void>(roro_vov_ozo::ReadWndEvent(envelope));
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 #include <string>
 
 #include "common/app_settings.h"
+#include "install/core/install_paths.h"
+#include "install/core/installer.h"
+#include "install/core/setup_app.h"
+#include "install/core/setup_messages.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
@@ -22,10 +26,6 @@
 #include "remover/remover_wnd.h"
 #include "remover/uninstall_reasons.h"
 #include "remover/uninstaller.h"
-#include "setup/installer/install_paths.h"
-#include "setup/installer/installer.h"
-#include "setup/installer/setup_app.h"
-#include "setup/installer/setup_messages.h"
 #include "setup/windows/setup_dialogs.h"
 #include "setup/windows/setup_wnd.h"
 #include "tools/windowshots/shot_desktop.h"

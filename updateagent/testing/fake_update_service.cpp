@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include "common/text_utils.h"
-#include "loginservice/envelope/testing/api_test_peer.h"
+#include "envelope/testing/api_test_peer.h"
 #include "platform/folders/folders.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"

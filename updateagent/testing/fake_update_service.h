@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "loginservice/http/http_test_support.h"
+#include "http/http_test_support.h"
 #include "platform/net/testing/test_http_server.h"
 
 namespace update_testing {

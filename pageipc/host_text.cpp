@@ -1,0 +1,72 @@
+#include "pageipc/host_text.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace pagehost {
+namespace {
+
+bool IsWhiteSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+}  // namespace
+
+std::u16string_view TrimWhiteSpace(std::u16string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+std::u16string_view TrimSpaces(std::u16string_view text) {
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+}
+
+std::vector<std::u16string_view> SplitAt(std::u16string_view text, char16_t separator) {
+  std::vector<std::u16string_view> pieces;
+  size_t start = 0;
+  for (;;) {
+    const size_t found = text.find(separator, start);
+    if (found == std::u16string_view::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, found - start));
+    start = found + 1;
+  }
+}
+
+bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i]))
+      return false;
+  }
+  return true;
+}
+
+int ReadLeadingInt(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsWhiteSpace(text[i]))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+    negative = text[i++] == u'-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = value * 10 + (text[i] - u'0');
+    if (value > static_cast<int64_t>(INT_MAX) + 1)
+      value = static_cast<int64_t>(INT_MAX) + 1;
+  }
+  if (negative)
+    return static_cast<int>(-value);
+  return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+}  // namespace pagehost
