@@ -226,8 +226,8 @@ size_t CEasyCurl::BodySink(char* bytes, size_t size, size_t count, void* self) {
   if (total == 0)
     return 0;
   if (curl->file_.valid()) {
-    if (const int error = vq::platform::write_all(curl->file_.get(), bytes, total); error != 0) {
-      curl->last_system_error_ = error;
+    if (const vq::platform::Status written = vq::platform::write_all(curl->file_.get(), bytes, total); !written) {
+      curl->last_system_error_ = written.error().os_error;
       return 0;
     }
     return total;

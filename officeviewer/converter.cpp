@@ -37,7 +37,7 @@ bool write_profile(const std::string& job_folder) {
   int error = 0;
   platform::UniqueFd fd = platform::create_new_file(user + "/registrymodifications.xcu", 0600, &error);
   const std::string& text = converter_profile_settings();
-  return fd.valid() && platform::write_all(fd.get(), text.data(), text.size()) == 0 && fd.close() == 0;
+  return fd.valid() && platform::write_all(fd.get(), text.data(), text.size()).ok() && fd.close() == 0;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ CopyOutcome copy_pieces(IViewStream* stream, int fd, uint64_t limit) {
     copied += done;
     if (copied > limit)
       return CopyOutcome::too_large;
-    if (platform::write_all(fd, buffer.get(), done) != 0)
+    if (!platform::write_all(fd, buffer.get(), done))
       return CopyOutcome::write_failed;
   }
 }

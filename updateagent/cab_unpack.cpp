@@ -97,7 +97,7 @@ int SysWrite(mspack_file* file, void* buffer, int bytes) {
   auto* cab_file = reinterpret_cast<CabFile*>(file);
   if (cab_file->context && cab_file->context->SeesCancel())
     return -1;
-  return vq::platform::write_all(cab_file->fd, buffer, static_cast<size_t>(bytes)) == 0 ? bytes : -1;
+  return vq::platform::write_all(cab_file->fd, buffer, static_cast<size_t>(bytes)).ok() ? bytes : -1;
 }
 
 int SysSeek(mspack_file* file, off_t offset, int mode) {

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "engine/core/engine_state.h"
@@ -79,7 +78,7 @@ namespace {
 // Whether `count` more bytes leave the reserve free; a file system that
 // does not say how full it is gets the bytes.
 bool leaves_reserve(int fd, uint64_t count) {
-  std::optional<vq::platform::FileSystemSpace> space = vq::platform::file_system_space(fd);
+  const vq::platform::Result<vq::platform::FileSystemSpace> space = vq::platform::file_system_space(fd);
   if (!space)
     return true;
   const uint64_t reserve = vq::platform::reserve_in_force(space->total);
@@ -93,12 +92,15 @@ bool descriptor_sink(const uint8_t* data, uint32_t count, void* context, int, in
     return false;
   const int fd = *static_cast<int*>(context);
   int error = 0;
-  if (!data)
-    error = vq::platform::skip_ahead(fd, count);
-  else if (!leaves_reserve(fd, count))
+  if (data && !leaves_reserve(fd, count)) {
     error = ENOSPC;
-  else
-    error = vq::platform::write_all(fd, data, count);
+  } else {
+    // Holes are skipped over, not written.
+    const vq::platform::Status moved =
+        data ? vq::platform::write_all(fd, data, count) : vq::platform::skip_ahead(fd, count);
+    if (!moved)
+      error = moved.error().os_error;
+  }
   if (error != 0 && error_slot)
     *error_slot = error;
   return error == 0;
@@ -154,7 +156,7 @@ destination_file::~destination_file() {
 bool destination_file::finish(bool complete, int* error) {
   if (!made_.folder.valid())
     return false;
-  const std::optional<uint64_t> length = vq::platform::file_length(made_.file.get());
+  const vq::platform::Result<uint64_t> length = vq::platform::file_length(made_.file.get());
   const int close_error = made_.file.close();
   if (close_error != 0 && complete && error)
     *error = close_error;
@@ -164,7 +166,7 @@ bool destination_file::finish(bool complete, int* error) {
   }
   // What was written may be all the medium still holds of the item: it
   // stays, under a name that says it is not the whole item.
-  if (length.value_or(0) > 0) {
+  if (length && *length > 0) {
     const std::string name = made_.name;
     for (int n = 1; n <= 9; ++n) {
       const int renamed = made_.rename_to(name + (n == 1 ? ".partial" : ".partial-" + std::to_string(n)));

@@ -407,8 +407,8 @@ bool recover_to_file(recover_impl& volume, tagFileInfo& item, const char16_t* de
       *err = EIO;
     // Holes were skipped over: the length makes the ones at the end part of
     // the file.
-    if (int length_error = vq::platform::set_file_length(fd, done); length_error != 0 && ok) {
-      *err = length_error;
+    if (const vq::platform::Status length = vq::platform::set_file_length(fd, done); !length && ok) {
+      *err = length.error().os_error;
       ok = false;
     }
   }

@@ -90,8 +90,8 @@ bool scan_sector::recover_file(tagFileInfo& item, const char16_t* destination, i
   // Collectors skip holes without writing them: the length makes a hole at
   // the end part of the file.
   if (ok) {
-    if (int length_error = vq::platform::set_file_length(file.fd(), item.size); length_error != 0) {
-      *err = length_error;
+    if (const vq::platform::Status length = vq::platform::set_file_length(file.fd(), item.size); !length) {
+      *err = length.error().os_error;
       ok = false;
     }
   }

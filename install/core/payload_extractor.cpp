@@ -235,8 +235,9 @@ int CopyItemData(const ItemReader& read, int fd, const PayloadItem& item, CxLogg
       return kResultItemFailed;
     }
     written += static_cast<uint64_t>(count);
-    if (const int error = vq::platform::write_all(fd, buffer.data(), static_cast<size_t>(count)); error != 0) {
-      LogWriteError(logger, item.path, error);
+    if (const vq::platform::Status done = vq::platform::write_all(fd, buffer.data(), static_cast<size_t>(count));
+        !done) {
+      LogWriteError(logger, item.path, done.error().os_error);
       return kResultWriteFailed;
     }
     written_bytes(static_cast<uint64_t>(count));

@@ -40,7 +40,7 @@ bool publish_drive_letters(const std::vector<DeviceMapEntry>& letters) {
   platform::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd.valid())
     return false;
-  const bool written = platform::write_all(fd.get(), text.data(), text.size()) == 0 && fd.close() == 0;
+  const bool written = platform::write_all(fd.get(), text.data(), text.size()).ok() && fd.close() == 0;
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;

@@ -13,27 +13,13 @@
 
 namespace vq::platform {
 
-UniqueFd duplicate_fd(int fd) {
-  if (fd < 1)
-    return UniqueFd();
-  return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 1));
-}
-
-int write_all(int fd, const void* data, size_t count) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t w = ::write(fd, bytes + done, count - done);
-    if (w < 0 && errno == EINTR)
-      continue;
-    if (w <= 0)
-      return w < 0 ? errno : ENOSPC;
-    done += static_cast<size_t>(w);
-  }
-  return 0;
-}
-
 namespace {
+
+Error os_failure(const char* call, int error) {
+  Error failure = make_error(ErrorKind::io, std::string(call) + ": " + std::strerror(error));
+  failure.os_error = error;
+  return failure;
+}
 
 // Reads into `data` until `count` bytes came; `read` makes one attempt at
 // the given progress.
@@ -57,6 +43,26 @@ Status read_fully(void* data, size_t count, Read read) {
 
 }  // namespace
 
+UniqueFd duplicate_fd(int fd) {
+  if (fd < 1)
+    return UniqueFd();
+  return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 1));
+}
+
+Status write_all(int fd, const void* data, size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t w = ::write(fd, bytes + done, count - done);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      return os_failure("write", w < 0 ? errno : ENOSPC);
+    done += static_cast<size_t>(w);
+  }
+  return {};
+}
+
 Status read_exact(int fd, void* data, size_t count) {
   return read_fully(data, count, [fd](unsigned char* to, size_t left, size_t) { return ::read(fd, to, left); });
 }
@@ -69,42 +75,48 @@ Status read_exact_at(int fd, uint64_t offset, void* data, size_t count) {
   });
 }
 
-int skip_ahead(int fd, uint64_t count) {
+Status skip_ahead(int fd, uint64_t count) {
   if (count > static_cast<uint64_t>(INT64_MAX))
-    return EFBIG;
+    return os_failure("lseek", EFBIG);
   off_t here = ::lseek(fd, 0, SEEK_CUR);
   if (here < 0)
-    return errno;
+    return os_failure("lseek", errno);
   if (static_cast<uint64_t>(here) > static_cast<uint64_t>(INT64_MAX) - count)
-    return EFBIG;
-  return ::lseek(fd, static_cast<off_t>(count), SEEK_CUR) < 0 ? errno : 0;
+    return os_failure("lseek", EFBIG);
+  if (::lseek(fd, static_cast<off_t>(count), SEEK_CUR) < 0)
+    return os_failure("lseek", errno);
+  return {};
 }
 
-int set_file_length(int fd, uint64_t length) {
+Status set_file_length(int fd, uint64_t length) {
   if (length > static_cast<uint64_t>(INT64_MAX))
-    return EFBIG;
+    return os_failure("ftruncate", EFBIG);
   while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR)
-      return errno;
+      return os_failure("ftruncate", errno);
   }
-  return 0;
+  return {};
 }
 
-std::optional<uint64_t> file_length(int fd) {
+Result<uint64_t> file_length(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < 0)
-    return std::nullopt;
+  if (::fstat(fd, &st) != 0)
+    return os_failure("fstat", errno);
+  if (st.st_size < 0)
+    return make_error(ErrorKind::invalid, "fstat: a negative length");
   return static_cast<uint64_t>(st.st_size);
 }
 
-std::optional<FileSystemSpace> file_system_space(int fd) {
+Result<FileSystemSpace> file_system_space(int fd) {
   struct statvfs info {};
   int r;
   do {
     r = ::fstatvfs(fd, &info);
   } while (r < 0 && errno == EINTR);
-  if (r != 0 || info.f_frsize == 0)
-    return std::nullopt;
+  if (r != 0)
+    return os_failure("fstatvfs", errno);
+  if (info.f_frsize == 0)
+    return make_error(ErrorKind::invalid, "fstatvfs: no fragment size");
   return FileSystemSpace{uint64_t{info.f_bavail} * info.f_frsize, uint64_t{info.f_blocks} * info.f_frsize};
 }
 

@@ -1,13 +1,14 @@
 // Descriptor operations beyond opening: duplicating a descriptor someone
 // else owns, writing or reading a whole buffer, and leaving holes in a file.
-// Interrupted calls are resumed. Thread-safe (no state of their own). Single
+// Interrupted calls are resumed. Thread-safe (no state of their own). Every
+// fallible call answers a Status or Result whose error carries the system's
+// error number in `os_error`; a duplicate is a UniqueFd, empty for none. Single
 // transfer attempts are in nonblocking_io.h, the socket transfers with a
 // deadline in platform/ipc/user_socket.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "platform/fd/unique_fd.h"
 #include "platform/result/result.h"
@@ -19,9 +20,9 @@ namespace vq::platform {
 // for a descriptor below 1.
 [[nodiscard]] UniqueFd duplicate_fd(int fd);
 
-// Writes all `count` bytes, resuming after interruptions. 0 when done, else
-// the error number (ENOSPC for a write that makes no progress).
-[[nodiscard]] int write_all(int fd, const void* data, size_t count);
+// Writes all `count` bytes, resuming after interruptions. An error of kind
+// io when a write fails (ENOSPC for a write that makes no progress).
+[[nodiscard]] Status write_all(int fd, const void* data, size_t count);
 
 // Reads exactly `count` bytes from the file position, or from `offset`
 // without moving it. An error of kind io when a read fails or the file
@@ -31,15 +32,16 @@ namespace vq::platform {
 
 // Moves the file position `count` bytes on without writing: what is skipped
 // reads as zeros and, on file systems with sparse files, takes no space once
-// something is written after it or the length is set. 0 or the error number.
-[[nodiscard]] int skip_ahead(int fd, uint64_t count);
+// something is written after it or the length is set. EFBIG when the
+// position would pass the largest offset.
+[[nodiscard]] Status skip_ahead(int fd, uint64_t count);
 
-// Sets the file's length (a hole when it grows). 0 or the error number
-// (EFBIG when the file system cannot hold that length).
-[[nodiscard]] int set_file_length(int fd, uint64_t length);
+// Sets the file's length (a hole when it grows). EFBIG when the file system
+// cannot hold that length.
+[[nodiscard]] Status set_file_length(int fd, uint64_t length);
 
-// The length of the file `fd` refers to; empty when it cannot be had.
-[[nodiscard]] std::optional<uint64_t> file_length(int fd);
+// The length of the file `fd` refers to.
+[[nodiscard]] Result<uint64_t> file_length(int fd);
 
 // The file system that holds `fd`: the bytes a writer without privileges
 // may still use, and its whole size.
@@ -47,7 +49,7 @@ struct FileSystemSpace {
   uint64_t available = 0;
   uint64_t total = 0;
 };
-// Empty when the file system does not say.
-[[nodiscard]] std::optional<FileSystemSpace> file_system_space(int fd);
+// An error when the file system does not say.
+[[nodiscard]] Result<FileSystemSpace> file_system_space(int fd);
 
 }  // namespace vq::platform

@@ -38,8 +38,10 @@ Status replace_file(const std::string& path, std::string_view text, unsigned mod
   if (!fd.valid())
     return make_error(ErrorKind::io, "no file beside " + path + ": " + std::strerror(errno));
   int error = fchmod(fd.get(), mode) == 0 ? 0 : errno;
-  if (error == 0)
-    error = write_all(fd.get(), text.data(), text.size());
+  if (error == 0) {
+    if (const Status written = write_all(fd.get(), text.data(), text.size()); !written)
+      error = written.error().os_error;
+  }
   if (error == 0)
     error = fd.close();
   if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0)
@@ -69,8 +71,10 @@ Status copy_file_whole(const std::string& from, const std::string& to, unsigned 
       error = count < 0 ? errno : 0;
       break;
     }
-    if ((error = write_all(target.get(), buffer.data(), static_cast<size_t>(count))) != 0)
+    if (const Status written = write_all(target.get(), buffer.data(), static_cast<size_t>(count)); !written) {
+      error = written.error().os_error;
       break;
+    }
   }
   if (error == 0)
     error = target.close();

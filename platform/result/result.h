@@ -6,8 +6,15 @@
 // engine) keeps them while sharing the shape; functions of platform/ use the
 // default, Error with ErrorKind. Both are [[nodiscard]]: a failure is never
 // dropped without a look.
+//
+// Reading the side a result does not hold (value() or operator* on an error,
+// error() on a success) is a caller's fault. Debug builds stop there, naming
+// the read and the error held, so the fault shows at its call; release builds
+// throw std::bad_variant_access or std::bad_optional_access instead.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +43,26 @@ BasicError<Kind> make_error(Kind kind, std::string message) {
   return BasicError<Kind>{kind, std::move(message)};
 }
 
+namespace result_detail {
+
+[[noreturn]] inline void stop_on_misuse(const char* read, const char* held) {
+  std::fprintf(stderr, "Result misuse: %s read on a result that holds %s\n", read, held);
+  std::fflush(stderr);
+  std::abort();
+}
+
+template <typename E>
+[[noreturn]] void stop_on_value_of_error(const E& error) {
+  if constexpr (requires { error.message; }) {
+    const std::string held = "the error \"" + std::string(error.message) + "\"";
+    stop_on_misuse("value()", held.c_str());
+  } else {
+    stop_on_misuse("value()", "an error");
+  }
+}
+
+}  // namespace result_detail
+
 template <typename T, typename E = Error>
 class [[nodiscard]] Result {
  public:
@@ -44,15 +71,34 @@ class [[nodiscard]] Result {
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
+  T& value() {
+    check_holds_value();
+    return std::get<0>(v_);
+  }
+  const T& value() const {
+    check_holds_value();
+    return std::get<0>(v_);
+  }
   T& operator*() { return value(); }
   const T& operator*() const { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
-  const E& error() const { return std::get<1>(v_); }
+  const E& error() const {
+#ifndef NDEBUG
+    if (ok())
+      result_detail::stop_on_misuse("error()", "a value");
+#endif
+    return std::get<1>(v_);
+  }
 
  private:
+  void check_holds_value() const {
+#ifndef NDEBUG
+    if (!ok())
+      result_detail::stop_on_value_of_error(std::get<1>(v_));
+#endif
+  }
+
   std::variant<T, E> v_;
 };
 
@@ -64,7 +110,13 @@ class [[nodiscard]] Result<void, E> {
 
   bool ok() const { return !error_; }
   explicit operator bool() const { return ok(); }
-  const E& error() const { return *error_; }
+  const E& error() const {
+#ifndef NDEBUG
+    if (ok())
+      result_detail::stop_on_misuse("error()", "success");
+#endif
+    return error_.value();
+  }
 
  private:
   std::optional<E> error_;
