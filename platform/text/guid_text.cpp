@@ -20,6 +20,13 @@ std::string guid_text(const GuidBytes& bytes) {
   return text;
 }
 
-std::string braced_guid_text(const GuidBytes& bytes) { return "{" + guid_text(bytes) + "}"; }
+// Built in place: at -O3 GCC 12 takes "literal + temporary" for an
+// overlapping copy.
+std::string braced_guid_text(const GuidBytes& bytes) {
+  std::string text = "{";
+  text += guid_text(bytes);
+  text += '}';
+  return text;
+}
 
 }  // namespace vq::text
