@@ -126,12 +126,14 @@ click btn_file_path_leftbar
 wait 800
 click ck_select_all_child_leftbar#1
 wait 500
+recovery hold
 click btn_recovery_bottombar
 wait-state picker
 click folder_name#4
 wait 300
 click btn_ok
 wait-state recovery
+recovery release
 wait-state no-recovery
 wait 500
 shot $shots/10-card-recovered.png
