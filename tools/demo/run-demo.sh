@@ -108,12 +108,14 @@ shot $shots/7-recovered.png
 click btn_path_home_topbar
 wait-state box
 answer cancel
+wait-state no-box
 wait-state home
 EOF
   fi
   if [ -n "$disk_name" ]; then
     cat <<EOF
 click deep_recovery_item
+wait-state deep-page
 wait 1000
 shot $shots/8-deep-scan-page.png
 click recovery_item#1

@@ -352,6 +352,7 @@ bool Driver::StateHolds(const std::string& state) {
             (state == "scan" && page(1)) || (state == "picker" && picker) || (state == "no-picker" && !picker) ||
             (state == "recovery" && recovery) || (state == "no-recovery" && !recovery) ||
             (state == "unlock" && unlock) || (state == "no-unlock" && !unlock) ||
+            (state == "deep-page" && GlobalStateManager::GetInstance().IsDeepRecoveryMode()) ||
             (state == "scan-held" && TheScanHold().Reached()) || (state == "searched" && SearchAnswered(main)) ||
             to_utf8(ScanStateName(GlobalStateManager::GetInstance().GetScanState())) == state;
   });

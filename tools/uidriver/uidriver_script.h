@@ -14,6 +14,7 @@
 //                             no-picker (the recovery destination picker),
 //                             recovery, no-recovery (the progress window),
 //                             unlock, no-unlock (the BitLocker password box),
+//                             deep-page (the Deep Scan page is chosen),
 //                             searched (the search view shows its answer),
 //                             scan-held, or a scan state's name
 //                             ("ScanState_Finish")
