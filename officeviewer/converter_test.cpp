@@ -44,10 +44,10 @@ TEST(Converter, ArgumentsGiveEachDocumentItsFilterAndAProfileOfItsOwn) {
             std::string::npos);
 }
 
-// Whether the process runs (a zombie does not).
+// Whether the process runs (a zombie does not). Read without a stream
+// buffer's iterator, which throws when the process ends during the read.
 bool runs(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = platform::read_whole_file("/proc/" + std::to_string(pid) + "/stat");
   const size_t end = text.rfind(')');
   return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z' && text[end + 2] != 'X';
 }
