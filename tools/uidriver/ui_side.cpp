@@ -62,17 +62,10 @@ void UiSide::OnSettleMessage(uint64_t ticket) {
     for (zuruva::MenuWnd* open : zuruva::MenuWnd::OpenMenus())
       send_message(open->GetHwnd(), WM_PAINT, 0, 0);
   }
-  {
-    std::lock_guard lock(mu_);
-    handled_ = ticket;
-    settled_ = menu;
-    changed_.notify_all();
-  }
-  // The loop that handled this may be a box's that ends with this turn
-  // (one a queue-0 task opened inside the idle time): a message of its own
-  // brings the idle time that says the program has settled.
-  if (!menu)
-    post_message(hwnd_, WM_NULL, 0, 0);
+  std::lock_guard lock(mu_);
+  handled_ = ticket;
+  settled_ = menu;
+  changed_.notify_all();
 }
 
 bool UiSide::OnIdle() {
