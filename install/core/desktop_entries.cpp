@@ -13,6 +13,8 @@ std::string DesktopEntryText(const DesktopEntry& entry) {
   text.append("Name=").append(EscapeDesktopValue(entry.name)).append("\n");
   text.append("Exec=").append(EscapeDesktopValue(exec)).append("\n");
   text.append("Path=").append(EscapeDesktopValue(entry.working_folder)).append("\n");
+  if (!entry.icon.empty())
+    text.append("Icon=").append(EscapeDesktopValue(entry.icon)).append("\n");
   text += "Terminal=false\n";
   return text;
 }
@@ -37,13 +39,18 @@ void CreateShortcuts(const std::string& install_folder, const ShortcutNames& nam
                      const std::string& applications_folder, const std::string& desktop_folder) {
   const ShortcutPaths paths = GetShortcutPaths(names, applications_folder, desktop_folder);
   const std::string main_program = vq::platform::join_path(install_folder, kMainProgramFile);
+  std::string icon = vq::platform::join_path(install_folder, kProductIconFile);
+  if (!vq::platform::is_regular_file(icon))
+    icon.clear();
   if (!applications_folder.empty() && vq::platform::create_folders(paths.start_menu_folder, 0755)) {
-    (void)WriteDesktopEntry(paths.program_entry, {names.product, main_program, {"--from=startmenu"}, install_folder});
+    (void)WriteDesktopEntry(paths.program_entry,
+                            {names.product, main_program, {"--from=startmenu"}, install_folder, icon});
     (void)WriteDesktopEntry(paths.remover_entry, {names.remover + " " + names.product,
                                                   vq::platform::join_path(install_folder, kRemoverFile),
                                                   {},
-                                                  install_folder});
+                                                  install_folder,
+                                                  icon});
   }
   if (!paths.desktop_entry.empty())
-    (void)WriteDesktopEntry(paths.desktop_entry, {names.product, main_program, {"--from=lnk"}, install_folder});
+    (void)WriteDesktopEntry(paths.desktop_entry, {names.product, main_program, {"--from=lnk"}, install_folder, icon});
 }

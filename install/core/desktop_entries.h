@@ -6,8 +6,9 @@
 // (--from=lnk). Entries are named by the language texts "STRID_MERROW_NAME"
 // and "STRID_MERROW_REMOVER_ONLY" ("Vaultiq.desktop", "Uninstall
 // Vaultiq.desktop" in English), run their program in its own folder and are
-// made executable (desktops trust only executable launchers). Each file is
-// written beside its place and renamed into it.
+// made executable (desktops trust only executable launchers). They show the
+// product's icon when the install folder holds it. Each file is written
+// beside its place and renamed into it.
 //
 // Any thread; nothing throws.
 #pragma once
@@ -23,6 +24,7 @@ struct DesktopEntry {
   std::string program;
   std::vector<std::string> arguments;
   std::string working_folder;
+  std::string icon;  // an absolute path; empty: no Icon line
 };
 
 using vq::platform::EscapeDesktopValue;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/folders/scoped_temp_folder_test_support.h"
 
@@ -72,6 +73,35 @@ TEST(DesktopEntriesTest, ShortcutsGoToTheApplicationsFolderAndAnExistingDesktop)
   for (const auto& entry : fs::directory_iterator(temp / "Desktop"))
     names_there.push_back(entry.path().filename());
   EXPECT_EQ(names_there, std::vector<std::string>{"Vaultiq.desktop"}) << "nothing left beside the entry";
+}
+
+// The menu and desktop entries show the icon the payload installed; without
+// one they name none (a missing icon file would show as a broken image).
+TEST(DesktopEntriesTest, EntriesShowTheInstalledIcon) {
+  struct Case {
+    const char* name;
+    bool icon_installed;
+  };
+  const Case cases[] = {{"icon installed", true}, {"no icon", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempFolder temp;
+    const std::string install = temp / "My Apps";
+    fs::create_directories(install);
+    fs::create_directory(temp / "Desktop");
+    if (c.icon_installed)
+      std::ofstream(install + "/icon.png") << "png";
+    CreateShortcuts(install, {"Vaultiq", "Uninstall"}, temp / "applications", temp / "Desktop");
+    for (const std::string& entry :
+         {temp / "applications/Vaultiq/Vaultiq.desktop", temp / "applications/Vaultiq/Uninstall Vaultiq.desktop",
+          temp / "Desktop/Vaultiq.desktop"}) {
+      SCOPED_TRACE(entry);
+      const std::string text = read_whole_file(entry);
+      ASSERT_NE(text, "");
+      EXPECT_EQ(text.find("\nIcon=" + install + "/icon.png\n") != std::string::npos, c.icon_installed) << text;
+      EXPECT_EQ(text.find("Icon="), c.icon_installed ? text.find("\nIcon=") + 1 : std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ inline constexpr char16_t kPublisher[] = u"Corvix";
 
 inline constexpr char kMainProgramFile[] = "VaultiqMain";
 inline constexpr char kRemoverFile[] = "Remover";
+// The product's icon the payload installs beside the programs.
+inline constexpr char kProductIconFile[] = "icon.png";
 // The product's programs that must not run while their files change, in the
 // order they are stopped.
 inline constexpr const char* kProductPrograms[] = {"Glance", "VaultiqMain", "NuvLoginServer", "Utils/cef/PageHost64"};
