@@ -4,7 +4,7 @@
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 
-CrashReporter::CrashReporter() : CrashReporter(vq::text::to_utf8(FindMakerDll(u"FaultReport.dll"))) {}
+CrashReporter::CrashReporter() : CrashReporter(vq::text::to_utf8(FindMakerDll(kCrashReporterModule))) {}
 
 CrashReporter::CrashReporter(const std::string& path) {
   if (!path.empty() && vq::platform::is_regular_file(path))

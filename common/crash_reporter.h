@@ -8,6 +8,9 @@
 
 #include "platform/module/module.h"
 
+// The reporter's name as the programs look it up (FindMakerDll).
+inline constexpr char16_t kCrashReporterModule[] = u"FaultReport.dll";
+
 class CrashReporter {
  public:
   // The reporter in the program folder, or the library at `path` (tests).

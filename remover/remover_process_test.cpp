@@ -17,6 +17,8 @@
 
 #include "common/app_settings.h"
 #include "common/browser_scheme.h"
+#include "common/log_capture_test_support.h"
+#include "common/log_writer.h"
 #include "install/core/install_paths.h"
 #include "install/core/setup_test_support.h"
 #include "install/stats/stat_sender.h"
@@ -27,6 +29,7 @@
 #include "platform/process/child_process_test_support.h"
 #include "platform/process/run_process.h"
 #include "platform/text/utf.h"
+#include "platform/window/remote_window.h"
 #include "platform/zel/zel_net.h"
 #include "remover/remover_test_support.h"
 #include "remover/uninstaller.h"
@@ -39,6 +42,9 @@ using vq::platform::ScopedTempFolder;
 using vq::platform::SettingsStore;
 namespace fs = std::filesystem;
 using remover_testing::Touch;
+// The account service's window that takes a sign-in's callback from the
+// service's second start.
+constexpr char16_t kCallbackWindowClass[] = u"_NuvLsBrowserCallback_Class_";
 
 class RemoverProcessTest : public ::testing::Test {
  protected:
@@ -191,18 +197,82 @@ TEST_F(RemoverProcessTest, AfterUninstallingNoHandlerOpensTheServicesScheme) {
             "[Default Applications]\ntext/html=browser.desktop\n");
 }
 
+// The account service, started from the install folder as the main program
+// starts it, registers itself for its scheme: a sign-in's callback address
+// opened by the desktop's opener reaches the running service's callback
+// window through a second start of the service, and the main program never
+// starts. The uninstall takes the handler and its default back.
+TEST_F(RemoverProcessTest, ACallbackOpenedByTheDesktopReachesTheServiceUntilUninstalled) {
+  if (!fs::exists("/usr/bin/xdg-open"))
+    GTEST_SKIP() << "no xdg-open; tools/install-deps.sh installs xdg-utils";
+  Install();
+  // The payload's service, with the network module it loads beside it.
+  for (const char* file : {"NuvLoginServer", "libZelNetBase.so", "libZelBase.so", "SZel.ini"}) {
+    if (fs::exists(vq::platform::program_folder() + "/" + file))
+      fs::copy_file(vq::platform::program_folder() + "/" + file, install() + "/" + file);
+  }
+  std::map<std::string, std::string> environment =
+      setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine");
+  const std::string main_record = temp_ / "main-program-started";
+  environment["VQ_STUB_MAIN_RECORD"] = main_record;
+  vq::platform::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", temp_.path().c_str());
+
+  vq::platform::testing::ChildProcess service(install() + "/NuvLoginServer", {"--user_server=Dezud"}, environment);
+  // A client keeps the service from its idle end meanwhile.
+  vq::platform::testing::ChildProcess holder(vq::platform::program_folder() + "/pipe_probe",
+                                             {"--app=Dezud", "--query=LoginServer", "--frames=2", "--wait=60000"},
+                                             environment);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((!vq::win::find_remote_window(kCallbackWindowClass, u"Dezud") ||
+          DefaultHandler("nuvloginserver-dezud") != "nuvloginserver-dezud.desktop") &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(vq::win::find_remote_window(kCallbackWindowClass, u"Dezud")) << "the service serves its windows";
+  ASSERT_EQ(DefaultHandler("nuvloginserver-dezud"), "nuvloginserver-dezud.desktop");
+  EXPECT_NE(vq::platform::read_whole_file(home() + "/.local/share/applications/nuvloginserver-dezud.desktop")
+                .find("\nExec=" + install() + "/NuvLoginServer %u\n"),
+            std::string::npos)
+      << "the service registers its own program";
+
+  // A window number no page has: the service's callback window takes the
+  // hand-off from its own program's second start and says so.
+  environment["DISPLAY"] = ":0";  // xdg-open asks the handler only with a display
+  vq::platform::testing::ChildProcess opener(
+      "/usr/bin/xdg-open", {"nuvloginserver-dezud://callback?data=%7B%22hWnd%22%3A987654%7D"}, environment);
+  EXPECT_EQ(opener.wait(), 0);
+  const std::string service_log =
+      home() + "/.cache/Vaultiq/tmp/" + vq::text::to_utf8(kLogGuidFolder) + "/NuvLoginServerLogs.log";
+  const std::u16string taken = u"[NuvBrowser]Callback names no page window, hWnd[987654]";
+  const auto logged = [&] {
+    for (const vq::testing::LogLine& line : vq::testing::ParseLogFile(service_log)) {
+      if (line.message == taken)
+        return true;
+    }
+    return false;
+  };
+  while (!logged() && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(logged()) << "the running service took the callback";
+  EXPECT_FALSE(fs::exists(main_record)) << "the main program was started: "
+                                        << vq::platform::read_whole_file(main_record);
+  holder.signal(SIGTERM);
+  EXPECT_EQ(service.wait(), 0);
+
+  ASSERT_EQ(Run(install() + "/Remover", {"--silent"}), 0);
+  WaitForRemoverEvents();
+  EXPECT_EQ(DefaultHandler("nuvloginserver-dezud"), "");
+  EXPECT_FALSE(fs::exists(home() + "/.local/share/applications/nuvloginserver-dezud.desktop"));
+  EXPECT_EQ(vq::platform::read_whole_file(home() + "/.config/mimeapps.list").find("nuvloginserver"), std::string::npos);
+}
+
 // Both uninstaller processes, the one started from the install folder and
-// its copy in the temporary folder, load the crash reporter found beside
-// them and tell it of their start and their end.
+// its copy in the temporary folder, load the crash reporter of the install
+// folder (the copy finds it copied beside itself) and tell it of their start
+// and their end.
 TEST_F(RemoverProcessTest, TheCrashReporterHearsTheStartAndTheEndOfBothProcesses) {
   Install();
-  const std::string reporter = vq::platform::program_folder() + "/libFaultReportFake.so";
-  const std::string copy_folder = home() + "/.cache/Vaultiq/tmp";
-  fs::create_directories(copy_folder);
-  fs::permissions(home() + "/.cache/Vaultiq", fs::perms::owner_all);
-  fs::permissions(copy_folder, fs::perms::owner_all);
-  fs::copy_file(reporter, install() + "/libFaultReport.so");
-  fs::copy_file(reporter, copy_folder + "/libFaultReport.so");
+  fs::copy_file(vq::platform::program_folder() + "/libFaultReportFake.so", install() + "/libFaultReport.so");
   const std::string log = temp_ / "fault-report.log";
 
   ASSERT_EQ(Run(install() + "/Remover", {"--silent"}, {{"VQ_FAULT_REPORT_LOG", log}}), 0);
@@ -228,6 +298,31 @@ TEST_F(RemoverProcessTest, TheCrashReporterHearsTheStartAndTheEndOfBothProcesses
     SCOPED_TRACE(pid);
     EXPECT_EQ(made, (std::vector<std::string>{"Initialize", "OnExiting"}));
   }
+}
+
+// The copy that shows the window and does the work has the install
+// folder's crash reporter: a crash there leaves its report.
+TEST_F(RemoverProcessTest, ACrashOfTheTemporaryCopyLeavesAReport) {
+  Install();
+  fs::copy_file(vq::platform::program_folder() + "/libFaultReportFake.so", install() + "/libFaultReport.so");
+  // An older reporter left in the temporary folder is not the one loaded.
+  ASSERT_TRUE(vq::platform::ensure_private_folder(home() + "/.cache/Vaultiq"));
+  ASSERT_TRUE(vq::platform::ensure_private_folder(home() + "/.cache/Vaultiq/tmp"));
+  Touch(home() + "/.cache/Vaultiq/tmp/libFaultReport.so");
+  const std::string log = temp_ / "fault-report.log";
+  vq::platform::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", temp_.path().c_str());
+
+  ASSERT_EQ(Run(install() + "/Remover", {}, {{"VQ_FAULT_REPORT_LOG", log}}), 0);
+  const vq::win::RemoteWindow window = setup_testing::WaitForRemoteWindow(kRemoverWindowClass);
+  ASSERT_TRUE(window) << "the copy shows the uninstall window";
+  ASSERT_EQ(::kill(window.pid, SIGSEGV), 0);
+  const std::string report = "Crash " + std::to_string(window.pid) + " " + std::to_string(SIGSEGV) + "\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (vq::platform::read_whole_file(log).find(report) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(vq::platform::read_whole_file(log).find(report), std::string::npos) << vq::platform::read_whole_file(log);
 }
 
 // A second start of a window run brings the first one's window forward and
