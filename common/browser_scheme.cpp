@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "common/log_writer.h"
 #include "platform/desktop/desktop_entry_text.h"
@@ -19,57 +20,121 @@ constexpr char kDefaultsSection[] = "[Default Applications]";
 // A list past this is not the user's; an entry past this is not ours.
 constexpr uint64_t kMaxListBytes = 1u << 20;
 constexpr uint64_t kMaxEntryBytes = 64u << 10;
+// The entry's text around its program: the head up to "Exec=", the tail
+// from the address's field code on.
+constexpr char kEntryHead[] = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Zel Login Service\nExec=";
+
+std::string EntryTail(const std::string& scheme) {
+  return " %u\nMimeType=x-scheme-handler/" + scheme + ";\nNoDisplay=true\nTerminal=false\n";
+}
+
+// True when `text` is the entry written for the scheme, whatever program
+// its one Exec line names.
+bool IsEntryOfScheme(std::string_view text, const std::string& scheme) {
+  const std::string tail = EntryTail(scheme);
+  const std::string_view head = kEntryHead;
+  if (text.size() <= head.size() + tail.size() || !text.starts_with(head) || !text.ends_with(tail))
+    return false;
+  return text.substr(head.size(), text.size() - head.size() - tail.size()).find('\n') == std::string_view::npos;
+}
 
 bool IsSchemeCharacter(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
 }
 
-// `text` with `key`=`value` in the section, replacing the key's old line;
-// the section is added when missing. Every other line stays.
-std::string WithDefault(const std::string& text, const std::string& key, const std::string& value) {
-  std::istringstream in(text);
+// The lines of `text`, each with its line feed (the last may have none).
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+  return lines;
+}
+
+std::string_view WithoutFeed(std::string_view line) {
+  return line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
+}
+
+// A list this code can rewrite without changing what it says to anyone
+// else: UTF-8 lines ending in a line feed, each blank, a comment, a group
+// header or, inside a group, "key=value". A carriage return or any other
+// control character but tab makes it someone else's format (a reader that
+// keeps the CR in a value), so such a list is never touched.
+bool IsEditableList(std::string_view text) {
+  if (vq::text::to_utf8(vq::text::from_utf8(text)) != text)
+    return false;
+  bool in_group = false;
+  for (const std::string_view whole : Lines(text)) {
+    const std::string_view line = WithoutFeed(whole);
+    for (const char c : line) {
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+        return false;
+    }
+    if (line.empty() || line.front() == '#')
+      continue;
+    if (line.front() == '[') {
+      if (line.size() < 3 || line.back() != ']' || line.find_first_of("[]", 1) != line.size() - 1)
+        return false;
+      in_group = true;
+    } else if (!in_group || line.find('=') == 0 || line.find('=') == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `text` with `key`=`value` in the defaults section, replacing the key's old
+// line; the section is added when missing. Every other byte stays.
+std::string WithDefault(std::string_view text, const std::string& key, const std::string& value) {
   std::string out;
-  std::string line;
   bool in_section = false;
   bool written = false;
   const auto write = [&] {
+    if (!out.empty() && out.back() != '\n')
+      out += '\n';
     out += key + "=" + value + "\n";
     written = true;
   };
-  while (std::getline(in, line)) {
+  for (const std::string_view whole : Lines(text)) {
+    const std::string_view line = WithoutFeed(whole);
     if (!line.empty() && line.front() == '[') {
       if (in_section && !written)
         write();
       in_section = line == kDefaultsSection;
-    } else if (in_section && line.rfind(key + "=", 0) == 0) {
+    } else if (in_section && line.starts_with(key + "=")) {
       if (!written)
         write();
       continue;
     }
-    out += line + "\n";
+    out += whole;
   }
   if (!written) {
-    if (!in_section)
+    if (!in_section) {
+      if (!out.empty() && out.back() != '\n')
+        out += '\n';
       out += std::string(kDefaultsSection) + "\n";
+    }
     write();
   }
   return out;
 }
 
-// `text` without the lines `key`=`value` of the section; every other line
-// stays.
-std::string WithoutDefault(const std::string& text, const std::string& key, const std::string& value) {
+// `text` without the lines `key`=`value` of the defaults section; every
+// other byte stays.
+std::string WithoutDefault(std::string_view text, const std::string& key, const std::string& value) {
   const std::string ours = key + "=" + value;
-  std::istringstream in(text);
   std::string out;
-  std::string line;
   bool in_section = false;
-  while (std::getline(in, line)) {
+  for (const std::string_view whole : Lines(text)) {
+    const std::string_view line = WithoutFeed(whole);
     if (!line.empty() && line.front() == '[')
       in_section = line == kDefaultsSection;
     else if (in_section && line == ours)
       continue;
-    out += line + "\n";
+    out += whole;
   }
   return out;
 }
@@ -95,7 +160,7 @@ std::string SchemeOfEntry(const std::string& file_name) {
 void RemoveDefault(const std::string& config, const std::string& scheme) {
   const std::string list = config + "/mimeapps.list";
   const vq::platform::Result<std::string> old = vq::platform::read_small_file(list, kMaxListBytes);
-  if (!old.ok())
+  if (!old.ok() || !IsEditableList(old.value()))
     return;
   const std::string text = WithoutDefault(old.value(), "x-scheme-handler/" + scheme, scheme + ".desktop");
   if (text == old.value())
@@ -111,7 +176,13 @@ void RemoveDefault(const std::string& config, const std::string& scheme) {
 }  // namespace
 
 std::vector<std::string> UnregisterBrowserCallbackSchemes(const std::vector<std::string>& programs,
+                                                          const std::vector<std::u16string>& app_names,
                                                           const std::string& applications, const std::string& config) {
+  std::vector<std::string> own_schemes;
+  for (const std::u16string& name : app_names) {
+    if (const std::u16string scheme = BrowserCallbackScheme(name); !scheme.empty())
+      own_schemes.push_back(vq::text::to_utf8(scheme));
+  }
   std::vector<std::string> removed;
   std::error_code error;
   std::filesystem::directory_iterator it(applications, error);
@@ -121,13 +192,17 @@ std::vector<std::string> UnregisterBrowserCallbackSchemes(const std::vector<std:
     if (scheme.empty())
       continue;
     // Only a regular file (never through a link) holding exactly what we
-    // wrote for one of the programs is ours.
+    // write is ours: for one of the programs, or for any program when the
+    // scheme is one of the applications' own (an earlier build, or a copy
+    // of the service run from elsewhere, registered another path).
     const vq::platform::Result<std::string> text = vq::platform::read_small_file(item.path().string(), kMaxEntryBytes);
     if (!text.ok())
       continue;
-    const bool ours = std::any_of(programs.begin(), programs.end(), [&](const std::string& program) {
-      return !program.empty() && text.value() == BrowserSchemeEntryText(scheme, program);
-    });
+    const bool own_scheme = std::find(own_schemes.begin(), own_schemes.end(), scheme) != own_schemes.end();
+    const bool ours = (own_scheme && IsEntryOfScheme(text.value(), scheme)) ||
+                      std::any_of(programs.begin(), programs.end(), [&](const std::string& program) {
+                        return !program.empty() && text.value() == BrowserSchemeEntryText(scheme, program);
+                      });
     std::error_code gone;
     if (ours && std::filesystem::remove(item.path(), gone))
       removed.push_back(scheme);
@@ -152,10 +227,7 @@ std::u16string BrowserCallbackScheme(const std::u16string& app_name) {
 }
 
 std::string BrowserSchemeEntryText(const std::string& scheme, const std::string& program) {
-  std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Zel Login Service\n";
-  entry += "Exec=" + vq::platform::EscapeDesktopValue(vq::platform::ExecArgument(program)) + " %u\n";
-  entry += "MimeType=x-scheme-handler/" + scheme + ";\nNoDisplay=true\nTerminal=false\n";
-  return entry;
+  return kEntryHead + vq::platform::EscapeDesktopValue(vq::platform::ExecArgument(program)) + EntryTail(scheme);
 }
 
 bool RegisterBrowserCallbackScheme(const std::u16string& app_name, const std::u16string& program) {
@@ -179,10 +251,12 @@ bool RegisterBrowserCallbackScheme(const std::u16string& app_name, const std::u1
   const std::string config = vq::platform::xdg_config_home();
   const std::string list = config + "/mimeapps.list";
   // A missing list starts empty. One that cannot be read as a file (a link
-  // to the user's own, a list past 1 MiB) is left as it is: writing ours
-  // in its place would drop every other choice it holds.
+  // to the user's own, a folder, a list past 1 MiB) or not parsed as one is
+  // left as it is: writing ours in its place would drop every other choice
+  // it holds.
   const vq::platform::Result<std::string> old = vq::platform::read_small_file(list, kMaxListBytes);
-  if (!old.ok() && old.error().kind != vq::platform::ErrorKind::not_found) {
+  if ((!old.ok() && old.error().kind != vq::platform::ErrorKind::not_found) ||
+      (old.ok() && !IsEditableList(old.value()))) {
     WriteLog(kLogError, kSource, __LINE__, u"[NuvBrowser]RegisterScheme list[%s] unreadable, left as it is",
              vq::text::from_utf8(list));
     return false;

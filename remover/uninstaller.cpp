@@ -195,16 +195,20 @@ bool Uninstaller::DeleteProductRegistry() {
 }
 
 void Uninstaller::DeleteSchemeHandlers() {
-  if (install_folder_.empty() || env_.applications_folder.empty())
+  if (env_.applications_folder.empty())
     return;
   // The service registers the path it runs from: the folder's own name, or
-  // the one its links resolve to.
-  std::vector<std::string> programs{vq::platform::join_path(install_folder_, kLoginServerProgram)};
-  std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(install_folder_, error);
-  if (!error && resolved.string() != install_folder_)
-    programs.push_back(vq::platform::join_path(resolved.string(), kLoginServerProgram));
+  // the one its links resolve to. The main program's scheme goes whatever
+  // it names.
+  std::vector<std::string> programs;
+  if (!install_folder_.empty()) {
+    programs.push_back(vq::platform::join_path(install_folder_, kLoginServerProgram));
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(install_folder_, error);
+    if (!error && resolved.string() != install_folder_)
+      programs.push_back(vq::platform::join_path(resolved.string(), kLoginServerProgram));
+  }
   for (const std::string& scheme :
-       UnregisterBrowserCallbackSchemes(programs, env_.applications_folder, env_.config_folder))
+       UnregisterBrowserCallbackSchemes(programs, {kMainProgramAppName}, env_.applications_folder, env_.config_folder))
     Log(u"scheme handler removed: " + vq::text::from_utf8(scheme));
 }

@@ -11,6 +11,7 @@
 #include "loginservice/pagewnd/service_windows.h"
 #include "loginservice/server/nuv_user_server.h"
 #include "loginservice/webview/page_host_client.h"
+#include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/remote_window.h"
 #include "zuruva/core/framework.h"
@@ -24,6 +25,10 @@ const LongOption kLongOptions[] = {
 };
 
 constexpr char16_t kPageHostClientPrefix[] = u"r8i";
+
+// The program this process runs: the service registers itself for its URL
+// scheme and relaunches itself, never the main program beside it.
+std::u16string OwnProgramPath() { return vq::text::from_utf8(vq::platform::program_path()); }
 
 // The end of start-up that every path takes: the downloader and the
 // network library go.
@@ -59,7 +64,7 @@ ServiceModules DefaultServiceModules() {
   };
   m.uninit_page_host = [] { Nuv::uninit(); };
   m.register_scheme = [](const std::u16string& app_name) {
-    (void)RegisterBrowserCallbackScheme(app_name, GetMainExePath());
+    (void)RegisterBrowserCallbackScheme(app_name, OwnProgramPath());
   };
   return m;
 }
@@ -94,7 +99,7 @@ int CLoginApp::Run(const std::vector<std::u16string>& arguments) {
   if (modules_.try_browser_callback && modules_.try_browser_callback(arguments))
     return 0;
   ParseArguments(arguments, GetLoginServerLongOptions(), options_);
-  if (!RelaunchUnelevated(GetMainExePath(), arguments, CurrentShellStartFacts()))
+  if (!RelaunchUnelevated(OwnProgramPath(), arguments, CurrentShellStartFacts()))
     return 0;
   if (LoadZelNetBaseFile(FindMakerDll(u"ZelNetBase.dll")) != 0) {
     WriteLog(kLogError, u"CLoginApp::Run", __LINE__, u"[NuvStart]Load network module failed!");
@@ -116,7 +121,7 @@ int CLoginApp::Serve(const std::u16string& app_name) {
   zuruva::Init(u"resources\\", u"themes\\default", u"lang", 1);
   httpworker::worker::GetInstance().Init();
   if (modules_.init_page_host)
-    modules_.init_page_host(GetParentFolder(GetMainExePath()), client_name);
+    modules_.init_page_host(GetProgramFilePath(), client_name);
   if (modules_.register_scheme)
     modules_.register_scheme(app_name);
 

@@ -3,6 +3,7 @@
 // application at start-up. Plain value.
 #pragma once
 
+#include "common/browser_scheme.h"
 #include "userpipe/pipe_records.h"
 
 using AppInfo = roro_vov_ozo::AppInfo;
@@ -12,6 +13,6 @@ using AppInfo = roro_vov_ozo::AppInfo;
 // main program's full path; appVersion "%d.%d.%d.%d" of its own file.
 inline AppInfo MainAppInfo() {
   AppInfo info;
-  info.appName = u"Dezud";
+  info.appName = kMainProgramAppName;
   return info;
 }
