@@ -123,19 +123,42 @@ std::string WithDefault(std::string_view text, const std::string& key, const std
 }
 
 // `text` without the lines `key`=`value` of the defaults section; every
-// other byte stays.
+// other byte stays, but for a section header (and the blank lines after it)
+// that only held lines taken out, as when the registration made the section.
 std::string WithoutDefault(std::string_view text, const std::string& key, const std::string& value) {
   const std::string ours = key + "=" + value;
   std::string out;
+  std::string held;  // a defaults header and blank lines, until something else is in its section
   bool in_section = false;
+  bool removed = false;
+  const auto end_section = [&] {
+    if (!removed)
+      out += held;
+    held.clear();
+    removed = false;
+  };
   for (const std::string_view whole : Lines(text)) {
     const std::string_view line = WithoutFeed(whole);
-    if (!line.empty() && line.front() == '[')
+    if (!line.empty() && line.front() == '[') {
+      end_section();
       in_section = line == kDefaultsSection;
-    else if (in_section && line == ours)
+      if (in_section) {
+        held = whole;
+        continue;
+      }
+    } else if (in_section && line == ours) {
+      removed = true;
       continue;
+    } else if (!held.empty() && line.empty()) {
+      held += whole;
+      continue;
+    } else if (!held.empty()) {
+      out += held;
+      held.clear();
+    }
     out += whole;
   }
+  end_section();
   return out;
 }
 
@@ -166,6 +189,13 @@ void RemoveDefault(const std::string& config, const std::string& scheme) {
   if (text == old.value())
     return;
   std::error_code error;
+  if (text.empty()) {
+    // Nothing but what the registration wrote: the list goes as it came.
+    if (!std::filesystem::remove(list, error))
+      WriteLog(kLogError, kUnregisterSource, __LINE__, u"[NuvBrowser]UnregisterScheme list[%s] not removed",
+               vq::text::from_utf8(list));
+    return;
+  }
   const auto mode = std::filesystem::status(list, error).permissions();
   const unsigned bits = error ? 0644u : static_cast<unsigned>(mode & std::filesystem::perms::mask);
   if (!vq::platform::replace_file(list, text, bits).ok())

@@ -171,6 +171,41 @@ TEST_F(BrowserScheme, AParsedListKeepsEveryOtherByte) {
   EXPECT_EQ(ReadText(home_ / ".config/mimeapps.list"), before + "\n");
 }
 
+// What the registration alone wrote goes with it: a section it added, and a
+// list it made; a section that holds anything else stays.
+TEST_F(BrowserScheme, WhatOnlyTheRegistrationWroteGoesWithIt) {
+  struct Case {
+    const char* name;
+    const char* before;  // null: no list
+    const char* after;   // null: no list
+  };
+  const Case cases[] = {
+      {"no list", nullptr, nullptr},
+      {"another section", "[Added Associations]\ntext/plain=editor.desktop;\n",
+       "[Added Associations]\ntext/plain=editor.desktop;\n"},
+      {"a comment in the section", "[Default Applications]\n# mine\n", "[Default Applications]\n# mine\n"},
+      // Once it held only our line, an empty section looks like one we made.
+      {"an empty section", "[Default Applications]\n\n[Added Associations]\n", "[Added Associations]\n"},
+  };
+  const std::string list = home_ / ".config/mimeapps.list";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(home_ / ".config");
+    ASSERT_TRUE(vq::platform::create_folders(home_ / ".config"));
+    if (c.before)
+      std::ofstream(list) << c.before;
+    ASSERT_TRUE(RegisterBrowserCallbackScheme(u"Probe", u"/opt/NuvLoginServer"));
+    ASSERT_NE(ReadText(list).find("x-scheme-handler/nuvloginserver-probe=nuvloginserver-probe.desktop\n"),
+              std::string::npos);
+    UnregisterBrowserCallbackSchemes({"/opt/NuvLoginServer"}, {}, home_ / ".local/share/applications",
+                                     home_ / ".config");
+    EXPECT_EQ(vq::platform::path_exists(list), c.after != nullptr);
+    if (c.after) {
+      EXPECT_EQ(ReadText(list), c.after);
+    }
+  }
+}
+
 // The main program's scheme is ours whatever program its entry names (an
 // earlier build registered the main program); an entry someone edited, a
 // link, and other applications' schemes for other programs stay.

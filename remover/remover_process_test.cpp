@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -88,6 +90,61 @@ class RemoverProcessTest : public ::testing::Test {
     ASSERT_EQ(Run(setup, {"--silent"}), 0);
     fs::copy_file(vq::platform::program_folder() + "/Remover", install() + "/Remover",
                   fs::copy_options::overwrite_existing);
+  }
+
+  // The payload's account service, with the network module it loads beside
+  // it and, with `page_host`, the browser host and the stub engine, listed
+  // in the install manifest as if the payload had held them.
+  void InstallService(bool page_host) {
+    std::vector<std::pair<std::string, std::string>> files;  // place, source
+    for (const char* file : {"NuvLoginServer", "libZelNetBase.so", "libZelBase.so", "SZel.ini"})
+      files.emplace_back(file, vq::platform::program_folder() + "/" + file);
+    if (page_host) {
+      files.emplace_back("Utils/cef/PageHost64", vq::platform::program_folder() + "/Utils/cef/PageHost64");
+      files.emplace_back("Utils/cef/brz/libchrome.so", vq::platform::program_folder() + "/testengine/libchrome.so");
+    }
+    std::ofstream manifest(install() + "/.vaultiq-install", std::ios::app);
+    if (page_host)
+      manifest << "Utils/cef/brz/\n";
+    for (const auto& [place, source] : files) {
+      if (!fs::exists(source))
+        continue;
+      fs::create_directories(fs::path(install() + "/" + place).parent_path());
+      fs::copy_file(source, install() + "/" + place);
+      manifest << place << "\n";
+    }
+  }
+
+  // The account service started from the install folder as the main
+  // program starts it, with a client that keeps it from its idle end.
+  struct ServiceRun {
+    std::unique_ptr<vq::platform::testing::ChildProcess> service;
+    std::unique_ptr<vq::platform::testing::ChildProcess> holder;
+    // The service ends after its last client; its exit code.
+    int End() {
+      holder->signal(SIGTERM);
+      return service->wait();
+    }
+  };
+  // Waits (at most 60 s) until the service serves its callback window (the
+  // caller's XDG_RUNTIME_DIR is the environment's); no service when it did
+  // not.
+  ServiceRun StartService(const std::map<std::string, std::string>& environment) {
+    ServiceRun run;
+    run.service = std::make_unique<vq::platform::testing::ChildProcess>(
+        install() + "/NuvLoginServer", std::vector<std::string>{"--user_server=Dezud"}, environment);
+    run.holder = std::make_unique<vq::platform::testing::ChildProcess>(
+        vq::platform::program_folder() + "/pipe_probe",
+        std::vector<std::string>{"--app=Dezud", "--query=LoginServer", "--frames=2", "--wait=60000"}, environment);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!vq::win::find_remote_window(kCallbackWindowClass, u"Dezud") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!vq::win::find_remote_window(kCallbackWindowClass, u"Dezud")) {
+      ADD_FAILURE() << "the service does not serve its windows";
+      run.End();
+      run.service.reset();
+    }
+    return run;
   }
 
   // Waits (at most 60 s) until the uninstall's three events arrived.
@@ -206,11 +263,7 @@ TEST_F(RemoverProcessTest, ACallbackOpenedByTheDesktopReachesTheServiceUntilUnin
   if (!fs::exists("/usr/bin/xdg-open"))
     GTEST_SKIP() << "no xdg-open; tools/install-deps.sh installs xdg-utils";
   Install();
-  // The payload's service, with the network module it loads beside it.
-  for (const char* file : {"NuvLoginServer", "libZelNetBase.so", "libZelBase.so", "SZel.ini"}) {
-    if (fs::exists(vq::platform::program_folder() + "/" + file))
-      fs::copy_file(vq::platform::program_folder() + "/" + file, install() + "/" + file);
-  }
+  InstallService(false);
   std::map<std::string, std::string> environment =
       setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine");
   const std::string main_record = temp_ / "main-program-started";
@@ -218,17 +271,9 @@ TEST_F(RemoverProcessTest, ACallbackOpenedByTheDesktopReachesTheServiceUntilUnin
   vq::platform::ScopedEnv env;
   env.set("XDG_RUNTIME_DIR", temp_.path().c_str());
 
-  vq::platform::testing::ChildProcess service(install() + "/NuvLoginServer", {"--user_server=Dezud"}, environment);
-  // A client keeps the service from its idle end meanwhile.
-  vq::platform::testing::ChildProcess holder(vq::platform::program_folder() + "/pipe_probe",
-                                             {"--app=Dezud", "--query=LoginServer", "--frames=2", "--wait=60000"},
-                                             environment);
+  ServiceRun run = StartService(environment);
+  ASSERT_TRUE(run.service);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((!vq::win::find_remote_window(kCallbackWindowClass, u"Dezud") ||
-          DefaultHandler("nuvloginserver-dezud") != "nuvloginserver-dezud.desktop") &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(vq::win::find_remote_window(kCallbackWindowClass, u"Dezud")) << "the service serves its windows";
   ASSERT_EQ(DefaultHandler("nuvloginserver-dezud"), "nuvloginserver-dezud.desktop");
   EXPECT_NE(vq::platform::read_whole_file(home() + "/.local/share/applications/nuvloginserver-dezud.desktop")
                 .find("\nExec=" + install() + "/NuvLoginServer %u\n"),
@@ -251,19 +296,90 @@ TEST_F(RemoverProcessTest, ACallbackOpenedByTheDesktopReachesTheServiceUntilUnin
     }
     return false;
   };
-  while (!logged() && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60))
+  while (!logged() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(logged()) << "the running service took the callback";
   EXPECT_FALSE(fs::exists(main_record)) << "the main program was started: "
                                         << vq::platform::read_whole_file(main_record);
-  holder.signal(SIGTERM);
-  EXPECT_EQ(service.wait(), 0);
+  EXPECT_EQ(run.End(), 0);
 
   ASSERT_EQ(Run(install() + "/Remover", {"--silent"}), 0);
   WaitForRemoverEvents();
   EXPECT_EQ(DefaultHandler("nuvloginserver-dezud"), "");
   EXPECT_FALSE(fs::exists(home() + "/.local/share/applications/nuvloginserver-dezud.desktop"));
-  EXPECT_EQ(vq::platform::read_whole_file(home() + "/.config/mimeapps.list").find("nuvloginserver"), std::string::npos);
+  EXPECT_FALSE(fs::exists(home() + "/.config/mimeapps.list")) << "the registration alone wrote it";
+}
+
+// The folders README.md's "What it does not do" says an uninstall leaves:
+// every "~/..." it names after "it leaves:", relative to the home folder
+// (names holding a placeholder are patterns, left out).
+std::set<std::string> ReadmeLeftovers(const std::string& readme) {
+  const size_t section = readme.find("## What it does not do");
+  const size_t leaves = readme.find("it leaves:", section);
+  const size_t end = readme.find("\n- ", leaves);
+  std::set<std::string> named;
+  if (section == std::string::npos || leaves == std::string::npos)
+    return named;
+  const std::string text = readme.substr(leaves, end == std::string::npos ? std::string::npos : end - leaves);
+  for (size_t at = text.find("`~/"); at != std::string::npos; at = text.find("`~/", at + 1)) {
+    const size_t close = text.find('`', at + 1);
+    if (close == std::string::npos)
+      break;
+    const std::string path = text.substr(at + 3, close - at - 3);
+    if (path.find('<') == std::string::npos)
+      named.insert(path);
+  }
+  return named;
+}
+
+// An install, a run of the account service with its browser host, and an
+// uninstall leave exactly the folders README.md names: nothing it does not
+// name, and nothing it names that such a run does not make, but for what
+// only the real engine or a sign-in's downloads make.
+TEST_F(RemoverProcessTest, WhatAnUninstallLeavesIsWhatTheReadmeNames) {
+  const char* source = std::getenv("VQ_SOURCE_DIR");
+  if (source == nullptr || *source == 0)
+    GTEST_SKIP() << "VQ_SOURCE_DIR names no source tree";
+  const std::set<std::string> named =
+      ReadmeLeftovers(vq::platform::read_whole_file(std::string(source) + "/README.md"));
+  ASSERT_FALSE(named.empty()) << "README.md names what an uninstall leaves";
+  Install();
+  InstallService(true);
+  std::map<std::string, std::string> environment =
+      setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine");
+  vq::platform::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", temp_.path().c_str());
+  {
+    ServiceRun run = StartService(environment);
+    ASSERT_TRUE(run.service);
+    EXPECT_EQ(run.End(), 0);
+  }
+  ASSERT_EQ(Run(install() + "/Remover", {"--silent"}), 0);
+  WaitForRemoverEvents();
+
+  // Files, links and empty folders, but for the user's own.
+  std::set<std::string> left;
+  for (auto it = fs::recursive_directory_iterator(home()); it != fs::recursive_directory_iterator(); ++it) {
+    if (!it->is_directory() || it->is_symlink() || fs::is_empty(it->path()))
+      left.insert(fs::relative(it->path(), home()));
+  }
+  left.erase("Desktop/notes.txt");
+  left.erase("apps/Vaultiq/my-notes.txt");
+  const auto under = [](const std::string& path, const std::string& folder) {
+    return path == folder || path.starts_with(folder + "/");
+  };
+  for (const std::string& path : left) {
+    EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const std::string& n) { return under(path, n); }))
+        << "left but not named: ~/" << path;
+  }
+  // Made by what this run has not: the Qt WebEngine engine (the stub
+  // stands in), and the pictures a sign-in downloads.
+  const std::set<std::string> made_elsewhere{".local/share/PageHost64/QtWebEngine", ".local/share/NuvLoginServer/data"};
+  for (const std::string& folder : named) {
+    EXPECT_TRUE(made_elsewhere.count(folder) ||
+                std::any_of(left.begin(), left.end(), [&](const std::string& path) { return under(path, folder); }))
+        << "named but never left: ~/" << folder;
+  }
 }
 
 // Both uninstaller processes, the one started from the install folder and
