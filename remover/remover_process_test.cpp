@@ -372,9 +372,10 @@ TEST_F(RemoverProcessTest, WhatAnUninstallLeavesIsWhatTheReadmeNames) {
     EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const std::string& n) { return under(path, n); }))
         << "left but not named: ~/" << path;
   }
-  // Made by what this run has not: the Qt WebEngine engine (the stub
-  // stands in), and the pictures a sign-in downloads.
-  const std::set<std::string> made_elsewhere{".local/share/PageHost64/QtWebEngine", ".local/share/NuvLoginServer/data"};
+  // Made by what this run has not: the Qt WebEngine engine and Mesa under
+  // it (the stub stands in), and the pictures a sign-in downloads.
+  const std::set<std::string> made_elsewhere{".local/share/PageHost64/QtWebEngine", ".cache/mesa_shader_cache",
+                                             ".local/share/NuvLoginServer/data"};
   for (const std::string& folder : named) {
     EXPECT_TRUE(made_elsewhere.count(folder) ||
                 std::any_of(left.begin(), left.end(), [&](const std::string& path) { return under(path, folder); }))
