@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/log_writer.h"
 #include "common/maker_libs.h"
 #include "common/text_utils.h"
 #include "envelope/api_envelope.h"
@@ -91,5 +92,6 @@ void NetworkModule::ReportInstFinish(const UpdateTaskInfo& task) {
   static ExitWait exit_wait;
   std::string url = StatisticsReportUrl(task, CurrentIdentity(), NewGuidDigits());
   // Without a thread the report is lost, as a failed transfer loses it.
-  (void)PendingReports().start("Statistics", [url = std::move(url)] { PerformReport(url, 0); });
+  if (!PendingReports().start("Statistics", [url = std::move(url)] { PerformReport(url, 0); }))
+    VQ_LOG(kLogError, u"No thread for the install report of task %u: it is lost", task.task_id);
 }

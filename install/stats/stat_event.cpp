@@ -7,6 +7,7 @@
 #include "common/app_paths.h"
 #include "common/app_settings.h"
 #include "common/text_utils.h"
+#include "install/logger/cx_logger.h"
 #include "install/machineid/machine_id.h"
 #include "platform/text/utf.h"
 #include "platform/thread/task_group.h"
@@ -84,12 +85,15 @@ void PostStatEvent(std::u16string_view event, std::u16string_view ext, std::u16s
                    std::u16string_view channel, const StatEventSources& sources, const StatEndpoint& endpoint) {
   std::string body = Json::StyledWriter().write(BuildStatRecord(event, ext, entry, channel, sources));
   // No thread: the event is lost, as any other failure loses it.
-  (void)Sending().start("Stat Sender", [body = std::move(body), endpoint] {
+  const auto started = Sending().start("Stat Sender", [body = std::move(body), endpoint] {
     (void)SendStatRequest(body, endpoint);
     // TLS leaves per-thread state that is otherwise freed only once the
     // thread has ended, after the program may already have counted it done.
     OPENSSL_thread_stop();
   });
+  if (!started)
+    CxLogger::Instance()->Write(u"StatEvent", u"No thread to send the event %s: it is lost",
+                                std::u16string(event).c_str());
 }
 
 bool WaitForStatEvents(std::chrono::milliseconds limit) { return Sending().wait_all(limit); }

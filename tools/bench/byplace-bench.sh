@@ -17,7 +17,9 @@ bench_work
 
 bench_image "$files"
 cd "$build/bin"
-VQ_BENCH_IMAGE="$image" ./vq_byplace_bench --gtest_brief=1 >"$work/out.txt"
+# The program's scratch folders go to the work folder, which goes with it.
+mkdir -p "$work/tmp"
+TMPDIR="$work/tmp" VQ_BENCH_IMAGE="$image" ./vq_byplace_bench --gtest_brief=1 >"$work/out.txt"
 grep -E '^(update|rebuild|check|node)' "$work/out.txt"
 python3 - "$work/out.txt" "$here" <<'PY'
 import re, sys

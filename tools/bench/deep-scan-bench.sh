@@ -14,8 +14,11 @@
 #     back whole, and the packages each gets back byte-identical;
 #   - output bytes over original bytes, for krtool, for krtool's carved
 #     files alone, and for PhotoRec;
-#   - the median wall time and peak memory of `krtool scan --raw`,
-#     `krtool recover --raw`, PhotoRec and a plain `cat`, the read limit.
+#   - the median and least wall time and the peak memory of `krtool scan
+#     --raw`, `krtool recover --raw`, PhotoRec and a plain `cat`, the read
+#     limit, each run in turn RUNS times.
+# Goal: `krtool recover --raw` in at most 0.3 of PhotoRec's time (medians),
+# with a peak of at most 100 MiB.
 # Last, false starts: an image of random 4 KiB blocks taken from inside the
 # files (never a file's first block) is deep-scanned, and the blocks in
 # which a carved file starts are counted; BEFORE=DIR does the same with the
@@ -119,17 +122,18 @@ for line in open(sys.argv[1]):
     tool, seconds, kib = line.split()
     runs[tool].append((float(seconds), int(kib)))
 base = statistics.median(s for s, _ in runs["cat"])
-print("tool median_seconds peak_kib ratio_to_cat runs")
+print("tool median_seconds min_seconds peak_kib ratio_to_cat runs")
 for tool in ("cat", "krtool-scan", "krtool-recover", "photorec"):
     seconds = statistics.median(s for s, _ in runs[tool])
-    print(tool, "%.2f" % seconds, max(k for _, k in runs[tool]), "%.2f" % (seconds / base),
+    print(tool, "%.2f" % seconds, "%.2f" % min(s for s, _ in runs[tool]), max(k for _, k in runs[tool]),
+          "%.2f" % (seconds / base),
           " ".join("%.2f" % s for s, _ in runs[tool]))
 median = lambda tool: statistics.median(s for s, _ in runs[tool])
 peak = max(k for _, k in runs["krtool-recover"])
 ratio = median("krtool-recover") / median("photorec")
 print(summary_line("deep-scan", "krtool recover --raw %.2f s, %d KiB" % (median("krtool-recover"), peak),
            "PhotoRec %.2f s, %d KiB" % (median("photorec"), max(k for _, k in runs["photorec"])), "%.2f" % ratio,
-           "faster than PhotoRec, peak <= 100 MiB", ratio <= 1 and peak <= 100 * 1024))
+           "<= 0.3 of PhotoRec's time, peak <= 100 MiB", ratio <= 0.3 and peak <= 100 * 1024))
 PY
 grep -v '^summary ' "$work/medians.txt"
 echo

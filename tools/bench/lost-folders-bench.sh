@@ -10,7 +10,8 @@
 # record: a folder's full path is as long as its depth, so printing every
 # path of a chain N deep grows with the square of N whatever the engine
 # does, and would time the printing rather than the rebuilding.
-# Goal: the ring within twice the tree's time and memory.
+# Goal: the ring within twice the tree's time and memory (medians of ROUNDS
+# alternating rounds, default 3).
 #   tools/bench/lost-folders-bench.sh [BUILD_DIR] [N]
 set -eu
 build=${1:-build}
@@ -46,17 +47,28 @@ write(work + "/tree.img", lambda i: (i - 1) // 2 if i else None,
 PY
 
 echo "$count folder sectors, $((count / 2048)) MiB each image"
+rounds=${ROUNDS:-3}
 printf '%-38s %10s %12s  %s\n' "run" "seconds" "peak KiB" "totals"
-for shape in tree ring; do
-  /usr/bin/time -f "%e %M" -o "$work/$shape.time" "$build/bin/krtool" scan "$work/$shape.img" --raw --summary \
-    2>/dev/null >"$work/$shape.out" || true
-  read -r s kib <"$work/$shape.time"
-  printf '%-38s %10s %12s  %s\n' "krtool scan --raw --summary, $shape" "$s" "$kib" "$(tail -n 1 "$work/$shape.out")"
+: >"$work/rounds.txt"
+i=0
+while [ "$i" -lt "$rounds" ]; do
+  for shape in tree ring; do
+    /usr/bin/time -f "%e %M" -o "$work/$shape.time" "$build/bin/krtool" scan "$work/$shape.img" --raw --summary \
+      2>/dev/null >"$work/$shape.out" || true
+    read -r s kib <"$work/$shape.time"
+    printf '%-38s %10s %12s  %s\n' "krtool scan --raw --summary, $shape" "$s" "$kib" "$(tail -n 1 "$work/$shape.out")"
+    echo "$shape $s" >>"$work/rounds.txt"
+    echo "$shape-kib $kib" >>"$work/rounds.txt"
+  done
+  i=$((i + 1))
 done
-read -r tree_s tree_kib <"$work/tree.time"
-read -r ring_s ring_kib <"$work/ring.time"
+python3 "$(dirname "$0")/bench_summary.py" --stats "$work/rounds.txt" tree ring tree-kib ring-kib >"$work/stats.txt"
+tree_s=$(awk '$1 == "tree" { print $2 }' "$work/stats.txt")
+ring_s=$(awk '$1 == "ring" { print $2 }' "$work/stats.txt")
+tree_kib=$(awk '$1 == "tree-kib" { printf "%d", $2 }' "$work/stats.txt")
+ring_kib=$(awk '$1 == "ring-kib" { printf "%d", $2 }' "$work/stats.txt")
 # Times of a few hundredths of a second: at least 0.01 s each.
 ratio=$(python3 -c "print('%.2f' % (max($ring_s, 0.01) / max($tree_s, 0.01)))")
-python3 "$(dirname "$0")/bench_summary.py" lost-folders "ring of $count: $ring_s s, $ring_kib KiB" \
+python3 "$(dirname "$0")/bench_summary.py" lost-folders "ring of $count: $ring_s s, $ring_kib KiB (medians of $rounds)" \
   "tree of $count: $tree_s s, $tree_kib KiB" "$ratio" "ring <= 2x the tree's time and memory" "$ratio<=2" \
   "$ring_kib<=$((2 * tree_kib))"

@@ -3,7 +3,9 @@
 # 16 MiB (64 by default: 1 GiB) and compares the wall time of `krtool
 # recover` with The Sleuth Kit's `icat` for the same files and with a plain
 # copy of as many bytes of the image (the copy limit). All three write to
-# the same folder's file system. Goal: within 1.5x of the plain copy.
+# the same folder's file system. Goal: within 1.5x of the plain copy. krtool
+# and the copy are timed in ROUNDS alternating rounds (default 3); the
+# verdict takes their medians. icat runs once, for comparison.
 # Run as root (ntfs-3g mounts the image): tools/install-deps.sh --bench first.
 #   tools/bench/ntfs-recover-bench.sh [BUILD_DIR] [COUNT]
 set -eu
@@ -25,19 +27,34 @@ umount "$mnt"
 cat "$work/data.img" >/dev/null  # page cache warm for all three
 seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -n 1; }
 
-kr_s=$(seconds "$krtool" recover "$work/data.img" --out "$work/kr")
+# krtool and the copy limit (the same number of bytes read from the image
+# and written) take turns.
+rounds=${ROUNDS:-3}
+: >"$work/rounds.txt"
+i=0
+while [ "$i" -lt "$rounds" ]; do
+  rm -rf "$work/kr" "$work/plain.bin"
+  mkdir -p "$work/kr"
+  echo "krtool $(seconds "$krtool" recover "$work/data.img" --out "$work/kr")" >>"$work/rounds.txt"
+  echo "copy $(seconds sh -c "dd if='$work/data.img' of='$work/plain.bin' bs=1M skip=16 count=$((count * 16)) \
+    status=none")" >>"$work/rounds.txt"
+  i=$((i + 1))
+done
 inodes=$(fls -p "$work/data.img" | awk '/blob_/ { sub(/-.*/, "", $2); print $2 }')
 start=$(date +%s.%N)
 for n in $inodes; do
   icat "$work/data.img" "$n" >"$work/icat/$n.bin"
 done
 icat_s=$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")
-# The copy limit: the same number of bytes read from the image and written.
-cat_s=$(seconds sh -c "dd if='$work/data.img' of='$work/plain.bin' bs=1M skip=16 count=$((count * 16)) status=none")
+python3 "$(dirname "$0")/bench_summary.py" --stats "$work/rounds.txt" krtool copy >"$work/stats.txt"
+read -r _ kr_s kr_min <"$work/stats.txt"
+sed -n 2p "$work/stats.txt" >"$work/stats2.txt"
+read -r _ cat_s cat_min <"$work/stats2.txt"
 ratio=$(printf '%.2f' "$(echo "scale=4; $kr_s / $cat_s" | bc)")
-echo "krtool recover: ${kr_s} s"
-echo "icat ($count files): ${icat_s} s"
-echo "plain copy of $((count * 16)) MiB: ${cat_s} s"
-echo "krtool / copy: $ratio"
-python3 "$(dirname "$0")/bench_summary.py" ntfs-recover "krtool recover ${kr_s} s ($((count * 16)) MiB)" \
-  "plain copy ${cat_s} s, icat ${icat_s} s" "$ratio" "<= 1.5x the copy" "$ratio<=1.5"
+echo "krtool recover, $rounds rounds: median ${kr_s} s, min ${kr_min} s"
+echo "plain copy of $((count * 16)) MiB, $rounds rounds: median ${cat_s} s, min ${cat_min} s"
+echo "icat ($count files, once): ${icat_s} s"
+echo "krtool / copy (medians): $ratio"
+python3 "$(dirname "$0")/bench_summary.py" ntfs-recover \
+  "krtool recover ${kr_s} s (median of $rounds, min ${kr_min}; $((count * 16)) MiB)" \
+  "plain copy ${cat_s} s (min ${cat_min}), icat ${icat_s} s" "$ratio" "<= 1.5x the copy" "$ratio<=1.5"

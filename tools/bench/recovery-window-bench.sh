@@ -1,12 +1,15 @@
 #!/bin/sh
 # Recovery benchmark: builds an NTFS image with FILES small files (a tenth of
 # them deleted, 1000 to a folder: ntfs-bench-image.sh) and recovers its
-# deleted tenth twice from a warm page cache: with `krtool recover
-# --deleted-only` and through the main program's progress window
-# (recovery_window_bench, keeping the structure). Prints both side by side,
-# krtool's recovery without its scan (the window's run starts after one),
-# with the processor time the window's run took.
-#   goal: the window's files per second within 20% of krtool's
+# deleted tenth from a warm page cache, in ROUNDS alternating rounds
+# (default 3): with `krtool recover --deleted-only` and through the main
+# program's progress window (recovery_window_bench, keeping the structure).
+# Like is compared with like: each side's recovery is timed from its first
+# file's begin to its last file's begin (krtool's event 8, the window's file
+# texts), leaving out krtool's scan and the window's opening, history and
+# close, which are printed beside it with the processor time of the window's
+# run.
+#   goal: the window's files per second within 20% of krtool's (medians)
 # Run as root (ntfs-3g mounts the image) on a Release build:
 #   tools/bench/recovery-window-bench.sh [BUILD_DIR] [FILES]
 # IMAGE=path reuses an image built before.
@@ -23,35 +26,61 @@ cat "$image" >/dev/null
 
 count_files() { find "$1" -type f -name 'file_*.txt' | wc -l; }
 
-# krtool scans before it recovers, while the window's run starts on a
-# finished scan: its recovery is timed from its first file's begin event
-# (8) to its end, the whole run beside it.
-start=$(date +%s.%N)
-kr_s=$("$build/bin/krtool" recover "$image" --out "$work/kr" --deleted-only | python3 -c '
+# Seconds from the first file's begin event (8) to the last one's, read from
+# krtool's events as they come.
+kr_span() {
+  python3 -c '
 import sys, time
-first = None
+first = last = None
 for line in sys.stdin:
-    if first is None and line.startswith("{\"event\":8,"):
-        first = time.monotonic()
-print("%.3f" % (time.monotonic() - first if first is not None else 0))
-')
-kr_all=$(echo "$(date +%s.%N) - $start" | bc)
+    if line.startswith("{\"event\":8,"):
+        last = time.monotonic()
+        first = first or last
+print("%.3f" % (last - first if first is not None else 0))
+'
+}
+
+rounds=${ROUNDS:-3}
+: >"$work/rounds.txt"
+i=0
+while [ "$i" -lt "$rounds" ]; do
+  rm -rf "$work/kr" "$work/window"
+  mkdir -p "$work/kr" "$work/window"
+  start=$(date +%s.%N)
+  kr_s=$("$build/bin/krtool" recover "$image" --out "$work/kr" --deleted-only | kr_span)
+  echo "krtool $kr_s" >>"$work/rounds.txt"
+  echo "krtool-whole $(echo "$(date +%s.%N) - $start" | bc)" >>"$work/rounds.txt"
+  line=$("$build/bin/recovery_window_bench" "$image" "$work/window")
+  echo "window $(echo "$line" | awk '{ print $10 }')" >>"$work/rounds.txt"
+  echo "window-whole $(echo "$line" | awk '{ print $4 }')" >>"$work/rounds.txt"
+  i=$((i + 1))
+done
 kr_n=$(count_files "$work/kr")
-
-line=$("$build/bin/recovery_window_bench" "$image" "$work/window")
 win_n=$(echo "$line" | awk '{ print $2 }')
-win_s=$(echo "$line" | awk '{ print $4 }')
 win_written=$(count_files "$work/window")
+python3 "$(dirname "$0")/bench_summary.py" --stats "$work/rounds.txt" krtool window krtool-whole window-whole \
+  >"$work/stats.txt"
+kr_s=$(awk '$1 == "krtool" { print $2 }' "$work/stats.txt")
+kr_min=$(awk '$1 == "krtool" { print $3 }' "$work/stats.txt")
+win_s=$(awk '$1 == "window" { print $2 }' "$work/stats.txt")
+win_min=$(awk '$1 == "window" { print $3 }' "$work/stats.txt")
+kr_all=$(awk '$1 == "krtool-whole" { print $2 }' "$work/stats.txt")
+win_all=$(awk '$1 == "window-whole" { print $2 }' "$work/stats.txt")
+# The window's recovery phase ends at the last file's begin, one file short
+# of its count, as krtool's span is.
+rate() { python3 -c "print('%.1f' % (max($1 - 1, 1) / max($2, 0.001)))"; }
 
-printf '%-22s %8s %8s %10s\n' "" files seconds "files/s"
-printf '%-22s %8s %8.3f %10.1f\n' "krtool scan+recover" "$kr_n" "$kr_all" "$(echo "$kr_n / $kr_all" | bc -l)"
-printf '%-22s %8s %8.3f %10.1f\n' "krtool recover" "$kr_n" "$kr_s" "$(echo "$kr_n / $kr_s" | bc -l)"
-printf '%-22s %8s %8.3f %10.1f\n' "progress window" "$win_n" "$win_s" "$(echo "$win_n / $win_s" | bc -l)"
+printf '%-34s %8s %10s %10s\n' "$rounds rounds, medians" files seconds "files/s"
+printf '%-34s %8s %10.3f %10s\n' "krtool recover, first to last file" "$kr_n" "$kr_s" "$(rate "$kr_n" "$kr_s")"
+printf '%-34s %8s %10.3f %10s\n' "window, first to last file" "$win_n" "$win_s" "$(rate "$win_n" "$win_s")"
+printf '%-34s %8s %10.3f\n' "krtool scan and recovery, whole" "$kr_n" "$kr_all"
+printf '%-34s %8s %10.3f\n' "window, opening to close" "$win_n" "$win_all"
+echo "minimums (s): krtool ${kr_min}, window ${win_min}"
 echo "window files written: $win_written"
-echo "window phases (s): $(echo "$line" | awk '{ print "open", $8, "recovery", $10, "history and close", $12 }')"
-echo "window processor (s): $(echo "$line" | awk '{ print "whole run", $14, "UI", $16, "RECV", $18 }')"
-ratio=$(printf '%.2f' "$(echo "($win_n / $win_s) / ($kr_n / $kr_s)" | bc -l)")
+echo "last window round, phases (s): $(echo "$line" | awk '{ print "open", $8, "recovery", $10, "history and close", $12 }')"
+echo "last window round, processor (s): $(echo "$line" | awk '{ print "whole run", $14, "UI", $16, "RECV", $18 }')"
+ratio=$(python3 -c "print('%.2f' % ($(rate "$win_n" "$win_s") / max($(rate "$kr_n" "$kr_s"), 0.001)))")
 echo "window / krtool (files/s): $ratio"
 python3 "$(dirname "$0")/bench_summary.py" recovery-window \
-  "progress window $(echo "$win_n / $win_s" | bc) files/s ($win_n files)" \
-  "krtool recover $(echo "$kr_n / $kr_s" | bc) files/s" "$ratio" ">= 0.80" "$ratio>=0.8"
+  "progress window $(rate "$win_n" "$win_s") files/s ($win_n files, median of $rounds)" \
+  "krtool recover $(rate "$kr_n" "$kr_s") files/s" "$ratio" ">= 0.80" "$ratio>=0.8" "$win_written>=$kr_n"

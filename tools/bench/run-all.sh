@@ -57,11 +57,11 @@ for name in $only; do
   begin=$(date +%s)
   case $name in
     ntfs-scan) set -- env IMAGE="$image" sh "$here/ntfs-scan-bench.sh" "$build" "$files" "$rounds" ;;
-    ntfs-recover) set -- sh "$here/ntfs-recover-bench.sh" "$build" "$recover_count" ;;
+    ntfs-recover) set -- env ROUNDS="$rounds" sh "$here/ntfs-recover-bench.sh" "$build" "$recover_count" ;;
     deep-scan) set -- env RUNS="$rounds" sh "$here/deep-scan-bench.sh" "$build" "$card_mib" ;;
-    lost-folders) set -- sh "$here/lost-folders-bench.sh" "$build" "$lost" ;;
-    scan-pipeline) set -- env IMAGE="$image" sh "$here/scan-pipeline-bench.sh" "$build" "$files" ;;
-    recovery-window) set -- env IMAGE="$image" sh "$here/recovery-window-bench.sh" "$build" "$files" ;;
+    lost-folders) set -- env ROUNDS="$rounds" sh "$here/lost-folders-bench.sh" "$build" "$lost" ;;
+    scan-pipeline) set -- env IMAGE="$image" ROUNDS="$rounds" sh "$here/scan-pipeline-bench.sh" "$build" "$files" ;;
+    recovery-window) set -- env IMAGE="$image" ROUNDS="$rounds" sh "$here/recovery-window-bench.sh" "$build" "$files" ;;
     bytype) set -- env IMAGE="$image" sh "$here/bytype-bench.sh" "$build" "$files" ;;
     byplace) set -- env IMAGE="$image" sh "$here/byplace-bench.sh" "$build" "$files" ;;
     zuruva-list) set -- sh "$here/zuruva-list-bench.sh" "$build" "$frames" "$largest" ;;

@@ -12,8 +12,17 @@ A layer.txt is an allow list. It holds lines of the form (# starts a comment):
   system yes|no         whether it may include the OS's own headers (POSIX,
                         Linux, X11, udev, blkid); without the line: no
   threads PATH...       the only files (or folders) that may start a thread
-                        (std::thread, vq::platform::Thread, start_detached);
-                        without the line: none
+                        (std::thread, vq::platform::Thread, start_detached,
+                        a TaskGroup's start, submit_to_thread_pool); without
+                        the line: none
+  links TARGET...       targets of another folder its CMake targets may
+                        link although it uses only a header of that folder
+                        (the library behind the header)
+  tests-link TARGET...  the same for its tests only (a test support library)
+  after TARGET...       targets of another folder its CMake targets may be
+                        built after (add_dependencies) without using them:
+                        a plug-in it loads, a program it starts, a skin it
+                        shares
   deny PATH FOLDER...   files and targets under PATH never use FOLDER, though
                         the folder may (a part that must stay below another,
                         e.g. a core below its controls)
@@ -28,9 +37,14 @@ a library's or a generated one and is not checked.
 
 A link is checked by where the linked target is made: target_link_libraries
 and vq_add_test's LIBS in a folder's CMakeLists.txt may name the targets of
-the folder itself and of what it uses (a used header allows the library of
-its own folder). Targets of the tests (vq_add_test, inside if(VQ_TESTS), or
-named *test*) follow the test rules.
+the folder itself, of the folders and parts it uses, and those its "links"
+line names (a used header allows no target of its folder by itself). Objects
+of another folder's target ($<TARGET_OBJECTS:...>) count as a link of it, and
+a source of another folder compiled into a target as an include of it.
+add_dependencies may name what may be linked and what the "after" line
+names; a test target may be built after any target (the programs it runs).
+Targets of the tests (vq_add_test, inside if(VQ_TESTS), or named *test*)
+follow the test rules.
 
 Tests and test support (*_test.cpp, *_test_support.*, testing/, testdata/)
 follow the "uses", "tests-use" and "grant" lines only: they may set up their
@@ -56,7 +70,13 @@ OS_HEADER = re.compile(
     r'(sys|linux|netinet|arpa|net|scsi|asm|blkid|libmount|X11|xcb)/.*)\.h$')
 # A thread starts: a std::thread (not its static members), a
 # vq::platform::Thread made with its work, or a detached start.
-STARTS_THREAD = re.compile(r'\bstd::thread\b(?!::)|\bThread\s*[({]\s*[^)}\s]|\bstart_detached\s*\(')
+STARTS_THREAD = re.compile(r'\bstd::(j?thread|async)\b(?!::)|\bThread\s*[({]\s*[^)}\s]|\bstart_detached\s*\(|'
+                           r'\bsubmit_to_thread_pool\s*\(|\bpthread_create\s*\(')
+# A name a TaskGroup is kept under (a variable, a member, a function that
+# returns one), whose start(...) starts a thread.
+TASK_GROUP_NAME = re.compile(r'\bTaskGroup\s*[&*]?\s*(?:const\s*)?[&*]?\s*([A-Za-z_]\w*)\b(?!::)')
+TARGET_OBJECTS = re.compile(r'\$<TARGET_OBJECTS:([A-Za-z0-9_.+-]+)>')
+SOURCE_FROM_ROOT = re.compile(r'^\$\{(?:PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR)\}/(.+)$')
 CMAKE_COMMAND = re.compile(r'^[ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*\(', re.M)
 CMAKE_VARIABLE = re.compile(r'\$\{([A-Za-z_][A-Za-z0-9_]*)\}')
 MAKES_TARGET = {'add_library', 'add_executable', 'vq_add_test', 'add_custom_target'}
@@ -72,6 +92,9 @@ class Rules:
         self.granted = []  # (path prefix, what it may use besides)
         self.denied = []  # (path prefix, folder prefix)
         self.tests = []
+        self.links = set()
+        self.test_links = set()
+        self.after = set()
 
 
 def strip(values):
@@ -96,6 +119,12 @@ def read_rules(path, name, errors):
                 rules.threads.extend(strip(values))
             elif key == 'tests' and values:
                 rules.tests.extend(strip(values))
+            elif key == 'links' and values:
+                rules.links.update(values)
+            elif key == 'tests-link' and values:
+                rules.test_links.update(values)
+            elif key == 'after' and values:
+                rules.after.update(values)
             elif key == 'grant' and len(values) >= 2:
                 rules.granted.extend((values[0].rstrip('/'), v) for v in strip(values[1:]))
             elif key == 'deny' and len(values) >= 2:
@@ -256,10 +285,10 @@ def allowed_use(rules, folder, path, target, test):
     return any(under(target, a) for a in allowed(rules, path, test))
 
 
-def allowed_link(rules, folder, here, target_dir, test):
-    if top_of(target_dir) == folder:
+def allowed_link(rules, folder, here, item, target_dir, test):
+    if top_of(target_dir) == folder or item in rules.links or (test and item in rules.test_links):
         return True
-    return any(under(target_dir, a) or os.path.dirname(a) == target_dir for a in allowed(rules, here, test))
+    return any(under(target_dir, a) for a in allowed(rules, here, test))
 
 
 def denial(rules, path, target):
@@ -273,13 +302,28 @@ def describe(rules):
     return ' '.join(sorted(rules.uses)) or 'itself'
 
 
+def task_group_starts(tree, path):
+    """A pattern for the start of a TaskGroup the file or its header keeps,
+    or None."""
+    text = tree.read(path)
+    header = os.path.splitext(path)[0] + '.h'
+    if header != path and (header in tree.changes or os.path.isfile(os.path.join(tree.root, header))):
+        text += tree.read(header)
+    names = sorted(set(TASK_GROUP_NAME.findall(text)))
+    if not names:
+        return None
+    return re.compile(r'\b(?:' + '|'.join(names) + r')\b\s*(?:\(\s*\))?\s*(?:\.|->)\s*start\s*\(')
+
+
 def check_file(tree, path, folder, rules, errors):
     test = is_test_file(path) or any(under(path, t) for t in rules.tests)
+    group_start = None if test else task_group_starts(tree, path)
     for number, line in enumerate(tree.read(path).splitlines(), 1):
-        if '#' not in line and 'hread' not in line and 'start_detached' not in line:
+        if '#' not in line and 'hread' not in line and 'start' not in line and 'async' not in line:
             continue
         where = f'{path}:{number}: {line.strip()}'
-        if not test and STARTS_THREAD.search(line) and not line.lstrip().startswith('//'):
+        starts = STARTS_THREAD.search(line) or (group_start and group_start.search(line))
+        if not test and starts and not line.lstrip().startswith('//'):
             if not any(under(path, place) for place in rules.threads):
                 errors.append(f'{where}\n  threads start only in {" ".join(rules.threads) or "platform/thread"}')
         match = INCLUDE.match(line)
@@ -297,14 +341,29 @@ def check_file(tree, path, folder, rules, errors):
 
 
 def linked_targets(name, args):
-    """(linking target or None, linked names) of one command."""
+    """(target, linked names, objects taken) of one command; the target is
+    None when the command links nothing."""
+    objects = [m for a in args for m in TARGET_OBJECTS.findall(a)]
     if name == 'target_link_libraries' and args:
-        return args[0], args[1:]
+        return args[0], args[1:], objects
     if name == 'vq_add_test' and 'LIBS' in args:
         libs = args[args.index('LIBS') + 1:]
         ends = [i for i, a in enumerate(libs) if a.isupper() and a not in LINK_KEYWORDS]
-        return args[0], libs[:ends[0]] if ends else libs
-    return None, []
+        return args[0], libs[:ends[0]] if ends else libs, objects
+    if objects and args:
+        return args[0], [], objects
+    return None, [], []
+
+
+def foreign_sources(here, args):
+    """The sources of other folders a command compiles, as tree paths."""
+    found = []
+    for arg in args:
+        match = SOURCE_FROM_ROOT.match(arg)
+        path = match.group(1) if match else (os.path.normpath(os.path.join(here, arg)) if '..' in arg else None)
+        if path and path.endswith(SOURCE_SUFFIXES) and '$' not in path and top_of(path) != top_of(here):
+            found.append(path)
+    return found
 
 
 def check_links(tree, errors, changes=None):
@@ -320,16 +379,32 @@ def check_links(tree, errors, changes=None):
         if rules is None or (changes and path not in changes):
             continue
         for line, name, args, in_tests in commands:
-            target, linked = linked_targets(name, args)
+            test = in_tests or (bool(args) and args[0] in test_targets)
+            if name in ('add_library', 'add_executable', 'target_sources', 'vq_add_test') and args:
+                for source in foreign_sources(here, args[1:]):
+                    if not allowed_use(rules, folder, here, source, test):
+                        errors.append(f'{path}:{line}: {args[0]} compiles {source}\n'
+                                      f'  {folder}/ may include only {describe(rules)}')
+            if name == 'add_dependencies' and args:
+                if test:
+                    continue
+                for item in args[1:]:
+                    made_in = tree.target_dirs.get(item)
+                    if made_in is None or item in rules.after:
+                        continue
+                    where = f'{path}:{line}: {args[0]} is built after {item} ({made_in}/)'
+                    if not allowed_link(rules, folder, here, item, made_in, test):
+                        errors.append(f'{where}\n  {folder}/ may be built after only what it uses and its "after" line')
+                continue
+            target, linked, objects = linked_targets(name, args)
             if target is None:
                 continue
-            test = in_tests or target in test_targets
-            for item in linked:
+            for item, verb in [(i, 'links') for i in linked] + [(o, 'takes the objects of') for o in objects]:
                 made_in = tree.target_dirs.get(item)
                 if made_in is None:
                     continue
-                where = f'{path}:{line}: {target} links {item} ({made_in}/)'
-                if not allowed_link(rules, folder, here, made_in, test):
+                where = f'{path}:{line}: {target} {verb} {item} ({made_in}/)'
+                if not allowed_link(rules, folder, here, item, made_in, test):
                     errors.append(f'{where}\n  {folder}/ may link only {describe(rules)}')
                 elif not test and denial(rules, here, made_in):
                     errors.append(f'{where}\n  {denial(rules, here, made_in)}')

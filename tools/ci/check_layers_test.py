@@ -134,13 +134,54 @@ class LayerCheckTest(unittest.TestCase):
 
     def test_threads_start_only_where_named(self):
         for start in ('worker_ = vq::platform::Thread("w", [this] { run(); });\n',
-                      'if (!platform::start_detached("w", work))\n', 'std::thread t([] {});\n'):
+                      'if (!platform::start_detached("w", work))\n', 'std::thread t([] {});\n',
+                      'TaskGroup& Pending(); void f() { (void)Pending().start("w", g); }\n',
+                      'vq::platform::TaskGroup* group; void f() { (void)group->start("w", g); }\n',
+                      'if (!vq::platform::submit_to_thread_pool([] {}))\n', 'auto f = std::async([] {});\n'):
             with self.subTest(start):
                 self.assertEqual(self.check({'platform/disks/watch.cpp': start,
                                              'platform/layer.txt': 'system yes\nthreads platform/thread platform/disks/watch.cpp\n'}), [])
                 errors = self.check({'platform/disks/watch.cpp': start})
                 self.assertEqual(len(errors), 1, errors)
                 self.assertTrue(errors[0].startswith('platform/disks/watch.cpp:1:'), errors[0])
+
+    def test_a_task_group_kept_in_the_header_starts_in_its_source(self):
+        files = {'platform/disks/watch.h': 'class W { vq::platform::TaskGroup workers_; };\n',
+                 'platform/disks/watch.cpp': '#include "platform/disks/watch.h"\nvoid W::go() { (void)workers_.start("w", g); }\n'
+                                             'void W::other() { timer_.start(); }\n'}
+        errors = self.check(files)
+        self.assertEqual(len(errors), 1, errors)
+        self.assertTrue(errors[0].startswith('platform/disks/watch.cpp:2:'), errors[0])
+
+    def test_what_a_target_is_built_from_and_after(self):
+        made = {
+            'platform/CMakeLists.txt': 'add_library(vq_fd STATIC fd/fd.cpp)\n',
+            'engine/CMakeLists.txt': 'add_library(kr_core OBJECT core/volume.cpp)\nadd_library(Kr SHARED x.cpp)\n'
+                                     'add_library(kr_engine STATIC $<TARGET_OBJECTS:kr_core>)\n'
+                                     'add_library(kr_testing STATIC testing/fake.cpp)\n',
+            'mainapp/layer.txt': 'uses platform engine/kr_api.h\ntests-link kr_testing\nafter Kr\ntests mainapp/probe.cpp\n',
+            'mainapp/CMakeLists.txt': 'add_library(app STATIC a.cpp)\nadd_dependencies(app Kr vq_fd)\n'
+                                      'vq_add_test(app_test SOURCES t.cpp LIBS app kr_testing)\n'
+                                      'add_dependencies(app_test kr_engine)\n',
+        }
+        self.assertEqual(self.check(made), [])
+        cases = [
+            ('a header use allows no target of its folder', 'add_library(app STATIC a.cpp)\n'
+             'target_link_libraries(app PRIVATE kr_engine)\n', 'mainapp/CMakeLists.txt:2: app links kr_engine'),
+            ('a test link outside a test', 'add_library(app STATIC a.cpp)\ntarget_link_libraries(app PRIVATE kr_testing)\n',
+             'mainapp/CMakeLists.txt:2: app links kr_testing'),
+            ('built after what it neither uses nor names', 'add_library(app STATIC a.cpp)\n'
+             'add_dependencies(app kr_engine)\n', 'mainapp/CMakeLists.txt:2: app is built after kr_engine'),
+            ('the objects of another folder', 'add_library(app STATIC a.cpp $<TARGET_OBJECTS:kr_core>)\n',
+             'mainapp/CMakeLists.txt:1: app takes the objects of kr_core'),
+            ('the sources of another folder', 'add_library(app STATIC\n  ${PROJECT_SOURCE_DIR}/engine/core/volume.cpp)\n',
+             'mainapp/CMakeLists.txt:1: app compiles engine/core/volume.cpp'),
+        ]
+        for name, text, where in cases:
+            with self.subTest(name):
+                errors = self.check(dict(made, **{'mainapp/CMakeLists.txt': text}))
+                self.assertEqual(len(errors), 1, errors)
+                self.assertTrue(errors[0].startswith(where), errors[0])
 
     def test_grants_and_test_uses_widen_only_their_part(self):
         rules = {'mainapp/layer.txt': 'uses platform\ngrant mainapp/scancore engine\ntests-use engine/testing\n'
@@ -185,6 +226,15 @@ class TheTreeTest(unittest.TestCase):
              'loginservice/ may link only'),
             ('remover/remover_wnd.cpp', 'void Spin() { vq::platform::Thread("spin", [] {}).join(); }',
              'threads start only in'),
+            ('install/stats/stat_sender.cpp', 'void Go(vq::platform::TaskGroup& g) { (void)g.start("x", [] {}); }',
+             'threads start only in'),
+            ('mainapp/app/CMakeLists.txt', 'target_link_libraries(vq_app PRIVATE kr_engine)', 'mainapp/ may link only'),
+            ('loginservice/app/CMakeLists.txt', 'add_dependencies(vq_login_app vq_setup_skin)',
+             'may be built after only'),
+            ('remover/CMakeLists.txt', 'add_library(vq_remover_bits OBJECT $<TARGET_OBJECTS:vq_login_server>)',
+             'remover/ may link only'),
+            ('remover/CMakeLists.txt', 'add_library(vq_remover_more STATIC ${PROJECT_SOURCE_DIR}/setup/main.cpp)',
+             'remover/ may include only'),
         ]
         changes = {}
         for path, line, _ in added:
