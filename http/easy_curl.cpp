@@ -3,8 +3,11 @@
 #include "http/easy_curl.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
 
 #include "common/log_writer.h"
@@ -22,6 +25,56 @@ namespace {
 
 constexpr long kConnectTimeoutMs = 30000;
 constexpr long kTimeoutMs = 60000;
+
+// The temporary files of this process's transfers into files. Those still
+// there when the process exits are removed then: a transfer on a thread
+// nobody waits for (the completion pool leaves one in a transfer to end by
+// itself) would otherwise leave its half file for good; quick_exit removes
+// them too. Never destroyed, since such threads may still reach it while the
+// process exits.
+class PartialFiles {
+ public:
+  static PartialFiles& Get() {
+    static PartialFiles* const files = [] {
+      auto* made = new PartialFiles;
+      std::atexit([] { Get().RemoveAllAtExit(); });
+      std::at_quick_exit([] { Get().RemoveAllAtExit(); });
+      return made;
+    }();
+    return *files;
+  }
+
+  // "<target>.XXXXXX.part", made and recorded; none once the process exits.
+  vq::platform::Result<vq::platform::UniqueFile> Create(const std::string& target) {
+    std::lock_guard lock(mu_);
+    if (exiting_)
+      return vq::platform::make_error(vq::platform::ErrorKind::invalid, "the process is exiting");
+    vq::platform::Result<vq::platform::UniqueFile> file = vq::platform::create_unique_file(target + ".", ".part");
+    if (file)
+      paths_.insert(file->path);
+    return file;
+  }
+
+  // Done with the file: it was renamed or removed.
+  void Forget(const std::string& path) {
+    std::lock_guard lock(mu_);
+    paths_.erase(path);
+  }
+
+ private:
+  void RemoveAllAtExit() {
+    std::lock_guard lock(mu_);
+    exiting_ = true;
+    std::error_code ignored;
+    for (const std::string& path : paths_)
+      std::filesystem::remove(path, ignored);
+    paths_.clear();
+  }
+
+  std::mutex mu_;
+  std::set<std::string> paths_;
+  bool exiting_ = false;
+};
 
 }  // namespace
 
@@ -72,6 +125,7 @@ CEasyCurl::~CEasyCurl() {
   if (!temporary_path_.empty()) {
     std::error_code ignored;
     std::filesystem::remove(temporary_path_, ignored);
+    PartialFiles::Get().Forget(temporary_path_);
   }
 }
 
@@ -121,7 +175,7 @@ void CEasyCurl::SetProgressCallback(size_t slot, ProgressCallback callback, void
 int CEasyCurl::OpenTargetFile(std::u16string_view path) {
   // The temporary file sits in the target's folder, so the final rename
   // never crosses file systems.
-  vq::platform::Result<vq::platform::UniqueFile> file = vq::platform::create_unique_file(to_utf8(path) + ".", ".part");
+  vq::platform::Result<vq::platform::UniqueFile> file = PartialFiles::Get().Create(to_utf8(path));
   if (!file) {
     last_system_error_ = file.error().os_error;
     VQ_LOG(kLogError, u"m_cacheFile Create %s %d", std::u16string(path), last_system_error_);
@@ -216,6 +270,7 @@ int CEasyCurl::FinishTargetFile(int result, bool close_file_after) {
   } else if (close_file_after) {
     file_.reset();
   }
+  PartialFiles::Get().Forget(temporary_path_);
   temporary_path_.clear();
   return result;
 }
@@ -223,7 +278,7 @@ int CEasyCurl::FinishTargetFile(int result, bool close_file_after) {
 size_t CEasyCurl::BodySink(char* bytes, size_t size, size_t count, void* self) {
   auto* curl = static_cast<CEasyCurl*>(self);
   const size_t total = size * count;
-  if (total == 0)
+  if (total == 0 || curl->aborted_.load(std::memory_order_relaxed))
     return 0;
   if (curl->file_.valid()) {
     if (const vq::platform::Status written = vq::platform::write_all(curl->file_.get(), bytes, total); !written) {
@@ -244,6 +299,10 @@ size_t CEasyCurl::HeaderSink(char* bytes, size_t size, size_t count, void* self)
 
 int CEasyCurl::ProgressSink(void* self, double download_total, double download_done, double, double) {
   auto* curl = static_cast<CEasyCurl*>(self);
+  // libcurl calls this at least once a second, so a stalled transfer ends
+  // too; any answer but 0 ends it with result 42.
+  if (curl->aborted_.load(std::memory_order_relaxed))
+    return 1;
   curl->total_bytes_ = download_total > 0 ? static_cast<uint64_t>(download_total) : 0;
   curl->done_bytes_ = download_done > 0 ? static_cast<uint64_t>(download_done) : 0;
   const Progress& progress = curl->progress_[0];

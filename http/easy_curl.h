@@ -12,8 +12,10 @@
 // Files: a transfer into a file writes a temporary file beside the target
 // ("<target>.XXXXXX.part", mode 0600) and renames it over the target only
 // when the transfer ended with result 0; any other end, a partial transfer
-// (18) included, removes it. So a failed download never leaves a half file
-// under the target's name, and never touches a file already there.
+// (18) and an abort (42) included, removes it, and so does the process's
+// exit for a transfer still under way then. So a failed download never
+// leaves a half file under the target's name or beside it, and never touches
+// a file already there.
 //
 // Connection failures (5, 7) are tried once more with a direct connection
 // (no proxy). Bodies kept in memory are limited to kMaxMemoryBody bytes and
@@ -23,6 +25,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -101,6 +104,10 @@ class CEasyCurl : public std::enable_shared_from_this<CEasyCurl> {
   // Performs the transfer once (later calls return 0 at once). `path` empty
   // keeps the body in memory. `close_file_after` closes the file when done.
   int Request(std::u16string_view path, bool close_file_after);
+  // Ends the transfer with result 42 (aborted) at its next byte or progress
+  // report, within about a second even when the server sends nothing; a
+  // transfer not yet performed ends so as soon as it starts. Any thread.
+  void Abort() { aborted_.store(true, std::memory_order_relaxed); }
   // RESPONSE_CODE, or -1 when it cannot be read.
   long GetResponseCode() const;
   // The URL the transfer ended at (after redirects); empty when unknown.
@@ -148,6 +155,7 @@ class CEasyCurl : public std::enable_shared_from_this<CEasyCurl> {
   curl_slist* header_list_ = nullptr;
   curl_slist* resolve_list_ = nullptr;
   bool performed_ = false;
+  std::atomic<bool> aborted_{false};
   uint32_t progress_tick_ = 0;
   int last_system_error_ = 0;
   int last_result_ = 0;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http/http_test_support.h"
@@ -151,6 +152,60 @@ TEST_F(EasyCurlTest, ATargetThatCannotBeCreatedSendsNothing) {
   EXPECT_EQ(curl.Request(from_utf8(downloads_ / "no-such-folder/file.bin"), true), -1);
   EXPECT_EQ(curl.LastSystemError(), ENOENT);
   EXPECT_TRUE(server.requests().empty());
+}
+
+// A transfer into a file that ends without completing leaves nothing beside
+// its target: stopped by Abort (while bytes still come, or while the server
+// sends nothing), or under way when the process exits.
+TEST_F(EasyCurlTest, AnAbortedTransferAndOneTheExitCutLeaveNoPartialFile) {
+  TestHttpServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Handle("/stall", HttpResponse{200, std::string(4096, 'x'), {}, Mode::Stall, 1024});
+  const std::string target = downloads_ / "package.bin";
+  // A transfer of /stall under way: its partial file holds what the server
+  // sent before it stalled.
+  const auto start = [&](CEasyCurl& curl, std::thread* transfer, int* result) {
+    curl.SetUrl(from_utf8(server.url("/stall")));
+    *transfer = std::thread([&curl, &target, result] { *result = curl.Request(from_utf8(target), true); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::vector<std::string> left = LeftOver(downloads_.path(), "");
+      std::error_code error;
+      if (left.size() == 1 && std::filesystem::file_size(downloads_ / left[0], error) == 1024)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+
+  CEasyCurl aborted(ProcessZelNetTable());
+  std::thread transfer;
+  int result = -2;
+  const bool aborted_under_way = start(aborted, &transfer, &result);
+  aborted.Abort();
+  transfer.join();
+  ASSERT_TRUE(aborted_under_way);
+  EXPECT_EQ(result, CURLE_ABORTED_BY_CALLBACK);
+  EXPECT_EQ(LeftOver(downloads_.path(), ""), std::vector<std::string>{});
+
+  // Forked: the child's transfer is in the middle when it exits. It leaves
+  // by quick_exit, which removes partial files as exit does, so that the
+  // handlers it shares with this process (the removal of its temporary
+  // folders) do not run in it.
+  const std::string marker = "under way";
+  EXPECT_EXIT(
+      {
+        CEasyCurl cut(ProcessZelNetTable());
+        std::thread running;
+        int ignored = 0;
+        if (start(cut, &running, &ignored))
+          std::ofstream(downloads_ / marker) << "1";
+        running.detach();
+        std::quick_exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::exists(downloads_ / marker));
+  EXPECT_EQ(LeftOver(downloads_.path(), marker), std::vector<std::string>{});
 }
 
 // A table whose perform fails with a chosen result and counts its calls,

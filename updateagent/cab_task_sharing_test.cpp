@@ -30,6 +30,7 @@ constexpr int kPeerMessage = 0x400 + 9;
 struct NoNetwork final : UpdateNetwork {
   bool RequestUpdateInfo(UpdateTaskInfo) override { return true; }
   bool Download(UpdateTaskInfo) override { return true; }
+  void CancelDownload(unsigned int) override {}
 };
 
 class CabTaskSharingTest : public ::testing::Test {

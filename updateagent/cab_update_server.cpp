@@ -118,6 +118,7 @@ unsigned int CabUpdateServer::CheckCabUpdate(UpdateTaskInfo task) {
       VQ_LOG(kLogError, u"[检查更新服务]有相同任务正在执行，无法并入");
     return kAlreadyRunning;
   }
+  RemoveLeftoverDownloads(task);
   task.task_id = update_interface_helper::NextTaskId();
   task.task_name = name;
   tasks_[task.task_id] = task;

@@ -165,6 +165,9 @@ bool ExeUpdateServer::checkUpdate(UpdateTaskInfo& task) {
     }
     return false;
   }
+  // What a run that ended mid-download (closed, quit, killed) left goes
+  // before this task downloads anew.
+  RemoveLeftoverDownloads(task);
   task.from = u"ckupdate";
   task.ver = task.plug_app_name.empty() ? task.app_version : task.plug_version;
   task.sub_biz = name;
@@ -422,6 +425,10 @@ void ExeUpdateServer::RemoveTask(const UpdateTaskInfo& task) {
   const std::u16string name = it->second.task_name;
   tasks_.erase(it);
   locks_.erase(name);
+  // Nobody takes the download of an ended task (its window was closed):
+  // it stops now rather than running on, maybe until the program quits.
+  if (downloads_.count(task.task_id) != 0)
+    network_->CancelDownload(task.task_id);
   // The window may stay to show its last page; it no longer stands for a
   // running task of that name.
   if (auto shown = name_windows_.find(name); shown != name_windows_.end()) {

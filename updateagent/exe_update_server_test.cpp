@@ -265,6 +265,7 @@ TEST_F(ExeUpdateServerTest, ALateDownloadNeverReplacesThePackageALaterTaskStarte
   EXPECT_TRUE(server_->StartDownload(*server_->TaskForTesting(first)));
   EXPECT_EQ(network_.downloads.size(), 1u) << "one download a task";
   server_->RemoveTask(first_download);  // its window was closed while it downloaded
+  EXPECT_EQ(network_.cancelled, std::vector<unsigned int>{first}) << "nobody takes it: it stops";
 
   ASSERT_TRUE(server_->CheckUpdateNoUI(Task()));
   const unsigned int second = network_.requests.back().task_id;
@@ -283,6 +284,43 @@ TEST_F(ExeUpdateServerTest, ALateDownloadNeverReplacesThePackageALaterTaskStarte
   EXPECT_EQ(starts_.size(), 1u);
   EXPECT_EQ(events_, (std::vector<std::string>{Event(second, "download_success"), Event(second, "success")}));
   EXPECT_FALSE(server_->StartDownload(first_download)) << "an ended task downloads nothing";
+  EXPECT_EQ(network_.cancelled, std::vector<unsigned int>{first}) << "a download that arrived is not stopped";
+}
+
+// What a run that ended mid-download left (killed, quit, closed) goes at the
+// task name's next check: partial files and untaken downloads of any
+// version; packages and other tasks' files stay.
+TEST_F(ExeUpdateServerTest, TheNextCheckRemovesWhatEarlierDownloadsLeft) {
+  UpdateTaskInfo probe = Task();
+  probe.package_kind = update_interface_helper::kPackageExe;
+  probe.answer_version = u"2.0.1";
+  const std::string package = to_utf8(MakeDownloadTargetPath(probe));
+  probe.answer_version = u"1.9";
+  const std::string older = to_utf8(MakeDownloadTargetPath(probe));
+  UpdateTaskInfo other = probe;
+  other.plug_app_name += u"-other";
+  const std::string others = to_utf8(MakeDownloadTargetPath(other));
+  struct Case {
+    std::string path;
+    bool left;
+  };
+  const Case cases[] = {
+      {package + ".1004.download.Ab3xYz.part", false},
+      {package + ".1004.download", false},
+      {older + ".1001.download.q1W2e3.part", false},
+      {package + ".q1W2e3.part", false},
+      {package, true},
+      {older, true},
+      {package + ".1004.download.kept", true},
+      {package + ".x1.download", true},
+      {others + ".1004.download.Ab3xYz.part", true},
+      {others + ".1004.download", true},
+  };
+  for (const Case& c : cases)
+    std::ofstream(c.path) << "bytes";
+  ASSERT_TRUE(server_->CheckUpdateNoUI(Task()));
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(c.path), c.left) << c.path;
 }
 
 TEST_F(ExeUpdateServerTest, AnAnswerWithoutAPackageEndsTheTaskQuietly) {

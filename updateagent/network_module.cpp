@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <system_error>
 
 #include "common/json_utils.h"
@@ -70,16 +71,65 @@ bool IsVersionText(std::u16string_view version) {
   return digit_before;
 }
 
-std::u16string MakeDownloadTargetPath(const UpdateTaskInfo& task) {
-  const std::string folder = vq::platform::private_temp_folder();
-  if (folder.empty())
-    return {};
+namespace {
+
+// "Up-<task name>-", how the names of the task's packages begin.
+std::u16string PackageNamePrefix(const UpdateTaskInfo& task) {
   std::u16string name = update_interface_helper::GetTaskName(task);
   for (char16_t& c : name) {
     if (c == u'/')
       c = u'_';
   }
-  std::u16string path = vq::text::from_utf8(folder) + u"/Up-" + name + u"-" + task.answer_version;
+  return u"Up-" + name + u"-";
+}
+
+// Whether `name` is a partial file or an untaken download of a package
+// whose name begins with `prefix`. Versions are dotted numbers, so the
+// prefix of one task name never reads into another's.
+bool IsLeftoverDownload(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix)
+    return false;
+  name.remove_prefix(prefix.size());
+  // The version's digits and dots run on into the dot before the kind.
+  const size_t run = name.find_first_not_of("0123456789.");
+  if (run == std::string_view::npos || run < 2 || name[run - 1] != '.')
+    return false;
+  name.remove_prefix(run - 1);
+  if (name.substr(0, 5) != ".exe." && name.substr(0, 5) != ".cab.")
+    return false;
+  name.remove_prefix(4);  // ".<task id>.download" or ".XXXXXX.part" and the like remain
+  constexpr std::string_view kPart = ".part";
+  constexpr std::string_view kDownload = ".download";
+  if (name.size() > kPart.size() && name.substr(name.size() - kPart.size()) == kPart)
+    return true;
+  if (name.size() <= kDownload.size() + 1 || name.substr(name.size() - kDownload.size()) != kDownload)
+    return false;
+  const std::string_view id = name.substr(1, name.size() - 1 - kDownload.size());
+  return id.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+void RemoveLeftoverDownloads(const UpdateTaskInfo& task) {
+  const std::string folder = vq::platform::private_temp_folder();
+  if (folder.empty())
+    return;
+  const std::string prefix = vq::text::to_utf8(PackageNamePrefix(task));
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (!IsLeftoverDownload(it->path().filename().native(), prefix))
+      continue;
+    std::error_code ignored;
+    if (std::filesystem::remove(it->path(), ignored))
+      VQ_LOG(kLogTrace, u"[检查更新服务]删除上次未完成的下载 %hs", it->path().c_str());
+  }
+}
+
+std::u16string MakeDownloadTargetPath(const UpdateTaskInfo& task) {
+  const std::string folder = vq::platform::private_temp_folder();
+  if (folder.empty())
+    return {};
+  std::u16string path = vq::text::from_utf8(folder) + u"/" + PackageNamePrefix(task) + task.answer_version;
   if (task.package_kind == update_interface_helper::kPackageExe)
     path += u".exe";
   else if (task.package_kind == update_interface_helper::kPackageCab)
@@ -169,7 +219,15 @@ bool NetworkModule::Download(UpdateTaskInfo task) {
   curl.AddHeaderLine(kFormContentType);
   curl.SetUrl(task.download_url);
   curl.SetTimeoutMs(kDownloadTimeoutMs);
-  return downloader_->AddTask(request, task.package_path, sink_.get(), static_cast<int>(task.task_id)) != 0;
+  if (downloader_->AddTask(request, task.package_path, sink_.get(), static_cast<int>(task.task_id)) == 0)
+    return false;
+  downloads_[task.task_id] = request;
+  return true;
+}
+
+void NetworkModule::CancelDownload(unsigned int task_id) {
+  if (auto it = downloads_.find(task_id); it != downloads_.end())
+    it->second->Curl().Abort();
 }
 
 int NetworkModule::ReadAnswer(std::string_view body, unsigned int task_id, const RsaPublicKey& key,
@@ -234,6 +292,7 @@ int NetworkModule::onDownloadBufferComplete(int, int success, CHttpRequest*, CHt
 int NetworkModule::OnDownloadFileComplete(int, int success, CHttpRequest*, CHttpResponse* response,
                                           const char16_t* path, int task_id) {
   const auto id = static_cast<unsigned int>(task_id);
+  downloads_.erase(id);
   const std::u16string file = path ? std::u16string(path) : std::u16string();
   const bool good = success && response && response->GetResponseCode() == 200;
   if (!good) {

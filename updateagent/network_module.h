@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ class NetworkModule final : public UpdateNetwork {
 
   bool RequestUpdateInfo(update_interface_helper::UpdateTaskInfo task) override;
   bool Download(update_interface_helper::UpdateTaskInfo task) override;
+  void CancelDownload(unsigned int task_id) override;
 
   // "arch", "m2", "mid", "rand", "system_version", "timestamp".
   static ApiParams AddCommonParams();
@@ -67,11 +69,20 @@ class NetworkModule final : public UpdateNetwork {
   std::unique_ptr<HttpMsgCallbackSink<CECHttpDownloader>> downloader_;
   CECHttpDownloadEventPtr<NetworkModule> sink_;
   std::vector<UpdateTaskReceiver*> receivers_;
+  // Package downloads under way, by task id, until their completion.
+  std::map<unsigned int, std::shared_ptr<CHttpRequest>> downloads_;
 };
 
 // "<temporary folder>/Up-<task name>-<answer version>" with ".exe" for an
 // executable package and ".cab" for a cabinet ('/' in the name become '_').
 std::u16string MakeDownloadTargetPath(const update_interface_helper::UpdateTaskInfo& task);
+
+// Removes what earlier downloads of the task's name left in the temporary
+// folder, of any version: partial files ("<package>.XXXXXX.part", also of a
+// task's own download file) and downloads no task took ("<package>.<task
+// id>.download"); packages themselves stay. The caller holds the name's lock,
+// so no other process downloads them meanwhile.
+void RemoveLeftoverDownloads(const update_interface_helper::UpdateTaskInfo& task);
 
 // "%d.%d.%d" of the system's version (GetOsVersionInfo), made once.
 std::u16string SystemVersionText();

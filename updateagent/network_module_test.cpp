@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "envelope/testing/api_test_peer.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"
@@ -185,6 +188,33 @@ TEST_F(NetworkModuleTest, DownloadsLandAtThePackagePathOnlyWhenTheyArriveWhole) 
   UpdateTaskInfo no_path = Task();
   no_path.download_url = from_utf8(url);
   EXPECT_FALSE(module_->Download(no_path));
+}
+
+// The update window closed while its package downloads: the download ends
+// at once as failed, whether bytes still come or the server stalls, and no
+// partial file stays beside the package's place.
+TEST_F(NetworkModuleTest, ACancelledDownloadEndsFailedAndLeavesNoFile) {
+  service_.server().Handle("/pkg/slow.exe",
+                           HttpResponse{200, std::string(4096, 'x'), {}, HttpResponse::Mode::Stall, 1024});
+  UpdateTaskInfo task = Task();
+  task.download_url = from_utf8("https://localhost:" + std::to_string(service_.port()) + "/pkg/slow.exe");
+  task.package_path = from_utf8(home_.Path("slow.exe.1000.download"));
+  const auto files = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.folder().path()))
+      if (entry.path().filename().string().starts_with("slow.exe"))
+        names.push_back(entry.path().filename());
+    return names;
+  };
+  ASSERT_TRUE(module_->Download(task));
+  ASSERT_TRUE(service_.server().WaitForStalls(1, std::chrono::seconds(30)));
+  ASSERT_EQ(files().size(), 1u) << "the partial file, while it downloads";
+  module_->CancelDownload(task.task_id);
+  vq::http_testing::PumpUntil([&] { return !first_.downloads.empty(); });
+  ASSERT_EQ(first_.downloads.size(), 1u);
+  EXPECT_FALSE(first_.downloads[0].first);
+  EXPECT_EQ(files(), std::vector<std::string>{});
+  module_->CancelDownload(task.task_id);  // ended: nothing to stop
 }
 
 TEST_F(NetworkModuleTest, AStalledServiceGivesNoResponseAfterTheRequestTimeOut) {

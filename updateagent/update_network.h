@@ -23,6 +23,9 @@ class UpdateNetwork {
   virtual bool RequestUpdateInfo(update_interface_helper::UpdateTaskInfo task) = 0;
   // True when the download into task.package_path was queued.
   virtual bool Download(update_interface_helper::UpdateTaskInfo task) = 0;
+  // Ends the task's download under way, if any: it completes as failed and
+  // leaves no file.
+  virtual void CancelDownload(unsigned int task_id) = 0;
 
  protected:
   ~UpdateNetwork() = default;

@@ -69,18 +69,9 @@ TEST(ClaimedVolumeSize, BeyondTheDeviceIsReadUpToItsEnd) {
     EXPECT_EQ(after.files, before.files);
     EXPECT_EQ(after.recovered, before.recovered);
     // The deep scan reads the sectors the device holds, not the claim.
-    testing::FakeHost host;
-    ASSERT_EQ(host.initialize(), 1);
-    host.deep_scan_answer = deep_scan_answer_run;
-    int image_fd = ::open(claimed.c_str(), O_RDONLY | O_CLOEXEC);
-    uint64_t start = 0;
-    testing::TestController ctl;
-    volume_handle* h = host.api.open_descriptor(image_fd, image_fd, image_fd, &start, 0, &ctl);
-    ::close(image_fd);
-    ASSERT_NE(h, nullptr);
-    EXPECT_TRUE(host.api.start_scan(h, u"C:\\", true, &ctl, &ctl));
-    EXPECT_EQ(host.notify_codes().back(), deep_scan_complete);
-    host.api.close_volume(h);
+    testing::ScannedImage deep(claimed, deep_scan_answer_run);
+    EXPECT_TRUE(deep.scanned);
+    EXPECT_EQ(deep.host.notify_codes().back(), deep_scan_complete);
   }
 }
 

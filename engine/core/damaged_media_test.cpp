@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -231,6 +232,75 @@ TEST(UnreadableStretches, AnExfatDirectoryIsReadOnAfterABadSector) {
   std::set<std::u16string> listed = listed_files(path, name_of);
   for (const std::u16string& name : outside)
     EXPECT_TRUE(listed.count(name)) << vq::text::to_utf8(name);
+}
+
+// A FAT32 volume whose one folder lies in its last clusters, for a cut that
+// leaves that folder's directory past the medium's end.
+std::string fat32_with_a_folder_at_its_end(uint64_t* folder_offset) {
+  testing::TestFatImage fat(fs_kind_fat32, 70000);
+  const uint32_t folder = static_cast<uint32_t>(fat.cluster_count()) - 4;
+  fat.root().entry("FOLDER     ", 0x10, folder, 0);
+  fat.chain({folder, folder + 1, folder + 2});
+  fat.dir(folder).entry("NOTES   TXT", 0x20, 0, 0);
+  *folder_offset = fat.cluster_offset(folder);
+  return fat.write("folder_at_end.img");
+}
+
+// A medium that ends before its volume: the sectors past its end are never
+// read, yet the quick and the deep scan each tell them, once, with the
+// sectors of their reads that failed, as FAT, exFAT and NTFS alike; a
+// folder whose directory lies past the end is no second count.
+TEST(UnreadableStretches, AMediumCutShortTellsTheVolumesSectorsPastItsEndOnce) {
+  struct Case {
+    const char* name;
+    std::string image;
+    uint64_t cut;          // the medium's new length
+    uint64_t total_field;  // the boot sector's sector count
+    size_t total_width;
+    bool exfat_shift;  // bytes per sector as exFAT's shift at 108, else the 16-bit field at 11
+  };
+  uint64_t folder_offset = 0;
+  const std::string folder_at_end = fat32_with_a_folder_at_its_end(&folder_offset);
+  const std::string ntfs = testing::fixture_image("ntfs/basic");
+  const std::string fat32 = testing::fixture_image("fat/fat32");
+  const std::string exfat = testing::fixture_image("exfat/basic");
+  const auto at_percent = [](const std::string& image, uint64_t percent) {
+    return std::filesystem::file_size(image) * percent / 100 / 4096 * 4096;
+  };
+  const Case cases[] = {
+      {"ntfs/basic", ntfs, at_percent(ntfs, 60), 0x28, 8, false},
+      {"fat/fat32", fat32, at_percent(fat32, 60), 0x20, 4, false},
+      {"exfat/basic", exfat, at_percent(exfat, 60), 72, 8, true},
+      {"exfat/basic with a folder past the cut", exfat, at_percent(exfat, 30), 72, 8, true},
+      {"fat32 with its folder past the cut", folder_at_end, folder_offset / 4096 * 4096, 0x20, 4, false},
+  };
+  for (const Case& c : cases) {
+    int fd = ::open(c.image.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    uint8_t boot[512] = {};
+    ASSERT_EQ(::pread(fd, boot, sizeof boot, 0), 512);
+    ::close(fd);
+    const uint64_t sector = c.exfat_shift ? uint64_t{1} << boot[108] : load_le16(boot + 11);
+    const uint64_t total = c.total_width == 8 ? load_le64(boot + c.total_field) : load_le32(boot + c.total_field);
+    ASSERT_LT(c.cut / sector, total) << c.name;
+    const std::string short_copy = copy_of(c.image, "short.img");
+    ASSERT_EQ(::truncate(short_copy.c_str(), static_cast<off_t>(c.cut)), 0);
+    for (const auto& [medium, missing] :
+         {std::pair{c.image, uint64_t{0}}, std::pair{short_copy, total - c.cut / sector}}) {
+      for (int answer : {deep_scan_answer_finish, deep_scan_answer_run}) {
+        SCOPED_TRACE(std::string(c.name) + (missing ? ", cut short" : ", whole") +
+                     (answer == deep_scan_answer_run ? ", deep" : ", quick"));
+        testing::ScannedImage scan(medium, answer);
+        EXPECT_TRUE(scan.scanned);
+        const int last = answer == deep_scan_answer_run ? deep_scan_complete : smart_scan_complete;
+        EXPECT_EQ(scan.host.notify_codes().back(), last);
+        uint64_t told = 0;
+        for (const testing::Event& e : scan.host.events)
+          told += e.kind == testing::Event::notify && e.code == sectors_unreadable ? static_cast<uint64_t>(e.value) : 0;
+        EXPECT_EQ(told, missing);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
@@ -19,6 +20,13 @@
 #include "platform/text/wformat.h"
 
 namespace kr {
+
+namespace {
+// A claim this far past the medium is a damaged field rather than a medium
+// cut short; the report stops there so the host is not called billions of
+// times (2^40 sectors are 65,536 events).
+constexpr uint64_t kMostSectorsPastMediumEnd = uint64_t{1} << 40;
+}  // namespace
 
 recover_impl::recover_impl(int fd, std::shared_ptr<_boot_sector> boot, uint64_t start, bool deep)
     : deep_(deep), boot_(std::move(boot)), start_(start) {
@@ -42,6 +50,35 @@ uint64_t recover_impl::readable_sectors() const {
   uint16_t sb = sector_bytes();
   uint64_t readable = readable_bytes();
   return std::min(total_sectors(), sb ? readable / sb + (readable % sb ? 1 : 0) : 0);
+}
+
+bool recover_impl::past_medium_end(uint64_t offset) const {
+  const uint16_t sb = sector_bytes();
+  if (sb == 0 || offset < start_)
+    return false;
+  const uint64_t sector = (offset - start_) / sb;
+  return sector >= readable_sectors() && sector < total_sectors();
+}
+
+uint64_t recover_impl::read_sectors_in_volume(int fd, uint8_t* buffer, uint64_t offset, uint32_t count,
+                                              std::vector<bool>* readable) const {
+  const uint16_t sb = sector_bytes();
+  const uint32_t sectors = sb ? count / sb : 0;
+  // The leading sectors that lie before the medium's end; a range starting
+  // outside the volume is left to read_in_volume, which refuses it.
+  uint32_t held = sectors;
+  if (sectors > 0 && past_medium_end(offset)) {
+    held = 0;
+  } else if (sectors > 0 && offset >= start_ && (offset - start_) / sb < readable_sectors()) {
+    held = static_cast<uint32_t>(std::min<uint64_t>(sectors, readable_sectors() - (offset - start_) / sb));
+  }
+  const positioned_read read = [this, fd](uint8_t* to, uint64_t at, uint32_t n) {
+    return read_in_volume(fd, to, at, n);
+  };
+  const uint64_t got = read_sectors_retrying(read, buffer, offset, held * sb, sb, readable);
+  readable->resize(sectors, false);
+  std::memset(buffer + uint64_t{held} * sb, 0, uint64_t{sectors - held} * sb);
+  return got;
 }
 
 recover_impl::~recover_impl() {
@@ -69,6 +106,12 @@ void recover_impl::set_scan_path(const char16_t* path) { scan_path_ = vq::text::
 
 Status recover_impl::begin_quick_scan(const char16_t* path, std::deque<std::u16string>* components) {
   host_notify(smart_scan_start, 0);
+  // No read ever meets these sectors, so none would count them: a medium cut
+  // short (an image, a disk that lost its end) is told here, once a scan.
+  if (const uint64_t missing = total_sectors() - readable_sectors(); missing > 0) {
+    log_msg(u"the medium ends %I64u sectors before the volume\n", missing);
+    report_unreadable_sectors(std::min(missing, kMostSectorsPastMediumEnd));
+  }
   if (!path)
     return {};
   set_scan_path(path);

@@ -87,6 +87,16 @@ class recover_impl {
   // readable_bytes() in whole sectors of sector_bytes(), at most
   // total_sectors(): the sectors that can exist.
   uint64_t readable_sectors() const;
+  // Whether the sector at device offset `offset` is one of the volume's
+  // sectors past the medium's end (from readable_sectors() to
+  // total_sectors()). Every scan reports those once, when it begins, so the
+  // reads that meet them report nothing of their own.
+  bool past_medium_end(uint64_t offset) const;
+  // read_sectors_retrying through read_in_volume, for a range of whole
+  // sectors: the sectors of it past the medium's end are left zero and
+  // unreadable without being read or reported. Returns the sectors read.
+  uint64_t read_sectors_in_volume(int fd, uint8_t* buffer, uint64_t offset, uint32_t count,
+                                  std::vector<bool>* readable) const;
   // The scan descriptor (-1 for none), the start and total_sectors(), each
   // through its pointer when given; nothing without a boot sector.
   virtual void get_geometry(int* fd, uint64_t* start, uint64_t* sector_count) const;
@@ -165,8 +175,9 @@ class recover_impl {
   const std::u16string& scan_path() const { return scan_path_; }
   void set_scan_path(const char16_t* path);
 
-  // The opening of every quick scan: smart_scan_start, then a given path is
-  // stored and split into *components (the first, the drive, names the
+  // The opening of every quick scan: smart_scan_start, the volume's sectors
+  // past the medium's end told to the host as unreadable, then a given path
+  // is stored and split into *components (the first, the drive, names the
   // root). A bad_path error when a given path has no component.
   Status begin_quick_scan(const char16_t* path, std::deque<std::u16string>* components);
 

@@ -184,9 +184,6 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_bytes]);
   if (!buffer)
     return ReadEnd::nothing_read;
-  const positioned_read read = [this](uint8_t* to, uint64_t at, uint32_t count) {
-    return read_in_volume(scan_fd(), to, at, count);
-  };
   std::vector<bool> readable;
   uint64_t sectors_read = 0, sectors_unreadable = 0;
   int64_t remaining = size;
@@ -204,7 +201,7 @@ exfat_recover::ReadEnd exfat_recover::read_directory(const std::vector<run>& run
         break;
       }
       const uint64_t chunk = std::min(bytes, buffer_bytes);
-      uint64_t got = read_sectors_retrying(read, buffer.get(), offset, static_cast<uint32_t>(chunk), sb, &readable);
+      uint64_t got = read_sectors_in_volume(scan_fd(), buffer.get(), offset, static_cast<uint32_t>(chunk), &readable);
       sectors_read += got;
       sectors_unreadable += chunk / sb - got;
       // The size limits what is parsed; once it is used up (or unknown) the

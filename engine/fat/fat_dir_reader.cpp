@@ -85,8 +85,10 @@ uint8_t* fat_dir_reader::current_sector(fat_dir_cursor& cursor, uint64_t* device
     buffered_bytes_ = whole;
     if (whole == 0) {
       // An unreadable sector costs only itself: the reading goes on after
-      // it, and what was gathered across it is not trusted.
-      report_unreadable_sectors(1);
+      // it, and what was gathered across it is not trusted. One past the
+      // medium's end was told when the scan began.
+      if (!context_.volume->past_medium_end(at))
+        report_unreadable_sectors(1);
       cursor.position += sector;
       cursor.entry = 0;
       cursor.gap = true;

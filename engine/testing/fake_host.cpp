@@ -40,8 +40,9 @@ FakeHost::~FakeHost() {
 
 int FakeHost::initialize() { return ::initialize(&callbacks, &api); }
 
-ScannedImage::ScannedImage(const std::string& image) {
+ScannedImage::ScannedImage(const std::string& image, std::optional<int> deep_scan_answer) {
   EXPECT_EQ(host.initialize(), 1);
+  host.deep_scan_answer = deep_scan_answer.value_or(host.deep_scan_answer);
   int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
   uint64_t start = 0;
   handle = fd > 0 ? host.api.open_descriptor(fd, fd, fd, &start, 0, &controller) : nullptr;
@@ -51,7 +52,7 @@ ScannedImage::ScannedImage(const std::string& image) {
     ADD_FAILURE() << "no volume in " << image;
     return;
   }
-  host.api.start_scan(handle, u"C:\\", false, &controller, &controller);
+  scanned = host.api.start_scan(handle, u"C:\\", deep_scan_answer.has_value(), &controller, &controller);
 }
 
 ScannedImage::~ScannedImage() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,10 +106,12 @@ class FakeHost {
 
 // An image file opened whole through a fresh host's table, as a host opens a
 // descriptor, and scanned whole ("C:\"); closed with the object. `handle`
-// is null (and the test failed) when the image holds no volume.
+// is null (and the test failed) when the image holds no volume. With a deep
+// answer the scan is started with the deep flag and the host answers the
+// deep-scan question so; without one the deep flag is off.
 class ScannedImage {
  public:
-  explicit ScannedImage(const std::string& image);
+  explicit ScannedImage(const std::string& image, std::optional<int> deep_scan_answer = std::nullopt);
   ~ScannedImage();
   ScannedImage(const ScannedImage&) = delete;
   ScannedImage& operator=(const ScannedImage&) = delete;
@@ -116,6 +119,7 @@ class ScannedImage {
   FakeHost host;
   TestController controller;
   volume_handle* handle = nullptr;
+  bool scanned = false;  // what start_scan answered
 };
 
 }  // namespace kr::testing

@@ -5,12 +5,11 @@
 // zenity reads its arguments in the character set of its locale: under C or
 // POSIX it refuses a title outside ASCII ("This option is not available",
 // exit status 255), which the Chinese and Russian titles are. It is
-// therefore run with a UTF-8 character set (the user's language kept for
-// everything else), and asked once more without a title should it still
-// refuse. A zenity that cannot open the display also ends with status 1,
+// therefore run in installed locales with a UTF-8 character set
+// (zenity_environment.h), and asked once more without a title should it
+// still refuse. A zenity that cannot open the display also ends with status 1,
 // and says so on its error output: that is no chooser, not a cancel.
 #include <fcntl.h>
-#include <locale.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/desktop/folder_picker.h"
+#include "platform/desktop/zenity_environment.h"
 
 extern char** environ;
 
@@ -31,9 +31,6 @@ namespace {
 constexpr size_t kMaxOutput = size_t{64} * 1024;
 // zenity's answer to an option it cannot take.
 constexpr int kRefusedOption = 255;
-// The character set zenity is given when the locale's is not UTF-8; the C
-// library has it built in, so it exists on every system.
-constexpr char kUtf8Ctype[] = "C.UTF-8";
 
 struct Run {
   bool started = false;
@@ -41,69 +38,6 @@ struct Run {
   std::string out;
   std::string err;
 };
-
-bool has_utf8_codeset(std::string_view locale) {
-  const size_t dot = locale.find('.');
-  if (dot == std::string_view::npos)
-    return false;
-  std::string codeset;
-  for (char c : locale.substr(dot + 1, locale.find('@') - dot - 1)) {
-    if (c != '-')
-      codeset += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  return codeset == "utf8";
-}
-
-// A locale of this system whose character set is UTF-8; a name of a locale
-// that is not installed means C to the programs.
-bool is_utf8_locale(std::string_view name) {
-  if (!has_utf8_codeset(name))
-    return false;
-  const locale_t locale = ::newlocale(LC_CTYPE_MASK, std::string(name).c_str(), locale_t{});
-  if (locale == locale_t{})
-    return false;
-  ::freelocale(locale);
-  return true;
-}
-
-std::string_view variable_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
-
-// The value of `name` in `env`, empty when it is unset or empty.
-std::string_view value_of(char** env, std::string_view name) {
-  for (char** e = env; e != nullptr && *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    if (variable_name(entry) == name && entry.size() > name.size())
-      return entry.substr(name.size() + 1);
-  }
-  return {};
-}
-
-// `env` with a UTF-8 character set. A locale set by LC_ALL overrides every
-// category, so its value moves to LANG and the other LC_ variables, which it
-// hid, go; then LC_CTYPE alone becomes UTF-8.
-std::vector<std::string> utf8_environment(char** env) {
-  const std::string_view all = value_of(env, "LC_ALL");
-  std::string_view ctype = all;
-  if (ctype.empty())
-    ctype = value_of(env, "LC_CTYPE");
-  if (ctype.empty())
-    ctype = value_of(env, "LANG");
-  const bool utf8 = is_utf8_locale(ctype);
-  std::vector<std::string> out;
-  for (char** e = env; e != nullptr && *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    const std::string_view name = variable_name(entry);
-    const bool drop = !utf8 && (name == "LC_CTYPE" || (!all.empty() && (name.substr(0, 3) == "LC_" || name == "LANG")));
-    if (!drop)
-      out.emplace_back(entry);
-  }
-  if (!utf8) {
-    if (!all.empty())
-      out.push_back("LANG=" + std::string(all));
-    out.push_back(std::string("LC_CTYPE=") + kUtf8Ctype);
-  }
-  return out;
-}
 
 // Reads both pipes to their ends, keeping at most kMaxOutput of each.
 void read_both(int out_fd, int err_fd, Run& run) {
@@ -205,9 +139,9 @@ class ZenityFolderPicker final : public FolderPicker {
   explicit ZenityFolderPicker(std::string program) : program_(std::move(program)) {}
 
   FolderPickResult pick(const FolderPickRequest& request) override {
-    Run run = run_captured(program_, arguments(request, true), utf8_environment(environ));
+    Run run = run_captured(program_, arguments(request, true), zenity_environment(environ));
     if (run.exit_code == kRefusedOption && !is_ascii(request.title))
-      run = run_captured(program_, arguments(request, false), utf8_environment(environ));
+      run = run_captured(program_, arguments(request, false), zenity_environment(environ));
     return read_answer(run);
   }
 

@@ -22,6 +22,8 @@ struct FakeNetwork final : UpdateNetwork {
     downloads.push_back(task);
     return accept_downloads;
   }
+  void CancelDownload(unsigned int task_id) override { cancelled.push_back(task_id); }
+  std::vector<unsigned int> cancelled;
 };
 
 }  // namespace update_testing
