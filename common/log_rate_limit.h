@@ -44,17 +44,21 @@ class LogRateLimit {
   uint64_t held_back_ = 0;
 };
 
+// WriteLog under a limiter, for lines that name their function themselves.
+template <typename... Args>
+void WriteLogLimited(LogRateLimit& limit, int level, std::u16string_view function, unsigned long line,
+                     std::u16string_view format, const Args&... args) {
+  if (!ProcessLogWriter().WillWrite(level))
+    return;
+  const LogRateLimit::Admission admission = limit.Admit();
+  if (admission.held_back != 0)
+    WriteLog(level, function, line, u"%I64u lines like the next one were not written", admission.held_back);
+  if (admission.write)
+    WriteLog(level, function, line, format, args...);
+}
+
 // VQ_LOG under a limiter:
 //   static LogRateLimit refusals;
 //   VQ_LOG_LIMITED(refusals, kLogWarn, u"refused %s", name);
-#define VQ_LOG_LIMITED(limit, level, ...)                                                    \
-  do {                                                                                       \
-    if (ProcessLogWriter().WillWrite(level)) {                                               \
-      const LogRateLimit::Admission vq_admission = (limit).Admit();                          \
-      if (vq_admission.held_back != 0)                                                       \
-        WriteLog((level), LogFunctionText(__PRETTY_FUNCTION__), __LINE__,                    \
-                 u"%I64u lines like the next one were not written", vq_admission.held_back); \
-      if (vq_admission.write)                                                                \
-        WriteLog((level), LogFunctionText(__PRETTY_FUNCTION__), __LINE__, __VA_ARGS__);      \
-    }                                                                                        \
-  } while (0)
+#define VQ_LOG_LIMITED(limit, level, ...) \
+  WriteLogLimited((limit), (level), LogFunctionText(__PRETTY_FUNCTION__), __LINE__, __VA_ARGS__)

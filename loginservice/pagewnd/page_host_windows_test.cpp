@@ -3,6 +3,9 @@
 // the stub.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -31,24 +34,32 @@ class PageWindowsOnPageHost : public Webarbor::testing::WebViewHostTest {
     return lines;
   }
 
+  // A login window of "Probe" on the test page, its view made by `manager`;
+  // null when it cannot be made. The window deletes itself.
+  NuvLoginWnd* OpenLoginWindow(const RefPtr<Webarbor::WebViewManger>& manager) {
+    views_ = std::make_unique<WebarborViewFactory>([manager] { return manager; });
+    WebWindowEnv env;
+    env.services = &services_;
+    env.views = views_.get();
+    WndRequest request;
+    request.appName = u"Probe";
+    request.width = 400;
+    request.height = 300;
+    auto* window = new NuvLoginWnd(request, u"en", env, &managers_);
+    window->SetPageUrl(testing::kPageUrl);
+    return window->CreateFromLayout(false) ? window : nullptr;
+  }
+
   testing::ServiceSkinSession session_{96, false};  // made before the fixture's runner
   testing::RecordingServices services_;
   testing::RecordingManagers managers_;
+  std::unique_ptr<WebarborViewFactory> views_;
 };
 
 TEST_F(PageWindowsOnPageHost, ALoginWindowsPageReachesTheBridgeAndGetsItsAnswer) {
   const RefPtr<Webarbor::WebViewManger> manager = Start(Options(Webarbor::testing::PageHostProgram(), u"pages"));
-  WebarborViewFactory views([manager] { return manager; });
-  WebWindowEnv env;
-  env.services = &services_;
-  env.views = &views;
-  WndRequest request;
-  request.appName = u"Probe";
-  request.width = 400;
-  request.height = 300;
-  auto* window = new NuvLoginWnd(request, u"en", env, &managers_);  // deletes itself
-  window->SetPageUrl(testing::kPageUrl);
-  ASSERT_TRUE(window->CreateFromLayout(false));
+  NuvLoginWnd* window = OpenLoginWindow(manager);
+  ASSERT_NE(window, nullptr);
   const vq::win::Hwnd hwnd = window->GetHwnd();
   struct Destroy {
     vq::win::Hwnd hwnd;
@@ -71,6 +82,33 @@ TEST_F(PageWindowsOnPageHost, ALoginWindowsPageReachesTheBridgeAndGetsItsAnswer)
   destroy.hwnd = vq::win::Hwnd{};
   EXPECT_TRUE(WaitFor([&] { return !LogLines("browser id=1 close").empty(); })) << "the view outlived its window";
   EXPECT_EQ(managers_.calls, std::vector<std::string>{"removeLogin Probe"});
+}
+
+TEST_F(PageWindowsOnPageHost, PastTheReconnectBudgetAPageScriptFailsAndTheWindowConnectsAgain) {
+  const RefPtr<Webarbor::WebViewManger> manager = Start(Options(Webarbor::testing::PageHostProgram(), u"budget"));
+  NuvLoginWnd* window = OpenLoginWindow(manager);
+  ASSERT_NE(window, nullptr);
+  struct Destroy {
+    vq::win::Hwnd hwnd;
+    ~Destroy() { vq::win::destroy_window(hwnd); }
+  } destroy{window->GetHwnd()};
+  ASSERT_TRUE(WaitFor([&] { return window->state() == kStatePage; })) << ReadFile(StubLogPath());
+  // Limit 5: the sixth kill in a row is past the budget.
+  for (int kill = 1; kill <= 6; ++kill) {
+    SCOPED_TRACE(kill);
+    // Only a host the manager is connected to counts against the budget.
+    ASSERT_TRUE(WaitFor([&] { return manager->IsPipeOpen() && manager->GetHostProcessId() > 0; }, 10));
+    ASSERT_EQ(::kill(manager->GetHostProcessId(), SIGKILL), 0);
+    ASSERT_TRUE(WaitFor([&] { return !manager->IsPipeOpen(); }, 10));
+  }
+  ASSERT_TRUE(WaitFor([&] { return manager->IsHostLost(); }, 10));
+
+  // A request for the page now is told it did not reach it, never left
+  // waiting; the window makes its page anew, which connects again.
+  EXPECT_FALSE(window->RunPageScript(u"onRequest({})"));
+  ASSERT_TRUE(WaitFor([&] { return window->state() == kStatePage; }, 10)) << ReadFile(StubLogPath());
+  EXPECT_FALSE(manager->IsHostLost());
+  EXPECT_TRUE(window->RunPageScript(u"onRequest({})"));
 }
 
 }  // namespace
