@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <source_location>
 #include <sstream>
 #include <string>
 
@@ -52,6 +53,31 @@ class PageWindowsOnPageHost : public Webarbor::testing::WebViewHostTest {
     return window->CreateFromLayout(false) ? window : nullptr;
   }
 
+  // Destroys its window at the end of the scope (the window deletes itself).
+  struct WindowCloser {
+    vq::win::Hwnd hwnd;
+    ~WindowCloser() {
+      if (hwnd)
+        vq::win::destroy_window(hwnd);
+    }
+  };
+  // A login window whose page has loaded, closed with `closer`; null (the
+  // test failed) otherwise.
+  NuvLoginWnd* OpenLoadedLoginWindow(const RefPtr<Webarbor::WebViewManger>& manager, WindowCloser* closer,
+                                     const std::source_location& where = std::source_location::current()) {
+    NuvLoginWnd* window = OpenLoginWindow(manager);
+    if (!window) {
+      ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "no window";
+      return nullptr;
+    }
+    closer->hwnd = window->GetHwnd();
+    if (!WaitFor([&] { return window->state() == kStatePage; }, 100, where)) {
+      ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << ShortLog();
+      return nullptr;
+    }
+    return window;
+  }
+
   // The stub's log without its long lines.
   std::string ShortLog() const {
     std::string out;
@@ -68,14 +94,10 @@ class PageWindowsOnPageHost : public Webarbor::testing::WebViewHostTest {
 
 TEST_F(PageWindowsOnPageHost, ALoginWindowsPageReachesTheBridgeAndGetsItsAnswer) {
   const RefPtr<Webarbor::WebViewManger> manager = Start(Options(Webarbor::testing::PageHostProgram(), u"pages"));
-  NuvLoginWnd* window = OpenLoginWindow(manager);
+  WindowCloser destroy;
+  NuvLoginWnd* window = OpenLoadedLoginWindow(manager, &destroy);
   ASSERT_NE(window, nullptr);
   const vq::win::Hwnd hwnd = window->GetHwnd();
-  struct Destroy {
-    vq::win::Hwnd hwnd;
-    ~Destroy() { vq::win::destroy_window(hwnd); }
-  } destroy{hwnd};
-  ASSERT_TRUE(WaitFor([&] { return window->state() == kStatePage; })) << ReadFile(StubLogPath());
   const std::vector<std::string> created = LogLines("create ");
   ASSERT_EQ(created.size(), 1u);
   EXPECT_TRUE(created[0].ends_with(std::string(" url=") + vq::text::to_utf8(testing::kPageUrl))) << created[0];
@@ -96,13 +118,9 @@ TEST_F(PageWindowsOnPageHost, ALoginWindowsPageReachesTheBridgeAndGetsItsAnswer)
 
 TEST_F(PageWindowsOnPageHost, PastTheReconnectBudgetAPageScriptFailsAndTheWindowConnectsAgain) {
   const RefPtr<Webarbor::WebViewManger> manager = Start(Options(Webarbor::testing::PageHostProgram(), u"budget"));
-  NuvLoginWnd* window = OpenLoginWindow(manager);
+  WindowCloser destroy;
+  NuvLoginWnd* window = OpenLoadedLoginWindow(manager, &destroy);
   ASSERT_NE(window, nullptr);
-  struct Destroy {
-    vq::win::Hwnd hwnd;
-    ~Destroy() { vq::win::destroy_window(hwnd); }
-  } destroy{window->GetHwnd()};
-  ASSERT_TRUE(WaitFor([&] { return window->state() == kStatePage; })) << ReadFile(StubLogPath());
   // Limit 5: the sixth kill in a row is past the budget.
   for (int kill = 1; kill <= 6; ++kill) {
     SCOPED_TRACE(kill);
@@ -154,13 +172,9 @@ TEST_F(PageWindowsOnPageHost, APagesHugeCallsFloodsAndAnswersLeaveTheHostConnect
   for (size_t round = 0; round < std::size(cases); ++round) {
     const Case& c = cases[round];
     SCOPED_TRACE(c.name);
-    NuvLoginWnd* window = OpenLoginWindow(manager);
+    WindowCloser destroy;
+    NuvLoginWnd* window = OpenLoadedLoginWindow(manager, &destroy);
     ASSERT_NE(window, nullptr);
-    struct Destroy {
-      vq::win::Hwnd hwnd;
-      ~Destroy() { vq::win::destroy_window(hwnd); }
-    } destroy{window->GetHwnd()};
-    ASSERT_TRUE(WaitFor([&] { return window->state() == kStatePage; })) << ReadFile(StubLogPath());
     if (!c.trusted) {
       window->SetPageUrl(c.page);
       ASSERT_TRUE(WaitFor([&] { return window->state() == kStatePage; }));
@@ -199,13 +213,8 @@ TEST_F(PageWindowsOnPageHost, APagesHugeCallsFloodsAndAnswersLeaveTheHostConnect
   }
 
   // A login window opens afterwards.
-  NuvLoginWnd* later = OpenLoginWindow(manager);
-  ASSERT_NE(later, nullptr);
-  struct Destroy {
-    vq::win::Hwnd hwnd;
-    ~Destroy() { vq::win::destroy_window(hwnd); }
-  } destroy{later->GetHwnd()};
-  EXPECT_TRUE(WaitFor([&] { return later->state() == kStatePage; })) << ReadFile(StubLogPath());
+  WindowCloser destroy;
+  EXPECT_NE(OpenLoadedLoginWindow(manager, &destroy), nullptr);
 }
 
 }  // namespace
