@@ -259,7 +259,8 @@ void IpcMessageDispatcher::WatchForStall() {
 }
 
 void IpcMessageDispatcher::DropStalledPeer() {
-  VQ_LOG(kLogWarn, u"the peer does not read: %zu bytes wait for it; it is dropped", sending_bytes_);
+  static LogRateLimit stalled;
+  VQ_LOG_LIMITED(stalled, kLogWarn, u"the peer does not read: %zu bytes wait for it; it is dropped", sending_bytes_);
   stalled_ = true;
   StopTransfers();
   ClearSending();
