@@ -1,64 +1,45 @@
-// LogRateLimit: caps the log lines that one kind of outside input can cause
-// (a peer's malformed frames, a page's refused calls), so nothing a peer or a
-// page sends can grow a log file without bound, yet the first lines of each
-// burst and the size of what was held back still reach the log.
+// LogRateLimit: a cap on the log lines that input from outside the process
+// can cause (a peer's malformed frames, a page's calls), so nothing a peer
+// sends can grow a log file without bound. Each source of such lines holds
+// one limiter and asks it before each line:
 //
-// At most `lines` lines are admitted per `period`; the rest are counted. The
-// first line admitted after some were held back carries their count, to be
-// written once before it (VQ_LOG_LIMITED does both). One limiter per kind
-// of line, usually a function-local static. Any thread.
+//   if (refusals_.Allow())
+//     WriteLog(kLogError, ..., u"Pipe handle message failed ...");
+//
+// The first max_lines lines pass; at the cap the limiter writes one line
+// saying that further lines of its kind are not written, and from then on
+// only counts them. The count of lines not written is written once, when
+// the limiter ends (WriteLog's writer outlives every object, so this holds
+// for static ones too).
+//
+// Any thread may call Allow; the count is one atomic.
 #pragma once
 
-#include <chrono>
-#include <cstddef>
+#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <mutex>
-
-#include "common/log_writer.h"
+#include <string>
+#include <string_view>
 
 class LogRateLimit {
  public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  // As many lines as the window refusals log, per hour: a flood leaves a few
-  // hundred kilobytes a day.
-  static constexpr size_t kDefaultLines = 256;
-  static constexpr std::chrono::seconds kDefaultPeriod{3600};
+  // As many lines as the refusals of other processes' window messages: enough
+  // to show what a peer did, a few tens of kilobytes of log.
+  static constexpr uint64_t kDefaultMaxLines = 256;
 
-  explicit LogRateLimit(size_t lines = kDefaultLines, std::chrono::seconds period = kDefaultPeriod, Clock clock = {});
+  // `what` names the lines in the limiter's own two lines ("malformed pipe
+  // messages").
+  explicit LogRateLimit(std::u16string_view what, uint64_t max_lines = kDefaultMaxLines);
+  ~LogRateLimit();
+  LogRateLimit(const LogRateLimit&) = delete;
+  LogRateLimit& operator=(const LogRateLimit&) = delete;
 
-  struct Admission {
-    bool write = false;      // the line may be written
-    uint64_t held_back = 0;  // lines held back before it, to be told first
-  };
-  Admission Admit();
+  // Whether the caller may write its line now; counted either way.
+  bool Allow();
+  // Lines refused so far.
+  uint64_t NotWritten() const;
 
  private:
-  const size_t lines_;
-  const std::chrono::seconds period_;
-  const Clock clock_;
-  std::mutex mutex_;
-  std::chrono::steady_clock::time_point period_start_;
-  bool started_ = false;
-  size_t written_ = 0;
-  uint64_t held_back_ = 0;
+  std::u16string what_;
+  uint64_t max_lines_;
+  std::atomic<uint64_t> asked_{0};
 };
-
-// WriteLog under a limiter, for lines that name their function themselves.
-template <typename... Args>
-void WriteLogLimited(LogRateLimit& limit, int level, std::u16string_view function, unsigned long line,
-                     std::u16string_view format, const Args&... args) {
-  if (!ProcessLogWriter().WillWrite(level))
-    return;
-  const LogRateLimit::Admission admission = limit.Admit();
-  if (admission.held_back != 0)
-    WriteLog(level, function, line, u"%I64u lines like the next one were not written", admission.held_back);
-  if (admission.write)
-    WriteLog(level, function, line, format, args...);
-}
-
-// VQ_LOG under a limiter:
-//   static LogRateLimit refusals;
-//   VQ_LOG_LIMITED(refusals, kLogWarn, u"refused %s", name);
-#define VQ_LOG_LIMITED(limit, level, ...) \
-  WriteLogLimited((limit), (level), LogFunctionText(__PRETTY_FUNCTION__), __LINE__, __VA_ARGS__)

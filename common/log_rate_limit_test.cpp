@@ -2,52 +2,78 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <atomic>
+#include <thread>
 #include <vector>
+
+#include "common/log_capture_test_support.h"
 
 namespace {
 
-using std::chrono::seconds;
-using std::chrono::steady_clock;
+using vq::testing::LogCapture;
+using vq::testing::LogLine;
 
-class LogRateLimitTest : public ::testing::Test {
- protected:
-  LogRateLimit Make(size_t lines, seconds period) {
-    return LogRateLimit(lines, period, [this] { return now_; });
+std::vector<std::u16string> LimiterLinesSince(size_t mark) {
+  std::vector<std::u16string> lines;
+  for (const LogLine& line : LogCapture::LinesSince(mark)) {
+    if (line.function == u"LogRateLimit")
+      lines.push_back(line.message);
   }
-  // "w" for a written line, "w+N" for one carrying N held back, "-" for a
-  // line held back.
-  static std::string Admit(LogRateLimit& limit, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-      const LogRateLimit::Admission a = limit.Admit();
-      out += !a.write ? "-" : a.held_back ? "w+" + std::to_string(a.held_back) + " " : "w ";
-    }
-    return out;
-  }
-  steady_clock::time_point now_{};
-};
-
-TEST_F(LogRateLimitTest, WritesUpToTheCapThenCountsAndTellsTheCountOnce) {
-  LogRateLimit limit = Make(3, seconds(60));
-  EXPECT_EQ(Admit(limit, 5), "w w w --");
-  now_ += seconds(59);
-  EXPECT_EQ(Admit(limit, 1), "-");
-  now_ += seconds(1);
-  // The next period: the three held back are told with its first line, once.
-  EXPECT_EQ(Admit(limit, 5), "w+3 w w --");
-  now_ += seconds(60);
-  EXPECT_EQ(Admit(limit, 2), "w+2 w ");
+  return lines;
 }
 
-TEST_F(LogRateLimitTest, AFloodWritesAtMostTheCapPerPeriod) {
-  LogRateLimit limit = Make(256, seconds(3600));
-  size_t written = 0;
-  for (int i = 0; i < 300'000; ++i) {
-    const LogRateLimit::Admission a = limit.Admit();
-    written += a.write ? 1 + (a.held_back != 0) : 0;
+TEST(LogRateLimit, LinesPastTheCapAreCountedAndTheCountWrittenOnceAtTheEnd) {
+  struct Case {
+    const char* name;
+    uint64_t asked;
+    uint64_t allowed;
+    std::vector<std::u16string> lines;  // the limiter's own, in order
+  };
+  const Case cases[] = {
+      {"none asked", 0, 0, {}},
+      {"up to the cap", 4, 4, {}},
+      {"one past the cap",
+       5,
+       4,
+       {u"Further lines of test lines are not written", u"1 lines of test lines were not written"}},
+      {"far past the cap",
+       300000,
+       4,
+       {u"Further lines of test lines are not written", u"299996 lines of test lines were not written"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t mark = LogCapture::Mark();
+    uint64_t allowed = 0;
+    {
+      LogRateLimit limit(u"test lines", 4);
+      for (uint64_t i = 0; i < c.asked; ++i)
+        allowed += limit.Allow() ? 1 : 0;
+      EXPECT_EQ(limit.NotWritten(), c.asked - c.allowed);
+    }
+    EXPECT_EQ(allowed, c.allowed);
+    EXPECT_EQ(LimiterLinesSince(mark), c.lines);
   }
-  EXPECT_EQ(written, 256u);
+}
+
+TEST(LogRateLimit, ThreadsAskingAtOnceGetTheCapBetweenThem) {
+  const size_t mark = LogCapture::Mark();
+  std::atomic<uint64_t> allowed{0};
+  {
+    LogRateLimit limit(u"racing lines");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 1000; ++i)
+          allowed += limit.Allow() ? 1 : 0;
+      });
+    }
+    for (std::thread& thread : threads)
+      thread.join();
+  }
+  EXPECT_EQ(allowed.load(), LogRateLimit::kDefaultMaxLines);
+  EXPECT_EQ(LimiterLinesSince(mark), (std::vector<std::u16string>{u"Further lines of racing lines are not written",
+                                                                  u"3744 lines of racing lines were not written"}));
 }
 
 }  // namespace

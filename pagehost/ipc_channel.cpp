@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/log_rate_limit.h"
+#include "common/log_writer.h"
 #include "pagehost/application.h"
 #include "platform/process/session_id.h"
 #include "platform/window/copy_data.h"
@@ -125,8 +126,9 @@ LResult CIPCChannel::OnCopyData(const void* copy_data) {
     text.resize(static_cast<size_t>(end - text.data()));
   std::optional<CParasHelper> arrived = CParasHelper::Parse(text, width_);
   if (!arrived) {
-    static LogRateLimit malformed;
-    VQ_LOG_LIMITED(malformed, kLogWarn, u"a malformed channel message of %u bytes was dropped", data->cb_data);
+    static LogRateLimit malformed(u"malformed channel messages");
+    if (malformed.Allow())
+      VQ_LOG(kLogWarn, u"a malformed channel message of %u bytes was dropped", data->cb_data);
     return 0;
   }
   auto* owned = new CParasHelper(std::move(*arrived));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/log_rate_limit.h"
+#include "common/log_writer.h"
 #include "pagehost/engine_lookup.h"
 #include "pagehost/host_folders.h"
 #include "pagehost/host_loop_pump.h"
@@ -78,8 +79,9 @@ int32_t WebViewServerInstanceManger::Run() {
   WeakPtr<TaskRunner> weak_runner(runner);
   listening_.SetRefusedPeerHandler([weak_runner] {
     TaskRunner::PostTaskFromOtherThread(weak_runner.Lock(), [] {
-      static LogRateLimit turned_away;
-      VQ_LOG_LIMITED(turned_away, kLogWarn, u"a client of another user was turned away");
+      static LogRateLimit turned_away(u"clients of another user");
+      if (turned_away.Allow())
+        VQ_LOG(kLogWarn, u"a client of another user was turned away");
     });
   });
 
@@ -173,8 +175,9 @@ RefPtr<YY::Base::Threading::IoAsyncOperation<long>> WebViewServerInstanceManger:
 void WebViewServerInstanceManger::OnConnected(long result) {
   vq::platform::UniqueFd connection = listening_.TakeConnection();
   if ((result != 0 && result != static_cast<long>(YY::Base::ERROR_PIPE_CONNECTED)) || !connection.valid()) {
-    static LogRateLimit failed_accepts;
-    VQ_LOG_LIMITED(failed_accepts, kLogError, u"accepting a client failed with error %ld; listening goes on", result);
+    static LogRateLimit failed_accepts(u"failed accepts");
+    if (failed_accepts.Allow())
+      VQ_LOG(kLogError, u"accepting a client failed with error %ld; listening goes on", result);
     RetryWaitClient();
     return;
   }
@@ -185,9 +188,9 @@ void WebViewServerInstanceManger::OnConnected(long result) {
     runner->PostTask([weak] { WaitClient(weak); });
   }
   if (clients_.size() >= kMaxClients) {
-    static LogRateLimit refused_clients;
-    VQ_LOG_LIMITED(refused_clients, kLogWarn, u"a client is refused: %zu clients are connected already",
-                   clients_.size());
+    static LogRateLimit refused_clients(u"refused clients");
+    if (refused_clients.Allow())
+      VQ_LOG(kLogWarn, u"a client is refused: %zu clients are connected already", clients_.size());
     return;  // the connection closes here
   }
   auto client = MakeRefPtr<WebViewServerInstance>(WeakPtr<WebViewServerInstanceManger>(this));

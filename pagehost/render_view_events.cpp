@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/log_rate_limit.h"
+#include "common/log_writer.h"
 #include "pagehost/page_call_limits.h"
 #include "pagehost/render_view.h"
 #include "pagehost/web_browser.h"
@@ -16,9 +17,9 @@ void CRenderView::PostPipeEvent(std::string_view name, size_t size,
     return;
   // One message above the cap would end the client's whole connection.
   if (size > Webarbor::Ipc::kIpcMaxMessageSize) {
-    static LogRateLimit too_large;
-    VQ_LOG_LIMITED(too_large, kLogWarn, u"view %u: %S of %I64u bytes dropped", view_id_, std::string(name),
-                   static_cast<uint64_t>(size));
+    static LogRateLimit too_large(u"view events above the limit");
+    if (too_large.Allow())
+      VQ_LOG(kLogWarn, u"view %u: %S of %I64u bytes dropped", view_id_, std::string(name), static_cast<uint64_t>(size));
     return;
   }
   connection_->PostViewEvent(encode());
@@ -71,9 +72,9 @@ bool CRenderView::OnExternalCall(CWebBrowser*, const std::u16string& text1, cons
                                  const std::u16string& text3, const std::u16string& text4, int32_t*, std::u16string*) {
   const size_t units = text1.size() + text2.size() + text3.size() + text4.size();
   if (const char* refusal = PageCallRefusal(text2, units)) {
-    static LogRateLimit refusals;
-    VQ_LOG_LIMITED(refusals, kLogWarn, u"view %u: a page call of %zu characters was refused: %hs", view_id_, units,
-                   refusal);
+    static LogRateLimit refusals(u"refused page calls");
+    if (refusals.Allow())
+      VQ_LOG(kLogWarn, u"view %u: a page call of %zu characters was refused: %hs", view_id_, units, refusal);
     if (const std::u16string answer = PageCallRefusalScript(PageCallCallbackName(text3), refusal); !answer.empty())
       ExecScript(answer);
     return true;

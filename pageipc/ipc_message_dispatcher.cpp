@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/log_rate_limit.h"
+#include "common/log_writer.h"
 #include "yybase/threading/dispatch.h"
 #include "yybase/threading/task.h"
 
@@ -214,15 +215,16 @@ HRESULT IpcMessageDispatcher::PostIpcMessage(IpcMessage message) {
   if (stalled_)
     return kIpcPeerNotReading;
   if (message.GetLength() > kIpcMaxMessageSize) {
-    static LogRateLimit too_large;
-    VQ_LOG_LIMITED(too_large, kLogWarn, u"a message of %zu bytes is above the limit and was not sent",
-                   message.GetLength());
+    static LogRateLimit too_large(u"messages above the limit");
+    if (too_large.Allow())
+      VQ_LOG(kLogWarn, u"a message of %zu bytes is above the limit and was not sent", message.GetLength());
     return kIpcMessageTooLarge;
   }
   if (!sending_.empty() && WaitingBytes() + message.GetLength() > kMaxUnsentIpcBytes) {
-    static LogRateLimit busy;
-    VQ_LOG_LIMITED(busy, kLogWarn, u"the peer is behind: %zu bytes wait for it; a message of %zu bytes was not sent",
-                   WaitingBytes(), message.GetLength());
+    static LogRateLimit busy(u"messages for a peer that is behind");
+    if (busy.Allow())
+      VQ_LOG(kLogWarn, u"the peer is behind: %zu bytes wait for it; a message of %zu bytes was not sent",
+             WaitingBytes(), message.GetLength());
     WatchForStall();
     return kIpcPeerBusy;
   }
@@ -259,8 +261,9 @@ void IpcMessageDispatcher::WatchForStall() {
 }
 
 void IpcMessageDispatcher::DropStalledPeer() {
-  static LogRateLimit stalled;
-  VQ_LOG_LIMITED(stalled, kLogWarn, u"the peer does not read: %zu bytes wait for it; it is dropped", sending_bytes_);
+  static LogRateLimit stalled(u"peers that do not read");
+  if (stalled.Allow())
+    VQ_LOG(kLogWarn, u"the peer does not read: %zu bytes wait for it; it is dropped", sending_bytes_);
   stalled_ = true;
   StopTransfers();
   ClearSending();
