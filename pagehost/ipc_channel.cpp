@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "pagehost/application.h"
 #include "platform/process/session_id.h"
@@ -125,7 +126,9 @@ LResult CIPCChannel::OnCopyData(const void* copy_data) {
     text.resize(static_cast<size_t>(end - text.data()));
   std::optional<CParasHelper> arrived = CParasHelper::Parse(text, width_);
   if (!arrived) {
-    VQ_LOG(kLogWarn, u"a malformed channel message of %u bytes was dropped", data->cb_data);
+    static LogRateLimit malformed(u"malformed channel messages");
+    if (malformed.Allow())
+      VQ_LOG(kLogWarn, u"a malformed channel message of %u bytes was dropped", data->cb_data);
     return 0;
   }
   auto* owned = new CParasHelper(std::move(*arrived));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "pagehost/engine_lookup.h"
 #include "pagehost/host_folders.h"
@@ -77,8 +78,11 @@ int32_t WebViewServerInstanceManger::Run() {
   }
   WeakPtr<TaskRunner> weak_runner(runner);
   listening_.SetRefusedPeerHandler([weak_runner] {
-    TaskRunner::PostTaskFromOtherThread(weak_runner.Lock(),
-                                        [] { VQ_LOG(kLogWarn, u"a client of another user was turned away"); });
+    TaskRunner::PostTaskFromOtherThread(weak_runner.Lock(), [] {
+      static LogRateLimit turned_away(u"clients of another user");
+      if (turned_away.Allow())
+        VQ_LOG(kLogWarn, u"a client of another user was turned away");
+    });
   });
 
   const vq::platform::Module engine = LoadEngineLibrary(u"chrome.dll");
@@ -171,7 +175,9 @@ RefPtr<YY::Base::Threading::IoAsyncOperation<long>> WebViewServerInstanceManger:
 void WebViewServerInstanceManger::OnConnected(long result) {
   vq::platform::UniqueFd connection = listening_.TakeConnection();
   if ((result != 0 && result != static_cast<long>(YY::Base::ERROR_PIPE_CONNECTED)) || !connection.valid()) {
-    VQ_LOG(kLogError, u"accepting a client failed with error %ld; listening goes on", result);
+    static LogRateLimit failed_accepts(u"failed accepts");
+    if (failed_accepts.Allow())
+      VQ_LOG(kLogError, u"accepting a client failed with error %ld; listening goes on", result);
     RetryWaitClient();
     return;
   }
@@ -182,7 +188,9 @@ void WebViewServerInstanceManger::OnConnected(long result) {
     runner->PostTask([weak] { WaitClient(weak); });
   }
   if (clients_.size() >= kMaxClients) {
-    VQ_LOG(kLogWarn, u"a client is refused: %zu clients are connected already", clients_.size());
+    static LogRateLimit refused_clients(u"refused clients");
+    if (refused_clients.Allow())
+      VQ_LOG(kLogWarn, u"a client is refused: %zu clients are connected already", clients_.size());
     return;  // the connection closes here
   }
   auto client = MakeRefPtr<WebViewServerInstance>(WeakPtr<WebViewServerInstanceManger>(this));

@@ -341,18 +341,26 @@ TEST_F(PageServerTest, AClientThatNeverReadsItsEventsIsDroppedWithThem) {
   ASSERT_TRUE((stalled->SendRequest<IPC_Process_CreateView>(1, 3u, 0u, 0, 0, 0, 0, std::u16string())));
   ASSERT_TRUE(stalled->ReceiveNamed("ReplyIpcMessage"));
   // Each navigation to a long address comes back as events that carry it;
-  // the client reads none of them and goes on until the server closes on it.
+  // the client reads none of them: past the bound they are refused, and the
+  // client is kept while the server waits for it to take something.
   const std::u16string address = u"https://a.test/" + std::u16string(256 * 1024, u'p');
   size_t most_held = 0;
-  bool sending = true;
-  for (int i = 0; sending && i < 200; ++i) {
-    sending = stalled->SendMessage<IPC_View_Navigate>(3u, address, 0);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(stalled->SendMessage<IPC_View_Navigate>(3u, address, 0));
     OnServer([&] {
       if (auto manager = manager_.Lock())
         most_held = std::max(most_held, manager->HeldBytes());
     });
   }
-  EXPECT_FALSE(sending) << "the server closed the connection";
+  EXPECT_TRUE(Logged(mark, u"Webarbor::Ipc::IpcMessageDispatcher::PostIpcMessage", u"the peer is behind"));
+  size_t clients = 0;
+  OnServer([&] {
+    if (auto manager = manager_.Lock())
+      clients = manager->ClientCount();
+  });
+  EXPECT_EQ(clients, 2u) << "being behind alone ends nothing";
+  // It takes nothing for the whole watch: dropped.
+  clock_.advance(std::chrono::milliseconds(Webarbor::Ipc::kStalledPeerTimeoutMs));
   ASSERT_TRUE(WaitOnServer([](auto& server) { return server.ClientCount() == 1; }));
   EXPECT_LE(most_held, Webarbor::Ipc::kMaxUnsentIpcBytes + 4 * 2 * address.size());
   EXPECT_TRUE(WaitOnServer([](auto& server) { return server.HeldBytes() == 0; })) << "its events went with it";

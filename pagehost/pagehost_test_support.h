@@ -93,6 +93,7 @@ class RecordingConnection final : public YY::Base::Memory::RefValue, public View
       mirror->push_back(events.back());
     return 0;
   }
+  size_t WaitingBytes() const override { return waiting; }
   void RemoveView(CRenderView* view) override {
     removed.push_back(view->GetViewId());
     views.erase(view->GetViewId());
@@ -113,6 +114,7 @@ class RecordingConnection final : public YY::Base::Memory::RefValue, public View
     return found->second->HandlePipeRequest(name, Webarbor::Ipc::ParseIpcMessage(message).arguments);
   }
 
+  size_t waiting = 0;  // what WaitingBytes answers
   std::vector<RecordedEvent> events;
   std::vector<RecordedEvent>* mirror = nullptr;  // also receives every event; outlives the connection
   std::vector<uint32_t> removed;

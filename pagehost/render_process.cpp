@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "pagehost/engine_lookup.h"
 #include "pagehost/host_folders.h"
@@ -212,7 +213,9 @@ void CRenderProcess::CheckPeer() {
 void CRenderProcess::OnIncoming(std::unique_ptr<CParasHelper> message) {
   std::u16string request, response;
   if (!UnwrapEnvelopes(*message, channel_.GetFieldWidth(), &request, &response)) {
-    VQ_LOG(kLogWarn, u"a channel message with a malformed envelope was dropped");
+    static LogRateLimit malformed(u"malformed channel envelopes");
+    if (malformed.Allow())
+      VQ_LOG(kLogWarn, u"a channel message with a malformed envelope was dropped");
     return;
   }
   OnIpcMessage(message->GetName(), message->GetParams());

@@ -42,6 +42,8 @@ class ViewConnection {
   virtual YY::Base::HRESULT PostViewEvent(Webarbor::Ipc::IpcMessage message) = 0;
   // The view asked to be removed (IPC_View_Close); it may be destroyed here.
   virtual void RemoveView(CRenderView* view) = 0;
+  // What waits for the client behind the message being written.
+  virtual size_t WaitingBytes() const { return 0; }
 
  protected:
   ~ViewConnection() = default;
@@ -163,6 +165,8 @@ class CRenderView final : public IChromeHandler, public EngineWindowHandler {
   template <class M>
   void SendEventValues(const typename M::Values& values);
   void PostPipeEvent(std::string_view name, size_t size, const std::function<Webarbor::Ipc::IpcMessage()>& encode);
+  // Null when the page call may go to the client, else why it may not.
+  const char* PageCallRefusal(const std::u16string& key, size_t units) const;
   bool HasBrowser() const;
   EngineWindow* Window() const;
   void StopWatchingWindow();

@@ -2,7 +2,9 @@
 // event for the client that owns the view.
 #include <vector>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
+#include "pagehost/page_call_limits.h"
 #include "pagehost/render_view.h"
 #include "pagehost/web_browser.h"
 
@@ -15,10 +17,21 @@ void CRenderView::PostPipeEvent(std::string_view name, size_t size,
     return;
   // One message above the cap would end the client's whole connection.
   if (size > Webarbor::Ipc::kIpcMaxMessageSize) {
-    VQ_LOG(kLogWarn, u"view %u: %S of %I64u bytes dropped", view_id_, std::string(name), static_cast<uint64_t>(size));
+    static LogRateLimit too_large(u"view events above the limit");
+    if (too_large.Allow())
+      VQ_LOG(kLogWarn, u"view %u: %S of %I64u bytes dropped", view_id_, std::string(name), static_cast<uint64_t>(size));
     return;
   }
   connection_->PostViewEvent(encode());
+}
+
+const char* CRenderView::PageCallRefusal(const std::u16string& key, size_t units) const {
+  if (units > kMaxPageCallUnits || key.size() > kMaxPageCallKeyUnits)
+    return "the call is too large";
+  auto alive = connection_object_.Lock();
+  if (alive && connection_ && connection_->WaitingBytes() > kMaxWaitingPageCallBytes)
+    return "too many calls wait";
+  return nullptr;
 }
 
 bool CRenderView::OnBeforePopup(CWebBrowser*, const std::u16string& url) {
@@ -57,6 +70,15 @@ void CRenderView::OnBeforeClose(CWebBrowser* browser) {
 
 bool CRenderView::OnExternalCall(CWebBrowser*, const std::u16string& text1, const std::u16string& text2,
                                  const std::u16string& text3, const std::u16string& text4, int32_t*, std::u16string*) {
+  const size_t units = text1.size() + text2.size() + text3.size() + text4.size();
+  if (const char* refusal = PageCallRefusal(text2, units)) {
+    static LogRateLimit refusals(u"refused page calls");
+    if (refusals.Allow())
+      VQ_LOG(kLogWarn, u"view %u: a page call of %zu characters was refused: %hs", view_id_, units, refusal);
+    if (const std::u16string answer = PageCallRefusalScript(PageCallCallbackName(text3), refusal); !answer.empty())
+      ExecScript(answer);
+    return true;
+  }
   SendEvent<IPC_ViewHost_AppCmdInvoke>(text1, text2, text3, text4);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pagehost/chrome_app.h"
+#include "pagehost/page_call_limits.h"
 #include "pagehost/pagehost_test_support.h"
 #include "pagehost/web_browser.h"
 #include "platform/compiler/container_warnings.h"
@@ -174,6 +175,52 @@ TEST_F(RenderViewTest, EventsNeedTheirBrowserAndTheirConnection) {
          kept->OnRenderGone(kept->GetSink());
          EXPECT_EQ(mirror.size(), before);
          kept->Close();  // nobody to remove it from
+       }});
+}
+
+TEST_F(RenderViewTest, PageCallsPastTheirBoundsAreRefusedInTheHostAndAnsweredWhereTheyNameACallback) {
+  // The third text of a call, naming `callback`, with `pad` characters more.
+  const auto arguments = [](const std::string& callback, size_t pad) {
+    return u"[0,\"{\\\"callbackName\\\":\\\"" + std::u16string(callback.begin(), callback.end()) +
+           u"\\\",\\\"p\\\":\\\"" + std::u16string(pad, u'p') + u"\\\"}\"]";
+  };
+  struct Case {
+    const char* name;
+    std::u16string key;
+    std::u16string texts;
+    size_t waiting;
+    bool sent;
+    std::string answer;  // the script run in the page, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"an ordinary call", u"getAppInfo", arguments("cb", 16), 0, true, ""},
+      {"4.6 million characters", u"getAppInfo", arguments("cb", 4'600'000), 0, false,
+       R"(cb({"code":1,"msg":"the call is too large"}))"},
+      {"just past the bound", u"getAppInfo", arguments("cb", kMaxPageCallUnits), 0, false,
+       R"(cb({"code":1,"msg":"the call is too large"}))"},
+      {"a 4 KB key, malformed", std::u16string(4096, u'k'), u"[0,", 0, false, ""},
+      {"while the client is behind", u"getAppInfo", arguments("late", 16), kMaxWaitingPageCallBytes + 1, false,
+       R"(late({"code":1,"msg":"too many calls wait"}))"},
+  };
+  CRenderView* view = nullptr;
+  Run({[&] { view = AddView(7, u"{}"); },
+       [&] {
+         for (const Case& c : cases) {
+           SCOPED_TRACE(c.name);
+           engine_.ClearLog();
+           const size_t before = connection_->events.size();
+           connection_->waiting = c.waiting;
+           int32_t flag = 0;
+           std::u16string result;
+           EXPECT_TRUE(view->OnExternalCall(view->GetSink(), u"", c.key, c.texts, u"", &flag, &result));
+           EXPECT_EQ(connection_->NamesSince(before),
+                     c.sent ? std::vector<std::string>{"IPC_ViewHost_AppCmdInvoke"} : std::vector<std::string>{});
+           const std::vector<std::string> scripts = LogLines("script ");
+           if (c.answer.empty())
+             EXPECT_TRUE(scripts.empty());
+           else
+             EXPECT_EQ(scripts, std::vector<std::string>{"script id=1 flag=-1 text=" + c.answer});
+         }
        }});
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "pagehost/chrome_context.h"
 #include "pagehost/page_server.h"
@@ -79,7 +80,9 @@ HRESULT WebViewServerInstance::CreateView(uint32_t view_id, uint64_t parent_wind
   if (std::any_of(views_.begin(), views_.end(), [&](const auto& entry) { return entry.first == view_id; }))
     return kStatusViewIdInUse;
   if (views_.size() >= kMaxViews) {
-    VQ_LOG(kLogWarn, u"view %u is refused: the client has %zu views already", view_id, views_.size());
+    static LogRateLimit refused_views(u"refused views");
+    if (refused_views.Allow())
+      VQ_LOG(kLogWarn, u"view %u is refused: the client has %zu views already", view_id, views_.size());
     return kStatusTooManyViews;
   }
   const RefPtr<WebViewServerInstanceManger> manager = manager_.Lock();

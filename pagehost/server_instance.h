@@ -49,6 +49,7 @@ class WebViewServerInstance final : public Ipc::IpcMessageDispatcher, public Vie
   // ViewConnection.
   YY::Base::Memory::RefValue* GetConnectionObject() override { return this; }
   HRESULT PostViewEvent(Ipc::IpcMessage message) override { return PostIpcMessage(std::move(message)); }
+  size_t WaitingBytes() const override { return IpcMessageDispatcher::WaitingBytes(); }
   void RemoveView(CRenderView* view) override;
 
   // The status of "IPC_Process_CreateView".

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "yybase/threading/dispatch.h"
 #include "yybase/threading/task.h"
@@ -54,6 +55,9 @@ void IpcMessageDispatcher::OnIpcError(uint32_t error) {
 // Transfers stop before the descriptor closes, so none touches a reused
 // descriptor number or a freed buffer.
 void IpcMessageDispatcher::StopTransfers() {
+  if (stall_timer_)
+    stall_timer_->Cancel();
+  stall_timer_.Reset();
   if (read_op_)
     read_op_->Cancel();
   if (write_op_)
@@ -210,10 +214,19 @@ HRESULT IpcMessageDispatcher::PostIpcMessage(IpcMessage message) {
   }
   if (stalled_)
     return kIpcPeerNotReading;
-  const size_t waiting = sending_.empty() ? 0 : sending_bytes_ - sending_.front().GetLength();
-  if (!sending_.empty() && waiting + message.GetLength() > kMaxUnsentIpcBytes) {
-    DropStalledPeer();
-    return kIpcPeerNotReading;
+  if (message.GetLength() > kIpcMaxMessageSize) {
+    static LogRateLimit too_large(u"messages above the limit");
+    if (too_large.Allow())
+      VQ_LOG(kLogWarn, u"a message of %zu bytes is above the limit and was not sent", message.GetLength());
+    return kIpcMessageTooLarge;
+  }
+  if (!sending_.empty() && WaitingBytes() + message.GetLength() > kMaxUnsentIpcBytes) {
+    static LogRateLimit busy(u"messages for a peer that is behind");
+    if (busy.Allow())
+      VQ_LOG(kLogWarn, u"the peer is behind: %zu bytes wait for it; a message of %zu bytes was not sent",
+             WaitingBytes(), message.GetLength());
+    WatchForStall();
+    return kIpcPeerBusy;
   }
   sending_bytes_ += message.GetLength();
   sending_.push_back(std::move(message));
@@ -222,8 +235,35 @@ HRESULT IpcMessageDispatcher::PostIpcMessage(IpcMessage message) {
   return WriteQueued();
 }
 
+size_t IpcMessageDispatcher::WaitingBytes() const {
+  return sending_.empty() ? 0 : sending_bytes_ - sending_.front().GetLength();
+}
+
+// Drops the peer when it has taken nothing by the time the watch ends.
+void IpcMessageDispatcher::WatchForStall() {
+  if (stall_timer_ && stall_timer_->GetErrorCode() == YY::Base::E_PENDING)
+    return;
+  RefPtr<TaskRunner> runner = runner_.Lock();
+  if (!runner)
+    runner = TaskRunner::GetCurrent();
+  if (!runner)
+    return;
+  constexpr int64_t k100nsPerMs = 10'000;
+  stall_timer_ =
+      runner->CreateTimer(kStalledPeerTimeoutMs * k100nsPerMs,
+                          [weak = WeakPtr<IpcMessageDispatcher>(this), connection = connection_, written = written_] {
+                            const RefPtr<IpcMessageDispatcher> self = weak.Lock();
+                            if (self && self->connection_ == connection && self->written_ == written &&
+                                !self->sending_.empty() && !self->stalled_)
+                              self->DropStalledPeer();
+                            return false;
+                          });
+}
+
 void IpcMessageDispatcher::DropStalledPeer() {
-  VQ_LOG(kLogWarn, u"the peer does not read: %zu bytes wait for it; it is dropped", sending_bytes_);
+  static LogRateLimit stalled(u"peers that do not read");
+  if (stalled.Allow())
+    VQ_LOG(kLogWarn, u"the peer does not read: %zu bytes wait for it; it is dropped", sending_bytes_);
   stalled_ = true;
   StopTransfers();
   ClearSending();
@@ -293,6 +333,7 @@ void IpcMessageDispatcher::OnWritten(uint64_t connection) {
   if (connection != connection_)
     return;
   write_op_.Reset();
+  ++written_;
   if (!sending_.empty())
     PopSent();
   WriteQueued();

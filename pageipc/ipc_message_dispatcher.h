@@ -18,11 +18,17 @@
 // closed). Each message is handled after the next read has been posted, so
 // messages are handled one at a time, in arrival order.
 //
-// Writing: one message at a time, in posting order. A peer that leaves more
-// than kMaxUnsentIpcBytes waiting behind the message being written is
-// dropped: what waits is freed at once, reading stops, and OnIpcError
+// Writing: one message at a time, in posting order. A message above
+// kIpcMaxMessageSize is refused (kIpcMessageTooLarge): the peer would end
+// the connection on it. A message that would leave more than
+// kMaxUnsentIpcBytes waiting behind the one being written is refused
+// (kIpcPeerBusy) and the connection kept: a peer that reads, however slowly,
+// only loses what came while it was behind. Only a peer that takes nothing
+// for kStalledPeerTimeoutMs while messages are refused is dropped: what
+// waits is freed at once, reading stops, and OnIpcError
 // (ERROR_NOT_ENOUGH_QUOTA) follows as a task of the dispatcher's thread,
-// never from inside PostIpcMessage.
+// never from inside PostIpcMessage. Refusals are logged through a
+// LogRateLimit.
 //
 // Errors: OnIpcError closes the pipe, fails every pending request with
 // E_FAIL and then calls the error handler once; errors while closed are
@@ -40,15 +46,24 @@
 #include "yybase/io/async_file.h"
 #include "yybase/memory/ref_ptr.h"
 #include "yybase/threading/task_runner.h"
+#include "yybase/threading/timer.h"
 
 namespace Webarbor::Ipc {
 
-// Messages waiting behind the one being written to a peer that does not
-// read: room for a burst of answers and events, not for a peer that never
-// reads (a larger single message still goes when nothing waits).
+// Messages waiting behind the one being written: room for a burst of
+// answers and events, not for a peer that never reads (a larger single
+// message still goes when nothing waits).
 inline constexpr size_t kMaxUnsentIpcBytes = 8u << 20;
-// A message refused because the peer left too much unread.
+// How long a peer may take nothing while messages for it are refused before
+// it counts as not reading: far longer than a busy peer needs for the
+// largest message, so slowness alone never ends a connection.
+inline constexpr int64_t kStalledPeerTimeoutMs = 30'000;
+// A message refused because the peer was dropped for not reading.
 inline constexpr HRESULT kIpcPeerNotReading = static_cast<HRESULT>(0x80070000u | YY::Base::ERROR_NOT_ENOUGH_QUOTA);
+// A message refused because too much waits for the peer already (ERROR_BUSY).
+inline constexpr HRESULT kIpcPeerBusy = static_cast<HRESULT>(0x800700AAu);
+// A message larger than any peer accepts (ERROR_MESSAGE_EXCEEDS_MAX_SIZE).
+inline constexpr HRESULT kIpcMessageTooLarge = static_cast<HRESULT>(0x80070F6Eu);
 
 // A received message as its handler sees it: the buffer (copy it to keep
 // views into it valid), its name, the cursor on the first argument and the
@@ -90,8 +105,11 @@ class IpcMessageDispatcher : public YY::Base::Memory::RefValue {
   void StartIpcLoop();
   // Writes one finished message: S_OK, or the failure of starting its write.
   // While the pipe is closed the message is queued and E_PENDING returned;
-  // kIpcPeerNotReading when the peer is (or is now) dropped for not reading.
+  // kIpcMessageTooLarge, kIpcPeerBusy (too much waits already) and
+  // kIpcPeerNotReading (the peer was dropped) refuse it.
   HRESULT PostIpcMessage(IpcMessage message);
+  // What waits for the peer behind the message being written.
+  size_t WaitingBytes() const;
   // Closes the pipe, drops what is queued, and calls every pending
   // completion with (hr, empty cursor).
   void FailPendingRequests(HRESULT hr);
@@ -113,6 +131,7 @@ class IpcMessageDispatcher : public YY::Base::Memory::RefValue {
   void OnWritten(uint64_t connection);
   void StopTransfers();
   void DropStalledPeer();
+  void WatchForStall();
   void ClearSending();
   void PopSent();
 
@@ -125,6 +144,8 @@ class IpcMessageDispatcher : public YY::Base::Memory::RefValue {
   std::deque<IpcMessage> sending_;  // the first one is being written
   size_t sending_bytes_ = 0;
   bool stalled_ = false;  // the peer was dropped; its error is on its way
+  uint64_t written_ = 0;  // messages the peer has taken on this connection
+  YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> stall_timer_;
   std::map<uint64_t, RequestCompletion> pending_;
   ErrorHandler error_handler_;
   YY::Base::Memory::WeakPtr<YY::Base::Threading::TaskRunner> runner_;

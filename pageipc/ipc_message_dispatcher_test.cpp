@@ -107,6 +107,28 @@ class IpcDispatcherTest : public YY::Base::Threading::testing::ThreadRunnerFixtu
     return bytes;
   }
 
+  // Reads `count` bytes while the dispatcher's thread runs, so writes that
+  // need it go on meanwhile; time moves a millisecond whenever nothing came,
+  // as it would for a real reader, so nothing waits on a frozen clock.
+  std::string PeerReadPumping(size_t count) {
+    std::string bytes;
+    PumpUntil([&] {
+      char chunk[64 * 1024];
+      for (;;) {
+        const size_t want = std::min(sizeof chunk, count - bytes.size());
+        const ssize_t n = want == 0 ? 0 : ::recv(peer_.get(), chunk, want, MSG_DONTWAIT);
+        if (n <= 0) {
+          if (bytes.size() == count)
+            return true;
+          Advance(1);
+          return false;
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
+      }
+    });
+    return bytes;
+  }
+
   UniqueFd ours_, peer_;
   RefPtr<Recorder> dispatcher_;
 };
@@ -268,30 +290,40 @@ TEST_F(IpcDispatcherTest, AFiveMebibyteMessageWrittenInFragmentsArrivesWhole) {
   EXPECT_TRUE(dispatcher_->errors.empty());
 }
 
-TEST_F(IpcDispatcherTest, APeerThatNeverReadsIsDroppedOnceItsMessagesPassTheBound) {
-  Open();
-  std::vector<HRESULT> completions;
-  dispatcher_->AddPendingRequest(1, [&](HRESULT hr, IpcItemCursor) { completions.push_back(hr); });
-  std::u16string text(256 * 1024, u'x');  // half a mebibyte a message
+// Half a mebibyte a message.
+IpcMessage LargeAnswer() {
+  const std::u16string text(256 * 1024, u'x');
   IpcMessage answer;
   IpcBeginMessage(answer);
   IpcWriteName(answer, "Answer", 6);
   IpcWriteWideText(answer, text.data(), text.size());
   IpcFinishMessage(answer);
+  return answer;
+}
+
+TEST_F(IpcDispatcherTest, APeerThatNeverReadsIsRefusedPastTheBoundAndDroppedOnceItTakesNothing) {
+  Open();
+  std::vector<HRESULT> completions;
+  dispatcher_->AddPendingRequest(1, [&](HRESULT hr, IpcItemCursor) { completions.push_back(hr); });
+  const IpcMessage answer = LargeAnswer();
   HRESULT result = YY::Base::S_OK;
   int posted = 0;
   for (; posted < 200 && result == YY::Base::S_OK; ++posted) {
     result = dispatcher_->PostIpcMessage(answer);
     EXPECT_LE(dispatcher_->HeldBytes(), kMaxUnsentIpcBytes + 2 * answer.GetLength());
   }
-  EXPECT_EQ(result, kIpcPeerNotReading);
+  EXPECT_EQ(result, kIpcPeerBusy);
   EXPECT_GT(posted, 8) << "a burst fits";
-  EXPECT_EQ(dispatcher_->HeldBytes(), 0u) << "what waited is freed at once";
-  EXPECT_EQ(dispatcher_->PostIpcMessage(answer), kIpcPeerNotReading) << "and nothing more is taken";
-  EXPECT_TRUE(dispatcher_->errors.empty()) << "the owner hears of it from its loop, not from inside the post";
+  EXPECT_EQ(dispatcher_->PostIpcMessage(answer), kIpcPeerBusy) << "and nothing more is taken";
+  EXPECT_LE(dispatcher_->HeldBytes(), kMaxUnsentIpcBytes + 2 * answer.GetLength());
+  Pump();
+  EXPECT_TRUE(dispatcher_->IsPipeOpen()) << "being behind alone ends nothing";
+
+  Advance(kStalledPeerTimeoutMs);
   PumpUntil([&] { return !dispatcher_->errors.empty(); });
   EXPECT_EQ(dispatcher_->errors, std::vector<uint32_t>{YY::Base::ERROR_NOT_ENOUGH_QUOTA});
   EXPECT_EQ(completions, std::vector<HRESULT>{YY::Base::E_FAIL});
+  EXPECT_EQ(dispatcher_->HeldBytes(), 0u) << "what waited is freed";
   EXPECT_FALSE(dispatcher_->IsPipeOpen());
 
   // The dispatcher's next connection starts afresh.
@@ -302,6 +334,48 @@ TEST_F(IpcDispatcherTest, APeerThatNeverReadsIsDroppedOnceItsMessagesPassTheBoun
   dispatcher_->StartIpcLoop();
   EXPECT_EQ(dispatcher_->PostIpcMessage(Named("Fresh")), YY::Base::S_OK);
   EXPECT_EQ(PeerRead(Bytes(Named("Fresh")).size()), Bytes(Named("Fresh")));
+}
+
+TEST_F(IpcDispatcherTest, APeerThatReadsSlowlyKeepsItsConnectionAndLosesOnlyWhatCameWhileItWasBehind) {
+  Open();
+  const IpcMessage answer = LargeAnswer();
+  size_t accepted = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    HRESULT result = YY::Base::S_OK;
+    while (result == YY::Base::S_OK) {
+      result = dispatcher_->PostIpcMessage(answer);
+      accepted += result == YY::Base::S_OK ? 1 : 0;
+    }
+    ASSERT_EQ(result, kIpcPeerBusy);
+    // The peer takes one message's worth within each watch, never more.
+    const size_t held = dispatcher_->HeldBytes();
+    ASSERT_EQ(PeerReadPumping(answer.GetLength()), Bytes(answer));
+    PumpUntil([&] { return dispatcher_->HeldBytes() < held; });
+    Advance(kStalledPeerTimeoutMs);
+    Pump();
+    ASSERT_TRUE(dispatcher_->errors.empty());
+    ASSERT_TRUE(dispatcher_->IsPipeOpen());
+  }
+  // What was accepted goes on reaching it whole.
+  ASSERT_GT(accepted, 5u);
+  EXPECT_EQ(PeerReadPumping(answer.GetLength()), Bytes(answer));
+  EXPECT_TRUE(dispatcher_->errors.empty());
+}
+
+TEST_F(IpcDispatcherTest, AMessageAboveTheLimitIsRefusedAndTheConnectionGoesOn) {
+  Open();
+  const std::u16string text(kIpcMaxMessageSize / 2, u'x');
+  IpcMessage huge;
+  IpcBeginMessage(huge);
+  IpcWriteName(huge, "Huge", 4);
+  IpcWriteWideText(huge, text.data(), text.size());
+  IpcFinishMessage(huge);
+  ASSERT_GT(huge.GetLength(), kIpcMaxMessageSize);
+  EXPECT_EQ(dispatcher_->PostIpcMessage(huge), kIpcMessageTooLarge);
+  EXPECT_EQ(dispatcher_->PostIpcMessage(Named("Next")), YY::Base::S_OK);
+  EXPECT_EQ(PeerRead(Bytes(Named("Next")).size()), Bytes(Named("Next")));
+  EXPECT_TRUE(dispatcher_->IsPipeOpen());
 }
 
 TEST_F(IpcDispatcherTest, MessagesArrivingTogetherAreHandledOneAtATimeInOrder) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "platform/json/json_text.h"
 #include "platform/text/utf.h"
@@ -173,6 +174,18 @@ bool PageBridge::PageIsTrusted() const { return SameOrigin(window_->PageUrl(), s
 
 bool PageBridge::Answer(const std::u16string& callback, const Json::Value& answer) {
   std::u16string script = callback + u"(" + vq::text::from_utf8(JsonText(answer)) + u")";
+  if (script.size() > kMaxPageScriptUnits) {
+    static LogRateLimit too_large(u"answers too large for the page");
+    if (too_large.Allow())
+      WriteLog(kLogError, u"NuvCefWebViewBase::CallPageFunction", __LINE__,
+               u"[%s]An answer of %zu characters is too large for the page", kModule, script.size());
+    Json::Value refused = Code(1);
+    refused["msg"] = "the answer is too large";
+    script = callback.size() < kMaxPageLogBytes ? callback + u"(" + vq::text::from_utf8(JsonText(refused)) + u")"
+                                                : std::u16string();
+    if (script.empty())
+      return false;
+  }
   return window_->RunPageScript(script);
 }
 
@@ -184,9 +197,11 @@ bool PageBridge::AppCmdInvoke(const std::u16string texts[4]) {
                       array.size() > 1 && array[1].isString() && vq::json::parse_text(array[1].asString(), &args) &&
                       args.isObject();
   if (!parsed) {
-    WriteLog(kLogError, u"NuvCefWebViewBase::AppCmdInvoke", __LINE__,
-             u"[%s]OnCtrlInvokeTransfer failed with appName[%s], functionKey[%s]", kModule, window_->AppName(),
-             window_->FuncName());
+    static LogRateLimit malformed(u"malformed page calls");
+    if (malformed.Allow())
+      WriteLog(kLogError, u"NuvCefWebViewBase::AppCmdInvoke", __LINE__,
+               u"[%s]OnCtrlInvokeTransfer failed with appName[%s], functionKey[%s]", kModule, window_->AppName(),
+               window_->FuncName());
     return false;
   }
   std::u16string callback;
@@ -197,8 +212,10 @@ bool PageBridge::AppCmdInvoke(const std::u16string texts[4]) {
     callback = vq::text::from_utf8(JsonText(name));
   }
   if (!PageIsTrusted()) {
-    WriteLog(kLogError, u"NuvCefWebViewBase::AppCmdInvoke", __LINE__,
-             u"[%s]Refused functionKey[%s] from a page outside the page host", kModule, LoggableText(key));
+    static LogRateLimit refusals(u"page calls from outside the page host");
+    if (refusals.Allow())
+      WriteLog(kLogError, u"NuvCefWebViewBase::AppCmdInvoke", __LINE__,
+               u"[%s]Refused functionKey[%s] from a page outside the page host", kModule, LoggableText(key));
     const std::u16string lower = Lower(key);
     if (lower.rfind(u"register", 0) != 0 && lower != u"printlogs") {
       Json::Value refused = Code(1);

@@ -34,6 +34,10 @@ inline constexpr int kPageNotifyCookies = 4;
 inline constexpr size_t kMaxHttpAnswerBytes = 16u << 20;
 // Longest page log text written to the log.
 inline constexpr size_t kMaxPageLogBytes = 4096;
+// The longest answer script: it travels to the browser host as UTF-16 in one
+// message of at most 16 MiB, and a longer one would end the connection. A
+// longer answer reaches the page as {"code":1,"msg":"the answer is too large"}.
+inline constexpr size_t kMaxPageScriptUnits = 7u << 20;
 
 // What the bridge needs of the window that shows the page.
 class PageWindow {

@@ -260,11 +260,15 @@ TEST_F(PageBridgeTest, HttpAnswersGoToTheCallbackOfTheirTask) {
       {7, R"({"ok":true})", "{}"},
       {0, "{\"pad\":\"" + std::string(kMaxHttpAnswerBytes, 'x') + "\"}", "{}"},
       {0, Nested(5000), "{}"},
+      // 9 MiB under the body limit, but twice that as the host's message.
+      {0, "{\"pad\":\"" + std::string(9u << 20, 'x') + "\"}", R"({"code":1,"msg":"the answer is too large"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body.substr(0, 40));
     window_.scripts.clear();
     bridge_.OnHttpResult(services_.http_id, c.error, c.body);
+    ASSERT_EQ(window_.scripts.size(), 1u);
+    EXPECT_LE(window_.scripts.back().size(), kMaxPageScriptUnits);
     EXPECT_EQ(LastAnswer(), Parse(c.answer));
     window_.scripts.clear();
     bridge_.OnHttpResult(services_.http_id, 0, "{}");

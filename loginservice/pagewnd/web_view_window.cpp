@@ -225,6 +225,16 @@ bool WebViewWindow::CallPageFunction(const std::u16string& name, const std::u16s
 bool WebViewWindow::RunPageScript(const std::u16string& script) {
   if (!view_)
     return false;
+  if (!view_->HostReachable()) {
+    // Past the host's reconnect budget only a new view connects again: the
+    // page is made anew, and until it is there nothing reaches it, so the
+    // caller answers as for a page that is not ready.
+    view_->Close();
+    view_.reset();
+    SetViewState(kStateLoading);
+    post_message(hwnd_, kWmCreatePageView, 0, 0);
+    return false;
+  }
   view_->ExecScriptEx(script, true);
   return true;
 }

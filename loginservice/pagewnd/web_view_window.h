@@ -44,6 +44,9 @@ class PageView {
   virtual void ShowDevTools() = 0;
   virtual void UpdatePosition(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   virtual void Close() = 0;
+  // False once the view's host was lost for good: what the view sends would
+  // wait for a connection only a new view makes.
+  virtual bool HostReachable() const { return true; }
 };
 
 class WebViewWindow;

@@ -13,6 +13,7 @@ class WebarborPageView final : public PageView, public Webarbor::WebViewDelegate
   ~WebarborPageView() override { Close(); }
 
   bool Create(Webarbor::WebViewManger* manager, vq::win::Hwnd parent, const std::u16string& url) {
+    manager_ = YY::Base::Memory::WeakPtr<Webarbor::WebViewManger>(manager);
     return manager->CreateView(parent, url, 0, this, &view_) >= 0 && view_;
   }
 
@@ -45,6 +46,11 @@ class WebarborPageView final : public PageView, public Webarbor::WebViewDelegate
       view->Close();
   }
 
+  bool HostReachable() const override {
+    const RefPtr<Webarbor::WebViewManger> manager = manager_.Lock();
+    return view_ && manager && manager->IsInitialized() && !manager->IsHostLost();
+  }
+
   void OnViewClosed(Webarbor::WebView*) override { view_ = nullptr; }
   bool OnIpcMessage(Webarbor::WebView*, const Webarbor::Ipc::IpcReceivedMessage& message,
                     YY::Base::HRESULT& result) override {
@@ -58,6 +64,7 @@ class WebarborPageView final : public PageView, public Webarbor::WebViewDelegate
  private:
   WebViewWindow* window_;
   RefPtr<Webarbor::WebView> view_;
+  YY::Base::Memory::WeakPtr<Webarbor::WebViewManger> manager_;
 };
 
 }  // namespace

@@ -192,6 +192,7 @@ void WebViewManger::Connect() {
     });
     return;
   }
+  host_lost_ = false;
   if (!instance_owner_) {
     instance_lock_ = vq::platform::NamedLock::try_acquire(shared_name_);
     instance_owner_ = instance_lock_.held();
@@ -374,6 +375,7 @@ void WebViewManger::OnConnectionLost(uint32_t error) {
     return;
   }
   const HRESULT hr = static_cast<int32_t>(error) > 0 ? HRESULT_FROM_WIN32(error) : static_cast<HRESULT>(error);
+  host_lost_ = true;
   if (error_callback)
     error_callback(hr);
 }

@@ -130,6 +130,10 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   bool IsInitialized() const { return initialized_.load(); }
   int32_t GetHostProcessId() const { return host_process_.valid() ? host_pid_ : 0; }
   uint32_t GetReconnectCount() const { return reconnect_count_; }
+  // The connection was lost past the reconnect budget and nothing has asked
+  // for the host since: what views send waits until the next view creation
+  // connects again. Manager thread.
+  bool IsHostLost() const { return host_lost_; }
   double GetTextScaleFactor() const { return text_scale_factor_; }
   size_t GetViewCount() const { return views_.size(); }
   void SetLastViewIdForTesting(uint32_t id) { last_view_id_ = id; }
@@ -193,6 +197,7 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   // travels as a message, so the flag starts cleared.
   bool direct_positioning_ = false;
   bool instance_owner_ = false;
+  bool host_lost_ = false;
 };
 
 }  // namespace Webarbor

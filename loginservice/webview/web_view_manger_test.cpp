@@ -244,6 +244,15 @@ TEST_F(WebViewMangerTest, AKilledHostIsRestartedWithTheViewsUntilTheBudgetIsSpen
     }
   }
   EXPECT_TRUE(WaitFor([&] { return OurProcesses(PageHostProgram()).empty(); }, 0)) << "no host after the loss";
+  EXPECT_TRUE(manager->IsHostLost());
+
+  // The next view creation connects again.
+  RecordingDelegate later;
+  RefPtr<WebView> next;
+  ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &later, &next), 0);
+  EXPECT_FALSE(manager->IsHostLost());
+  ASSERT_TRUE(WaitFor([&] { return later.Count("ready") == 1; }, 10));
+  EXPECT_GT(manager->GetHostProcessId(), 0);
 }
 
 TEST_F(WebViewMangerTest, AHostThatNeverListensIsKilledAndStartedAgain) {

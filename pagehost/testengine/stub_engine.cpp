@@ -358,6 +358,19 @@ void StubBrowser::Script(int flag, const std::string& text) {
       Log("external id=" + std::to_string(id_) + " result=" + (result ? result : "") +
           " flag=" + std::to_string(flag_out));
     });
+  } else if (auto repeated = inner("stub.calls(")) {
+    // "stub.calls(N,t1,t2,t3,t4)": N external calls in a row, as a page's
+    // loop makes them; only the count is logged.
+    const size_t comma = repeated->find(',');
+    const long count = comma == std::string::npos ? 0 : std::atol(repeated->substr(0, comma).c_str());
+    const std::vector<std::string> parts = CallTexts(repeated->substr(comma + 1));
+    Engine().Post([this, parts, count] {
+      for (long i = 0; i < count; ++i) {
+        int32_t flag_out = -1;
+        sink_->OnExternalCall(parts[0].c_str(), parts[1].c_str(), parts[2].c_str(), parts[3].c_str(), &flag_out);
+      }
+      Log("external-calls id=" + std::to_string(id_) + " count=" + std::to_string(count));
+    });
   } else if (auto values = inner("stub.window(")) {
     // A window message to the host's handler: "message,wparam,lparam".
     const std::vector<long long> v = Numbers(*values);
