@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "platform/fd/nonblocking_io.h"
 #include "platform/ipc/pipe_listener.h"
@@ -155,7 +156,10 @@ HRESULT pipe::PostWrite(std::vector<char> frame) {
 }
 
 void pipe::DropStalledPeer() {
-  VQ_LOG(kLogWarn, u"connection %I64u is dropped: its peer does not read (%zu bytes waiting)", id_, unsent_bytes_);
+  // A peer can connect and stop reading again and again.
+  static LogRateLimit dropped_log(u"dropped peers that do not read");
+  if (dropped_log.Allow())
+    VQ_LOG(kLogWarn, u"connection %I64u is dropped: its peer does not read (%zu bytes waiting)", id_, unsent_bytes_);
   stalled_ = true;
   transfers_->CancelAll();  // the frame in flight goes with its request
   waiting_writes_.clear();

@@ -51,6 +51,11 @@ inline constexpr HRESULT kBadFrame = static_cast<HRESULT>(0x8007000D);
 // two whole frames, so a burst of answers fits but a peer that never reads
 // cannot make the other end hold its answers without end.
 inline constexpr size_t kMaxUnsentBytes = 2 * (sizeof(PipeFrameHeader) + kMaxPipePayload);
+// The most memory one connection holds, whatever its peer does: the frame
+// being received (held only as its bytes arrive, pipe_frame.h), the frame
+// going out and the frames waiting behind it. A connection whose peer sends
+// nothing, or a header alone, holds kPipeReadChunk.
+inline constexpr size_t kMaxConnectionBytes = 2 * (sizeof(PipeFrameHeader) + kMaxPipePayload) + kMaxUnsentBytes;
 // A write refused because the peer left too much unread.
 inline constexpr HRESULT kPeerNotReading = static_cast<HRESULT>(0x80070000u | YY::Base::ERROR_NOT_ENOUGH_QUOTA);
 
@@ -103,7 +108,8 @@ class pipe {
   HRESULT ParseFrames(uint32_t bytes);
   // Clears the open flag and tells the owner (OnDisconnected).
   void NotifyClosed();
-  // The memory the connection holds: its read buffer and unsent frames.
+  // The memory the connection holds: its read buffer and unsent frames; at
+  // most kMaxConnectionBytes.
   size_t HeldBytes() const { return reader_.HeldBytes() + unsent_bytes_; }
 
  private:

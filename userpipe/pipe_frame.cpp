@@ -30,11 +30,15 @@ size_t PipeFrameReader::FrameBytes() const {
 }
 
 std::span<char> PipeFrameReader::ReadRoom() {
-  // Room to the end of the frame, or of the chunk when the frame fits one,
-  // so the buffer is sized once per large frame, not once per read.
-  const size_t size = std::max({kPipeReadChunk, FrameBytes(), filled_ + 1});
+  // The buffer grows with the bytes that arrive, never with the length a
+  // header announces: a peer that announces a whole frame and sends nothing
+  // more costs one chunk. A full buffer doubles, up to the frame's end, so a
+  // large frame is copied a handful of times, not once per read.
+  size_t size = std::max(kPipeReadChunk, buffer_.size());
+  if (filled_ >= size)
+    size = std::max(filled_ + 1, std::min(FrameBytes(), 2 * filled_));
   if (buffer_.size() < size) {
-    buffer_.reserve(size);  // exactly what is asked, never doubled
+    buffer_.reserve(size);  // exactly what is asked, never more
     buffer_.resize(size);
   }
   return {buffer_.data() + filled_, buffer_.size() - filled_};
@@ -78,12 +82,11 @@ PipeFrameReader::Status PipeFrameReader::DeliverFrames(const std::function<void(
     consumed_ += sizeof header + length;
     deliver(std::string(payload, length));
   }
-  // A large frame's memory goes back as soon as it is delivered, not while
-  // it is coming in (a frame trickling in would cost its whole size on
-  // every read); what remains moves to the front in one move per read, not
-  // one per frame.
+  // A large frame's memory goes back as soon as it is delivered, also when
+  // the next frame's header announces as much again; what remains moves to
+  // the front in one move per read, not one per frame.
   const size_t pending = PendingBytes();
-  if (buffer_.capacity() > kPipeReadChunk && pending < kPipeReadChunk && FrameBytes() <= kPipeReadChunk) {
+  if (buffer_.capacity() > kPipeReadChunk && pending < kPipeReadChunk) {
     std::vector<char> smaller;
     smaller.reserve(kPipeReadChunk);
     smaller.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(consumed_),

@@ -8,9 +8,12 @@
 // is outside input: a frame whose payload would exceed kMaxPipePayload is a
 // bad frame, like a wrong magic, so a peer can never make the reader hold
 // more than one frame's worth of memory. Reads go straight into the reader's
-// buffer (ReadRoom, then Commit): it grows with the frame being received and
-// is given back once nothing is pending, so an idle connection holds at most
-// kPipeReadChunk bytes. Plain values; one thread at a time.
+// buffer (ReadRoom, then Commit): it grows with the bytes that have arrived,
+// never with the length a header announces, and is given back once a chunk
+// holds what is pending. So the reader holds at most the larger of
+// kPipeReadChunk and twice the bytes pending, and never more than the larger
+// of a chunk and one whole frame: an idle connection, or one that sent a
+// header alone, holds one chunk. Plain values; one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -45,9 +48,9 @@ std::vector<char> BuildPipeFrame(std::string_view payload);
 class PipeFrameReader {
  public:
   enum class Status { ok, bad_frame };
-  // Where the next read puts its bytes: the rest of the frame being
-  // received, or of kPipeReadChunk when the frame fits in one. Valid until
-  // the next call.
+  // Where the next read puts its bytes: the rest of the buffer, which grows
+  // (doubling, up to the end of the frame being received) only once full.
+  // Valid until the next call.
   std::span<char> ReadRoom();
   // The first `count` bytes of ReadRoom arrived: every complete payload goes
   // to `deliver`, in order. After bad_frame the reader delivers nothing more

@@ -114,9 +114,9 @@ TEST(PipeFrame, ReaderHoldsWhatItsFrameNeedsAndGivesItBack) {
   const std::string frame = Frame(big);
   ASSERT_EQ(reader.Append(std::span<const char>(frame.data(), 1000), deliver), PipeFrameReader::Status::ok);
   std::span<char> room = reader.ReadRoom();
-  EXPECT_EQ(room.size(), frame.size() - 1000) << "once the header is in, the room is the rest of the frame";
-  // A frame trickling in keeps its room: one allocation for the frame, not
-  // one of its size for every read.
+  EXPECT_EQ(reader.HeldBytes(), kPipeReadChunk) << "a header announcing megabytes costs nothing until they come";
+  // A frame trickling in keeps its buffer while the buffer has room: no
+  // allocation for every read.
   const char* const start = room.data() - 1000;
   for (size_t at = 1000; at < 1100; ++at) {
     room = reader.ReadRoom();
@@ -124,14 +124,31 @@ TEST(PipeFrame, ReaderHoldsWhatItsFrameNeedsAndGivesItBack) {
     room[0] = frame[at];
     ASSERT_EQ(reader.Commit(1, deliver), PipeFrameReader::Status::ok);
   }
-  room = reader.ReadRoom();
-  ASSERT_EQ(room.size(), frame.size() - 1100);
-  std::copy(frame.begin() + 1100, frame.end(), room.begin());
+  // The rest in reads as large as the room: the buffer follows what came,
+  // never twice more, never past the frame.
+  size_t at = 1100;
+  while (at < frame.size()) {
+    room = reader.ReadRoom();
+    ASSERT_FALSE(room.empty());
+    const size_t count = std::min(room.size(), frame.size() - at);
+    std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(at), count, room.begin());
+    at += count;
+    if (at < frame.size()) {
+      EXPECT_LE(reader.HeldBytes(), std::max(kPipeReadChunk, 2 * (at - count))) << at;
+      EXPECT_LE(reader.HeldBytes(), frame.size()) << at;
+    }
+    ASSERT_EQ(reader.Commit(count, deliver), PipeFrameReader::Status::ok);
+  }
   const std::string next = Frame("{}");
-  ASSERT_EQ(reader.Commit(frame.size() - 1100, deliver), PipeFrameReader::Status::ok);
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_TRUE(delivered[0] == big);
   EXPECT_LE(reader.HeldBytes(), kPipeReadChunk) << "the frame's memory went with it";
+
+  // A large frame, then the next one's header alone: one chunk again.
+  ASSERT_EQ(reader.Append(frame + Header(kPipeFrameMagic, kMaxPipePayload), deliver), PipeFrameReader::Status::ok);
+  ASSERT_EQ(delivered.size(), 2u);
+  EXPECT_LE(reader.HeldBytes(), kPipeReadChunk) << "the announced frame costs nothing until it comes";
+  reader.Reset();
 
   ASSERT_EQ(reader.Append(Frame("x") + next.substr(0, 5), deliver), PipeFrameReader::Status::ok);
   EXPECT_LE(reader.HeldBytes(), kPipeReadChunk);

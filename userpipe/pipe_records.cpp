@@ -1,5 +1,6 @@
 #include "userpipe/pipe_records.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <type_traits>
@@ -53,6 +54,17 @@ void SetIfNotEmpty(Json::Value& params, const char* key, const std::u16string& t
     params[key] = WideToUtf8String(text);
 }
 
+// The registration's texts under their keys.
+constexpr std::pair<const char*, std::u16string AppInfo::*> kAppInfoTexts[] = {
+    {"appName", &AppInfo::appName},
+    {"appGroup", &AppInfo::appGroup},
+    {"appModelId", &AppInfo::appModelId},
+    {"appLanguage", &AppInfo::appLanguage},
+    {"appTaskBarIcon", &AppInfo::appTaskBarIcon},
+    {"appChannel", &AppInfo::appChannel},
+    {"appVersion", &AppInfo::appVersion},
+};
+
 // The user's texts under their keys; `Info` is UserInfo, const for writing.
 template <typename Info>
 auto UserInfoTexts(Info& info) {
@@ -101,17 +113,25 @@ bool ReadPipeInteger(const Json::Value& value, int* out) {
 AppInfo ReadAppInfo(const Json::Value& envelope) {
   const Json::Value& p = Params(envelope);
   AppInfo info;
-  ReadText(p, "appName", &info.appName);
-  ReadText(p, "appGroup", &info.appGroup);
-  ReadText(p, "appModelId", &info.appModelId);
-  ReadText(p, "appLanguage", &info.appLanguage);
-  ReadText(p, "appTaskBarIcon", &info.appTaskBarIcon);
-  ReadText(p, "appChannel", &info.appChannel);
-  ReadText(p, "appVersion", &info.appVersion);
+  for (const auto& [key, text] : kAppInfoTexts)
+    ReadText(p, key, &(info.*text));
   ReadInt(p, "appTaskBarIndex", &info.appTaskBarIndex);
   ReadFlag(p, "appTrayInstance", &info.appTrayInstance);
   ReadFlag(p, "appTaskBarCluster", &info.appTaskBarCluster);
   return info;
+}
+
+size_t LongestAppInfoText(const Json::Value& envelope) {
+  const Json::Value& p = Params(envelope);
+  size_t longest = 0;
+  for (const auto& [key, text] : kAppInfoTexts) {
+    const Json::Value* value = Member(p, key);
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (value && value->isString() && value->getString(&begin, &end))
+      longest = std::max(longest, static_cast<size_t>(end - begin));
+  }
+  return longest;
 }
 
 UserInfo ReadUserInfo(const Json::Value& envelope) {

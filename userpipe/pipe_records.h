@@ -17,6 +17,7 @@
 
 #include <json/json.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -69,6 +70,17 @@ struct AppInfo {
   bool appTaskBarCluster = false;
   friend bool operator==(const AppInfo&, const AppInfo&) = default;
 };
+
+// The longest text of a registration the service keeps, in UTF-8 bytes as
+// it arrives. Its longest real text is the task-bar icon, the main
+// program's full path, which the system keeps under PATH_MAX (4096 bytes);
+// names, groups, languages, channels and versions are tens of bytes. A
+// registration with a longer text is refused: the service keeps each name
+// in several maps for as long as its client stays.
+inline constexpr size_t kMaxAppInfoTextBytes = 4096;
+// The UTF-8 length of the longest text of the registration in `envelope`
+// (the texts ReadAppInfo reads), measured before any is converted.
+size_t LongestAppInfoText(const Json::Value& envelope);
 
 // The signed-in user, carried by the information messages 1-5 and 8.
 struct UserInfo {

@@ -176,7 +176,8 @@ HRESULT server::OnConnectComplete(const PipeIoRequest& request) {
     return HRESULT_FROM_WIN32(request.error != 0 ? request.error : YY::Base::ERROR_INVALID_HANDLE);
   }
   if (connected_.size() >= kMaxPipeClients) {
-    VQ_LOG(kLogWarn, u"a client is refused: %zu clients are connected already", connected_.size());
+    if (refused_log_.Allow())
+      VQ_LOG(kLogWarn, u"a client is refused: %zu clients are connected already", connected_.size());
     fd.reset();
     KeepListening();
     return HRESULT_FROM_WIN32(YY::Base::ERROR_PIPE_BUSY);

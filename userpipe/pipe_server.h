@@ -17,8 +17,8 @@
 // then onClientDisconnected once - when a transfer fails (the end of its
 // stream included), it sends a bad frame or it leaves more answers unread
 // than the pipe keeps (pipe_endpoint.h). At most kMaxPipeClients are
-// connected at once; a client beyond them is logged and its connection
-// closed at once, without a callback, and listening goes on. Client ids are
+// connected at once; a client beyond them is logged (LogRateLimit) and its
+// connection closed at once, without a callback, and listening goes on. Client ids are
 // connection ids (never 0, never reused). Results are HRESULTs.
 #pragma once
 
@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/log_rate_limit.h"
 #include "userpipe/pipe_endpoint.h"
 #include "yybase/io/async_pipe.h"
 
@@ -90,6 +91,7 @@ class server : public base {
   YY::Base::IO::AsyncPipe listener_;  // never connects; the instances share its listener
   std::map<uint64_t, std::unique_ptr<Instance>> pending_;
   std::map<uint64_t, std::shared_ptr<pipe>> connected_;
+  LogRateLimit refused_log_{u"refused pipe clients"};  // a peer can connect without end
 };
 
 }  // namespace roro_vov_ozo

@@ -261,7 +261,7 @@ bool ClosedByServer(int fd) {
   return ::poll(&ready, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
-TEST_F(PipeServerTest, ConnectionsPastTheLimitAreRefusedAndIdleOnesHoldOneChunkEach) {
+TEST_F(PipeServerTest, ConnectionsPastTheLimitAreRefusedAndHeaderOnlyOnesHoldOneChunkEach) {
   const size_t mark = vq::testing::LogCapture::Mark();
   constexpr size_t kBeyond = 45;
   std::vector<UniqueFd> peers;
@@ -282,6 +282,19 @@ TEST_F(PipeServerTest, ConnectionsPastTheLimitAreRefusedAndIdleOnesHoldOneChunkE
   EXPECT_EQ(refused, kBeyond) << "every connection past the limit, and none before it";
   EXPECT_EQ(server_.Count("connected"), static_cast<int>(kMaxPipeClients)) << "a refused client is never seen";
   EXPECT_LE(server_.HeldBytes(), kMaxPipeClients * kPipeReadChunk);
+
+  // Each connected one sends a small frame and, in the same write, the
+  // header of the largest frame, and nothing more: once the small frame is
+  // delivered, the header has been read too and the next read asked for.
+  std::string header = Frame("");
+  header[4] = header[5] = 0;
+  header[6] = 0x40;  // 4 MiB
+  for (const UniqueFd& peer : peers) {
+    if (!ClosedByServer(peer.get()))
+      Write(peer, Frame("{}") + header);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return server_.Count("message") == static_cast<int>(kMaxPipeClients); }));
+  EXPECT_LE(server_.HeldBytes(), kMaxPipeClients * kPipeReadChunk) << "an announced length costs nothing";
   EXPECT_TRUE(vq::testing::LogCapture::Has(mark, u"roro_vov_ozo::server::OnConnectComplete",
                                            u"a client is refused: 255 clients are connected already"));
 

@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,12 +24,16 @@
 #include "loginservice/server/nuv_user_server.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/ipc/pipe_listener.h"
+#include "platform/ipc/user_socket.h"
 #include "platform/process/child_process_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/remote_window.h"
 #include "platform/window/remote_window_test_support.h"
 #include "userpipe/pipe_endpoint.h"
+#include "userpipe/pipe_frame.h"
+#include "userpipe/service_names.h"
 #include "zuruva/testing/internal_messages.h"
 
 namespace {
@@ -49,10 +56,11 @@ class LoginServerProcessTest : public ::testing::Test {
     unsetenv("PKEXEC_UID");
   }
 
-  std::unique_ptr<ChildProcess> StartService(const std::string& option = "--user_server=Probe") {
+  std::unique_ptr<ChildProcess> StartService(const std::string& option = "--user_server=Probe",
+                                             std::map<std::string, std::string> environment = {}) {
+    environment["VQ_WINDOW_BACKEND"] = "headless";
     return std::make_unique<ChildProcess>(vq::platform::program_folder() + "/NuvLoginServer",
-                                          std::vector<std::string>{option, "--lowrun"},
-                                          std::map<std::string, std::string>{{"VQ_WINDOW_BACKEND", "headless"}});
+                                          std::vector<std::string>{option, "--lowrun"}, environment);
   }
   // A client that stays keeps the service from its idle end meanwhile. It is
   // known to be connected once its query is answered (null when it is not); a
@@ -195,6 +203,98 @@ TEST_F(LoginServerProcessTest, NoWindowTakesAnInternalMessageFromAnotherProcess)
   EXPECT_EQ(told, 1);
   EXPECT_TRUE(Logged(u"[NuvBrowser]Callback refused: sender pid[" + vq::text::from_utf8(std::to_string(::getpid())) +
                      u"] runs another program"));
+}
+
+// A connection to the service of "Probe", once it listens; invalid when it
+// does not within a generous while.
+vq::platform::UniqueFd ConnectToService() {
+  const std::string path =
+      vq::platform::pipe_socket_path(roro_vov_ozo::PipeNameOf(roro_vov_ozo::LoginServerPipeName(u"Probe")));
+  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    vq::platform::Connection c = vq::platform::connect_user_socket(path, vq::platform::deadline_after(2s));
+    if (c.status == vq::platform::ConnectStatus::connected)
+      return std::move(c.fd);
+    std::this_thread::sleep_for(50ms);
+  }
+  return {};
+}
+
+std::string Frame(std::string_view payload) {
+  const std::vector<char> frame = roro_vov_ozo::BuildPipeFrame(payload);
+  return std::string(frame.begin(), frame.end());
+}
+
+// Reads frames until the function query's answer; false when the
+// connection ends or nothing comes in time.
+bool ReadQueryAnswer(int fd) {
+  for (;;) {
+    roro_vov_ozo::PipeFrameHeader header;
+    if (!vq::platform::receive_exact(fd, &header, sizeof header, vq::platform::deadline_after(60s)))
+      return false;
+    std::string payload(header.length.get(), '\0');
+    if (!vq::platform::receive_exact(fd, payload.data(), payload.size(), vq::platform::deadline_after(60s)))
+      return false;
+    if (payload.find("\"queryType\"") != std::string::npos)
+      return true;
+  }
+}
+
+size_t ResidentMegabytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:"))
+      return std::stoul(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+// What a same-user program can make the service hold: connections that
+// announce the largest frame in a header and send nothing more, and
+// registrations with names of megabytes. Each case asks a function query
+// after its bytes, so its answer says the service has read them.
+TEST_F(LoginServerProcessTest, HeaderOnlyConnectionsAndHugeRegistrationsLeaveTheServiceSmall) {
+  std::string header = Frame("");
+  header[6] = 0x40;  // 4 MiB, never sent
+  const std::string query =
+      Frame(R"({"pipeMsgType":2,"queryType":1,"params":{"traceID":"q","funcName":"LoginServer","behavior":2}})");
+  const std::string huge_name(4000000, 'N');
+  struct Case {
+    const char* name;
+    int connections;
+    std::function<std::string(int)> bytes;  // what connection i sends before the query
+  };
+  const Case cases[] = {
+      {"254 connections that send a header alone", 254, [&](int) { return std::string(); }},
+      {"20 registrations with 4 MB names", 20,
+       [&](int i) {
+         return Frame(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":")" + std::to_string(i) + huge_name +
+                      "\"}}");
+       }},
+  };
+  constexpr size_t kMostMegabytes = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The sanitizer keeps freed blocks from reuse for a while (its
+    // quarantine, 256 MB by default); that memory is not the service's.
+    const std::unique_ptr<ChildProcess> service =
+        StartService("--user_server=Probe", {{"ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=8"}});
+    std::vector<vq::platform::UniqueFd> peers;
+    for (int i = 0; i < c.connections; ++i) {
+      peers.push_back(ConnectToService());
+      ASSERT_TRUE(peers.back().valid()) << i;
+      const std::string own = c.bytes(i);
+      const std::string bytes = own.empty() ? query + header : own + query;
+      ASSERT_TRUE(
+          vq::platform::send_all(peers.back().get(), bytes.data(), bytes.size(), vq::platform::deadline_after(60s)))
+          << i;
+      ASSERT_TRUE(ReadQueryAnswer(peers.back().get())) << i;
+    }
+    EXPECT_LT(ResidentMegabytes(service->pid()), kMostMegabytes);
+    peers.clear();
+    EXPECT_EQ(service->wait_for(30s), std::optional<int>(0)) << "it ends after its last client, as ever";
+  }
 }
 
 TEST_F(LoginServerProcessTest, WithoutAnApplicationThereIsNothingToServe) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "loginservice/helpers/service_settings.h"
 #include "platform/text/utf.h"
@@ -208,8 +209,11 @@ NuvAccountWnd* NuvWndManager::AccountWnd() const { return account_ ? Live(*accou
 bool NuvCustomWndManager::CreateCustomWnd(const CustomWndRequest& request) {
   Hwnd made_hwnd;
   if (request.appName.empty() || request.functionName.empty()) {
-    WriteLog(kLogError, u"NuvCustomWndManager::CreateCustomWnd", __LINE__, u"[%s]CreateCustomWnd failed",
-             kCustomModule);
+    // Any client of the pipe can ask so, as often as it likes.
+    static LogRateLimit unnamed_log(u"custom window requests without a name");
+    if (unnamed_log.Allow())
+      WriteLog(kLogError, u"NuvCustomWndManager::CreateCustomWnd", __LINE__, u"[%s]CreateCustomWnd failed",
+               kCustomModule);
   } else {
     // A repeated request replaces the window.
     CloseCustomWnd(request.appName, request.functionName);

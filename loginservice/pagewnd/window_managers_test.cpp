@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/log_capture_test_support.h"
+#include "common/log_rate_limit.h"
 #include "loginservice/pagewnd/page_bridge_test_support.h"
 #include "loginservice/pagewnd/web_view_window_test_support.h"
 #include "platform/compiler/container_warnings.h"
@@ -201,6 +203,20 @@ TEST_F(WindowManagersTest, WindowsAreMadeReusedReplacedAndClosedAsTheirRequestsS
     EXPECT_EQ(windows_->windows().AccountWnd(), nullptr) << "a destroyed window is forgotten";
     EXPECT_EQ(windows_->windows().LoginWnd(u"A"), nullptr);
   }
+}
+
+TEST_F(WindowManagersTest, RequestsWithoutAFunctionNameAreAnsweredEachWithABoundedLog) {
+  // Any client of the service's pipe can send these without end.
+  const size_t mark = vq::testing::LogCapture::Mark();
+  constexpr size_t kRequests = LogRateLimit::kDefaultMaxLines + 100;
+  for (size_t i = 0; i < kRequests; ++i)
+    Run("custom A - 400");
+  EXPECT_EQ(Answers(), std::vector<std::string>(kRequests, "0 A #0"));
+  size_t failed = 0;
+  for (const vq::testing::LogLine& line : vq::testing::LogCapture::LinesSince(mark))
+    failed += line.message == u"[NuvCustomManager]CreateCustomWnd failed";
+  EXPECT_GT(failed, 0u);
+  EXPECT_LE(failed, LogRateLimit::kDefaultMaxLines);
 }
 
 TEST_F(WindowManagersTest, PageAddressesCarryTheApplicationsNamesAsQueryValues) {

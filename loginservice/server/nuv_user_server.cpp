@@ -97,8 +97,9 @@ void NuvUserServer::InitCommonWnd() {
 roro_vov_ozo::HRESULT NuvUserServer::on_message(uint64_t client, const std::string& text) {
   const std::optional<roro_vov_ozo::PipeMessage> message = roro_vov_ozo::ParsePipeMessage(text);
   if (!message) {
-    WriteLog(kLogError, u"NuvUserServer::on_message", __LINE__, u"[%s]Pipe handle message failed with id[%I64u]",
-             kModule, client);
+    if (malformed_log_.Allow())
+      WriteLog(kLogError, u"NuvUserServer::on_message", __LINE__, u"[%s]Pipe handle message failed with id[%I64u]",
+               kModule, client);
     return 1;
   }
   switch (message->type) {
@@ -150,6 +151,14 @@ void NuvUserServer::OnCommand(int code, const Json::Value& envelope) {
 }
 
 void NuvUserServer::OnRegisterApp(uint64_t client, const Json::Value& envelope) {
+  // Measured before the texts are read: a refused one is never converted.
+  if (const size_t longest = roro_vov_ozo::LongestAppInfoText(envelope); longest > roro_vov_ozo::kMaxAppInfoTextBytes) {
+    if (refused_registration_log_.Allow())
+      WriteLog(kLogError, u"NuvUserServer::OnRegisterApp", __LINE__,
+               u"[%s]Register app refused with id[%I64u]: a text of %zu bytes, more than %zu", kModule, client, longest,
+               roro_vov_ozo::kMaxAppInfoTextBytes);
+    return;
+  }
   AppInfo info = roro_vov_ozo::ReadAppInfo(envelope);
   if (info.appName.empty())
     return;

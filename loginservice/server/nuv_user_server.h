@@ -11,10 +11,11 @@
 // collaborators.
 //
 // Clients: a connection registers one application; a second registration
-// replaces the first. A registration is forgotten with the last client of
-// its name. The windows of an application close when its last window client
-// leaves (or registers another name), and every window when the last client
-// leaves, so windows of a name nobody registered do not outlive the clients.
+// replaces the first. A registration with a text longer than
+// kMaxAppInfoTextBytes is refused (logged) and changes nothing. A
+// registration is forgotten with the last client of its name. The windows of an application close when its last window
+// client leaves (or registers another name), and every window when the last client leaves, so windows of a name nobody
+// registered do not outlive the clients.
 //
 // Life: StartServing takes the application's instance lock, makes the pipe
 // and the common page and arms the idle-exit timer (10 s without a client);
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log_rate_limit.h"
 #include "loginservice/server/account_user_info.h"
 #include "loginservice/server/common_page.h"
 #include "loginservice/server/pipe_records.h"
@@ -166,4 +168,7 @@ class NuvUserServer final : public roro_vov_ozo::server {
   std::map<std::u16string, std::set<uint64_t>> app_window_clients_;
   std::map<uint64_t, std::u16string> client_apps_;
   std::map<std::u16string, AppInfo> apps_;
+  // Lines a client can cause at will.
+  LogRateLimit malformed_log_{u"malformed pipe messages"};
+  LogRateLimit refused_registration_log_{u"refused registrations"};
 };

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/json_utils.h"
 #include "common/log_capture_test_support.h"
+#include "common/log_rate_limit.h"
 #include "common/text_utils.h"
 #include "loginservice/server/unready_common_page.h"
 #include "loginservice/server/user_server_test_support.h"
@@ -34,6 +36,11 @@ Json::Value ParseJson(const std::string& text) {
   Json::Value value;
   EXPECT_TRUE(JsonParseText(text.c_str(), value)) << text;
   return value;
+}
+
+std::string Frame(const std::string& payload) {
+  const std::vector<char> frame = roro_vov_ozo::BuildPipeFrame(payload);
+  return std::string(frame.begin(), frame.end());
 }
 
 class UserServerTest : public ::testing::Test {
@@ -208,6 +215,120 @@ TEST_F(UserServerTest, TextThatIsNoEnvelopeIsLoggedWithTheClient) {
   EXPECT_TRUE(LogCapture::Has(
       mark, u"NuvUserServer::on_message",
       u"[NuvUserServerModule]Pipe handle message failed with id[" + vq::text::widen_ascii(std::to_string(id)) + u"]"));
+}
+
+TEST_F(UserServerTest, MalformedFramesWithoutEndWriteABoundedLog) {
+  namespace cases = roro_vov_ozo::testing;
+  Start();
+  std::unique_ptr<PipePeer> peer = Connect();
+  const size_t mark = LogCapture::Mark();
+  // The refused payloads of the shared cases in turn with random bytes.
+  constexpr size_t kFrames = 300000;
+  std::mt19937 random(20240506);
+  std::string batch;
+  for (size_t i = 0; i < kFrames; ++i) {
+    std::string payload;
+    if (i % 2 == 0) {
+      payload = cases::kRefusedPayloads[(i / 2) % std::size(cases::kRefusedPayloads)];
+    } else {
+      payload.resize(random() % 64);
+      for (char& c : payload)
+        c = static_cast<char>(random());
+    }
+    batch += Frame(payload);
+    if (batch.size() >= 1024 * 1024 || i + 1 == kFrames) {
+      peer->SendWhileServing(batch);
+      batch.clear();
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(Settle(*peer));
+  EXPECT_EQ(server_->ConnectedClients().size(), 1u) << "the connection stays";
+  size_t failed = 0;
+  std::vector<std::u16string> limiter;
+  for (const vq::testing::LogLine& line : LogCapture::LinesSince(mark)) {
+    failed += line.function == u"NuvUserServer::on_message";
+    if (line.function == u"LogRateLimit")
+      limiter.push_back(line.message);
+  }
+  EXPECT_LE(failed, LogRateLimit::kDefaultMaxLines);
+  EXPECT_EQ(limiter, std::vector<std::u16string>{u"Further lines of malformed pipe messages are not written"});
+  peer.reset();
+  server_.reset();
+  EXPECT_TRUE(LogCapture::Has(mark, u"LogRateLimit",
+                              vq::text::widen_ascii(std::to_string(kFrames - LogRateLimit::kDefaultMaxLines)) +
+                                  u" lines of malformed pipe messages were not written"))
+      << "every frame was counted, and the count written once the server went";
+}
+
+TEST_F(UserServerTest, ARegistrationWithATextPastItsBoundIsRefusedAndLogged) {
+  Start();
+  constexpr size_t kMax = roro_vov_ozo::kMaxAppInfoTextBytes;
+  const auto repeat = [](const std::string& glyph, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+      text += glyph;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    const char* key;
+    std::string text;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a name at the bound", "appName", repeat("n", kMax), true},
+      {"a name one byte past it", "appName", repeat("n", kMax + 1), false},
+      {"a task-bar icon one byte past it", "appTaskBarIcon", repeat("/", kMax + 1), false},
+      {"a version one byte past it", "appVersion", repeat("1", kMax + 1), false},
+      {"a model id of three-byte characters under it", "appModelId", repeat("\u767b", kMax / 3), true},
+      {"a group of three-byte characters past it", "appGroup", repeat("\u767b", kMax / 3 + 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<PipePeer> peer = Connect();
+    const uint64_t id = server_->ConnectedClients().back();
+    peer->Send(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":"Before","appLanguage":"de"}})");
+    const std::string& text = c.text;
+    const std::string name = std::string(c.key) == "appName" ? text : "Probe";
+    Json::Value params(Json::objectValue);
+    params["appLanguage"] = "ru";
+    params["appName"] = name;
+    params[c.key] = text;
+    const size_t mark = LogCapture::Mark();
+    peer->Send(1, 0, params);
+    Settle(*peer);
+    const std::u16string wide_name = Utf8ToWideString(name);
+    EXPECT_EQ(server_->GetAppLanguage(wide_name), c.kept ? u"ru" : u"en");
+    EXPECT_EQ(server_->GetAppLanguage(u"Before"), c.kept ? u"en" : u"de") << "a refused one changes nothing";
+    const bool logged = LogCapture::Has(
+        mark, u"NuvUserServer::OnRegisterApp",
+        u"[NuvUserServerModule]Register app refused with id[" + vq::text::widen_ascii(std::to_string(id)) +
+            u"]: a text of " + vq::text::widen_ascii(std::to_string(c.text.size())) + u" bytes, more than 4096");
+    EXPECT_EQ(logged, !c.kept);
+    EXPECT_TRUE(server_->IsConnected(id));
+    peer.reset();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConnectedClients().empty(); }));
+  }
+}
+
+TEST_F(UserServerTest, RegistrationsOfMegabyteNamesLeaveNothingHeld) {
+  Start();
+  // The campaign's: twenty clients, each registering once with a 4 MB name.
+  const std::string huge(4000000, 'N');
+  std::vector<std::unique_ptr<PipePeer>> peers;
+  for (int i = 0; i < 20; ++i) {
+    peers.push_back(Connect());
+    peers.back()->Register("Small");
+    // Written as text: jsoncpp would take seconds over each.
+    peers.back()->SendWhileServing(
+        Frame(R"({"pipeMsgType":1,"msgInfoType":0,"params":{"appName":")" + std::to_string(i) + huge + "\"}}"));
+  }
+  for (const std::unique_ptr<PipePeer>& peer : peers)
+    Settle(*peer);
+  EXPECT_EQ(server_->ConnectedClients().size(), 20u);
+  EXPECT_EQ(server_->RegistrationBytes(), (2 + 1 + 1 + 20) * 5 * sizeof(char16_t))
+      << "only the small registrations are held";
+  EXPECT_LE(server_->HeldBytes(), 20 * roro_vov_ozo::kPipeReadChunk) << "and each connection one read's room";
 }
 
 // The window requests in the shared cases, as the account bar writes them,
@@ -476,8 +597,9 @@ TEST_F(UserServerTest, ASecondRegistrationOnAConnectionReplacesTheFirst) {
 
 TEST_F(UserServerTest, RegistrationsAreForgottenWithTheirClients) {
   Start();
-  // The campaign's registrations: long names with long values, one client each.
-  const std::string long_text(20000, 'n');
+  // The campaign's registrations: long names with long values (as long as a
+  // registration's texts may be), one client each.
+  const std::string long_text(roro_vov_ozo::kMaxAppInfoTextBytes - 8, 'n');
   std::vector<std::unique_ptr<PipePeer>> peers;
   for (int i = 0; i < 40; ++i) {
     peers.push_back(Connect());

@@ -1,6 +1,8 @@
 #include "loginservice/server/user_server_test_support.h"
 
+#include <errno.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,6 +49,25 @@ void PipePeer::Send(const std::string& text) {
   // show it.
   if (!vq::platform::send_all(fd_.get(), frame.data(), frame.size(), vq::platform::deadline_after(2s)))
     Close();
+}
+
+void PipePeer::SendWhileServing(const std::string& bytes) {
+  size_t at = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (fd_.valid() && at < bytes.size()) {
+    const ssize_t n = ::send(fd_.get(), bytes.data() + at, bytes.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      Close();
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      Close();
+    } else {
+      pollfd writable{fd_.get(), POLLOUT, 0};
+      ::poll(&writable, 1, 1);
+      vq::win::MessageLoop().run_until_idle();
+    }
+  }
 }
 
 void PipePeer::Send(int pipe_msg_type, int code, const Json::Value& params) {

@@ -29,6 +29,10 @@ class PipePeer {
 
   // A failed send closes the peer.
   void Send(const std::string& text);
+  // Bytes as they are (frames the caller built), running this thread's
+  // loop whenever the socket is full, so that a server on this thread takes
+  // what does not fit; for more than a socket holds.
+  void SendWhileServing(const std::string& bytes);
   // The envelope {"params": params, "pipeMsgType": type, code}.
   void Send(int pipe_msg_type, int code, const Json::Value& params);
   // Registers the application: {"appName": name, "appTrayInstance": tray}.
