@@ -347,11 +347,12 @@ class Server {
     Deadline next = vq::platform::kNoDeadline;
     for (const auto& c : clients_)
       next = std::min(next, c->deadline);
-    if (clients_.size() < kMaxConnections)
+    const auto now = std::chrono::steady_clock::now();
+    if (clients_.size() < kMaxConnections && accept_paused_until_ > now)
       next = std::min(next, accept_paused_until_);
     if (next == vq::platform::kNoDeadline)
       return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now);
     return static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60000));
   }
 
