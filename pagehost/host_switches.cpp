@@ -9,7 +9,7 @@
 #include "pagehost/host_folders.h"
 #include "pageipc/host_text.h"
 #include "platform/folders/folders.h"
-#include "platform/text/natural_compare.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/utf.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "engine/core/le.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/codepage.h"
-#include "platform/text/natural_compare.h"
 #include "platform/time/local_time.h"
 
 namespace kr {
@@ -78,7 +78,7 @@ std::u16string decode_short_part(const std::string& bytes, bool lower) {
   std::u16string text = vq::text::oem_to_utf16(bytes);
   if (lower) {
     for (char16_t& c : text)
-      c = vq::text::fold_case(c);
+      c = vq::text::lower_case(c);
   }
   return text;
 }

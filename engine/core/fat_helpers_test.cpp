@@ -120,6 +120,8 @@ TEST(FatHelpers, ShortNamesInTheOemCodePage) {
       {"US English", "CP437", "NA\x8BVE681MP3", 0x18, u"naïve681.mp3"},
       {"Cyrillic, lower", "CP866", "\x8F\x90\x88\x82\x85\x92  TXT", 0x18, u"привет.txt"},
       {"Cyrillic, extension lower", "CP866", "\x8F\x90\x88\x82\x85\x92  TXT", 0x10, u"ПРИВЕТ.txt"},
+      {"micro sign stays itself, lower", "CP437", "\xE6SIGN   TXT", 0x18, u"µsign.txt"},
+      {"Greek, lower", "CP737", "\x8E\x83\x8E\x91    TXT", 0x18, u"οδοσ.txt"},
       {"double byte, trail byte A", "CP936", "\x81\x41\xB1\xA8    TXT", 0x18, u"丄报.txt"},
       {"deleted", "CP850",
        "\xE5"

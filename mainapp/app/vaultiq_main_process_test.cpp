@@ -22,6 +22,7 @@
 #include "platform/folders/folders.h"
 #include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/ipc/user_socket.h"
 #include "platform/process/child_process_test_support.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
@@ -154,6 +155,28 @@ TEST_F(VaultiqMainProcessTest, ASecondStartHandsOverAndTheFirstEndsWhenAsked) {
   EXPECT_TRUE(InOrder(second_log, {u"queues started", u"engine loaded", u"shutting down", u"queues stopped"}));
   EXPECT_FALSE(InOrder(second_log, {u"message loop running"}));
   EXPECT_FALSE(std::filesystem::exists(temp_ / ("run/vaultiq/windows/" + std::to_string(first->pid()))));
+}
+
+// Connections that never send a request hold nothing back: a second start
+// still hands over while 30 of them are open on the first's window server.
+TEST_F(VaultiqMainProcessTest, ASecondStartHandsOverWhileIdleConnectionsHoldTheWindowServer) {
+  auto first = StartServing("cache-first");
+  ASSERT_TRUE(first);
+  const std::string socket = temp_ / ("run/vaultiq/windows/" + std::to_string(first->pid()));
+  std::vector<vq::platform::UniqueFd> idle;
+  for (int i = 0; i < 30; ++i) {
+    vq::platform::Connection c =
+        vq::platform::connect_user_socket(socket, vq::platform::deadline_after(std::chrono::seconds(10)));
+    ASSERT_EQ(c.status, vq::platform::ConnectStatus::connected);
+    idle.push_back(std::move(c.fd));
+  }
+  auto second = Start(program_, "cache-second", {"--from=lnk"});
+  EXPECT_EQ(second->wait(), 0);
+  first->signal(SIGTERM);
+  EXPECT_EQ(first->wait(), 0);
+  const std::u16string handed = u"command line of another start: " + vq::text::from_utf8(program_) + u" --from=lnk";
+  EXPECT_TRUE(InOrder(Messages("cache-first"), {u"message loop running", handed, u"signal 15: closing"}));
+  EXPECT_FALSE(InOrder(Messages("cache-second"), {u"message loop running"})) << "the second start ended at once";
 }
 
 // Any process of the user can name every window of the program (handles are

@@ -10,7 +10,7 @@
 #include "common/log_writer.h"
 #include "common/text_utils.h"
 #include "platform/folders/folders.h"
-#include "platform/text/natural_compare.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 

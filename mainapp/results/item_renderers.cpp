@@ -10,7 +10,7 @@
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/telemetry_helper.h"
 #include "mainapp/scancore/thumb_manager.h"
-#include "platform/text/natural_compare.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/utf.h"
 #include "zuruva/core/events.h"
 

@@ -11,7 +11,7 @@
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/thumb_manager.h"
-#include "platform/text/natural_compare.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/utf.h"
 #include "zuruva/core/events.h"
 
@@ -199,7 +199,7 @@ void MainWndVirtualListResult::ShowItemDetail(const UIItemInfo& item, int index)
   if (item.kind == kItemKindExtension && !name.empty()) {
     name = name.substr(1);
     for (char16_t& c : name)
-      c = vq::text::fold_case(c);
+      c = vq::text::lower_case(c);
   }
   SetTextAndTip(name_, Text(u"STRID_NAME") + u"\uFF1A" + name);
   SetTextAndTip(type_, Text(u"STRID_TYPE") + u": " + ItemTypeText(item));

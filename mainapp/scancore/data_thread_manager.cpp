@@ -10,7 +10,7 @@
 #include "mainapp/scancore/global_state_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
 #include "mainapp/scancore/main_window_messages.h"
-#include "platform/text/natural_compare.h"
+#include "platform/text/case_fold.h"
 #include "platform/window/message_queue.h"
 
 namespace {

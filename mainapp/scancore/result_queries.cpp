@@ -8,7 +8,7 @@
 #include "mainapp/foundation/thread_pool.h"
 #include "mainapp/scancore/data_thread_manager.h"
 #include "mainapp/scancore/kr_logic_manager.h"
-#include "platform/text/natural_compare.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/utf.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "mainapp/foundation/file_type_catalogue.h"
 #include "mainapp/foundation/path_sanitiser.h"
 #include "platform/folders/beneath.h"
-#include "platform/text/natural_compare.h"
+#include "platform/text/case_fold.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 

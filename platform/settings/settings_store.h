@@ -8,7 +8,8 @@
 //   local machine  $VQ_MACHINE_SETTINGS_DIR, else /var/lib/vaultiq
 //                                                     (HKEY_LOCAL_MACHINE)
 // Keys are paths such as "Software\Corvix\Vaultiq\Config"; key and value
-// names compare case-insensitively (as the registry does) and keep the
+// names compare case-insensitively (as the registry does: Unicode's simple
+// case folding, platform/text/utf.h's equals_ignore_case) and keep the
 // spelling they were first written with. The empty value name is the key's
 // default value.
 //

@@ -62,6 +62,46 @@ TEST_F(SettingsStoreTest, NamesCompareWithoutCaseAndKeyPathsAreNormalised) {
   EXPECT_FALSE(store_.key_exists(u"Software\\Corv"));
 }
 
+// Names fold case as a registry's do, across scripts: a value set under one
+// spelling is read and deleted under another, and a key is found under one.
+TEST_F(SettingsStoreTest, NamesFoldCaseAcrossScripts) {
+  struct Case {
+    const char* name;
+    std::u16string_view written, asked;
+    bool same;
+  };
+  const Case cases[] = {
+      {"ascii", u"Clicked", u"cLICKED", true},
+      {"latin-1", u"ÄRGER", u"ärger", true},
+      {"greek with tonos", u"Όνομα", u"όνομα", true},
+      {"greek with tonos and dialytika", u"ΆΈΉΊΌΎΏΪΫ", u"άέήίόύώϊϋ", true},
+      {"final sigma", u"ΛΈΞΙΣ", u"λέξις", true},
+      {"sigma against final sigma", u"σς", u"ςσ", true},
+      {"cyrillic", u"Ёлка", u"ёЛКА", true},
+      {"cyrillic extended", u"Ґрунт", u"ґрунт", true},
+      {"cyrillic, U+0460 up", u"\u0460\u0462\u048A\u04C0\u0500\u052E", u"\u0461\u0463\u048B\u04CF\u0501\u052F", true},
+      {"supplementary plane", u"\U00010400", u"\U00010428", true},
+      {"kelvin sign", u"\u212Aelvin", u"kelvin", true},
+      {"dotless i is not I", u"ıd", u"ID", false},
+      {"other letters", u"Όνομα", u"Ονομα", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string key = std::u16string(kConfig) + u"\\" + std::u16string(c.written);
+    ASSERT_EQ(store_.set_dword(kConfig, c.written, 1), SettingsStatus::Ok);
+    ASSERT_EQ(store_.set_dword(key, u"v", 2), SettingsStatus::Ok);
+    uint32_t value = 0;
+    const SettingsStatus expected = c.same ? SettingsStatus::Ok : SettingsStatus::NotFound;
+    EXPECT_EQ(store_.get_dword(kConfig, c.asked, &value), expected);
+    EXPECT_EQ(store_.key_exists(std::u16string(kConfig) + u"\\" + std::u16string(c.asked)), c.same);
+    EXPECT_EQ(store_.delete_value(kConfig, c.asked), expected);
+    EXPECT_EQ(store_.get_dword(kConfig, c.written, &value), c.same ? SettingsStatus::NotFound : SettingsStatus::Ok);
+    ASSERT_EQ(store_.delete_value(kConfig, c.written), c.same ? SettingsStatus::NotFound : SettingsStatus::Ok);
+    ASSERT_EQ(store_.delete_key(key), SettingsStatus::Ok);
+  }
+  EXPECT_EQ(store_.value_names(kConfig), std::vector<std::u16string>{});
+}
+
 TEST_F(SettingsStoreTest, DeleteValueAndKeyWithItsSubkeys) {
   EXPECT_EQ(store_.set_dword(kConfig, u"a", 1), vq::platform::SettingsStatus::Ok);
   EXPECT_EQ(store_.set_dword(kConfig, u"b", 2), vq::platform::SettingsStatus::Ok);

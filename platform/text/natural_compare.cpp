@@ -1,54 +1,8 @@
 #include "platform/text/natural_compare.h"
 
+#include "platform/text/case_fold.h"
+
 namespace vq::text {
-
-char16_t fold_case(char16_t c) {
-  if (c < 0x80)
-    return (c >= u'A' && c <= u'Z') ? c + 0x20 : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-    return c + 0x20;
-  if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x130)
-      return u'i';
-    if (c == 0x178)
-      return 0xFF;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-      return (c & 1) ? c + 1 : c;  // upper case on odd code points here
-    if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F)
-      return c;
-    return (c & 1) ? c : c + 1;
-  }
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
-    return c + 0x20;
-  if (c >= 0x410 && c <= 0x42F)
-    return c + 0x20;
-  if (c >= 0x400 && c <= 0x40F)
-    return c + 0x50;
-  return c;
-}
-
-char16_t upper_case(char16_t c) {
-  if (c < 0x80)
-    return (c >= u'a' && c <= u'z') ? c - 0x20 : c;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-    return c - 0x20;
-  if (c == 0xFF)
-    return 0x178;
-  if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F || c == 0x130 || c == 0x178)
-      return c;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-      return (c & 1) ? c : c - 1;  // lower case on even code points here
-    return (c & 1) ? c - 1 : c;
-  }
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
-    return c - 0x20;
-  if (c >= 0x430 && c <= 0x44F)
-    return c - 0x20;
-  if (c >= 0x450 && c <= 0x45F)
-    return c - 0x50;
-  return c;
-}
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/text/utf.h"
 
-#include "platform/text/natural_compare.h"
+#include "platform/text/case_fold.h"
 
 namespace vq::text {
 
@@ -19,6 +19,15 @@ namespace {
 
 bool is_high(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The code point at s[i], moving i past it: a surrogate pair makes one, a
+// lone surrogate stands for itself.
+char32_t next_code_point(std::u16string_view s, size_t& i) {
+  char32_t c = s[i++];
+  if (is_high(c) && i < s.size() && is_low(s[i]))
+    c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
+  return c;
+}
 
 }  // namespace
 
@@ -48,14 +57,8 @@ std::string to_utf8(std::u16string_view s) {
   std::string out(ascii, '\0');
   for (size_t i = 0; i < ascii; ++i)
     out[i] = static_cast<char>(s[i]);
-  for (size_t i = ascii; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (is_high(c) && i + 1 < s.size() && is_low(s[i + 1])) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    }
-    append_utf8(out, c);
-  }
+  for (size_t i = ascii; i < s.size();)
+    append_utf8(out, next_code_point(s, i));
   return out;
 }
 
@@ -108,10 +111,12 @@ std::u16string widen_ascii(std::string_view s) {
 }
 
 bool equals_ignore_case(std::u16string_view a, std::u16string_view b) {
+  // Folding keeps a code point in its plane, so texts of other lengths
+  // differ and both walks keep step.
   if (a.size() != b.size())
     return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (fold_case(a[i]) != fold_case(b[i]))
+  for (size_t i = 0, j = 0; i < a.size();) {
+    if (fold_code_point(next_code_point(a, i)) != fold_code_point(next_code_point(b, j)))
       return false;
   }
   return true;

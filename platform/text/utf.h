@@ -29,7 +29,9 @@ std::u16string from_utf8(std::string_view s);
 // ASCII literal or text to UTF-16, byte by byte (for keys and fixed words).
 std::u16string widen_ascii(std::string_view s);
 
-// Case-insensitive equality of UTF-16 text under the product's case folding.
+// Case-insensitive equality of UTF-16 text: Unicode's simple case folding
+// of each code point (platform/text/case_fold.h), as a registry compares
+// names.
 bool equals_ignore_case(std::u16string_view a, std::u16string_view b);
 
 }  // namespace vq::text

@@ -41,10 +41,36 @@ TEST(Utf, LengthsAndCaseInsensitiveEquality) {
   EXPECT_EQ(u16_length(nullptr), 0u);
   EXPECT_EQ(u16_length(u"abc"), 3u);
   EXPECT_EQ(u16_from(nullptr), u"");
-  EXPECT_TRUE(equals_ignore_case(u"$Recycle.Bin", u"$RECYCLE.BIN"));
-  EXPECT_TRUE(equals_ignore_case(u"ÄRGER", u"ärger"));
-  EXPECT_FALSE(equals_ignore_case(u"abc", u"abd"));
-  EXPECT_FALSE(equals_ignore_case(u"abc", u"abcd"));
+  struct Case {
+    const char* name;
+    std::u16string_view a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"ascii", u"$Recycle.Bin", u"$RECYCLE.BIN", true},
+      {"latin-1", u"ÄRGER", u"ärger", true},
+      {"greek with tonos", u"Όνομα", u"όνομα", true},
+      {"final sigma", u"ΛΈΞΙΣ", u"λέξις", true},
+      {"cyrillic extended", u"Ґрунт", u"ґрунт", true},
+      {"supplementary plane", u"\U00010400x", u"\U00010428X", true},
+      {"same high surrogate, other letter", u"\U00010400", u"\U00010401", false},
+      {"lone surrogates as they are",
+       u"\xD801"
+       u"a",
+       u"\xD801"
+       u"A",
+       true},
+      {"a pair spelt as units folds as its code point", u"\xD801\xDC00", u"\xD801\xDC28", true},
+      {"lone surrogates differ", u"\xDC00", u"\xDC28", false},
+      {"other letters", u"abc", u"abd", false},
+      {"other lengths", u"abc", u"abcd", false},
+      {"dotless i is not I", u"ıd", u"ID", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(equals_ignore_case(c.a, c.b), c.equal);
+    EXPECT_EQ(equals_ignore_case(c.b, c.a), c.equal);
+  }
 }
 
 }  // namespace

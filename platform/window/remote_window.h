@@ -22,7 +22,9 @@
 // at once and is logged, once per window and message. A handle found this
 // way is only meaningful to these functions. Every call waits at most its
 // time-out (a hung process does not hang the caller); while a copy is
-// delivered the caller's own windows are not served.
+// delivered the caller's own windows are not served. A serving process
+// answers its connections together, so a client that stalls, or a window
+// slow over a delivery, holds up only its own request.
 //
 // Any thread. Nothing throws; failures give false, nullopt or an empty
 // RemoteWindow.

@@ -1,14 +1,19 @@
 // The serving side of remote_window.h: one thread per serving process that
-// accepts connections on the process's socket and answers one request each.
+// serves every connection on the process's socket at once from one poll, one
+// request each. A client that sends nothing, or a window slow to take what a
+// client hands it, holds its own connection and nobody else's.
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +22,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/logfile/log_file.h"
 #include "platform/thread/thread.h"
@@ -38,49 +44,68 @@ using vq::platform::Deadline;
 using vq::platform::UniqueFd;
 using namespace remote;
 
-// A client has this long to send its request; a delivery waits at most the
-// client's time-out, and never longer than this.
+// A client has this long to send its request, and again to take the reply;
+// a delivery waits at most the client's time-out, and never longer than this.
 constexpr auto kRequestWait = std::chrono::milliseconds(2000);
 constexpr uint32_t kMaxDeliveryWaitMs = 60000;
+// Connections served at once; later ones wait in the socket's backlog until
+// one ends, which each does within kRequestWait of its last step unless a
+// window is taking its delivery. The programs open a handful at most (a
+// second start, a page's callback, a few lookups).
+constexpr size_t kMaxConnections = 64;
+// Every request but a copy is a few kilobytes (a lookup's two texts). Larger
+// payloads share kMaxHeldCopyBytes, claimed when a header announces them: a
+// client that finds no room waits (its time running) until others end. So the
+// server holds at most kMaxConnections small requests and that much besides.
+constexpr uint32_t kSmallRequestBytes = 64u << 10;
+constexpr uint64_t kMaxHeldCopyBytes = 2ull * kMaxRemotePayload;
+// How long accepting pauses after an error other than "nobody waits" (out of
+// descriptors), while the listening socket stays readable.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
-// Runs `call` on the thread of `hwnd` and waits for it until the deadline or
-// until `abort_fd` becomes readable. True only when the call ran. The call
-// owns everything it touches, so an abandoned one is still safe to run later.
-bool run_on_window_thread_until(Hwnd hwnd, std::function<void()> call, Deadline deadline, int abort_fd) {
+using Queue = std::shared_ptr<detail::ThreadQueue>;
+
+// A call handed to a window's thread. `finish` makes the reply once it ran,
+// or once the client's time for it is up (`ran` false: abandoned; the call
+// owns everything it touches, so it is still safe to run later).
+struct Delivery {
+  std::shared_ptr<detail::SendRecord> record;
+  std::shared_ptr<std::atomic<bool>> ran;
+  std::function<std::vector<uint8_t>(bool ran)> finish;
+};
+
+// What a request is answered with: a reply now, or one a delivery makes
+// within `wait`.
+struct Answer {
+  std::vector<uint8_t> reply;
+  std::optional<Delivery> delivery;
+  std::chrono::milliseconds wait{0};
+};
+
+// Queues `call` for the thread of `hwnd`, which wakes `self` once it ran or
+// ended without running it. Nothing when there is no such window.
+std::optional<Delivery> deliver(Hwnd hwnd, std::function<void()> call, const Queue& self,
+                                std::function<std::vector<uint8_t>(bool ran)> finish) {
   auto ran = std::make_shared<std::atomic<bool>>(false);
   auto rec = std::make_shared<detail::SendRecord>();
-  std::shared_ptr<detail::ThreadQueue> self;
-  {
-    auto held = detail::lock();
-    detail::WindowRecord* w = detail::find_locked(hwnd);
-    if (!w || !w->queue->alive)
-      return false;
-    self = detail::current_queue();
-    rec->hwnd = hwnd;
-    rec->call = [call = std::move(call), ran] {
-      call();
-      ran->store(true);
-    };
-    rec->sender = self;
-    w->queue->inbox.push_back(rec);
-    w->queue->wake();
-  }
-  for (;;) {
-    {
-      auto held = detail::lock();
-      if (rec->done)
-        return ran->load();
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      return false;
-    pollfd fds[2] = {{self->wake_fd, POLLIN, 0}, {abort_fd, POLLIN, 0}};
-    ::poll(fds, 2, static_cast<int>(left.count()));
-    if (fds[1].revents != 0)
-      return false;
-    self->drain_wake();
-  }
+  auto held = detail::lock();
+  detail::WindowRecord* w = detail::find_locked(hwnd);
+  if (!w || !w->queue->alive)
+    return std::nullopt;
+  rec->hwnd = hwnd;
+  rec->call = [call = std::move(call), ran] {
+    call();
+    ran->store(true);
+  };
+  rec->sender = self;
+  w->queue->inbox.push_back(rec);
+  w->queue->wake();
+  return Delivery{std::move(rec), std::move(ran), std::move(finish)};
+}
+
+bool delivered(const Delivery& delivery) {
+  auto held = detail::lock();
+  return delivery.record->done;
 }
 
 Hwnd window_of(PayloadReader& in) { return Hwnd{in.u64()}; }
@@ -176,14 +201,17 @@ std::vector<uint8_t> answer_state(PayloadReader& in) {
   return PayloadWriter().u32(flags).data();
 }
 
-std::vector<uint8_t> answer_show(PayloadReader& in, int abort_fd) {
+Answer answer_show(PayloadReader& in, const Queue& self) {
   const Hwnd h = window_of(in);
   const auto command = static_cast<int32_t>(in.u32());
-  bool ok = false;
+  const auto reply = [](bool ran) { return PayloadWriter().u32(ran ? 1 : 0).data(); };
+  std::optional<Delivery> delivery;
   if (in.ok())
-    ok = run_on_window_thread_until(
-        h, [h, command] { show_window(h, command); }, vq::platform::deadline_after(kRequestWait), abort_fd);
-  return PayloadWriter().u32(ok ? 1 : 0).data();
+    delivery = deliver(
+        h, [h, command] { show_window(h, command); }, self, reply);
+  if (!delivery)
+    return Answer{reply(false)};
+  return Answer{{}, std::move(delivery), kRequestWait};
 }
 
 std::vector<uint8_t> answer_post(PayloadReader& in, int32_t sender, RefusalLog& refusals) {
@@ -203,7 +231,11 @@ std::vector<uint8_t> answer_post(PayloadReader& in, int32_t sender, RefusalLog& 
   return PayloadWriter().u32(ok ? 1 : 0).data();
 }
 
-std::vector<uint8_t> answer_copy_data(PayloadReader& in, int abort_fd, int32_t sender, RefusalLog& refusals) {
+std::vector<uint8_t> copy_reply(CopyStatus status, LResult result = 0) {
+  return PayloadWriter().u32(static_cast<uint32_t>(status)).i64(result).data();
+}
+
+Answer answer_copy_data(PayloadReader& in, const Queue& self, int32_t sender, RefusalLog& refusals) {
   const Hwnd h = window_of(in);
   const uint64_t dw_data = in.u64();
   const uint32_t timeout_ms = in.u32();
@@ -213,35 +245,53 @@ std::vector<uint8_t> answer_copy_data(PayloadReader& in, int abort_fd, int32_t s
           ? judge(h, [&](const RemoteMessageFilter& filter) { return filter.takes_copy(dw_data); })
           : std::nullopt;
   if (!verdict)
-    return PayloadWriter().u32(static_cast<uint32_t>(CopyStatus::no_window)).i64(0).data();
+    return Answer{copy_reply(CopyStatus::no_window)};
   if (!verdict->allowed) {
     refusals.refused(h, verdict->window_class, WM_COPYDATA, sender);
-    return PayloadWriter().u32(static_cast<uint32_t>(CopyStatus::refused)).i64(0).data();
+    return Answer{copy_reply(CopyStatus::refused)};
   }
-  struct Delivery {
+  struct Copy {
     std::vector<uint8_t> bytes;
     LResult result = 0;
   };
-  auto delivery = std::make_shared<Delivery>();
-  delivery->bytes.assign(bytes.begin(), bytes.end());
-  const auto wait = std::chrono::milliseconds(timeout_ms < kMaxDeliveryWaitMs ? timeout_ms : kMaxDeliveryWaitMs);
-  const bool ran = run_on_window_thread_until(
+  auto copy = std::make_shared<Copy>();
+  copy->bytes.assign(bytes.begin(), bytes.end());
+  std::optional<Delivery> delivery = deliver(
       h,
-      [h, dw_data, delivery, sender] {
-        CopyDataStruct cds{static_cast<uintptr_t>(dw_data), static_cast<uint32_t>(delivery->bytes.size()),
-                           delivery->bytes.data()};
+      [h, dw_data, copy, sender] {
+        CopyDataStruct cds{static_cast<uintptr_t>(dw_data), static_cast<uint32_t>(copy->bytes.size()),
+                           copy->bytes.data()};
         const int32_t outer = std::exchange(t_copy_sender, sender);
-        delivery->result = detail::call_window_proc(h, WM_COPYDATA, 0, reinterpret_cast<LParam>(&cds));
+        copy->result = detail::call_window_proc(h, WM_COPYDATA, 0, reinterpret_cast<LParam>(&cds));
         t_copy_sender = outer;
       },
-      vq::platform::deadline_after(wait), abort_fd);
-  if (!ran)
-    return PayloadWriter()
-        .u32(static_cast<uint32_t>(is_window(h) ? CopyStatus::timed_out : CopyStatus::no_window))
-        .i64(0)
-        .data();
-  return PayloadWriter().u32(static_cast<uint32_t>(CopyStatus::delivered)).i64(delivery->result).data();
+      self,
+      [h, copy](bool ran) {
+        if (ran)
+          return copy_reply(CopyStatus::delivered, copy->result);
+        return copy_reply(is_window(h) ? CopyStatus::timed_out : CopyStatus::no_window);
+      });
+  if (!delivery)
+    return Answer{copy_reply(CopyStatus::no_window)};
+  return Answer{{},
+                std::move(delivery),
+                std::chrono::milliseconds(timeout_ms < kMaxDeliveryWaitMs ? timeout_ms : kMaxDeliveryWaitMs)};
 }
+
+// One connection: its request as it arrives, then the delivery its answer
+// waits for (if any), then the reply as the socket takes it.
+struct Client {
+  enum class Stage { reading, waiting_for_room, delivering, replying, ended };
+
+  UniqueFd fd;
+  Stage stage = Stage::reading;
+  Deadline deadline;
+  RequestReader request;
+  uint64_t held_bytes = 0;  // this client's part of kMaxHeldCopyBytes
+  std::optional<Delivery> delivery;
+  std::vector<uint8_t> reply;
+  size_t sent = 0;
+};
 
 class Server {
  public:
@@ -260,44 +310,188 @@ class Server {
   }
 
  private:
+  // Everything below runs on the server's thread.
   void loop() {
+    self_ = detail::current_queue();
+    std::vector<pollfd> fds;
     for (;;) {
-      pollfd fds[2] = {{listen_fd_.get(), POLLIN, 0}, {stop_fd_.get(), POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+      fds.assign({{stop_fd_.get(), POLLIN, 0}, {self_->wake_fd, POLLIN, 0}, {-1, POLLIN, 0}});
+      if (clients_.size() < kMaxConnections && std::chrono::steady_clock::now() >= accept_paused_until_)
+        fds[2].fd = listen_fd_.get();
+      for (const auto& c : clients_) {
+        const bool reading = c->stage == Client::Stage::reading, replying = c->stage == Client::Stage::replying;
+        // Only clients with a step to take are polled: a hang-up of one
+        // that waits would wake the poll at once, again and again.
+        fds.push_back({reading || replying ? c->fd.get() : -1, static_cast<short>(reading ? POLLIN : POLLOUT), 0});
+      }
+      if (::poll(fds.data(), fds.size(), poll_timeout_ms()) < 0 && errno != EINTR)
+        return;
+      if (fds[0].revents != 0)
         return;
       if (fds[1].revents != 0)
-        return;
-      if (fds[0].revents != 0) {
-        UniqueFd connection = vq::platform::accept_user_connection(listen_fd_.get());
-        if (connection.valid())
-          serve(connection.get());
+        self_->drain_wake();
+      for (size_t i = 0; i < clients_.size(); ++i) {
+        if (fds[3 + i].revents != 0)
+          step(*clients_[i]);
+      }
+      if (fds[2].revents != 0)
+        accept_waiting();
+      for (const auto& c : clients_)
+        check_time(*c);
+      std::erase_if(clients_, [](const std::unique_ptr<Client>& c) { return c->stage == Client::Stage::ended; });
+      give_room();
+    }
+  }
+
+  int poll_timeout_ms() const {
+    Deadline next = vq::platform::kNoDeadline;
+    for (const auto& c : clients_)
+      next = std::min(next, c->deadline);
+    const auto now = std::chrono::steady_clock::now();
+    if (clients_.size() < kMaxConnections && accept_paused_until_ > now)
+      next = std::min(next, accept_paused_until_);
+    if (next == vq::platform::kNoDeadline)
+      return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+    return static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60000));
+  }
+
+  void accept_waiting() {
+    while (clients_.size() < kMaxConnections) {
+      int error = 0;
+      UniqueFd fd = vq::platform::accept_user_connection(listen_fd_.get(), &error);
+      if (fd.valid()) {
+        auto c = std::make_unique<Client>();
+        c->fd = std::move(fd);
+        c->deadline = vq::platform::deadline_after(kRequestWait);
+        clients_.push_back(std::move(c));
+        continue;
+      }
+      if (error == EPERM)
+        continue;  // another user's, closed at once; others may wait
+      if (error != EAGAIN)
+        accept_paused_until_ = vq::platform::deadline_after(kAcceptPause);
+      return;
+    }
+  }
+
+  void step(Client& c) {
+    if (c.stage == Client::Stage::reading)
+      read_request(c);
+    else if (c.stage == Client::Stage::replying)
+      send_reply(c);
+  }
+
+  void read_request(Client& c) {
+    for (;;) {
+      switch (c.request.receive(c.fd.get())) {
+        case RequestReader::Step::more: return;
+        case RequestReader::Step::failed: end(c); return;
+        case RequestReader::Step::header:
+          if (!take_room(c)) {
+            c.stage = Client::Stage::waiting_for_room;
+            return;
+          }
+          break;
+        case RequestReader::Step::done: answer(c); return;
       }
     }
   }
 
-  void serve(int fd) {
-    const Deadline deadline = vq::platform::deadline_after(kRequestWait);
-    auto request = read_request(fd, deadline);
-    if (!request)
-      return;
-    PayloadReader in(request->second);
-    const auto sender = static_cast<int32_t>(vq::platform::peer_process_id(fd));
-    std::vector<uint8_t> reply;
-    switch (request->first) {
-      case Kind::find: reply = answer_find(in); break;
-      case Kind::state: reply = answer_state(in); break;
-      case Kind::show: reply = answer_show(in, stop_fd_.get()); break;
-      case Kind::post: reply = answer_post(in, sender, refusals_); break;
-      case Kind::copy_data: reply = answer_copy_data(in, stop_fd_.get(), sender, refusals_); break;
+  bool take_room(Client& c) {
+    const uint32_t length = c.request.payload_length();
+    if (length <= kSmallRequestBytes)
+      return true;
+    if (held_bytes_ + length > kMaxHeldCopyBytes)
+      return false;
+    held_bytes_ += length;
+    c.held_bytes = length;
+    return true;
+  }
+
+  // Clients that wait for room go on in the order they came, as room frees.
+  void give_room() {
+    for (const auto& c : clients_) {
+      if (c->stage != Client::Stage::waiting_for_room)
+        continue;
+      if (!take_room(*c))
+        return;
+      c->stage = Client::Stage::reading;
+      read_request(*c);
     }
-    write_frame(fd, static_cast<uint32_t>(request->first) | kReplyBit, reply,
-                vq::platform::deadline_after(kRequestWait));
+  }
+
+  void answer(Client& c) {
+    PayloadReader in(c.request.payload());
+    const auto sender = static_cast<int32_t>(vq::platform::peer_process_id(c.fd.get()));
+    Answer a;
+    switch (c.request.kind()) {
+      case Kind::find: a.reply = answer_find(in); break;
+      case Kind::state: a.reply = answer_state(in); break;
+      case Kind::show: a = answer_show(in, self_); break;
+      case Kind::post: a.reply = answer_post(in, sender, refusals_); break;
+      case Kind::copy_data: a = answer_copy_data(in, self_, sender, refusals_); break;
+    }
+    if (a.delivery) {
+      c.delivery = std::move(a.delivery);
+      c.stage = Client::Stage::delivering;
+      c.deadline = vq::platform::deadline_after(a.wait);
+    } else {
+      start_reply(c, a.reply);
+    }
+  }
+
+  void start_reply(Client& c, const std::vector<uint8_t>& payload) {
+    c.reply = frame_bytes(static_cast<uint32_t>(c.request.kind()) | kReplyBit, payload);
+    c.request = RequestReader();
+    c.delivery.reset();
+    c.stage = Client::Stage::replying;
+    c.deadline = vq::platform::deadline_after(kRequestWait);
+    send_reply(c);
+  }
+
+  void send_reply(Client& c) {
+    while (c.sent < c.reply.size()) {
+      const ssize_t n = ::send(c.fd.get(), c.reply.data() + c.sent, c.reply.size() - c.sent, MSG_NOSIGNAL);
+      if (n > 0)
+        c.sent += static_cast<size_t>(n);
+      else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return;
+      else if (!(n < 0 && errno == EINTR))
+        break;
+    }
+    end(c);
+  }
+
+  // A delivery that ended answers; past its time, any other step ends the
+  // connection and an unfinished delivery is abandoned with its answer.
+  void check_time(Client& c) {
+    if (c.stage == Client::Stage::delivering && delivered(*c.delivery)) {
+      start_reply(c, c.delivery->finish(c.delivery->ran->load()));
+      return;
+    }
+    if (c.stage == Client::Stage::ended || std::chrono::steady_clock::now() < c.deadline)
+      return;
+    if (c.stage == Client::Stage::delivering)
+      start_reply(c, c.delivery->finish(false));
+    else
+      end(c);
+  }
+
+  void end(Client& c) {
+    held_bytes_ -= c.held_bytes;
+    c.held_bytes = 0;
+    c.stage = Client::Stage::ended;
   }
 
   UniqueFd listen_fd_;
   UniqueFd stop_fd_;
   std::string path_;
-  RefusalLog refusals_;  // the server's thread alone
+  RefusalLog refusals_;  // the server's thread alone, as is everything below
+  Queue self_;
+  std::vector<std::unique_ptr<Client>> clients_;
+  uint64_t held_bytes_ = 0;
+  Deadline accept_paused_until_{};
   platform::Thread thread_;
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/fd/unique_fd.h"
@@ -21,6 +22,7 @@
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/remote_window_test_support.h"
+#include "platform/window/remote_window_wire.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_styles.h"
@@ -298,11 +300,73 @@ TEST_F(RemoteWindowTest, AHungWindowDoesNotHangTheCaller) {
   LResult answer = 0;
   // The peer's window procedure waits for a line on its input.
   EXPECT_FALSE(remote_send_copy_data(window_, 0xDEAD, std::vector<uint8_t>{1}, 100, &answer));
+  EXPECT_EQ(peer_->read_line(), "held");
   ASSERT_TRUE(peer_->write_line("go on"));
   EXPECT_EQ(peer_->read_line(),
             "copy 57005 01 from 0 sender " + std::to_string(::getpid()));  // the abandoned copy still arrives whole
   ASSERT_TRUE(remote_send_copy_data(window_, 1, {}, 3000, &answer));
   EXPECT_EQ(answer, 2);
+}
+
+// Connections that never finish their request hold nothing back: each
+// request has its own time, and a copy announced but never sent holds no
+// memory and no room a real copy needs. A client gets its answer while 30
+// such connections are open, as a second start hands over its command line.
+TEST_F(RemoteWindowTest, StalledConnectionsHoldNoOneElseUp) {
+  const auto header = [](uint32_t kind, uint32_t length) {
+    const remote::FrameHeader h{remote::kMagic, kind, length, 0};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&h);
+    return std::vector<uint8_t>(bytes, bytes + sizeof h);
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> sent;
+  };
+  const Case cases[] = {
+      {"nothing sent", {}},
+      {"half a header", {'V', 'Q'}},
+      {"a post's header alone", header(static_cast<uint32_t>(remote::Kind::post), 28)},
+      {"the largest copy announced", header(static_cast<uint32_t>(remote::Kind::copy_data), remote::kMaxRemotePayload)},
+  };
+  const std::string path = socket_folder() + "/" + std::to_string(peer_->pid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<vq::platform::UniqueFd> stalled;
+    for (int i = 0; i < 30; ++i) {
+      vq::platform::Connection connection =
+          vq::platform::connect_user_socket(path, vq::platform::deadline_after(std::chrono::seconds(10)));
+      ASSERT_EQ(connection.status, vq::platform::ConnectStatus::connected);
+      ASSERT_TRUE(c.sent.empty() || vq::platform::send_all(connection.fd.get(), c.sent.data(), c.sent.size(),
+                                                           vq::platform::deadline_after(std::chrono::seconds(10))));
+      stalled.push_back(std::move(connection.fd));
+    }
+    EXPECT_TRUE(remote_post_message(window_, WM_USER + 5, 1, 2));
+    EXPECT_EQ(peer_->read_line(), "posted 1029 1 2");
+    EXPECT_TRUE(remote_window_state(window_));
+    LResult answer = 0;
+    EXPECT_TRUE(remote_send_copy_data(window_, 0x1400, std::vector<uint8_t>{7}, 3000, &answer));
+    EXPECT_EQ(answer, 0x1401);
+    EXPECT_EQ(peer_->read_line(), "copy 5120 07 from 0 sender " + std::to_string(::getpid()));
+  }
+}
+
+// While a window takes its time over a copy, its process still answers
+// everyone else, and the copy's own answer comes when the window is done.
+TEST_F(RemoteWindowTest, AWindowBusyWithACopyLeavesTheServerAnswering) {
+  LResult answer = 0;
+  bool copied = false;
+  std::thread sender([&] { copied = remote_send_copy_data(window_, 0xDEAD, std::vector<uint8_t>{1}, 20000, &answer); });
+  EXPECT_EQ(peer_->read_line(), "held");
+  const auto state = remote_window_state(window_);
+  EXPECT_TRUE(state && state->visible);
+  EXPECT_TRUE(find_remote_window(u"PeerClass", nullptr));
+  EXPECT_TRUE(remote_post_message(window_, WM_USER + 5, 3, 4));
+  ASSERT_TRUE(peer_->write_line("go on"));
+  sender.join();
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(answer, 0xDEAE);
+  EXPECT_EQ(peer_->read_line(), "copy 57005 01 from 0 sender " + std::to_string(::getpid()));
+  EXPECT_EQ(peer_->read_line(), "posted 1029 3 4") << "the post waited its turn behind the copy";
 }
 
 TEST_F(RemoteWindowTest, AClosedWindowAndItsEndedProcessAreGone) {

@@ -1,5 +1,10 @@
 #include "platform/window/remote_window_wire.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "platform/folders/folders.h"
 #include "platform/folders/runtime_folder.h"
 
@@ -7,18 +12,31 @@ namespace vq::win::remote {
 
 namespace {
 
-struct Header {
-  uint32_t magic;
-  uint32_t kind;
-  uint32_t length;
-  uint32_t zero;
-};
-static_assert(sizeof(Header) == 16);
+// Payload bytes a request reader takes from the socket in one go.
+constexpr size_t kReceiveChunk = 64 << 10;
+
+bool header_valid(const FrameHeader& h) { return h.magic == kMagic && h.zero == 0 && h.length <= kMaxRemotePayload; }
+
+bool is_request_kind(uint32_t kind) {
+  return kind >= static_cast<uint32_t>(Kind::find) && kind <= static_cast<uint32_t>(Kind::copy_data);
+}
+
+// Bytes read without waiting: more than 0, 0 when nothing is there yet, or
+// -1 when the peer closed or the read failed.
+ssize_t receive_some(int fd, void* data, size_t size) {
+  for (;;) {
+    const ssize_t n = ::recv(fd, data, size, 0);
+    if (n > 0)
+      return n;
+    if (n < 0 && errno == EINTR)
+      continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+  }
+}
 
 std::optional<std::pair<uint32_t, std::vector<uint8_t>>> read_any(int fd, vq::platform::Deadline deadline) {
-  Header h{};
-  if (!vq::platform::receive_exact(fd, &h, sizeof h, deadline) || h.magic != kMagic || h.zero != 0 ||
-      h.length > kMaxRemotePayload)
+  FrameHeader h{};
+  if (!vq::platform::receive_exact(fd, &h, sizeof h, deadline) || !header_valid(h))
     return std::nullopt;
   std::vector<uint8_t> payload(h.length);
   if (h.length > 0 && !vq::platform::receive_exact(fd, payload.data(), payload.size(), deadline))
@@ -69,7 +87,7 @@ std::span<const uint8_t> PayloadReader::rest() {
 bool write_frame(int fd, uint32_t kind, const std::vector<uint8_t>& payload, vq::platform::Deadline deadline) {
   if (payload.size() > kMaxRemotePayload)
     return false;
-  const Header h{kMagic, kind, static_cast<uint32_t>(payload.size()), 0};
+  const FrameHeader h{kMagic, kind, static_cast<uint32_t>(payload.size()), 0};
   return vq::platform::send_all(fd, &h, sizeof h, deadline) &&
          (payload.empty() || vq::platform::send_all(fd, payload.data(), payload.size(), deadline));
 }
@@ -81,12 +99,38 @@ std::optional<std::vector<uint8_t>> read_frame(int fd, uint32_t kind, vq::platfo
   return std::move(frame->second);
 }
 
-std::optional<std::pair<Kind, std::vector<uint8_t>>> read_request(int fd, vq::platform::Deadline deadline) {
-  auto frame = read_any(fd, deadline);
-  if (!frame || frame->first < static_cast<uint32_t>(Kind::find) ||
-      frame->first > static_cast<uint32_t>(Kind::copy_data))
-    return std::nullopt;
-  return std::make_pair(static_cast<Kind>(frame->first), std::move(frame->second));
+std::vector<uint8_t> frame_bytes(uint32_t kind, const std::vector<uint8_t>& payload) {
+  const FrameHeader h{kMagic, kind, static_cast<uint32_t>(payload.size()), 0};
+  std::vector<uint8_t> frame(sizeof h + payload.size());
+  std::memcpy(frame.data(), &h, sizeof h);
+  std::copy(payload.begin(), payload.end(), frame.begin() + sizeof h);
+  return frame;
+}
+
+RequestReader::Step RequestReader::receive(int fd) {
+  if (failed_)
+    return Step::failed;
+  auto* header = reinterpret_cast<uint8_t*>(&header_);
+  while (header_received_ < sizeof header_) {
+    const ssize_t n = receive_some(fd, header + header_received_, sizeof header_ - header_received_);
+    if (n <= 0)
+      return n == 0 ? Step::more : fail();
+    header_received_ += static_cast<size_t>(n);
+    if (header_received_ == sizeof header_)
+      return header_valid(header_) && is_request_kind(header_.kind) ? Step::header : fail();
+  }
+  while (payload_.size() < header_.length) {
+    const size_t at = payload_.size();
+    const size_t chunk = std::min<size_t>(header_.length - at, kReceiveChunk);
+    if (payload_.capacity() < at + chunk)
+      payload_.reserve(std::min<size_t>(header_.length, std::max(2 * payload_.capacity(), at + chunk)));
+    payload_.resize(at + chunk);
+    const ssize_t n = receive_some(fd, payload_.data() + at, chunk);
+    payload_.resize(at + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    if (n <= 0)
+      return n == 0 ? Step::more : fail();
+  }
+  return Step::done;
 }
 
 std::string socket_folder() { return vq::platform::user_runtime_subfolder("windows"); }

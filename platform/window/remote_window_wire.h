@@ -2,8 +2,9 @@
 // connection: a 16-byte header (magic, kind, payload length, zero) and the
 // payload, fields in the machine's byte order (both ends run on this
 // machine). One request and one reply per connection. Payload lengths are
-// checked against kMaxRemotePayload before anything is allocated, and every
-// read of a payload goes through PayloadReader, whose error is sticky.
+// checked against kMaxRemotePayload before anything is allocated, a request's
+// payload buffer grows only with the bytes that arrived, and every read of a
+// payload goes through PayloadReader, whose error is sticky.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,14 @@ inline constexpr uint32_t kMaxRemotePayload = (16u << 20) + 64;
 inline constexpr uint32_t kMaxLookupText = 1024;
 
 enum class Kind : uint32_t { find = 1, state = 2, show = 3, post = 4, copy_data = 5 };
+
+struct FrameHeader {
+  uint32_t magic;
+  uint32_t kind;
+  uint32_t length;  // of the payload that follows
+  uint32_t zero;
+};
+static_assert(sizeof(FrameHeader) == 16);
 
 // State flags of a reply to `state`.
 inline constexpr uint32_t kStateExists = 1, kStateVisible = 2, kStateIconic = 4;
@@ -77,8 +86,38 @@ class PayloadReader {
 bool write_frame(int fd, uint32_t kind, const std::vector<uint8_t>& payload, vq::platform::Deadline deadline);
 // The payload of a frame of exactly `kind`; nothing on any fault.
 std::optional<std::vector<uint8_t>> read_frame(int fd, uint32_t kind, vq::platform::Deadline deadline);
-// The kind and payload of a request frame (its kind below kReplyBit).
-std::optional<std::pair<Kind, std::vector<uint8_t>>> read_request(int fd, vq::platform::Deadline deadline);
+// A whole frame, header and payload, to be sent as it is.
+std::vector<uint8_t> frame_bytes(uint32_t kind, const std::vector<uint8_t>& payload);
+
+// Reads one request frame (a kind below kReplyBit) from a non-blocking socket
+// as its bytes come, never waiting: the header first, then the payload, into
+// a buffer that grows with what arrived, so announcing a length costs nothing
+// until the bytes come.
+class RequestReader {
+ public:
+  enum class Step {
+    more,    // the socket holds nothing more yet
+    header,  // a valid header is in: payload_length() tells what follows
+    done,    // the whole frame is in
+    failed,  // a bad header, the peer closed early, or an error
+  };
+  // Reads what the socket holds, stopping once after the header.
+  Step receive(int fd);
+  uint32_t payload_length() const { return header_.length; }
+  Kind kind() const { return static_cast<Kind>(header_.kind); }
+  const std::vector<uint8_t>& payload() const { return payload_; }
+
+ private:
+  Step fail() {
+    failed_ = true;
+    return Step::failed;
+  }
+
+  FrameHeader header_{};
+  size_t header_received_ = 0;
+  std::vector<uint8_t> payload_;
+  bool failed_ = false;
+};
 
 // The socket a serving process listens on; empty when the folder cannot be had.
 std::string socket_path_for(int32_t pid);

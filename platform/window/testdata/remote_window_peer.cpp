@@ -5,8 +5,8 @@
 //   ready                        serving
 //   copy DW HEX from 0 sender PID  WM_COPYDATA arrived from process PID (then
 //                                answers DW + 1);
-//                                for DW 0xDEAD it first waits for one line
-//                                on stdin
+//                                for DW 0xDEAD it first says "held" and
+//                                waits for one line on stdin
 //   posted MESSAGE WPARAM LPARAM a message from WM_USER up arrived
 //   bye EXITCODE                 the loop ended (a posted WM_USER + 100
 //                                closes the window, which ends it with 0)
@@ -41,6 +41,7 @@ LResult peer_proc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
   if (message == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const CopyDataStruct*>(lparam);
     if (cds->dw_data == 0xDEAD) {
+      say("held");
       std::string ignored;
       std::getline(std::cin, ignored);
     }
