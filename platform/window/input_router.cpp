@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/window/hit_test_codes.h"
 #include "platform/window/input.h"
@@ -108,6 +109,14 @@ void inject_mouse(const RawMouse& raw) {
   const Hwnd target = detail::find_locked(s.capture) ? s.capture : detail::window_at_locked(raw.screen);
   track_cursor_locked(target, raw.screen);
   WindowRecord* w = detail::find_locked(target);
+  if (raw.action == MouseAction::down || raw.action == MouseAction::up) {
+    Hwnd& pressed_in = s.pressed_in[static_cast<size_t>(raw.button)];
+    const Hwnd press = std::exchange(pressed_in, raw.action == MouseAction::down ? target : Hwnd{});
+    // The window the press went to is gone (a box that closed on the
+    // press): its release is nobody else's.
+    if (raw.action == MouseAction::up && press && !detail::find_locked(press))
+      return;
+  }
   // A disabled window swallows the mouse instead of passing it on.
   if (!w || (w->style & WS_DISABLED))
     return;
