@@ -6,6 +6,7 @@
 
 #include "common/app_settings.h"
 #include "common/command_line.h"
+#include "common/log_writer.h"
 #include "common/system_utils.h"
 #include "mainapp/foundation/vaultiq_main_app.h"
 #include "mainapp/scancore/global_state_manager.h"
@@ -71,15 +72,21 @@ void HandOverLocally(Hwnd window) {
 }
 
 // Another process's main window: brought up and handed the command line.
-void HandOverRemotely(const RemoteWindow& window) {
+// Whether that window is shown afterwards (a hung one that answers no
+// hand-over counts while it shows); a window that went meanwhile, or that
+// nothing shows, leaves the user with no window unless this start opens
+// its own.
+bool HandOverRemotely(const RemoteWindow& window) {
   const auto state = remote_window_state(window);
   if (!state)
-    return;
+    return false;
   if (state->iconic)
     remote_show_window(window, SW_RESTORE);
   if (!state->visible)
     remote_show_window(window, SW_SHOW);
   remote_send_copy_data(window, COPYDATA_COMMAND_LINE, CommandLineBytes(), kHandOverTimeoutMs, nullptr);
+  const auto after = remote_window_state(window);
+  return after && after->visible;
 }
 
 }  // namespace
@@ -90,8 +97,9 @@ bool createMainWindow() {
     return false;
   }
   if (const RemoteWindow remote = find_remote_window(kMainWindowClass, nullptr)) {
-    HandOverRemotely(remote);
-    return false;
+    if (HandOverRemotely(remote))
+      return false;
+    WriteLog(kLogTrace, u"createMainWindow", __LINE__, u"the running start shows no window: this one opens its own");
   }
   g_instance_lock = vq::platform::NamedLock::try_acquire(kInstanceLockName);
   auto* window = new MainWnd();

@@ -5,9 +5,12 @@
 // window's class (in this process, or among the user's serving processes,
 // platform/window/remote_window.h) restores and shows it, hands it this
 // start's command line (WM_COPYDATA COPYDATA_COMMAND_LINE, 3000 ms) and
-// answers false, whatever came of the hand-over. Otherwise it takes the
-// instance lock, makes MainWnd and answers whether the window exists. Two
-// starts in the same instant may both find none. UI thread.
+// answers false, whatever came of the hand-over, as long as that window is
+// shown afterwards. Otherwise (none found, or one of another process that
+// went or that nothing shows, such as one whose display window another
+// program destroyed) it takes the instance lock, makes MainWnd and answers
+// whether the window exists. Two starts in the same instant may both find
+// none. UI thread.
 #pragma once
 
 #include <cstdint>

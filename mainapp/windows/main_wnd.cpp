@@ -88,6 +88,15 @@ LResult MainWnd::HandleMessage(uint32_t message, WParam wparam, LParam lparam, b
     handled = true;
     return 0;
   }
+  if (message == WM_NATIVEDESTROYED) {
+    // Another program destroyed the window on the display: nothing can show
+    // it or ask the user any more, so the program ends as at the system's
+    // request, after a recovery under way has stopped.
+    WriteLog(kLogTrace, u"MainWnd::HandleMessage", __LINE__, u"the window was destroyed from outside");
+    OnClose(kCloseRequestedBySystem);
+    handled = true;
+    return 0;
+  }
   const auto& table = MessageTable();
   if (const auto it = table.find(message); it != table.end())
     (this->*(it->second))(wparam, lparam);

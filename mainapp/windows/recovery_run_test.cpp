@@ -39,6 +39,7 @@
 #include "platform/compiler/container_warnings.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/text/utf.h"
+#include "platform/window/input_injection.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/pump_test_support.h"
@@ -642,7 +643,7 @@ class ClosingDuringRecovery : public vq::testing::MainWndFixture {
 };
 
 TEST_F(ClosingDuringRecovery, TheRunStopsAsStopStopsItAndTheProgramEndsAfterItsHistory) {
-  enum How { kDesktop, kSystem, kDisplayGone };
+  enum How { kDesktop, kSystem, kDisplayGone, kDestroyedOutside };
   struct Case {
     const char* name;
     How how;
@@ -652,6 +653,7 @@ TEST_F(ClosingDuringRecovery, TheRunStopsAsStopStopsItAndTheProgramEndsAfterItsH
       {"the desktop's close (its close button, Alt+F4)", kDesktop, {0}},
       {"the system's request to end (SIGTERM, log-out)", kSystem, {0}},
       {"the display gone (the session ends)", kDisplayGone, {}},
+      {"the window destroyed by another program (xdotool windowclose)", kDestroyedOutside, {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -681,6 +683,8 @@ TEST_F(ClosingDuringRecovery, TheRunStopsAsStopStopsItAndTheProgramEndsAfterItsH
         vq::win::post_message(main_, vq::win::WM_SYSCOMMAND, vq::win::SC_CLOSE, 0);
       else if (c.how == kSystem)
         vq::win::post_message(main_, vq::win::WM_CLOSE, kCloseRequestedBySystem, 0);
+      else if (c.how == kDestroyedOutside)
+        vq::win::inject_native_window_destroyed(main_);
       else
         vq::win::post_quit_message(1);
       return false;

@@ -140,6 +140,11 @@ LResult RecvProgressTipsWnd::HandleMessage(uint32_t message, WParam wparam, LPar
     // Only the run's end closes the window: another close asks to stop.
     ShowPage(u"sure");
     handled = true;
+  } else if (message == WM_NATIVEDESTROYED && run_ && !run_->Ended()) {
+    // Destroyed from outside, the window can no longer ask: the run stops as
+    // Stop stops it, and its end closes the window.
+    run_->Stop();
+    handled = true;
   } else if (message == WM_KEYDOWN && wparam == VK_ESCAPE && run_ && !run_->Ended()) {
     // Escape asks to stop; on the question it is the safe answer, Continue.
     ShowPage(Page() == u"sure" ? u"progress" : u"sure");

@@ -137,7 +137,8 @@ LResult def_window_proc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lpara
     case WM_NCCREATE:
     case WM_NCACTIVATE:
     case WM_ERASEBKGND: return 1;
-    case WM_CLOSE: destroy_window(hwnd); return 0;
+    case WM_CLOSE:
+    case WM_NATIVEDESTROYED: destroy_window(hwnd); return 0;
     case WM_NCHITTEST: {
       Rect r;
       return get_window_rect(hwnd, &r) && r.contains(point_from_lparam(lparam)) ? HTCLIENT : HTNOWHERE;

@@ -24,8 +24,24 @@ void inject_key(uint32_t vk, bool down);
 // layout (maybe none): translate_message queues these for the key instead of
 // the US layout's.
 void inject_key(uint32_t vk, bool down, std::u16string_view typed);
+// The modifier keys the display system says are held now (X's state bits on
+// each key and button event and after a focus change). A modifier whose
+// release the layer never got (a window manager kept it with the key it
+// took, as with Alt+F4) goes up as a key release to the focus window would;
+// one held whose press the layer never got counts as held, without a
+// message. `except_vk` (VK_SHIFT, VK_CONTROL or VK_MENU) is left alone: the
+// key of the event being reported, whose state is the one before it.
+struct ModifierKeys {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
+void inject_modifier_keys(ModifierKeys held, uint32_t except_vk = 0);
 // Typed text: one WM_CHAR per UTF-16 unit to the focus window.
 void inject_text(std::u16string_view text);
+// The display system destroyed the native window of top-level `hwnd`: the
+// window is hidden and gets WM_NATIVEDESTROYED (message_ids.h).
+void inject_native_window_destroyed(Hwnd hwnd);
 // The display system ended a move or size loop it ran for `hwnd` (see
 // Backend::begin_size_move): the left button is up again and the window gets
 // WM_EXITSIZEMOVE.

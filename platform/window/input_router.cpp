@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/window/hit_test_codes.h"
 #include "platform/window/input.h"
 #include "platform/window/keyboard_layout.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/paint.h"
 #include "platform/window/screen.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
@@ -107,6 +109,14 @@ void inject_mouse(const RawMouse& raw) {
   const Hwnd target = detail::find_locked(s.capture) ? s.capture : detail::window_at_locked(raw.screen);
   track_cursor_locked(target, raw.screen);
   WindowRecord* w = detail::find_locked(target);
+  if (raw.action == MouseAction::down || raw.action == MouseAction::up) {
+    Hwnd& pressed_in = s.pressed_in[static_cast<size_t>(raw.button)];
+    const Hwnd press = std::exchange(pressed_in, raw.action == MouseAction::down ? target : Hwnd{});
+    // The window the press went to is gone (a box that closed on the
+    // press): its release is nobody else's.
+    if (raw.action == MouseAction::up && press && !detail::find_locked(press))
+      return;
+  }
   // A disabled window swallows the mouse instead of passing it on.
   if (!w || (w->style & WS_DISABLED))
     return;
@@ -272,10 +282,9 @@ std::optional<Msg> cook_key(const QueuedMessage& m) {
   return detail::stamp(target, id, vk, static_cast<LParam>(bits));
 }
 
-void inject_raw_key(detail::RawKey key) {
+void inject_raw_key_locked(detail::RawKey key) {
   const uint32_t vk = key.vk;
   const bool down = key.down;
-  auto held = lock();
   auto& s = sys();
   set_key_with_generic_locked(s.async_key_state, vk, down);
   const Hwnd target = detail::find_locked(s.focus) ? s.focus : s.active;
@@ -287,6 +296,30 @@ void inject_raw_key(detail::RawKey key) {
   m.msg = detail::stamp(target, down ? WM_KEYDOWN : WM_KEYUP, vk, 0);
   m.key = std::move(key);
   detail::enqueue_locked(*w->queue, std::move(m));
+}
+
+void inject_raw_key(detail::RawKey key) {
+  auto held = lock();
+  inject_raw_key_locked(std::move(key));
+}
+
+// One modifier brought in line with the display's word: a release the layer
+// missed is queued in its place, so keys queued before it still see the
+// modifier down; a press it missed only marks the key held.
+void sync_modifier_locked(uint32_t generic, uint32_t left, uint32_t right, bool held) {
+  auto& s = sys();
+  if (((s.async_key_state[generic] & 0x80) != 0) == held)
+    return;
+  if (held) {
+    set_key_locked(s.async_key_state, generic, true);
+    set_key_locked(s.key_state, generic, true);
+    return;
+  }
+  for (uint32_t side : {left, right}) {
+    set_key_locked(s.async_key_state, side, false);
+    set_key_locked(s.key_state, side, false);
+  }
+  inject_raw_key_locked(detail::RawKey{generic, false, std::nullopt});
 }
 
 }  // namespace
@@ -345,6 +378,25 @@ void inject_key(uint32_t vk, bool down) { inject_raw_key(detail::RawKey{vk, down
 
 void inject_key(uint32_t vk, bool down, std::u16string_view typed) {
   inject_raw_key(detail::RawKey{vk, down, std::u16string(typed)});
+}
+
+void inject_modifier_keys(ModifierKeys held, uint32_t except_vk) {
+  auto guard = lock();
+  if (except_vk != VK_SHIFT)
+    sync_modifier_locked(VK_SHIFT, VK_LSHIFT, VK_RSHIFT, held.shift);
+  if (except_vk != VK_CONTROL)
+    sync_modifier_locked(VK_CONTROL, VK_LCONTROL, VK_RCONTROL, held.control);
+  if (except_vk != VK_MENU)
+    sync_modifier_locked(VK_MENU, VK_LMENU, VK_RMENU, held.alt);
+}
+
+void inject_native_window_destroyed(Hwnd hwnd) {
+  if (!is_window(hwnd))
+    return;
+  show_window(hwnd, SW_HIDE);
+  // A new native window starts with no pixels: shown again, it paints anew.
+  invalidate_rect(hwnd, nullptr, true);
+  post_message(hwnd, WM_NATIVEDESTROYED, 0, 0);
 }
 
 void inject_size_move_end(Hwnd hwnd) {

@@ -50,6 +50,30 @@ TEST_F(InputTest, CaptureSendsPressMoveAndReleaseToTheCapturingWindow) {
   EXPECT_EQ(script_.ids({WM_MOUSEMOVE}, b).size(), 1u) << "without capture the window under the cursor gets it";
 }
 
+// A box that closes on the press takes its release with it: the window that
+// lies under the pointer afterwards gets nothing; a later click is whole.
+TEST_F(InputTest, TheReleaseOfAPressOnAWindowThatWentIsNobodys) {
+  const Hwnd below = popup({0, 0, 300, 200});
+  const Hwnd box = popup({50, 50, 150, 150}, 0, below);
+  script_.on(WM_LBUTTONDOWN, [box](Hwnd h, WParam, LParam) -> std::optional<LResult> {
+    if (h == box)
+      destroy_window(h);
+    return 0;
+  });
+  desk_.pump_until_idle();
+  script_.clear();
+  desk_.mouse_down(MouseButton::left, {100, 100});
+  desk_.pump_until_idle();
+  ASSERT_FALSE(is_window(box));
+  desk_.mouse_up(MouseButton::left, {100, 100});
+  desk_.pump_until_idle();
+  EXPECT_TRUE(script_.only({WM_LBUTTONDOWN, WM_LBUTTONUP}, below).empty());
+  desk_.mouse_down(MouseButton::left, {100, 100});
+  desk_.mouse_up(MouseButton::left, {100, 100});
+  desk_.pump_until_idle();
+  EXPECT_EQ(script_.ids({WM_LBUTTONDOWN, WM_LBUTTONUP}, below), (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
 TEST_F(InputTest, HitTestDecidesBetweenClientAndNonClientMessages) {
   const Hwnd w = popup({100, 100, 300, 200});
   script_.on(WM_NCHITTEST, [](Hwnd, WParam, LParam l) -> std::optional<LResult> {

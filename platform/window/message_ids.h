@@ -92,6 +92,12 @@ inline constexpr uint32_t WM_POINTERCAPTURECHANGED = 0x024C;
 inline constexpr uint32_t WM_MOUSEHOVER = 0x02A1;
 inline constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
 inline constexpr uint32_t WM_DPICHANGED = 0x02E0;
+// Our own, posted to a top-level window whose native window the display
+// server destroyed (another program did; Windows has no such thing). The
+// layer has hidden the window by then; the default handling destroys it, a
+// window that must finish something first handles it itself. A later show
+// gives it a new native window.
+inline constexpr uint32_t WM_NATIVEDESTROYED = 0x0390;
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_APP = 0x8000;
 

@@ -192,6 +192,7 @@ struct System {
   Cursor cursor;
   std::array<uint8_t, 256> key_state{};  // as of the last retrieved input
   std::array<uint8_t, 256> async_key_state{};
+  std::array<Hwnd, 3> pressed_in{};  // by MouseButton: where its press went, until its release
   Backend* backend = nullptr;
   uint32_t backend_thread = 0;
   uint64_t next_timer_seq = 1;

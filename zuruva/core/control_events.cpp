@@ -110,6 +110,14 @@ void ControlBase::DoEvent(_Msg2* msg) {
       Redraw(false);
       return;
     case EVENT_INTERNAL_MIDDLECLICK: return;  // only edits paste
+    case EVENT_INTERNAL_CANCELPRESS:
+      if (IsCaptured()) {
+        SetCaptured(false);
+        if (state_ == kStatePushed)
+          state_ = kStateNormal;
+        RedrawIfVisible();
+      }
+      return;
     case EVENT_INTERNAL_CONTEXTMENU:
       if (!IsEnabled())
         break;

@@ -74,7 +74,11 @@ inline constexpr int EVENT_INTERNAL_FOCUSLOST = -997;
 // The middle button pressed over a control: the desktop's paste of the
 // selected text (X's PRIMARY) into an edit there.
 inline constexpr int EVENT_INTERNAL_MIDDLECLICK = -996;
-inline bool IsInternalEvent(int code) { return code >= EVENT_INTERNAL_PRESS && code <= EVENT_INTERNAL_MIDDLECLICK; }
+// The press ended without a release: the window lost the mouse capture
+// (a window of the program became modal over it, or another took the
+// mouse). The control forgets the press and does nothing.
+inline constexpr int EVENT_INTERNAL_CANCELPRESS = -995;
+inline bool IsInternalEvent(int code) { return code >= EVENT_INTERNAL_PRESS && code <= EVENT_INTERNAL_CANCELPRESS; }
 // The mouse codes (11 to 21) that a control not taking the mouse passes on.
 inline bool IsMouseEvent(int code) { return code >= EVENT_MOUSEMOVE && code <= EVENT_SCROLLWHEEL; }
 

@@ -251,6 +251,7 @@ class Window : public WeakBase {
   std::optional<LResult> OnMouseLeave(uint32_t, WParam, LParam);
   std::optional<LResult> OnKey(uint32_t, WParam, LParam);
   std::optional<LResult> OnKillFocus(uint32_t, WParam, LParam);
+  std::optional<LResult> OnCaptureChanged(uint32_t, WParam, LParam);
   // window_keys.cpp: the keys of a dialog and the focus across activations.
   std::optional<LResult> OnSetFocus(uint32_t, WParam, LParam);
   // An active window without a focus control gives the focus back to the

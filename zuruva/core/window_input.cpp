@@ -40,8 +40,20 @@ void Window::SetCapture() {
 }
 
 void Window::ReleaseCapture() {
+  captured_ = false;  // before the WM_CAPTURECHANGED it causes
   release_capture();
+}
+
+// The capture went while a press was held, and not by a release here: the
+// press ends there, so no later release (one without a press) can act on
+// the control.
+std::optional<LResult> Window::OnCaptureChanged(uint32_t, WParam, LParam lparam) {
+  if (!captured_ || hwnd_from_lparam(lparam) == hwnd_)
+    return std::nullopt;
   captured_ = false;
+  ControlBase* pressed = std::exchange(pressed_, nullptr);
+  SendTo(pressed, EVENT_INTERNAL_CANCELPRESS, 0, 0, 0, last_mouse_);
+  return std::nullopt;
 }
 
 bool Window::UpdateHover(Point point, WParam wparam, LParam lparam) {

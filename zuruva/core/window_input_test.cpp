@@ -53,6 +53,56 @@ TEST_F(WindowInputTest, APressDraggedOutAndReleasedOutsideClicksNothing) {
   EXPECT_EQ(WindowOf(hwnd)->FindControl(u"b1")->GetState(), kStateNormal);
 }
 
+// A window of the program becomes modal over a press (the window is
+// disabled and loses the capture): the press ends there, and a release that
+// comes later without a press of its own clicks nothing.
+TEST_F(WindowInputTest, APressCutShortByAModalWindowLeavesNothingForALaterRelease) {
+  const Hwnd hwnd = Open(kTwoButtons);
+  const Point b1 = CenterOf(hwnd, u"b1");
+  MoveTo(b1);
+  TestDesktop().mouse_down(MouseButton::left, b1);
+  Pump();
+  enable_window(hwnd, false);
+  TestDesktop().mouse_up(MouseButton::left, b1);
+  Pump();
+  enable_window(hwnd, true);
+  Point client = b1;
+  screen_to_client(hwnd, &client);
+  send_message(hwnd, WM_LBUTTONUP, 0, point_to_lparam(client));
+  Pump();
+  EXPECT_EQ(sink_.Lines({EVENT_CLICK}), Lines{});
+  EXPECT_NE(WindowOf(hwnd)->FindControl(u"b1")->GetState(), kStatePushed);
+  ClickControl(hwnd, u"b1");
+  EXPECT_EQ(sink_.Lines({EVENT_CLICK}), Lines{"39 b1"}) << "the next whole click still clicks";
+}
+
+// The same press, then a box over the window that closes on a press of its
+// X, the release landing on the button below once the box is gone.
+TEST_F(WindowInputTest, ABoxClosedOnAPressPassesNothingToTheButtonBelow) {
+  const Hwnd hwnd = Open(kTwoButtons);
+  const Point b1 = CenterOf(hwnd, u"b1");
+  MoveTo(b1);
+  TestDesktop().mouse_down(MouseButton::left, b1);
+  Pump();
+  RecordingSink box_sink;
+  const Hwnd box = OpenWindow(u"<Window size='300,100'><Button name='x' text='X'/></Window>", &box_sink);
+  ASSERT_TRUE(box);
+  enable_window(hwnd, false);
+  TestDesktop().mouse_up(MouseButton::left, b1);
+  Pump();
+  const Point x = CenterOf(box, u"x");
+  MoveTo(x);
+  TestDesktop().mouse_down(MouseButton::left, x);
+  Pump();
+  ASSERT_EQ(box_sink.Lines({EVENT_BUTTONDOWN}), Lines{"15 x"});
+  destroy_window(box);
+  enable_window(hwnd, true);
+  MoveTo(b1);
+  TestDesktop().mouse_up(MouseButton::left, b1);
+  Pump();
+  EXPECT_EQ(sink_.Lines({EVENT_BUTTONUP, EVENT_CLICK}), Lines{});
+}
+
 TEST_F(WindowInputTest, APressReleasedInsideClicksAndLeavesTheButtonHot) {
   const Hwnd hwnd = Open(kTwoButtons);
   ClickControl(hwnd, u"b1");

@@ -49,6 +49,7 @@ const std::vector<Window::MessageEntry>& Window::MessageTable() {
         {WM_GETMINMAXINFO, &Window::OnGetMinMaxInfo},
         {WM_CLOSE, &Window::OnClose},
         {WM_KILLFOCUS, &Window::OnKillFocus},
+        {WM_CAPTURECHANGED, &Window::OnCaptureChanged},
         {WM_SETFOCUS, &Window::OnSetFocus},
         {WM_SETCURSOR, &Window::OnSetCursor},
         {WM_MOUSEMOVE, &Window::OnMouseMove},

@@ -62,6 +62,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open(X11Config config, std::string* erro
     XRRSelectInput(d, c.root(), RRScreenChangeNotifyMask);
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(d, True, &detectable);
+  desk->read_alt_mask();
   desk->wm_present_ = c.window_manager_supports(c.atoms().net_active_window);
   desk->screen_ = read_screen_config(c, desk->config_.dpi ? desk->config_.dpi : dpi_from_environment());
   desk->wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -132,13 +133,13 @@ void X11Desktop::on_window_created(Hwnd hwnd) {
   windows_[hwnd.value] = std::move(w);
 }
 
-void X11Desktop::destroy_x_window(XWin& w) {
+void X11Desktop::destroy_x_window(XWin& w, bool on_server) {
   if (w.id == 0)
     return;
   // Sub-windows go with their parent on the server; their client side here.
   for (auto& [key, other] : windows_) {
     if (other->id != 0 && other->x_parent == w.id)
-      destroy_x_window(*other);
+      destroy_x_window(*other, false);
   }
   const bool live = !lost_;
   Display* d = connection_->display();
@@ -158,13 +159,19 @@ void X11Desktop::destroy_x_window(XWin& w) {
   w.surface.reset();
   XFreeGC(d, w.gc);
   if (live) {
-    XDestroyWindow(d, w.id);
+    if (on_server)
+      XDestroyWindow(d, w.id);
     if (w.colormap != 0)
       XFreeColormap(d, w.colormap);
   }
   by_x_.erase(w.id);
   w.id = 0;
   w.mapped = false;
+  w.iconic = false;
+  // What a new X window for it has to be told again.
+  w.region.reset();
+  w.bounding.clear();
+  w.input.clear();
 }
 
 void X11Desktop::on_window_destroyed(Hwnd hwnd) {
@@ -205,8 +212,17 @@ void X11Desktop::ensure_window(XWin& w, const LayerState& state) {
 
 void X11Desktop::apply_state(XWin& w, const LayerState& state) {
   Display* d = connection_->display();
-  if (w.id == 0 && (state.own_visible || state.shown))
+  if (w.id == 0 && (state.own_visible || state.shown)) {
     ensure_window(w, state);
+    // Made again after another client destroyed it: its sub-windows went too.
+    for (auto& [key, other] : windows_) {
+      if (w.id == 0 || other->kind != Kind::child || other->id != 0)
+        continue;
+      const LayerState child = read_layer_state(other->hwnd);
+      if (child.parent == w.hwnd)
+        apply_state(*other, child);
+    }
+  }
   if (w.id == 0)
     return;
   if (state.rect != w.rect) {

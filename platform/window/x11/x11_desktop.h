@@ -105,7 +105,9 @@ class X11Desktop final : public Backend {
   XWin* find(Hwnd hwnd);
   XWin* find_x(Window id);
   void ensure_window(XWin& w, const LayerState& state);
-  void destroy_x_window(XWin& w);
+  // `on_server` false: the server has destroyed it already (another client
+  // did); only what this client keeps for it goes.
+  void destroy_x_window(XWin& w, bool on_server = true);
   void apply_state(XWin& w, const LayerState& state);
   void apply_mapping(XWin& w, const LayerState& state);
   // Adds or removes one or two (`second` may be 0) _NET_WM_STATE atoms.
@@ -128,9 +130,15 @@ class X11Desktop final : public Backend {
   void translate_crossing(const XEvent& event, Actions* actions);
   void translate_button(const XButtonEvent& button, Actions* actions);
   void translate_configure(const XConfigureEvent& configure, Actions* actions);
+  void translate_destroy(const XDestroyWindowEvent& destroy, Actions* actions);
   void translate_client_message(const XClientMessageEvent& message, Actions* actions);
   void translate_property(const XPropertyEvent& property, Actions* actions);
   void follow_x_focus(Actions* actions);
+  // The layer's Shift, Ctrl and Alt follow X's state bits (`state` of an
+  // event, or the server's now when `state` is empty): a release the window
+  // manager kept never leaves a modifier held here.
+  void follow_modifiers(std::optional<unsigned> state, uint32_t except_vk, Actions* actions);
+  void read_alt_mask();
   void note_time(Time time);
   // A notch that comes less than a frame after the last one the layer got
   // waits for the frame's end with those that follow it, so a fast wheel
@@ -153,6 +161,7 @@ class X11Desktop final : public Backend {
   Window focus_window_ = 0;     // our managed window with the X focus
   std::optional<Hwnd> moving_;  // a window manager's move or size loop runs
   Time last_time_ = CurrentTime;
+  unsigned alt_mask_ = Mod1Mask;  // the modifier bits of the keys the layer calls Alt
   ::Cursor blank_cursor_ = 0;
   std::map<uint32_t, ::Cursor> cursors_;
   ::Cursor shown_cursor_ = 0;

@@ -116,6 +116,7 @@ void X11Desktop::translate(XEvent& event, Actions* actions, bool* focus_changed)
       }
       return;
     case ConfigureNotify: translate_configure(event.xconfigure, actions); return;
+    case DestroyNotify: translate_destroy(event.xdestroywindow, actions); return;
     case ReparentNotify:
       if (XWin* w = find_x(event.xreparent.window))
         w->frame = frame_of(d, connection_->root(), w->id);
@@ -143,6 +144,10 @@ void X11Desktop::translate(XEvent& event, Actions* actions, bool* focus_changed)
     case FocusIn:
     case FocusOut: {
       const XFocusChangeEvent& f = event.xfocus;
+      // Keys pressed or released while the focus was away (or under a window
+      // manager's grab, which reports as a grab's end) were never seen here.
+      if (event.type == FocusIn && find_x(f.window) != nullptr)
+        follow_modifiers(std::nullopt, 0, actions);
       if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior || f.detail == NotifyPointer)
         return;
       if (XWin* w = find_x(f.window))
@@ -151,7 +156,10 @@ void X11Desktop::translate(XEvent& event, Actions* actions, bool* focus_changed)
       return;
     }
     case ClientMessage: translate_client_message(event.xclient, actions); return;
-    case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); return;
+    case MappingNotify:
+      XRefreshKeyboardMapping(&event.xmapping);
+      read_alt_mask();
+      return;
     default: (void)a; return;
   }
 }
@@ -185,6 +193,8 @@ void X11Desktop::translate_key(XEvent& event, Actions* actions) {
   if (w && w->kind == Kind::popup)
     w = find_x(focus_window_);
   const KeySym base = XLookupKeysym(&key, 0);
+  if (key.keycode != 0)
+    follow_modifiers(key.state, virtual_key_of(base), actions);
   if (event.type == KeyRelease) {
     if (const uint32_t vk = virtual_key_of(base))
       actions->push_back([vk] { inject_key(vk, false, u""); });
@@ -213,6 +223,7 @@ void X11Desktop::translate_button(const XButtonEvent& b, Actions* actions) {
     actions->push_back([h = *moving_] { inject_size_move_end(h); });
     moving_.reset();
   }
+  follow_modifiers(b.state, 0, actions);
   const Point p{b.x_root, b.y_root};
   if (b.type == ButtonPress && grab_window_ != 0 && b.window == grab_window_) {
     XWin* popup = find_x(grab_window_);
@@ -290,6 +301,19 @@ void X11Desktop::translate_configure(const XConfigureEvent& c, Actions* actions)
   });
 }
 
+// Another client destroyed a window of ours (xdotool's windowclose): the
+// layer's window stays until the program lets it go, and a new X window is
+// made if it is shown again.
+void X11Desktop::translate_destroy(const XDestroyWindowEvent& e, Actions* actions) {
+  XWin* w = find_x(e.window);
+  if (w == nullptr || e.window != e.event)
+    return;
+  const bool top_level = w->kind != Kind::child;
+  destroy_x_window(*w, false);
+  if (top_level)
+    actions->push_back([h = w->hwnd] { inject_native_window_destroyed(h); });
+}
+
 void X11Desktop::translate_client_message(const XClientMessageEvent& m, Actions* actions) {
   const Atoms& a = connection_->atoms();
   if (m.message_type != a.wm_protocols || m.format != 32)
@@ -353,6 +377,33 @@ void X11Desktop::translate_property(const XPropertyEvent& p, Actions* actions) {
     w->iconic = false;
     actions->push_back([h = w->hwnd] { post_message(h, WM_SYSCOMMAND, SC_RESTORE, 0); });
   }
+}
+
+void X11Desktop::follow_modifiers(std::optional<unsigned> state, uint32_t except_vk, Actions* actions) {
+  if (!state) {
+    Window root = 0;
+    Window child = 0;
+    int root_x = 0;
+    int root_y = 0;
+    int x = 0;
+    int y = 0;
+    unsigned mask = 0;
+    // The mask is the server's whatever screen the pointer is on.
+    XQueryPointer(connection_->display(), connection_->root(), &root, &child, &root_x, &root_y, &x, &y, &mask);
+    state = mask;
+  }
+  const ModifierKeys held{(*state & ShiftMask) != 0, (*state & ControlMask) != 0, (*state & alt_mask_) != 0};
+  actions->push_back([held, except_vk] { inject_modifier_keys(held, except_vk); });
+}
+
+// Alt is whatever modifier the keymap gives the keys the layer maps to it
+// (Mod1 as a rule; AltGr is usually Mod5).
+void X11Desktop::read_alt_mask() {
+  Display* d = connection_->display();
+  unsigned mask = 0;
+  for (const KeySym sym : {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R, XK_ISO_Level3_Shift})
+    mask |= XkbKeysymToModifiers(d, sym);
+  alt_mask_ = mask != 0 ? mask : Mod1Mask;
 }
 
 // The X focus moved: the layer's activation follows, except that a pop-up of

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
+#include "platform/window/input.h"
 #include "platform/window/paint.h"
 #include "platform/window/x11/x11_test_fixture.h"
+
+#include <X11/keysym.h>
 
 namespace vq::win::x11::testing {
 namespace {
@@ -93,6 +97,117 @@ TEST_F(X11InputTest, TypedTextArrivesInUtf16Units) {
   for (const Recorded& r : script_->only({WM_CHAR}, w))
     chars.push_back(static_cast<char16_t>(r.wparam));
   EXPECT_EQ(chars, u"\u00e9\u20ac\U0001F600");
+}
+
+// Key and button events as another client sends them (XSendEvent): the
+// state bits are whatever the sender says, not the server's.
+void send_key(Display* peer, Window to, KeySym sym, unsigned state) {
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.window = to;
+  e.xkey.root = DefaultRootWindow(peer);
+  e.xkey.time = CurrentTime;
+  e.xkey.x = e.xkey.y = 5;
+  e.xkey.state = state;
+  e.xkey.keycode = XKeysymToKeycode(peer, sym);
+  e.xkey.same_screen = True;
+  XSendEvent(peer, to, True, KeyPressMask, &e);
+  XSync(peer, False);
+}
+
+void send_button(Display* peer, Window to, bool down, Point screen, Point client, unsigned state) {
+  XEvent e{};
+  e.xbutton.type = down ? ButtonPress : ButtonRelease;
+  e.xbutton.window = to;
+  e.xbutton.root = DefaultRootWindow(peer);
+  e.xbutton.time = CurrentTime;
+  e.xbutton.x = client.x;
+  e.xbutton.y = client.y;
+  e.xbutton.x_root = screen.x;
+  e.xbutton.y_root = screen.y;
+  e.xbutton.state = state;
+  e.xbutton.button = Button1;
+  e.xbutton.same_screen = True;
+  XSendEvent(peer, to, True, down ? ButtonPressMask : ButtonReleaseMask, &e);
+  XSync(peer, False);
+}
+
+// Alt pressed in the window and released where the window never sees it (a
+// window manager's Alt+F4): the next key is a plain key again, as the server
+// has it, and the release comes before it.
+TEST_F(X11InputTest, AltWhoseReleaseWasNotSeenGoesUpAsTheServerSays) {
+  struct Case {
+    const char* name;
+    std::function<void()> press_and_lose_release;
+    bool up_before_next_key;  // told by the focus coming back
+  };
+  const Case cases[] = {
+      {"another client's grab takes the release",
+       [this] {
+         input_->key(VK_MENU, true);
+         pump();
+         ASSERT_LT(get_key_state(VK_MENU), 0);
+         XGrabKeyboard(peer_, DefaultRootWindow(peer_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+         XSync(peer_, False);
+         input_->key(VK_MENU, false);
+         XUngrabKeyboard(peer_, CurrentTime);
+         XSync(peer_, False);
+       },
+       true},
+      {"a press the server never had",
+       [this] {
+         send_key(peer_, xid(get_focus()), XK_Alt_L, 0);
+         pump();
+         ASSERT_LT(get_key_state(VK_MENU), 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Hwnd w = make(WS_POPUP | WS_VISIBLE, 0, {100, 100, 400, 300});
+    pump();
+    ASSERT_EQ(get_focus(), w);
+    script_->clear();
+    c.press_and_lose_release();
+    pump();
+    EXPECT_EQ(get_key_state(VK_MENU) < 0, !c.up_before_next_key);
+    input_->key(VK_RETURN, true);
+    input_->key(VK_RETURN, false);
+    pump();
+    std::vector<std::pair<uint32_t, WParam>> got;
+    for (const Recorded& r : script_->only({WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP}, w))
+      got.emplace_back(r.message, r.wparam);
+    ASSERT_GE(got.size(), 2u);
+    const std::vector<std::pair<uint32_t, WParam>> tail(got.end() - 2, got.end());
+    const std::vector<std::pair<uint32_t, WParam>> expected{{WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, VK_RETURN}};
+    EXPECT_EQ(tail, expected);
+    EXPECT_GE(get_key_state(VK_MENU), 0);
+    destroy_window(w);
+    pump();
+  }
+}
+
+// A click reports the modifiers the server has, whether or not their keys
+// were seen: Shift held from before counts, and goes when the server's does.
+TEST_F(X11InputTest, AClickCarriesTheServersModifiers) {
+  const Hwnd w = make(WS_POPUP | WS_VISIBLE, 0, {100, 100, 400, 300});
+  pump();
+  input_->move({150, 130});
+  pump();
+  script_->clear();
+  send_button(peer_, xid(w), true, {150, 130}, {50, 30}, ShiftMask);
+  send_button(peer_, xid(w), false, {150, 130}, {50, 30}, ShiftMask | Button1Mask);
+  pump();
+  EXPECT_LT(get_key_state(VK_SHIFT), 0);
+  input_->button(MouseButton::left, true);
+  input_->button(MouseButton::left, false);
+  pump();
+  const auto downs = script_->only({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}, w);
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_NE(downs[0].wparam & MK_SHIFT, 0u) << "Shift held as the server said";
+  EXPECT_EQ(downs[1].wparam & MK_SHIFT, 0u) << "and up with the server's next word";
+  EXPECT_EQ(script_->ids({WM_KEYUP}, w), std::vector<uint32_t>{WM_KEYUP});
+  EXPECT_GE(get_key_state(VK_SHIFT), 0);
 }
 
 class X11PopupTest : public X11Test {

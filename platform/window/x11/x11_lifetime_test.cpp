@@ -79,6 +79,47 @@ TEST_F(X11LifetimeTest, ClosedWindowsLeaveNoServerResourcesBehind) {
   EXPECT_EQ(resources_of(peer_, xid(main)), before);
 }
 
+// Another client destroys our windows (xdotool's windowclose): each is told
+// and hidden; by default it goes, and one that stays gets a new X window when
+// shown again, the sub-window's with it.
+TEST_F(X11LifetimeTest, AWindowAnotherClientDestroysIsToldAndCanBeShownAgain) {
+  const Hwnd kept = make(WS_POPUP | WS_VISIBLE, 0, {10, 10, 400, 300});
+  const Hwnd child = create_window_ex(0, kTestClass, u"", WS_CHILD | WS_VISIBLE, 5, 5, 50, 50, kept, 0, nullptr);
+  script_->on(WM_NATIVEDESTROYED, [kept](Hwnd h, WParam, LParam) -> std::optional<LResult> {
+    if (h == kept)
+      return 0;
+    return std::nullopt;
+  });
+  pump();
+  const Window old_kept = xid(kept);
+  ASSERT_NE(old_kept, 0u);
+  ASSERT_NE(xid(child), 0u);
+  const std::map<std::string, int> before = resources_of(peer_, old_kept);
+  const Hwnd gone = make(WS_POPUP | WS_VISIBLE, 0, {450, 10, 650, 200});
+  pump();
+  script_->clear();
+  XDestroyWindow(peer_, old_kept);
+  XDestroyWindow(peer_, xid(gone));
+  XSync(peer_, False);
+  pump();
+  EXPECT_EQ(script_->ids({WM_NATIVEDESTROYED}, kept).size(), 1u);
+  EXPECT_EQ(script_->ids({WM_NATIVEDESTROYED}, gone).size(), 1u);
+  EXPECT_FALSE(is_window(gone)) << "the default handling lets the window go";
+  ASSERT_TRUE(is_window(kept));
+  EXPECT_FALSE(is_window_visible(kept)) << "nothing shows it any more";
+  EXPECT_EQ(xid(kept), 0u);
+  EXPECT_EQ(xid(child), 0u);
+  EXPECT_TRUE(script_->only({WM_NATIVEDESTROYED}, child).empty()) << "a sub-window goes with its window";
+  show_window(kept, SW_SHOW);
+  pump();
+  const Window again = xid(kept);
+  ASSERT_NE(again, 0u);
+  EXPECT_NE(again, old_kept);
+  EXPECT_NE(xid(child), 0u);
+  EXPECT_EQ(attributes(again).map_state, IsViewable);
+  EXPECT_EQ(resources_of(peer_, again), before) << "the client's resources of the old windows went with them";
+}
+
 TEST_F(X11LifetimeTest, ALostDisplayEndsTheMessageLoopWithALogLine) {
   make(WS_POPUP | WS_VISIBLE, 0, {10, 10, 400, 300});
   pump();
