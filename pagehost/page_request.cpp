@@ -11,27 +11,19 @@
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/beneath.h"
 #include "platform/json/json_text.h"
+#include "platform/text/hex_digit.h"
 #include "platform/text/utf.h"
 
 namespace {
 
 using vq::platform::UniqueFd;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 std::string PercentDecode(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && vq::text::hex_digit_value(text[i + 1]) >= 0 &&
+        vq::text::hex_digit_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(vq::text::hex_digit_value(text[i + 1]) * 16 + vq::text::hex_digit_value(text[i + 2]));
       i += 2;
     } else {
       out += text[i];

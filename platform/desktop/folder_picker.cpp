@@ -1,17 +1,9 @@
 #include "platform/desktop/folder_picker.h"
 
+#include "platform/text/hex_digit.h"
+
 namespace vq::platform {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // The portal first; zenity only when no portal could show a chooser, so a
 // user who cancelled is not asked twice.
@@ -44,8 +36,8 @@ std::string path_from_file_uri(std::string_view uri) {
       path += uri[i];
       continue;
     }
-    const int high = i + 2 < uri.size() ? hex_value(uri[i + 1]) : -1;
-    const int low = i + 2 < uri.size() ? hex_value(uri[i + 2]) : -1;
+    const int high = i + 2 < uri.size() ? text::hex_digit_value(uri[i + 1]) : -1;
+    const int low = i + 2 < uri.size() ? text::hex_digit_value(uri[i + 2]) : -1;
     if (high < 0 || low < 0 || (high == 0 && low == 0))
       return {};
     path += static_cast<char>(high * 16 + low);
