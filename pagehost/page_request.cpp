@@ -11,26 +11,12 @@
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/beneath.h"
 #include "platform/json/json_text.h"
-#include "platform/text/hex_digit.h"
+#include "platform/text/percent_decode.h"
 #include "platform/text/utf.h"
 
 namespace {
 
 using vq::platform::UniqueFd;
-
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && vq::text::hex_digit_value(text[i + 1]) >= 0 &&
-        vq::text::hex_digit_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(vq::text::hex_digit_value(text[i + 1]) * 16 + vq::text::hex_digit_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 // An absolute path with "." and ".." resolved and no empty pieces; nullopt
 // for a relative path or ".." above the root.
@@ -127,7 +113,7 @@ bool IsLocalWebPage(std::u16string_view url, std::u16string_view local_web_path)
     return false;
   std::string_view path = rest.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));
-  return RelativeBelow(PercentDecode(path), local_web_path).has_value();
+  return RelativeBelow(vq::text::percent_decode(path).bytes, local_web_path).has_value();
 }
 
 PageRequestAnswer ServeReadRequest(EngineBrowser* browser, std::string_view json, std::u16string_view local_web_path) {
