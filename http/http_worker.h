@@ -78,7 +78,7 @@ class worker {
  public:
   static constexpr uint32_t kTaskDoneMessage = 0x401;
   static constexpr uint32_t kQueryMessage = 0x402;
-  static constexpr HRESULT kAlreadyExists = YY::Base::HRESULT_FROM_WIN32(1247);  // 0x800704DF
+  static constexpr HRESULT kAlreadyExists = YY::Base::HRESULT_FROM_WIN32(YY::Base::ERROR_ALREADY_INITIALIZED);
 
   // The process-wide worker, created on first use.
   static worker& GetInstance();

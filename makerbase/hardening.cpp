@@ -84,11 +84,11 @@ uint32_t ReadMacroValue(std::u16string_view body, std::u16string* value) {
   const std::u16string_view name = at_sign == body.npos ? std::u16string_view() : body.substr(at_sign + 1);
   SettingsStore store("");
   if (!StoreOfRoot(&key, &store))
-    return maker_error::kFunctionFailed;
+    return maker_error::ERROR_FUNCTION_FAILED;
   // Only strings count; the store keeps no values at a hive's root.
   if (key.empty() || store.get_string(key, name, value) != vq::platform::SettingsStatus::Ok)
-    return maker_error::kFunctionFailed;
-  return maker_error::kSuccess;
+    return maker_error::ERROR_FUNCTION_FAILED;
+  return maker_error::ERROR_SUCCESS;
 }
 
 std::u16string_view Trim(std::u16string_view s) {
@@ -110,11 +110,11 @@ uint32_t ExpandRegistryMacros(std::u16string_view text, std::u16string* out) {
     if (open == text.npos)
       break;
     if (!StartsWithIgnoreCase(text.substr(open), kMacroStart))
-      return maker_error::kFunctionFailed;
+      return maker_error::ERROR_FUNCTION_FAILED;
     const size_t body_at = open + kMacroStart.size();
     const size_t close = text.find(u'>', body_at);
     if (close == text.npos)
-      return maker_error::kFunctionFailed;
+      return maker_error::ERROR_FUNCTION_FAILED;
     std::u16string value;
     if (uint32_t error = ReadMacroValue(text.substr(body_at, close - body_at), &value))
       return error;
@@ -122,7 +122,7 @@ uint32_t ExpandRegistryMacros(std::u16string_view text, std::u16string* out) {
     at = close + 1;
   }
   *out = std::move(result);
-  return maker_error::kSuccess;
+  return maker_error::ERROR_SUCCESS;
 }
 
 uint32_t ResolveHardeningEntry(std::u16string_view entry, std::u16string_view base_folder, bool directory,
@@ -131,7 +131,7 @@ uint32_t ResolveHardeningEntry(std::u16string_view entry, std::u16string_view ba
   if (text.find(u'%') != text.npos)
     text = ExpandEnvironment(text);
   if (text.empty())
-    return maker_error::kFunctionFailed;
+    return maker_error::ERROR_FUNCTION_FAILED;
   if (text.find(u'<') != text.npos) {
     if (uint32_t error = ExpandRegistryMacros(std::u16string(text), &text))
       return error;
@@ -141,9 +141,9 @@ uint32_t ResolveHardeningEntry(std::u16string_view entry, std::u16string_view ba
     text += u'/';
   std::u16string resolved = PathJoin(absolute ? u"/" : base_folder, text);
   if (resolved.size() >= kHardeningPathLimit)
-    return maker_error::kFunctionFailed;
+    return maker_error::ERROR_FUNCTION_FAILED;
   *out = std::move(resolved);
-  return maker_error::kSuccess;
+  return maker_error::ERROR_SUCCESS;
 }
 
 HardeningConfig HardeningConfig::Load(std::u16string_view program_folder) {
@@ -167,7 +167,7 @@ HardeningConfig HardeningConfig::Load(std::u16string_view program_folder) {
   if (const auto* lines = ini.section_lines(kDefaultDirectoriesSection)) {
     for (const std::u16string& line : *lines) {
       std::u16string directory;
-      if (ResolveHardeningEntry(line, config.file_folder_, true, &directory) == maker_error::kSuccess)
+      if (ResolveHardeningEntry(line, config.file_folder_, true, &directory) == maker_error::ERROR_SUCCESS)
         config.default_directories_.push_back(std::move(directory));
     }
   }
@@ -181,7 +181,8 @@ HardeningConfig HardeningConfig::Load(std::u16string_view program_folder) {
            vq::text::split(std::u16string_view(line).substr(equals + 1), u";", vq::text::EmptyPieces::keep)) {
         item = Trim(item);
         std::u16string path;
-        if (!item.empty() && ResolveHardeningEntry(item, config.file_folder_, false, &path) == maker_error::kSuccess)
+        if (!item.empty() &&
+            ResolveHardeningEntry(item, config.file_folder_, false, &path) == maker_error::ERROR_SUCCESS)
           known.candidates.push_back(std::move(path));
       }
       config.known_dlls_.push_back(std::move(known));

@@ -24,9 +24,9 @@ bool ReadVersionBlock(const std::u16string& path, std::vector<uint8_t>* block, u
   vq::platform::FileVersion version{};
   switch (vq::platform::read_file_version(vq::text::to_utf8(path), &version)) {
     case vq::platform::FileVersionStatus::Ok: break;
-    case vq::platform::FileVersionStatus::NoFile: *error = maker_error::kFileNotFound; return false;
-    case vq::platform::FileVersionStatus::NoVersion: *error = maker_error::kSuccess; return false;
-    case vq::platform::FileVersionStatus::Damaged: *error = maker_error::kInvalidData; return false;
+    case vq::platform::FileVersionStatus::NoFile: *error = maker_error::ERROR_FILE_NOT_FOUND; return false;
+    case vq::platform::FileVersionStatus::NoVersion: *error = maker_error::ERROR_SUCCESS; return false;
+    case vq::platform::FileVersionStatus::Damaged: *error = maker_error::ERROR_INVALID_DATA; return false;
   }
   VS_FIXEDFILEINFO fixed{};
   fixed.dwSignature = kFixedFileInfoSignature;
@@ -45,7 +45,7 @@ bool ReadVersionBlock(const std::u16string& path, std::vector<uint8_t>* block, u
   for (size_t i = 0; i < sizeof(key); ++i)
     Put16(bytes + kVersionBlockKeyOffset + 2 * i, static_cast<uint16_t>(key[i]));
   std::memcpy(bytes + kFixedFileInfoOffset, &fixed, sizeof(fixed));  // little-endian host
-  *error = maker_error::kSuccess;
+  *error = maker_error::ERROR_SUCCESS;
   return true;
 }
 
@@ -66,18 +66,18 @@ uint32_t GetImageFileVersionInfoSize(const std::u16string& path, uint32_t* last_
 
 bool GetImageFileVersionInfo(const std::u16string& path, uint32_t size, void* buffer, uint32_t* last_error) {
   if (!buffer) {
-    SetError(last_error, maker_error::kInvalidParameter);
+    SetError(last_error, maker_error::ERROR_INVALID_PARAMETER);
     return false;
   }
   // A cut copy keeps size / 2 - 4 bytes; it must at least hold the length.
   if (size < 12) {
-    SetError(last_error, maker_error::kInsufficientBuffer);
+    SetError(last_error, maker_error::ERROR_INSUFFICIENT_BUFFER);
     return false;
   }
   std::vector<uint8_t> block;
   uint32_t error = 0;
   if (!ReadVersionBlock(path, &block, &error)) {
-    SetError(last_error, error == maker_error::kSuccess ? maker_error::kResourceTypeNotFound : error);
+    SetError(last_error, error == maker_error::ERROR_SUCCESS ? maker_error::ERROR_RESOURCE_TYPE_NOT_FOUND : error);
     return false;
   }
   auto* out = static_cast<uint8_t*>(buffer);
@@ -87,7 +87,7 @@ bool GetImageFileVersionInfo(const std::u16string& path, uint32_t size, void* bu
   std::memcpy(out, block.data(), count);
   Put16(out, static_cast<uint16_t>(count));
   std::memcpy(out + Align4(count), kVersionBlockMarker, sizeof(kVersionBlockMarker));
-  SetError(last_error, maker_error::kSuccess);
+  SetError(last_error, maker_error::ERROR_SUCCESS);
   return true;
 }
 

@@ -53,8 +53,8 @@ TEST(ImageVersion, SmallBuffersGetACutBlock) {
     size_t copied;  // the length field of the copy
   };
   const Case cases[] = {
-      {"one byte", 1, false, maker_error::kInsufficientBuffer, 0},
-      {"too small for the length", 11, false, maker_error::kInsufficientBuffer, 0},
+      {"one byte", 1, false, maker_error::ERROR_INSUFFICIENT_BUFFER, 0},
+      {"too small for the length", 11, false, maker_error::ERROR_INSUFFICIENT_BUFFER, 0},
       {"length only", 12, true, 0, 2},
       {"cut block", 100, true, 0, 46},
       {"one short of whole", 187, true, 0, 89},
@@ -88,10 +88,10 @@ TEST(ImageVersion, DamagedAndForeignFilesGiveTheirCodes) {
     uint32_t error;
   };
   const Case cases[] = {
-      {"missing", temp / "missing", maker_error::kFileNotFound},
-      {"not an executable", temp / "text", maker_error::kInvalidData},
-      {"cut short", temp / "cut", maker_error::kInvalidData},
-      {"executable without a version", "/bin/true", maker_error::kSuccess},
+      {"missing", temp / "missing", maker_error::ERROR_FILE_NOT_FOUND},
+      {"not an executable", temp / "text", maker_error::ERROR_INVALID_DATA},
+      {"cut short", temp / "cut", maker_error::ERROR_INVALID_DATA},
+      {"executable without a version", "/bin/true", maker_error::ERROR_SUCCESS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,7 +100,7 @@ TEST(ImageVersion, DamagedAndForeignFilesGiveTheirCodes) {
     EXPECT_EQ(error, c.error);
     std::vector<uint8_t> buffer(188);
     EXPECT_FALSE(GetImageFileVersionInfo(from_utf8(c.path), 188, buffer.data(), &error));
-    EXPECT_EQ(error, c.error == 0 ? maker_error::kResourceTypeNotFound : c.error);
+    EXPECT_EQ(error, c.error == 0 ? maker_error::ERROR_RESOURCE_TYPE_NOT_FOUND : c.error);
     VS_FIXEDFILEINFO fixed{};
     EXPECT_FALSE(GetImageFixedFileInfo(from_utf8(c.path), &fixed));
   }

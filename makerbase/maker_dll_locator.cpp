@@ -19,10 +19,10 @@ constexpr size_t kSuiteFolderLimit = 258;  // UTF-16 units with the terminator
 
 uint32_t CopyOut(std::u16string_view path, char16_t* out, size_t capacity) {
   if (path.size() + 1 > capacity)
-    return maker_error::kInsufficientBuffer;
+    return maker_error::ERROR_INSUFFICIENT_BUFFER;
   std::memcpy(out, path.data(), path.size() * sizeof(char16_t));
   out[path.size()] = 0;
-  return maker_error::kSuccess;
+  return maker_error::ERROR_SUCCESS;
 }
 
 // The Linux file name of the name's last piece ("x\ZelBase.dll" ->
@@ -46,13 +46,13 @@ std::string LoadedModulePath(const std::string& file) { return vq::platform::loa
 
 uint32_t LocateMakerDllWith(const HardeningConfig& config, const char16_t* name, char16_t* out, size_t capacity) {
   if (!out || !name || !*name)
-    return maker_error::kInvalidParameter;
+    return maker_error::ERROR_INVALID_PARAMETER;
   const std::u16string given(name);
   const std::string file = ModuleFile(given);
   if (file.empty())
-    return maker_error::kInvalidParameter;
+    return maker_error::ERROR_INVALID_PARAMETER;
   if (capacity == 0)
-    return maker_error::kInsufficientBuffer;
+    return maker_error::ERROR_INSUFFICIENT_BUFFER;
   if (std::string loaded = LoadedModulePath(file); !loaded.empty())
     return CopyOut(from_utf8(loaded), out, capacity);
 
@@ -73,7 +73,7 @@ uint32_t LocateMakerDllWith(const HardeningConfig& config, const char16_t* name,
     if (path.size() < kHardeningPathLimit && Usable(path))
       return CopyOut(path, out, capacity);
   }
-  return maker_error::kFileNotFound;
+  return maker_error::ERROR_FILE_NOT_FOUND;
 }
 
 uint32_t LocateMakerDll(const char16_t* name, char16_t* out, size_t capacity) {
@@ -83,10 +83,10 @@ uint32_t LocateMakerDll(const char16_t* name, char16_t* out, size_t capacity) {
 uint32_t LocateWithSuiteFallback(const HardeningConfig& config, std::u16string_view suite_folder, const char16_t* name,
                                  char16_t* out, size_t capacity) {
   const uint32_t found = LocateMakerDllWith(config, name, out, capacity);
-  if (found != maker_error::kFileNotFound)
+  if (found != maker_error::ERROR_FILE_NOT_FOUND)
     return found;
-  if (suite_folder.empty() || CopyOut(suite_folder, out, capacity) != maker_error::kSuccess)
-    return maker_error::kFunctionFailed;
+  if (suite_folder.empty() || CopyOut(suite_folder, out, capacity) != maker_error::ERROR_SUCCESS)
+    return maker_error::ERROR_FUNCTION_FAILED;
   const std::u16string file = from_utf8(ModuleFile(name));
   return JoinPath(out, capacity, file.c_str());
 }
@@ -124,21 +124,21 @@ std::u16string GetSuiteFolder() {
 
 uint32_t JoinPath(char16_t* path, size_t capacity, const char16_t* name) {
   if (!path || !name)
-    return maker_error::kInvalidParameter;
+    return maker_error::ERROR_INVALID_PARAMETER;
   size_t length = 0;
   while (length < capacity && path[length])
     ++length;
   if (length == capacity)
-    return maker_error::kInvalidParameter;
+    return maker_error::ERROR_INVALID_PARAMETER;
   while (*name == u'\\' || *name == u'/')
     ++name;
   const size_t name_length = vq::text::u16_length(name);
   const bool separator = length > 0 && path[length - 1] != u'\\' && path[length - 1] != u'/';
   if (length + (separator ? 1 : 0) + name_length + 1 > capacity)
-    return maker_error::kInsufficientBuffer;
+    return maker_error::ERROR_INSUFFICIENT_BUFFER;
   if (separator)
     path[length++] = u'/';
   std::memcpy(path + length, name, name_length * sizeof(char16_t));
   path[length + name_length] = 0;
-  return maker_error::kSuccess;
+  return maker_error::ERROR_SUCCESS;
 }

@@ -67,14 +67,14 @@ TEST(MakerDllLocator, OnlyFilesInTheProgramFolderAreAnswered) {
        ProgramFile(kUnloaded)},
       {"planted folder first, program folder next", "[Runtime\\DefaultDllDirectories]\n.\n" + program + "\n", 0,
        ProgramFile(kUnloaded)},
-      {"only a planted folder", "[Runtime\\DefaultDllDirectories]\n.\n", maker_error::kFileNotFound, u""},
+      {"only a planted folder", "[Runtime\\DefaultDllDirectories]\n.\n", maker_error::ERROR_FILE_NOT_FOUND, u""},
       {"planted known library, program folder as default",
        "[Runtime\\KnownDLLs]\nvq_module_fixture.dll=libvq_module_fixture.so\n[Runtime\\DefaultDllDirectories]\n" +
            program + "\n",
        0, ProgramFile(kUnloaded)},
       {"known library in the program folder",
        "[Runtime\\KnownDLLs]\nLIBVQ_MODULE_FIXTURE.SO=" + program + "/" + kUnloaded + "\n", 0, ProgramFile(kUnloaded)},
-      {"no hardening file entries", "", maker_error::kFileNotFound, u""},
+      {"no hardening file entries", "", maker_error::ERROR_FILE_NOT_FOUND, u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,13 +89,13 @@ TEST(MakerDllLocator, ArgumentsAndBuffers) {
   HardeningConfig config =
       ConfigWith(temp, "[Runtime\\DefaultDllDirectories]\n" + vq::platform::program_folder() + "\n");
   char16_t buffer[8] = {};
-  EXPECT_EQ(LocateMakerDllWith(config, kUnloadedName, nullptr, 8), maker_error::kInvalidParameter);
-  EXPECT_EQ(LocateMakerDllWith(config, u"", buffer, 8), maker_error::kInvalidParameter);
-  EXPECT_EQ(LocateMakerDllWith(config, nullptr, buffer, 8), maker_error::kInvalidParameter);
-  EXPECT_EQ(LocateMakerDllWith(config, u"folder\\", buffer, 8), maker_error::kInvalidParameter);
-  EXPECT_EQ(LocateMakerDllWith(config, kUnloadedName, buffer, 0), maker_error::kInsufficientBuffer);
+  EXPECT_EQ(LocateMakerDllWith(config, kUnloadedName, nullptr, 8), maker_error::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(LocateMakerDllWith(config, u"", buffer, 8), maker_error::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(LocateMakerDllWith(config, nullptr, buffer, 8), maker_error::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(LocateMakerDllWith(config, u"folder\\", buffer, 8), maker_error::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(LocateMakerDllWith(config, kUnloadedName, buffer, 0), maker_error::ERROR_INSUFFICIENT_BUFFER);
   const std::u16string path = ProgramFile(kUnloaded);
-  EXPECT_EQ(Locate(config, kUnloadedName, path.size()).code, maker_error::kInsufficientBuffer);
+  EXPECT_EQ(Locate(config, kUnloadedName, path.size()).code, maker_error::ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(Locate(config, kUnloadedName, path.size() + 1).path, path);
 }
 
@@ -124,13 +124,14 @@ TEST(MakerDllLocator, SuiteFolderOnlyWhenNothingWasFound) {
   };
   const Case cases[] = {
       {"found in the program folder", &finds, u"/opt/suite", 512, 0, ProgramFile(kUnloaded)},
-      {"buffer too small is no reason to fall back", &finds, u"/opt/suite", 10, maker_error::kInsufficientBuffer, u""},
+      {"buffer too small is no reason to fall back", &finds, u"/opt/suite", 10, maker_error::ERROR_INSUFFICIENT_BUFFER,
+       u""},
       {"not found: suite folder", &empty, u"/opt/suite", 512, 0, u"/opt/suite/libvq_module_fixture.so"},
       {"not found, suite folder ends in a separator", &empty, u"/opt/suite/", 512, 0,
        u"/opt/suite/libvq_module_fixture.so"},
-      {"not found, no suite folder", &empty, u"", 512, maker_error::kFunctionFailed, u""},
-      {"not found, suite folder does not fit", &empty, u"/opt/suite", 5, maker_error::kFunctionFailed, u""},
-      {"not found, joined path does not fit", &empty, u"/opt/suite", 20, maker_error::kInsufficientBuffer, u""},
+      {"not found, no suite folder", &empty, u"", 512, maker_error::ERROR_FUNCTION_FAILED, u""},
+      {"not found, suite folder does not fit", &empty, u"/opt/suite", 5, maker_error::ERROR_FUNCTION_FAILED, u""},
+      {"not found, joined path does not fit", &empty, u"/opt/suite", 20, maker_error::ERROR_INSUFFICIENT_BUFFER, u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +175,7 @@ TEST(MakerDllLocator, JoinPath) {
       {"leading separators skipped", u"/a", 16, u"\\/x.so", 0, u"/a/x.so"},
       {"empty path", u"", 16, u"x.so", 0, u"x.so"},
       {"exact fit", u"/a", 8, u"x.so", 0, u"/a/x.so"},
-      {"one short", u"/a", 7, u"x.so", maker_error::kInsufficientBuffer, u"/a"},
+      {"one short", u"/a", 7, u"x.so", maker_error::ERROR_INSUFFICIENT_BUFFER, u"/a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,13 +185,13 @@ TEST(MakerDllLocator, JoinPath) {
     EXPECT_EQ(std::u16string(buffer.c_str()), c.joined);
   }
   char16_t unterminated[4] = {u'a', u'b', u'c', u'd'};
-  EXPECT_EQ(JoinPath(unterminated, 4, u"x"), maker_error::kInvalidParameter);
+  EXPECT_EQ(JoinPath(unterminated, 4, u"x"), maker_error::ERROR_INVALID_PARAMETER);
 }
 
 uint32_t LocateProgramUtil(char16_t* out, size_t capacity) {
   const std::u16string path = ProgramFile("libZelUtil.so");
   if (path.size() + 1 > capacity)
-    return maker_error::kInsufficientBuffer;
+    return maker_error::ERROR_INSUFFICIENT_BUFFER;
   std::copy(path.c_str(), path.c_str() + path.size() + 1, out);
   return 0;
 }
@@ -199,12 +200,12 @@ std::string g_planted_util;
 uint32_t LocatePlantedUtil(char16_t* out, size_t capacity) {
   const std::u16string path = from_utf8(g_planted_util);
   if (path.size() + 1 > capacity)
-    return maker_error::kInsufficientBuffer;
+    return maker_error::ERROR_INSUFFICIENT_BUFFER;
   std::copy(path.c_str(), path.c_str() + path.size() + 1, out);
   return 0;
 }
 
-uint32_t LocateNothing(char16_t*, size_t) { return maker_error::kFileNotFound; }
+uint32_t LocateNothing(char16_t*, size_t) { return maker_error::ERROR_FILE_NOT_FOUND; }
 
 TEST(MakerDllHelper, LoadsOnlyFromTheProgramFolder) {
   ScopedTempFolder temp;

@@ -2,26 +2,10 @@
 
 #include "common/json_utils.h"
 #include "platform/text/codepage.h"
-#include "platform/text/hex_digit.h"
+#include "platform/text/percent_decode.h"
 #include "platform/text/utf.h"
 
 namespace {
-
-std::string PercentDecode(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const int high = i + 2 < text.size() ? vq::text::hex_digit_value(text[i + 1]) : -1;
-    const int low = i + 2 < text.size() ? vq::text::hex_digit_value(text[i + 2]) : -1;
-    if (text[i] == '%' && high >= 0 && low >= 0) {
-      bytes += static_cast<char>(high << 4 | low);
-      i += 2;
-    } else {
-      bytes += text[i];
-    }
-  }
-  return bytes;
-}
 
 bool MustEscape(uint8_t byte, bool escape_percent) {
   if (byte <= 0x20 || byte >= 0x7F)
@@ -113,7 +97,7 @@ bool IsUtf8Text(const void* data, size_t count) {
 std::u16string UrlUnescape(std::string_view text, int mode) {
   if (text.empty() || (mode != 0 && mode != 1))
     return {};
-  const std::string bytes = PercentDecode(text);
+  const std::string bytes = vq::text::percent_decode(text).bytes;
   if (mode == 1 && IsUtf8Text(bytes.data(), bytes.size()))
     return AnsiToWide(vq::text::utf16_to_ansi(vq::text::from_utf8(bytes)));
   return AnsiToWide(std::string_view(bytes));

@@ -2,17 +2,17 @@
 // HRESULTs), with the values their callers compare against.
 #pragma once
 
-#include <cstdint>
+#include "platform/result/win32_errors.h"
 
 namespace maker_error {
 
-inline constexpr uint32_t kSuccess = 0;
-inline constexpr uint32_t kFileNotFound = 2;
-inline constexpr uint32_t kInvalidData = 13;
-inline constexpr uint32_t kOutOfMemory = 14;
-inline constexpr uint32_t kInvalidParameter = 87;
-inline constexpr uint32_t kInsufficientBuffer = 122;
-inline constexpr uint32_t kFunctionFailed = 1627;
-inline constexpr uint32_t kResourceTypeNotFound = 1813;
+using vq::platform::ERROR_FILE_NOT_FOUND;
+using vq::platform::ERROR_FUNCTION_FAILED;
+using vq::platform::ERROR_INSUFFICIENT_BUFFER;
+using vq::platform::ERROR_INVALID_DATA;
+using vq::platform::ERROR_INVALID_PARAMETER;
+using vq::platform::ERROR_OUTOFMEMORY;
+using vq::platform::ERROR_RESOURCE_TYPE_NOT_FOUND;
+using vq::platform::ERROR_SUCCESS;
 
 }  // namespace maker_error

@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "pageipc/host_text.h"
+#include "platform/text/split.h"
 
 namespace CookieHelper {
 namespace {
 
 using pagehost::EqualsIgnoreAsciiCase;
-using pagehost::SplitAt;
 using pagehost::TrimWhiteSpace;
 
 void AppendAttribute(std::u16string& out, std::u16string_view key, const std::u16string& value) {
@@ -38,8 +38,9 @@ std::u16string CookieItem::Write() const {
 }
 
 bool CookieItem::Parse(const std::u16string& text) {
-  const std::vector<std::u16string_view> parts = SplitAt(text, u';');
-  const std::vector<std::u16string_view> first = SplitAt(TrimWhiteSpace(parts[0]), u'=');
+  const std::vector<std::u16string_view> parts = vq::text::split(text, u";", vq::text::EmptyPieces::keep);
+  const std::vector<std::u16string_view> first =
+      vq::text::split(TrimWhiteSpace(parts[0]), u"=", vq::text::EmptyPieces::keep);
   if (first.size() >= 2) {
     name = first[0];
     value = first[1];
@@ -47,7 +48,8 @@ bool CookieItem::Parse(const std::u16string& text) {
     value = first[0];
   }
   for (size_t i = 1; i < parts.size(); ++i) {
-    const std::vector<std::u16string_view> pieces = SplitAt(TrimWhiteSpace(parts[i]), u'=');
+    const std::vector<std::u16string_view> pieces =
+        vq::text::split(TrimWhiteSpace(parts[i]), u"=", vq::text::EmptyPieces::keep);
     if (pieces.size() >= 2) {
       if (EqualsIgnoreAsciiCase(pieces[0], u"domain"))
         domain = pieces[1];
@@ -76,7 +78,7 @@ std::u16string CookieSet::Write() const {
 }
 
 bool CookieSet::Parse(const std::u16string& text) {
-  for (std::u16string_view line : SplitAt(text, u'\n')) {
+  for (std::u16string_view line : vq::text::split(text, u"\n", vq::text::EmptyPieces::keep)) {
     const size_t marker = line.find(u"]:");
     if (marker == std::u16string_view::npos || marker + 2 == line.size())
       continue;

@@ -7,6 +7,7 @@
 #include "common/log_writer.h"
 #include "pagehost/cookie_text.h"
 #include "pageipc/host_text.h"
+#include "platform/net/url_address.h"
 #include "platform/text/utf.h"
 
 namespace pagehost {
@@ -14,38 +15,6 @@ namespace pagehost {
 namespace {
 
 constexpr char16_t kSecureScheme[] = u"https";
-
-uint16_t DefaultPort(std::u16string_view scheme) {
-  struct Known {
-    std::u16string_view scheme;
-    uint16_t port;
-  };
-  static constexpr Known kKnown[] = {{u"http", 80}, {u"https", 443}, {u"ftp", 21}, {u"ws", 80}, {u"wss", 443}};
-  for (const Known& known : kKnown) {
-    if (EqualsIgnoreAsciiCase(scheme, known.scheme))
-      return known.port;
-  }
-  return 0;
-}
-
-bool IsSchemeCharacter(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' ||
-         c == u'.';
-}
-
-std::optional<uint16_t> ParsePort(std::u16string_view digits) {
-  if (digits.empty() || digits.size() > 5)
-    return std::nullopt;
-  uint32_t port = 0;
-  for (char16_t c : digits) {
-    if (c < u'0' || c > u'9')
-      return std::nullopt;
-    port = port * 10 + (c - u'0');
-  }
-  if (port > 65535)
-    return std::nullopt;
-  return static_cast<uint16_t>(port);
-}
 
 // Puts `text` as UTF-8 with a terminating zero into a zeroed field; false
 // when it does not fit.
@@ -78,35 +47,11 @@ std::u16string CookieAddress::Text() const {
 }
 
 std::optional<CookieAddress> CrackCookieAddress(std::u16string_view url) {
-  const size_t separator = url.find(u"://");
-  if (separator == std::u16string_view::npos || separator == 0)
+  const vq::platform::Result<vq::platform::UrlAddress> parsed = vq::platform::parse_url_address(vq::text::to_utf8(url));
+  if (!parsed)
     return std::nullopt;
-  CookieAddress address;
-  address.scheme = std::u16string(url.substr(0, separator));
-  if (!std::all_of(address.scheme.begin(), address.scheme.end(), IsSchemeCharacter))
-    return std::nullopt;
-  std::u16string_view authority = url.substr(separator + 3);
-  authority = authority.substr(0, authority.find_first_of(u"/?#"));
-  if (const size_t at = authority.rfind(u'@'); at != std::u16string_view::npos)
-    authority.remove_prefix(at + 1);
-  // A bracketed IPv6 host keeps its brackets; the port follows the last one.
-  const size_t host_end = authority.starts_with(u'[') ? authority.find(u']') : authority.find(u':');
-  if (authority.starts_with(u'[') && host_end == std::u16string_view::npos)
-    return std::nullopt;
-  const size_t colon = authority.starts_with(u'[') ? host_end + 1 : host_end;
-  address.host = std::u16string(authority.substr(0, colon));
-  if (address.host.empty())
-    return std::nullopt;
-  address.port = DefaultPort(address.scheme);
-  if (colon < authority.size()) {
-    if (authority[colon] != u':')
-      return std::nullopt;
-    const std::optional<uint16_t> port = ParsePort(authority.substr(colon + 1));
-    if (!port)
-      return std::nullopt;
-    address.port = *port;
-  }
-  return address;
+  return CookieAddress{vq::text::from_utf8(parsed->scheme), vq::text::from_utf8(parsed->host_port.host),
+                       parsed->host_port.port};
 }
 
 bool EngineCommands::SetCookie(std::u16string_view url, std::u16string_view cookie) {

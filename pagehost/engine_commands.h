@@ -34,8 +34,9 @@ struct CookieAddress {
   std::u16string Text() const;
 };
 
-// Nothing for a text without "scheme://", with an empty host, or with a port
-// that is not a number up to 65535.
+// Split under the URL rule (platform/net/url_address.h): userinfo dropped,
+// the host under the host rule, a port of 1 to 65535; nothing for a text the
+// rule refuses.
 std::optional<CookieAddress> CrackCookieAddress(std::u16string_view url);
 
 class EngineCommands {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pagehost/pagehost_test_support.h"
+#include "platform/net/testing/url_address_cases.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -104,6 +105,19 @@ TEST(CookieAddress, UrlsSplitIntoSchemeHostAndPort) {
     ASSERT_EQ(address.has_value(), c.address != nullptr);
     if (address) {
       EXPECT_EQ(address->Text(), c.address);
+    }
+  }
+}
+
+TEST(CookieAddress, TheSharedUrlCases) {
+  for (const vq::platform::testing::UrlAddressCase& c : vq::platform::testing::kUrlAddressCases) {
+    SCOPED_TRACE(c.url);
+    const auto address = CrackCookieAddress(vq::text::from_utf8(c.url));
+    ASSERT_EQ(address.has_value(), c.usable);
+    if (address) {
+      EXPECT_EQ(address->scheme, vq::text::from_utf8(c.scheme));
+      EXPECT_EQ(address->host, vq::text::from_utf8(c.host));
+      EXPECT_EQ(address->port, c.port);
     }
   }
 }

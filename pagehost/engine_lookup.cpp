@@ -12,6 +12,7 @@
 #include "platform/folders/folders.h"
 #include "platform/module/module.h"
 #include "platform/process/session_id.h"
+#include "platform/text/split.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 
@@ -50,7 +51,7 @@ std::u16string AppendPath(std::u16string_view base, std::u16string_view more) {
   const bool absolute = !joined.empty() && joined.front() == u'/';
   const bool trailing = !joined.empty() && joined.back() == u'/';
   std::vector<std::u16string_view> kept;
-  for (std::u16string_view piece : pagehost::SplitAt(joined, u'/')) {
+  for (std::u16string_view piece : vq::text::split(joined, u"/", vq::text::EmptyPieces::keep)) {
     if (piece.empty() || piece == u".")
       continue;
     if (piece == u".." && !kept.empty() && kept.back() != u"..")
@@ -238,8 +239,8 @@ bool IsEngineUsable(std::u16string_view sub_folder) {
 }
 
 int CompareVersions(std::u16string_view a, std::u16string_view b) {
-  const std::vector<std::u16string_view> left = pagehost::SplitAt(a, u'.');
-  const std::vector<std::u16string_view> right = pagehost::SplitAt(b, u'.');
+  const std::vector<std::u16string_view> left = vq::text::split(a, u".", vq::text::EmptyPieces::keep);
+  const std::vector<std::u16string_view> right = vq::text::split(b, u".", vq::text::EmptyPieces::keep);
   const size_t common = std::min(left.size(), right.size());
   for (size_t i = 0; i < common; ++i) {
     // Parts that differ as text but not as numbers ("01" and "1") are equal.

@@ -10,6 +10,7 @@
 #include "pageipc/host_text.h"
 #include "platform/folders/folders.h"
 #include "platform/text/case_fold.h"
+#include "platform/text/split.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -116,7 +117,7 @@ bool HasEngineFeature(std::u16string_view feature) {
     std::u16string list = HostSwitches::Get().GetJoined(u"enable-features");
     std::replace(list.begin(), list.end(), u' ', u';');
     features.list.emplace();
-    for (std::u16string_view item : pagehost::SplitAt(list, u';'))
+    for (std::u16string_view item : vq::text::split(list, u";", vq::text::EmptyPieces::keep))
       features.list->emplace_back(item);
   }
   for (const std::u16string& item : *features.list) {

@@ -11,34 +11,12 @@
 #include "platform/fd/unique_fd.h"
 #include "platform/folders/beneath.h"
 #include "platform/json/json_text.h"
+#include "platform/text/percent_decode.h"
 #include "platform/text/utf.h"
 
 namespace {
 
 using vq::platform::UniqueFd;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 // An absolute path with "." and ".." resolved and no empty pieces; nullopt
 // for a relative path or ".." above the root.
@@ -135,7 +113,7 @@ bool IsLocalWebPage(std::u16string_view url, std::u16string_view local_web_path)
     return false;
   std::string_view path = rest.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));
-  return RelativeBelow(PercentDecode(path), local_web_path).has_value();
+  return RelativeBelow(vq::text::percent_decode(path).bytes, local_web_path).has_value();
 }
 
 PageRequestAnswer ServeReadRequest(EngineBrowser* browser, std::string_view json, std::u16string_view local_web_path) {

@@ -1,5 +1,7 @@
 #include "pagehost/paras_helper.h"
 
+#include "platform/text/hex_digit.h"
+
 namespace {
 
 constexpr char16_t kRequestEnvelope[] = u"IPC_SendRequest";
@@ -17,7 +19,7 @@ class Reader {
       return std::nullopt;
     uint64_t value = 0;
     for (size_t i = 0; i < digits; ++i) {
-      const int digit = Digit(text_[position_ + i]);
+      const int digit = vq::text::hex_digit_value(text_[position_ + i]);
       if (digit < 0)
         return std::nullopt;
       value = value << 4 | static_cast<uint64_t>(digit);
@@ -37,16 +39,6 @@ class Reader {
   size_t Position() const { return position_; }
 
  private:
-  static int Digit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-      return c - u'0';
-    if (c >= u'A' && c <= u'F')
-      return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-      return c - u'a' + 10;
-    return -1;
-  }
-
   std::u16string_view text_;
   size_t end_;
   size_t position_ = 0;

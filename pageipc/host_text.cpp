@@ -27,20 +27,6 @@ std::u16string_view TrimSpaces(std::u16string_view text) {
   return text.substr(first, text.find_last_not_of(u' ') - first + 1);
 }
 
-std::vector<std::u16string_view> SplitAt(std::u16string_view text, char16_t separator) {
-  std::vector<std::u16string_view> pieces;
-  size_t start = 0;
-  for (;;) {
-    const size_t found = text.find(separator, start);
-    if (found == std::u16string_view::npos) {
-      pieces.push_back(text.substr(start));
-      return pieces;
-    }
-    pieces.push_back(text.substr(start, found - start));
-    start = found + 1;
-  }
-}
-
 bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size())
     return false;

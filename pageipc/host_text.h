@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pagehost {
 
@@ -12,8 +11,6 @@ namespace pagehost {
 std::u16string_view TrimWhiteSpace(std::u16string_view text);
 // Without the spaces (U+0020 only) at both ends.
 std::u16string_view TrimSpaces(std::u16string_view text);
-// Cuts `text` at every occurrence of `separator`, empty pieces included.
-std::vector<std::u16string_view> SplitAt(std::u16string_view text, char16_t separator);
 // ASCII case-insensitive comparison.
 bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b);
 // The leading decimal integer (an optional sign, then digits; 0 when there

@@ -34,7 +34,7 @@ inline constexpr HRESULT kStatusViewIdInUse = static_cast<HRESULT>(0x800700B7);
 inline constexpr HRESULT kStatusViewNotFound = static_cast<HRESULT>(0x80070490);
 // ERROR_NO_SYSTEM_RESOURCES: the client has as many views as it may.
 inline constexpr HRESULT kStatusTooManyViews = static_cast<HRESULT>(0x800705AA);
-inline constexpr HRESULT kStatusUnknownViewRequest = static_cast<HRESULT>(0x80004002);  // E_NOINTERFACE
+inline constexpr HRESULT kStatusUnknownViewRequest = YY::Base::E_NOINTERFACE;
 
 enum class Direction : uint8_t { ToHost, ToClient, Both };
 enum class Transport : uint8_t { Pipe = 1, Channel = 2, Both = 3 };

@@ -44,7 +44,7 @@ using YY::Base::HRESULT;
 inline constexpr uint32_t WM_PIPE_IO_COMPLETE = 0x464;  // WM_USER + 100
 inline constexpr uintptr_t kReconnectTimerId = 1;
 inline constexpr uint32_t kReconnectIntervalMs = 500;
-inline constexpr HRESULT kAlreadyExists = static_cast<HRESULT>(0x800704DF);
+inline constexpr HRESULT kAlreadyExists = YY::Base::HRESULT_FROM_WIN32(YY::Base::ERROR_ALREADY_INITIALIZED);
 inline constexpr HRESULT kNotConnected = static_cast<HRESULT>(0x8000FFFF);
 inline constexpr HRESULT kBadFrame = static_cast<HRESULT>(0x8007000D);
 // Frames waiting for a peer that does not read, beyond the one going out:
@@ -57,7 +57,7 @@ inline constexpr size_t kMaxUnsentBytes = 2 * (sizeof(PipeFrameHeader) + kMaxPip
 // nothing, or a header alone, holds kPipeReadChunk.
 inline constexpr size_t kMaxConnectionBytes = 2 * (sizeof(PipeFrameHeader) + kMaxPipePayload) + kMaxUnsentBytes;
 // A write refused because the peer left too much unread.
-inline constexpr HRESULT kPeerNotReading = static_cast<HRESULT>(0x80070000u | YY::Base::ERROR_NOT_ENOUGH_QUOTA);
+inline constexpr HRESULT kPeerNotReading = YY::Base::HRESULT_FROM_WIN32(YY::Base::ERROR_NOT_ENOUGH_QUOTA);
 
 // The pipe name's text the way both ends form it from the endpoint's name.
 std::u16string PipeNameOf(std::u16string_view name);

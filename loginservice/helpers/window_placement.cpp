@@ -3,6 +3,7 @@
 #include "platform/window/screen.h"
 #include "platform/window/window.h"
 #include "platform/window/window_app_id.h"
+#include "platform/window/window_centering.h"
 #include "platform/window/window_styles.h"
 
 namespace win = vq::win;
@@ -22,20 +23,9 @@ bool MoveCentred(win::Hwnd window, int32_t width, int32_t height, const win::Rec
 }  // namespace
 
 win::Rect CentredInWorkArea(int32_t width, int32_t height, const win::Rect& over, const win::Rect& work) {
-  win::Rect r;
-  r.left = over.left + (over.width() - width) / 2;
-  r.top = over.top + (over.height() - height) / 2;
-  r.right = r.left + width;
-  r.bottom = r.top + height;
-  if (r.right > work.right)
-    r = win::offset(r, work.right - r.right, 0);
-  if (r.left < work.left)
-    r = win::offset(r, width > work.width() ? work.right - r.right : work.left - r.left, 0);
-  if (r.bottom > work.bottom)
-    r = win::offset(r, 0, work.bottom - r.bottom);
-  if (r.top < work.top)
-    r = win::offset(r, 0, work.top - r.top);
-  return r;
+  // Wider than the work area, the window keeps its right edge on it.
+  const win::Point at = win::centered_origin(win::Size{width, height}, over, work, win::WideWindowKeeps::right_edge);
+  return win::Rect{at.x, at.y, at.x + width, at.y + height};
 }
 
 void CenterWindowOnOwner(win::Hwnd window, win::Hwnd owner) {

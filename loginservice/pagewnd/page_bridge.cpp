@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "platform/json/json_text.h"
+#include "platform/net/url_address.h"
 #include "platform/text/utf.h"
 
 namespace nuv_page {
@@ -89,52 +91,28 @@ std::u16string SingleBackslashes(std::u16string path) {
   return path;
 }
 
-struct Origin {
-  std::u16string scheme;
-  std::u16string host;
-  std::u16string port;
-};
-
-bool ParseOrigin(std::u16string_view url, Origin* out) {
-  const size_t colon = url.find(u"://");
-  if (colon == std::u16string_view::npos)
-    return false;
-  out->scheme = Lower(url.substr(0, colon));
-  if (out->scheme != u"http" && out->scheme != u"https")
-    return false;
-  std::u16string_view rest = url.substr(colon + 3);
-  const size_t end = rest.find_first_of(u"/?#\\");
-  std::u16string_view authority = rest.substr(0, end);
-  if (authority.empty() || authority.find(u'@') != std::u16string_view::npos)
-    return false;
-  size_t port_at = authority.rfind(u':');
-  if (port_at != std::u16string_view::npos && authority.find(u']', port_at) != std::u16string_view::npos) {
-    port_at = std::u16string_view::npos;  // a colon inside an IPv6 address
-  }
-  out->host = Lower(authority.substr(0, port_at));
-  out->port = port_at == std::u16string_view::npos ? std::u16string() : std::u16string(authority.substr(port_at + 1));
-  if (out->port.empty())
-    out->port = out->scheme == u"https" ? u"443" : u"80";
-  for (char16_t c : out->port) {
-    if (c < u'0' || c > u'9')
-      return false;
-  }
-  return !out->host.empty();
+// Where a web page comes from; refused for anything but http(s) and for a
+// URL with userinfo, which a trusted page never has.
+std::optional<vq::platform::UrlAddress> WebOrigin(std::u16string_view url) {
+  vq::platform::Result<vq::platform::UrlAddress> parsed = vq::platform::parse_url_address(vq::text::to_utf8(url));
+  if (!parsed || parsed->has_userinfo)
+    return std::nullopt;
+  parsed->scheme = vq::text::to_utf8(Lower(vq::text::from_utf8(parsed->scheme)));
+  parsed->host_port.host = vq::text::to_utf8(Lower(vq::text::from_utf8(parsed->host_port.host)));
+  if (parsed->scheme != "http" && parsed->scheme != "https")
+    return std::nullopt;
+  return std::move(*parsed);
 }
 
 }  // namespace
 
 bool SameOrigin(std::u16string_view url, std::u16string_view origin_of) {
-  Origin a;
-  Origin b;
-  return ParseOrigin(url, &a) && ParseOrigin(origin_of, &b) && a.scheme == b.scheme && a.host == b.host &&
-         a.port == b.port;
+  const std::optional<vq::platform::UrlAddress> a = WebOrigin(url);
+  const std::optional<vq::platform::UrlAddress> b = WebOrigin(origin_of);
+  return a && b && a->scheme == b->scheme && a->host_port == b->host_port;
 }
 
-bool IsWebUrl(std::u16string_view url) {
-  Origin origin;
-  return ParseOrigin(url, &origin);
-}
+bool IsWebUrl(std::u16string_view url) { return WebOrigin(url).has_value(); }
 
 std::u16string SafeBaseName(std::u16string_view name) {
   const size_t slash = name.find_last_of(u"/\\");

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "loginservice/pagewnd/page_bridge_test_support.h"
+#include "platform/net/testing/url_address_cases.h"
 #include "platform/text/utf.h"
 
 namespace nuv_page {
@@ -328,6 +329,24 @@ TEST_F(PageBridgeTest, DownloadsLandInThePickedFolderUnderASafeUniqueName) {
   args["filePath"] = (folder / "report.pdf").string();
   EXPECT_EQ(Call(u"openFile", Json::writeString(builder, args)), Parse(R"({"code":1})"));
   std::filesystem::remove_all(folder);
+}
+
+TEST(PageBridgeOrigins, TheSharedUrlCases) {
+  for (const vq::platform::testing::UrlAddressCase& c : vq::platform::testing::kUrlAddressCases) {
+    SCOPED_TRACE(c.url);
+    const std::u16string url = vq::text::from_utf8(c.url);
+    std::string scheme = c.scheme;
+    for (char& ch : scheme)
+      ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    // Userinfo is refused outright, so no "trusted@" before a host can pass.
+    const bool web = c.usable && !c.userinfo && (scheme == "http" || scheme == "https");
+    EXPECT_EQ(IsWebUrl(url), web);
+    std::string canonical = scheme + "://" + c.host + ":" + std::to_string(c.port) + "/";
+    for (char& ch : canonical)
+      ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    EXPECT_EQ(SameOrigin(url, vq::text::from_utf8(canonical)), web) << canonical;
+    EXPECT_FALSE(SameOrigin(url, u"https://trusted.test/"));
+  }
 }
 
 TEST(PageBridgeNames, BaseNamesOfPageFileNames) {

@@ -47,14 +47,14 @@ using CookieList = std::vector<CookieItem>;
 using CookieOperation = YY::Base::Threading::AsyncOperation<CookieList>;
 class PendingCookieQuery;
 
-inline constexpr HRESULT kAlreadyInitialized = static_cast<HRESULT>(0x800704DF);  // ERROR_ALREADY_INITIALIZED
-inline constexpr HRESULT kNotReady = static_cast<HRESULT>(0x80070015);            // ERROR_NOT_READY
-inline constexpr HRESULT kInvalidImageHash = static_cast<HRESULT>(0x80070241);    // ERROR_INVALID_IMAGE_HASH
-inline constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070490);            // ERROR_NOT_FOUND
-inline constexpr HRESULT kInvalidWindow = static_cast<HRESULT>(0x80070578);       // ERROR_INVALID_WINDOW_HANDLE
-inline constexpr HRESULT kNoResources = static_cast<HRESULT>(0x800705AA);         // ERROR_NO_SYSTEM_RESOURCES
-inline constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x800401F0);      // CO_E_NOTINITIALIZED
-inline constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80004002);         // E_NOINTERFACE
+inline constexpr HRESULT kAlreadyInitialized = YY::Base::HRESULT_FROM_WIN32(YY::Base::ERROR_ALREADY_INITIALIZED);
+inline constexpr HRESULT kNotReady = static_cast<HRESULT>(0x80070015);          // ERROR_NOT_READY
+inline constexpr HRESULT kInvalidImageHash = static_cast<HRESULT>(0x80070241);  // ERROR_INVALID_IMAGE_HASH
+inline constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070490);          // ERROR_NOT_FOUND
+inline constexpr HRESULT kInvalidWindow = static_cast<HRESULT>(0x80070578);     // ERROR_INVALID_WINDOW_HANDLE
+inline constexpr HRESULT kNoResources = static_cast<HRESULT>(0x800705AA);       // ERROR_NO_SYSTEM_RESOURCES
+inline constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x800401F0);    // CO_E_NOTINITIALIZED
+inline constexpr HRESULT kNoInterface = YY::Base::E_NOINTERFACE;
 
 // A host version packed as the options keep it: (major << 16 | minor) in the
 // high half, (build << 16 | revision) in the low half.

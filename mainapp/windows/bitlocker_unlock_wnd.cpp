@@ -5,13 +5,13 @@
 #include "mainapp/scancore/bitlocker_lock.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/window_fit.h"
-#include "mainapp/windows/window_placement.h"
 #include "platform/text/wformat.h"
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
+#include "platform/window/window_centering.h"
 #include "zuruva_find.h"
 
 using namespace vq::win;
@@ -52,7 +52,7 @@ void BitLockerUnlockWnd::OnStartMessage(Hwnd hwnd) {
     edit->SetLimitText(kPasswordLimit);
   }
   ShowInfo(u"", false);
-  CenterWindow(hwnd);
+  vq::win::center_window(hwnd);
   Bind(u"btn_ok", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { OnUnlock(); });
   Bind(u"edit_password", zuruva::EVENT_RETURN, [this](zuruva::_Msg*) { OnUnlock(); });
   Bind(u"btn_cancel", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { Close(); });

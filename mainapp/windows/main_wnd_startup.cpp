@@ -24,13 +24,13 @@
 #include "mainapp/windows/scan_page_support.h"
 #include "mainapp/windows/system_probes.h"
 #include "mainapp/windows/user_bar.h"
-#include "mainapp/windows/window_placement.h"
 #include "platform/text/utf.h"
 #include "platform/text/wformat.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/remote_window.h"
 #include "platform/window/window.h"
+#include "platform/window/window_centering.h"
 #include "platform/window/window_icon.h"
 #include "platform/window/window_styles.h"
 #include "zuruva/core/image_loader.h"
@@ -100,7 +100,7 @@ void MainWnd::OnStartMessage(Hwnd hwnd) {
   result_search_tab_ = dynamic_cast<zuruva::ITabBox*>(FindControl(u"result_search_tab"));
   refreshDisksDataInfo();
   VaultiqMainApp::GetInstance().SetMainHwnd(hwnd);
-  CenterWindow(hwnd);
+  vq::win::center_window(hwnd);
   show_window(hwnd, SW_SHOW);
   CheckUpdate(true);
   Bind(u"btn_close_main", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { btnCloseClick(); });

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "mainapp/windows/window_fit.h"
-#include "mainapp/windows/window_placement.h"
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
+#include "platform/window/window_centering.h"
 #include "platform/window/window_styles.h"
 
 using namespace vq::win;
@@ -178,7 +178,7 @@ void MessageTipsWnd::OnStartMessage(Hwnd hwnd) {
   if (zuruva::IControl* row = Find(u"button_row"))
     row->SetVisible(!param_.ok_text.empty() || !param_.cancel_text.empty());
   FitWindowToContent(hwnd);
-  CenterWindow(hwnd);
+  vq::win::center_window(hwnd);
   Bind(u"btn_ok", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { Answer(kTipsResultOk); });
   Bind(u"btn_cancel", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { Answer(kTipsResultCancel); });
   Bind(u"btn_close", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { Answer(kTipsResultClose); });

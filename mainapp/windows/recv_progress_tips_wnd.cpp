@@ -9,7 +9,6 @@
 #include "mainapp/scancore/main_window_messages.h"
 #include "mainapp/windows/process_end.h"
 #include "mainapp/windows/window_fit.h"
-#include "mainapp/windows/window_placement.h"
 #include "platform/text/wformat.h"
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
@@ -17,6 +16,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
+#include "platform/window/window_centering.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_timer.h"
 #include "zuruva_find.h"
@@ -112,7 +112,7 @@ void RecvProgressTipsWnd::OnStartMessage(Hwnd hwnd) {
   run_ = std::make_unique<RecoveryRun>(
       hwnd, destination_, items_,
       [this](size_t index, size_t total, const std::u16string& name) { UpdateProgressTexts(index, total, name); });
-  CenterWindow(hwnd);
+  vq::win::center_window(hwnd);
   Bind(u"btn_close", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowPage(u"sure"); });
   Bind(u"btn_stop_recv", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowPage(u"sure"); });
   Bind(u"btn_continue_recv", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { ShowPage(u"progress"); });

@@ -10,7 +10,6 @@
 #include "mainapp/windows/folder_tree_nodes.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/window_fit.h"
-#include "mainapp/windows/window_placement.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
 #include "platform/window/input.h"
@@ -18,6 +17,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
+#include "platform/window/window_centering.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva/core/lang_table.h"
 #include "zuruva_find.h"
@@ -74,7 +74,7 @@ void SelectScanFolderWnd::OnStartMessage(Hwnd hwnd) {
   template_.reset(
       dynamic_cast<zuruva::ControlBase*>(zuruva::CreateTreeNode(u"xml\\Views", u"SelectScanFolderItem.xml")));
   BuildTree();
-  CenterWindow(hwnd);
+  vq::win::center_window(hwnd);
   Bind(u"folder_tree", zuruva::EVENT_SELECT, [this](zuruva::_Msg*) { OnSelect(); });
   Bind(u"folder_tree", zuruva::EVENT_KEYDOWN, [this](zuruva::_Msg* msg) { OnTreeKey(msg); });
   Bind(u"btn_ok", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { OnOk(); });

@@ -13,7 +13,6 @@
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/recv_destination.h"
 #include "mainapp/windows/window_fit.h"
-#include "mainapp/windows/window_placement.h"
 #include "platform/disks/volume_table.h"
 #include "platform/folders/folders.h"
 #include "platform/text/utf.h"
@@ -25,6 +24,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
+#include "platform/window/window_centering.h"
 #include "zuruva/core/control_base.h"
 #include "zuruva_find.h"
 
@@ -152,7 +152,7 @@ void SelectRecvFolderWnd::OnStartMessage(Hwnd hwnd) {
       SetLabel(hwnd, u"btn_recv_type", zuruva::GetLangText(entry.text_id));
   }
   FitWindowToContent(hwnd);
-  CenterWindow(hwnd);
+  vq::win::center_window(hwnd);
   FillTree();
   Bind(u"btn_close", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { Close(false); });
   Bind(u"btn_cancel", zuruva::EVENT_CLICK, [this](zuruva::_Msg*) { Close(false); });

@@ -1,17 +1,11 @@
 #include "platform/desktop/folder_picker.h"
 
+#include <utility>
+
+#include "platform/text/percent_decode.h"
+
 namespace vq::platform {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // The portal first; zenity only when no portal could show a chooser, so a
 // user who cancelled is not asked twice.
@@ -38,20 +32,11 @@ std::string path_from_file_uri(std::string_view uri) {
     uri.remove_prefix(9);
   if (uri.empty() || uri.front() != '/')
     return {};
-  std::string path;
-  for (size_t i = 0; i < uri.size(); ++i) {
-    if (uri[i] != '%') {
-      path += uri[i];
-      continue;
-    }
-    const int high = i + 2 < uri.size() ? hex_value(uri[i + 1]) : -1;
-    const int low = i + 2 < uri.size() ? hex_value(uri[i + 2]) : -1;
-    if (high < 0 || low < 0 || (high == 0 && low == 0))
-      return {};
-    path += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return path;
+  // A path never holds a zero byte.
+  text::PercentDecoded path = text::percent_decode(uri);
+  if (!path.well_formed || path.bytes.find('\0') != std::string::npos)
+    return {};
+  return std::move(path.bytes);
 }
 
 }  // namespace vq::platform

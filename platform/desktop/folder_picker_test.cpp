@@ -425,6 +425,8 @@ TEST(FileUriTest, OnlyLocalFileUrisGiveAPath) {
       {"file:///bad%2", ""},
       {"file:///bad%zz", ""},
       {"file:///nul%00", ""},
+      {"file:///a+b%2Bc", "/a+b+c"},
+      {"file:///50%25%7a", "/50%z"},
       {"", ""},
   };
   for (const Case& c : cases) {

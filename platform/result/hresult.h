@@ -25,4 +25,12 @@ inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
+// A positive Win32 code c (win32_errors.h) becomes 0x8007 in the high word
+// and c in the low word; 0 and values that already look like HRESULTs stay
+// as they are.
+constexpr HRESULT HRESULT_FROM_WIN32(uint32_t code) {
+  return static_cast<HRESULT>(code) <= 0 ? static_cast<HRESULT>(code)
+                                         : static_cast<HRESULT>((code & 0xFFFF) | 0x80070000u);
+}
+
 }  // namespace vq::platform

@@ -4,16 +4,18 @@
 
 #include <cstdint>
 
+#include "platform/result/win32_errors.h"
+
 namespace vq::win {
 
-inline constexpr uint32_t ERROR_SUCCESS = 0;
-inline constexpr uint32_t ERROR_ACCESS_DENIED = 5;
-inline constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
-inline constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
-inline constexpr uint32_t ERROR_CANNOT_FIND_WND_CLASS = 1407;
-inline constexpr uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;
-inline constexpr uint32_t ERROR_INVALID_INDEX = 1413;
-inline constexpr uint32_t ERROR_INVALID_THREAD_ID = 1444;
+using vq::platform::ERROR_ACCESS_DENIED;
+using vq::platform::ERROR_CANNOT_FIND_WND_CLASS;
+using vq::platform::ERROR_CLASS_ALREADY_EXISTS;
+using vq::platform::ERROR_INVALID_INDEX;
+using vq::platform::ERROR_INVALID_PARAMETER;
+using vq::platform::ERROR_INVALID_THREAD_ID;
+using vq::platform::ERROR_INVALID_WINDOW_HANDLE;
+using vq::platform::ERROR_SUCCESS;
 
 uint32_t get_last_error();
 void set_last_error(uint32_t code);

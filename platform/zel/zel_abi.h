@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/result/hresult.h"
+
 extern "C" {
 
 struct ZelGuid {
@@ -45,7 +47,7 @@ inline constexpr size_t kZelNetCheckSlot = 25;
 inline constexpr int kZelNetLevel = 2;
 
 inline constexpr int32_t kZelOk = 0;
-inline constexpr int32_t kZelNoInterface = static_cast<int32_t>(0x80004002);
+inline constexpr int32_t kZelNoInterface = vq::platform::E_NOINTERFACE;
 inline constexpr int32_t kZelInvalidPointer = static_cast<int32_t>(0x80004003);
 inline constexpr int32_t kZelFail = static_cast<int32_t>(0x80004005);
 inline constexpr int32_t kZelBufferTooSmall = static_cast<int32_t>(0x8007007A);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Every reader of a shared rule runs the rule's shared case table.
 
-A rule with a shared table (the host rule, the IPv4 rule) is called by
+A rule with a shared table (the host rule, the IPv4 rule, the URL rule) is called by
 name; a production source that calls it is a reader, and some test beside
 it (a *_test.cpp in the same folder) must include the table, so no program
 takes a value another refuses. The tables' own tests run them; this check
@@ -19,6 +19,7 @@ import sys
 TABLES = [
     (re.compile(r'\bparse_host_port\s*\('), 'platform/net/testing/host_port_cases.h'),
     (re.compile(r'\bis_ipv4_address\s*\('), 'platform/net/testing/ipv4_cases.h'),
+    (re.compile(r'\bparse_url_address\s*\('), 'platform/net/testing/url_address_cases.h'),
 ]
 SKIPPED_FOLDERS = {'.git', 'docs', 'cmake'}
 # Code that feeds a rule made-up input rather than reading a setting.
