@@ -395,7 +395,10 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
   static int argc = 1;
   static char name[] = "PageHost64";
   static char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  // Neither the application nor the profile is ever torn down: Chromium's
+  // shutdown takes seconds, and the host ends its process at once after its
+  // loop.
+  new QApplication(argc, argv);
   if (!app->QueryFeature(kFeatureDisableGpu) && !HasHardwareOpenGl()) {
     VQ_LOG(kLogTrace, u"no hardware OpenGL: pages are drawn in software");
     UseSoftwareRendering();
@@ -403,14 +406,14 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
 
   // One persistent profile per cache folder.
   const QString cache = FromText(app->GetCachePath());
-  QWebEngineProfile profile(QStringLiteral("PageHost"));
+  auto* profile = new QWebEngineProfile(QStringLiteral("PageHost"));
   if (!cache.isEmpty()) {
-    profile.setPersistentStoragePath(cache + QStringLiteral("/Profile"));
-    profile.setCachePath(cache + QStringLiteral("/HttpCache"));
+    profile->setPersistentStoragePath(cache + QStringLiteral("/Profile"));
+    profile->setCachePath(cache + QStringLiteral("/HttpCache"));
   }
   int32_t exit_code = 0;
   {
-    QtEngine engine(app, &profile);
+    QtEngine engine(app, profile);
     app->SetHostObject(&engine);
     app->OnContextReady(nullptr);
     if (!pump)
@@ -418,7 +421,7 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
     HostLoop loop(pump, &engine);
     QApplication::exec();
     exit_code = loop.exit_code();
-    // The closed browsers go before the profile does.
+    // The closed browsers go before the host's loop does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return exit_code;
