@@ -229,8 +229,9 @@ class QtEngine final : public EngineHostObject {
         const QByteArray address = Field(r->address, sizeof(r->address));
         const QByteArray name = code == kEngineGetCookieEx ? Field(r->name, sizeof(r->name)) : QByteArray();
         const int32_t event = code == kEngineGetCookie ? kEngineGetCookieResult : kEngineGetCookieExResult;
-        // Answered from the loop, as the host expects of every read.
-        RunFromLoop(&cookies_, [this, event, address, name] { AnswerCookies(event, address, name); });
+        // Answered from the loop, as the host expects of every read, once
+        // the store has noticed what pages wrote before it.
+        cookies_.WhenCaughtUp([this, event, address, name] { AnswerCookies(event, address, name); });
         return 0;
       }
       case kEngineSetProxyStyle: SetProxyStyle(*static_cast<const int32_t*>(record)); return 0;
