@@ -399,7 +399,8 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
   // Neither the application nor the profile is ever torn down: Chromium's
   // shutdown takes seconds, and the host ends its process at once after its
   // loop.
-  new QApplication(argc, argv);
+  static QApplication* const application = new QApplication(argc, argv);
+  (void)application;
   if (!app->QueryFeature(kFeatureDisableGpu) && !HasHardwareOpenGl()) {
     VQ_LOG(kLogTrace, u"no hardware OpenGL: pages are drawn in software");
     UseSoftwareRendering();
@@ -407,7 +408,7 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
 
   // One persistent profile per cache folder.
   const QString cache = FromText(app->GetCachePath());
-  auto* profile = new QWebEngineProfile(QStringLiteral("PageHost"));
+  static QWebEngineProfile* const profile = new QWebEngineProfile(QStringLiteral("PageHost"));
   if (!cache.isEmpty()) {
     profile->setPersistentStoragePath(cache + QStringLiteral("/Profile"));
     profile->setCachePath(cache + QStringLiteral("/HttpCache"));
