@@ -6,6 +6,7 @@
 #include "pagehost/host_switches.h"
 #include "pagehost/page_server.h"
 #include "pagehost/render_process.h"
+#include "platform/process/process_exit.h"
 #include "platform/text/utf.h"
 #include "yybase/base/hresult.h"
 #include "yybase/threading/thread_task_runner.h"
@@ -53,5 +54,10 @@ int HostMain(int argc, char** argv, BeforeModeHook before_mode) {
   const int32_t result = RunHost(arguments, before_mode);
   // The exit status keeps only the low byte.
   VQ_LOG(result < 0 ? kLogError : kLogTrace, u"PageHost64 ends with 0x%08X", static_cast<uint32_t>(result));
+  // A page server ends at once once its loop is over: the engine is left as
+  // it is, since tearing a browser engine down takes seconds (tens of them
+  // on a loaded machine) while nobody is served any more.
+  if (HostSwitches::Get().Has(u"WebViewMangerSharedName"))
+    vq::platform::exit_process_now(result);
   return result;
 }

@@ -40,6 +40,49 @@ constexpr size_t kMostUnconfirmed = 256;
 
 }  // namespace
 
+const QUrl& CookieMirror::MarkAddress() {
+  // A reserved name: no page is ever sent the marks.
+  static const QUrl address(QStringLiteral("http://cookie-mark.pagehost.invalid/"));
+  return address;
+}
+
+const QByteArray& CookieMirror::MarkName() {
+  static const QByteArray name("pagehost-read-mark");
+  return name;
+}
+
+void CookieMirror::WhenCaughtUp(std::function<void()> answer) {
+  const uint64_t mark = next_mark_++;
+  waiting_.push_back({mark, std::move(answer)});
+  QNetworkCookie cookie(MarkName(), QByteArray::number(static_cast<qulonglong>(mark)));
+  cookie.setPath(QStringLiteral("/"));
+  store_.set(cookie, MarkAddress());
+}
+
+bool CookieMirror::IsMark(const QNetworkCookie& cookie) {
+  return cookie.name() == MarkName() && cookie.domain().compare(MarkAddress().host(), Qt::CaseInsensitive) == 0;
+}
+
+bool CookieMirror::TakeMark(const QNetworkCookie& cookie) {
+  if (!IsMark(cookie))
+    return false;
+  bool ok = false;
+  const uint64_t mark = cookie.value().toULongLong(&ok);
+  if (!ok)
+    return true;
+  // Reads answered here may come back in: they are taken off the list first.
+  std::deque<Waiting> released;
+  while (!waiting_.empty() && waiting_.front().mark <= mark) {
+    released.push_back(std::move(waiting_.front()));
+    waiting_.pop_front();
+  }
+  if (waiting_.empty())
+    store_.remove(QNetworkCookie(MarkName()), MarkAddress());
+  for (Waiting& read : released)
+    read.answer();
+  return true;
+}
+
 CookieMirror::CookieMirror(Store store) : store_(std::move(store)) {}
 
 bool CookieMirror::Matches(const QNetworkCookie& cookie, const QUrl& address) {
@@ -114,6 +157,8 @@ std::string CookieMirror::Text(const QUrl& address, const QByteArray& name) cons
 }
 
 void CookieMirror::StoreAdded(const QNetworkCookie& cookie) {
+  if (TakeMark(cookie))
+    return;
   const auto write = std::find_if(unconfirmed_.begin(), unconfirmed_.end(),
                                   [&](const Unconfirmed& w) { return SameCookie(w.cookie, cookie); });
   if (write != unconfirmed_.end()) {
@@ -127,6 +172,8 @@ void CookieMirror::StoreAdded(const QNetworkCookie& cookie) {
 }
 
 void CookieMirror::StoreRemoved(const QNetworkCookie& cookie) {
+  if (IsMark(cookie))
+    return;
   // The store removed the copy a write here replaces, before the write's
   // own notice: the mirror shows the write already.
   if (std::any_of(unconfirmed_.begin(), unconfirmed_.end(),

@@ -11,6 +11,14 @@
 // A page's cookie with the same name and value is taken once that write's
 // own notice has come.
 //
+// A page's own writes (a response's Set-Cookie) reach the mirror only by
+// their notices, which may still be on their way when a read comes: the
+// page's script, and the read it leads to, can be faster. A read is
+// therefore answered once the store has noticed a mark written after it
+// came; the store notices in the order it changes, so by then every change
+// made before the read has been noticed. Marks are kept out of every read
+// and removed again.
+//
 // Thread: the engine's.
 #pragma once
 
@@ -18,6 +26,7 @@
 #include <QNetworkCookie>
 #include <QObject>
 #include <QUrl>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -48,6 +57,14 @@ class CookieMirror final : public QObject {
   // only those named `name` when it is not empty.
   std::string Text(const QUrl& address, const QByteArray& name) const;
 
+  // Runs `answer` once the store has noticed every change it made before
+  // now (see above).
+  void WhenCaughtUp(std::function<void()> answer);
+
+  // The address and name of the marks.
+  static const QUrl& MarkAddress();
+  static const QByteArray& MarkName();
+
   // Whether `address` would be sent `cookie`: host, path, scheme and expiry.
   static bool Matches(const QNetworkCookie& cookie, const QUrl& address);
 
@@ -63,9 +80,20 @@ class CookieMirror final : public QObject {
     bool undone = false;
   };
 
+  // A read waiting for the notice of mark `mark`.
+  struct Waiting {
+    uint64_t mark;
+    std::function<void()> answer;
+  };
+
   void Forget(const QNetworkCookie& cookie);
+  static bool IsMark(const QNetworkCookie& cookie);
+  // Whether `cookie` is one of the marks; the reads it releases are answered.
+  bool TakeMark(const QNetworkCookie& cookie);
 
   Store store_;
   QList<QNetworkCookie> cookies_;
   std::deque<Unconfirmed> unconfirmed_;
+  std::deque<Waiting> waiting_;
+  uint64_t next_mark_ = 1;
 };

@@ -270,4 +270,47 @@ TEST_F(CookieMirrorTest, AReadForANameShowsThatNameOnly) {
   EXPECT_EQ(Read(mirror, address), "a=1 b=2 ab=3");
 }
 
+// A page's own write reaches the mirror only by its notice; a read that
+// came first waits for the store to notice a mark written after it, so it
+// shows every write made before it, and never a mark.
+TEST_F(CookieMirrorTest, AReadIsAnsweredOnceTheStoreNoticedAMarkWrittenAfterIt) {
+  CookieMirror mirror(Recorder());
+  const QUrl site(QStringLiteral("http://h.test/"));
+  std::vector<std::string> answers;
+  const auto read = [&](const char* name) {
+    mirror.WhenCaughtUp([&answers, &mirror, site, name] { answers.push_back(name + (":" + Read(mirror, site))); });
+  };
+  const auto mark = [&](size_t i) {
+    EXPECT_EQ(sent_.at(i).kind, "set");
+    EXPECT_EQ(sent_.at(i).origin, CookieMirror::MarkAddress());
+    return Stored((CookieMirror::MarkName() + "=" + sent_.at(i).cookie.value()).constData(), sent_.at(i).origin);
+  };
+  read("first");
+  read("second");
+  ASSERT_EQ(sent_.size(), 2u) << "one mark a read";
+  EXPECT_TRUE(answers.empty()) << "nothing before the store's notices";
+  // The page's session cookie was written before either read came.
+  mirror.StoreAdded(Stored("sid=s-42", site));
+  mirror.StoreAdded(mark(0));
+  EXPECT_EQ(answers, std::vector<std::string>{"first:sid=s-42"});
+  EXPECT_EQ(sent_.size(), 2u) << "the mark stays while a read waits";
+  mirror.StoreRemoved(mark(0));
+  mirror.StoreAdded(mark(1));
+  EXPECT_EQ(answers, (std::vector<std::string>{"first:sid=s-42", "second:sid=s-42"}));
+  ASSERT_EQ(sent_.size(), 3u);
+  EXPECT_EQ(sent_[2].kind, "remove") << "the mark goes once no read waits";
+  EXPECT_EQ(sent_[2].cookie.name(), CookieMirror::MarkName());
+  EXPECT_EQ(sent_[2].origin, CookieMirror::MarkAddress());
+  mirror.StoreRemoved(mark(1));
+  EXPECT_EQ(Read(mirror, CookieMirror::MarkAddress()), "") << "marks are never shown";
+  EXPECT_EQ(Read(mirror, site), "sid=s-42");
+
+  // A later mark's notice answers the earlier reads too.
+  answers.clear();
+  read("third");
+  read("fourth");
+  mirror.StoreAdded(mark(4));
+  EXPECT_EQ(answers, (std::vector<std::string>{"third:sid=s-42", "fourth:sid=s-42"}));
+}
+
 }  // namespace

@@ -229,8 +229,9 @@ class QtEngine final : public EngineHostObject {
         const QByteArray address = Field(r->address, sizeof(r->address));
         const QByteArray name = code == kEngineGetCookieEx ? Field(r->name, sizeof(r->name)) : QByteArray();
         const int32_t event = code == kEngineGetCookie ? kEngineGetCookieResult : kEngineGetCookieExResult;
-        // Answered from the loop, as the host expects of every read.
-        RunFromLoop(&cookies_, [this, event, address, name] { AnswerCookies(event, address, name); });
+        // Answered from the loop, as the host expects of every read, once
+        // the store has noticed what pages wrote before it.
+        cookies_.WhenCaughtUp([this, event, address, name] { AnswerCookies(event, address, name); });
         return 0;
       }
       case kEngineSetProxyStyle: SetProxyStyle(*static_cast<const int32_t*>(record)); return 0;
@@ -395,7 +396,11 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
   static int argc = 1;
   static char name[] = "PageHost64";
   static char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  // Neither the application nor the profile is ever torn down: Chromium's
+  // shutdown takes seconds, and the host ends its process at once after its
+  // loop.
+  static QApplication* const application = new QApplication(argc, argv);
+  (void)application;
   if (!app->QueryFeature(kFeatureDisableGpu) && !HasHardwareOpenGl()) {
     VQ_LOG(kLogTrace, u"no hardware OpenGL: pages are drawn in software");
     UseSoftwareRendering();
@@ -403,14 +408,14 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
 
   // One persistent profile per cache folder.
   const QString cache = FromText(app->GetCachePath());
-  QWebEngineProfile profile(QStringLiteral("PageHost"));
+  static QWebEngineProfile* const profile = new QWebEngineProfile(QStringLiteral("PageHost"));
   if (!cache.isEmpty()) {
-    profile.setPersistentStoragePath(cache + QStringLiteral("/Profile"));
-    profile.setCachePath(cache + QStringLiteral("/HttpCache"));
+    profile->setPersistentStoragePath(cache + QStringLiteral("/Profile"));
+    profile->setCachePath(cache + QStringLiteral("/HttpCache"));
   }
   int32_t exit_code = 0;
   {
-    QtEngine engine(app, &profile);
+    QtEngine engine(app, profile);
     app->SetHostObject(&engine);
     app->OnContextReady(nullptr);
     if (!pump)
@@ -418,7 +423,7 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
     HostLoop loop(pump, &engine);
     QApplication::exec();
     exit_code = loop.exit_code();
-    // The closed browsers go before the profile does.
+    // The closed browsers go before the host's loop does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return exit_code;
