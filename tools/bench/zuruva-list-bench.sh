@@ -4,7 +4,7 @@
 # memory of the process, for virtual lists of a thousand to twenty million
 # rows beside ordinary list boxes that hold every row as an item (the
 # anchor). The goal is under 16 ms a frame with memory that does not grow
-# with the row count.
+# with the row count (a tenth more at most).
 #
 # Then the wheel on a private X server (Xvfb): 400 quick notches over a
 # list of a million rows, the CPU time per notch and the frame times,
@@ -38,7 +38,8 @@ import re, statistics, sys
 sys.path.insert(0, sys.argv[3])
 from bench_summary import line, stats  # noqa: E402
 figures = lambda path, kind: [dict(re.findall(r"(\w+)=([\d.]+)", l)) for l in open(path) if l.split()[:1] == [kind]]
-lists, plain = figures(sys.argv[1], "virtual"), figures(sys.argv[1], "plain")
+by_rows = lambda ls: sorted(ls, key=lambda l: int(l["rows"]))
+lists, plain = by_rows(figures(sys.argv[1], "virtual")), by_rows(figures(sys.argv[1], "plain"))
 slowest = lambda l: max(float(l["page_mean_ms"]), float(l["jump_mean_ms"]))
 growth = lambda ls: float(ls[-1]["peak_rss_kib"]) / float(ls[0]["peak_rss_kib"])
 frame, grown = max(map(slowest, lists)), growth(lists)
