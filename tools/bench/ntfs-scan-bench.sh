@@ -58,7 +58,8 @@ items = len(re.findall(r'"op":(?:1|256),', kr_out))
 kept = int((re.findall(r'"kept_bytes":(\d+)', kr_out) or ["0"])[-1])
 median = lambda name, i: statistics.median(row[name][i] for row in rows)
 least = lambda name: min(row[name][0] for row in rows)
-ratio = statistics.median(row["kr"][0] / row["fls"][0] for row in rows)
+# Judged as printed.
+ratio = round(statistics.median(row["kr"][0] / row["fls"][0] for row in rows), 2)
 print("files written: %s (a tenth deleted), %s-byte clusters, %d rounds" % (files, cluster, rounds))
 print("krtool scan: median %.3f s, min %.3f s, peak %d KiB, items reported: %d" % (
     median("kr", 0), least("kr"), median("kr", 1), items))
