@@ -32,22 +32,34 @@ span() {
     awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f\n", NR ? last - first : 0 }'
 }
 
+kr_round() {
+  start=$(date +%s.%N)
+  "$build/bin/krtool" recover "$image" --out "$work/kr" --deleted-only >/dev/null ||
+    echo "krtool recover did not end well in round $((i + 1))" >&2
+  echo "krtool-whole $(echo "$(date +%s.%N) - $start" | bc)" >>"$work/rounds.txt"
+  echo "krtool $(span "$work/kr")" >>"$work/rounds.txt"
+}
+window_round() {
+  # Its scratch folders (a data home that lives as long as the process) go
+  # to the work folder, which goes with it.
+  line=$(TMPDIR="$work/tmp" "$build/bin/recovery_window_bench" "$image" "$work/window")
+  echo "window $(span "$work/window")" >>"$work/rounds.txt"
+  echo "window-whole $(echo "$line" | awk '{ print $4 }')" >>"$work/rounds.txt"
+}
 rounds=${ROUNDS:-3}
 : >"$work/rounds.txt"
 i=0
 while [ "$i" -lt "$rounds" ]; do
   rm -rf "$work/kr" "$work/window"
   mkdir -p "$work/kr" "$work/window"
-  start=$(date +%s.%N)
-  "$build/bin/krtool" recover "$image" --out "$work/kr" --deleted-only >/dev/null ||
-    echo "krtool recover did not end well in round $((i + 1))" >&2
-  echo "krtool-whole $(echo "$(date +%s.%N) - $start" | bc)" >>"$work/rounds.txt"
-  echo "krtool $(span "$work/kr")" >>"$work/rounds.txt"
-  # Its scratch folders (a data home that lives as long as the process) go
-  # to the work folder, which goes with it.
-  line=$(TMPDIR="$work/tmp" "$build/bin/recovery_window_bench" "$image" "$work/window")
-  echo "window $(span "$work/window")" >>"$work/rounds.txt"
-  echo "window-whole $(echo "$line" | awk '{ print $4 }')" >>"$work/rounds.txt"
+  # Each goes first in every other round.
+  if [ $((i % 2)) -eq 0 ]; then
+    kr_round
+    window_round
+  else
+    window_round
+    kr_round
+  fi
   i=$((i + 1))
 done
 kr_n=$(count_files "$work/kr")

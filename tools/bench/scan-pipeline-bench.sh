@@ -38,8 +38,10 @@ rounds=${ROUNDS:-3}
 : >"$work/rounds.txt"
 i=0
 while [ "$i" -lt "$rounds" ]; do
-  measure krtool "$image" "$build/bin/krtool" scan "$image" >"$work/kr.txt"
+  # Each goes first in every other round.
+  [ $((i % 2)) -eq 0 ] && measure krtool "$image" "$build/bin/krtool" scan "$image" >"$work/kr.txt"
   measure scan "$image" "$build/bin/scanpipe" --no-queries path 'C:\' >"$work/scan.txt"
+  [ $((i % 2)) -eq 1 ] && measure krtool "$image" "$build/bin/krtool" scan "$image" >"$work/kr.txt"
   read -r _ kr_s _ <"$work/kr.txt"
   echo "krtool $kr_s" >>"$work/rounds.txt"
   echo "pipeline $(sed -n 's/.*"state":5,.*"ms":\([0-9.]*\).*/\1/p' "$work/scan.out")" >>"$work/rounds.txt"
