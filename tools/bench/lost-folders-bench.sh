@@ -52,7 +52,9 @@ printf '%-38s %10s %12s  %s\n' "run" "seconds" "peak KiB" "totals"
 : >"$work/rounds.txt"
 i=0
 while [ "$i" -lt "$rounds" ]; do
-  for shape in tree ring; do
+  shapes="tree ring"
+  [ $((i % 2)) -eq 1 ] && shapes="ring tree"  # each goes first in every other round
+  for shape in $shapes; do
     /usr/bin/time -f "%e %M" -o "$work/$shape.time" "$build/bin/krtool" scan "$work/$shape.img" --raw --summary \
       2>/dev/null >"$work/$shape.out" || true
     read -r s kib <"$work/$shape.time"

@@ -28,16 +28,28 @@ cat "$work/data.img" >/dev/null  # page cache warm for all three
 seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -n 1; }
 
 # krtool and the copy limit (the same number of bytes read from the image
-# and written) take turns.
+# and written) take turns, each going first in every other round.
+kr_round() {
+  rm -rf "$work/kr"
+  mkdir -p "$work/kr"
+  echo "krtool $(seconds "$krtool" recover "$work/data.img" --out "$work/kr")" >>"$work/rounds.txt"
+}
+copy_round() {
+  rm -f "$work/plain.bin"
+  echo "copy $(seconds sh -c "dd if='$work/data.img' of='$work/plain.bin' bs=1M skip=16 count=$((count * 16)) \
+    status=none")" >>"$work/rounds.txt"
+}
 rounds=${ROUNDS:-3}
 : >"$work/rounds.txt"
 i=0
 while [ "$i" -lt "$rounds" ]; do
-  rm -rf "$work/kr" "$work/plain.bin"
-  mkdir -p "$work/kr"
-  echo "krtool $(seconds "$krtool" recover "$work/data.img" --out "$work/kr")" >>"$work/rounds.txt"
-  echo "copy $(seconds sh -c "dd if='$work/data.img' of='$work/plain.bin' bs=1M skip=16 count=$((count * 16)) \
-    status=none")" >>"$work/rounds.txt"
+  if [ $((i % 2)) -eq 0 ]; then
+    kr_round
+    copy_round
+  else
+    copy_round
+    kr_round
+  fi
   i=$((i + 1))
 done
 inodes=$(fls -p "$work/data.img" | awk '/blob_/ { sub(/-.*/, "", $2); print $2 }')

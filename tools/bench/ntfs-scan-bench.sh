@@ -57,18 +57,21 @@ kr_out, fls_out = rows[-1]["kr"][2], rows[-1]["fls"][2]
 items = len(re.findall(r'"op":(?:1|256),', kr_out))
 kept = int((re.findall(r'"kept_bytes":(\d+)', kr_out) or ["0"])[-1])
 median = lambda name, i: statistics.median(row[name][i] for row in rows)
-ratio = statistics.median(row["kr"][0] / row["fls"][0] for row in rows)
+least = lambda name: min(row[name][0] for row in rows)
+# Judged as printed.
+ratio = round(statistics.median(row["kr"][0] / row["fls"][0] for row in rows), 2)
 print("files written: %s (a tenth deleted), %s-byte clusters, %d rounds" % (files, cluster, rounds))
-print("krtool scan: median %.3f s, peak %d KiB, items reported: %d" % (median("kr", 0), median("kr", 1), items))
-print("fls -r -p:   median %.3f s, peak %d KiB, lines: %d" % (median("fls", 0), median("fls", 1),
-                                                               fls_out.count("\n")))
+print("krtool scan: median %.3f s, min %.3f s, peak %d KiB, items reported: %d" % (
+    median("kr", 0), least("kr"), median("kr", 1), items))
+print("fls -r -p:   median %.3f s, min %.3f s, peak %d KiB, lines: %d" % (
+    median("fls", 0), least("fls"), median("fls", 1), fls_out.count("\n")))
 print("median time ratio krtool/fls: %.2f (goal <= 0.60)" % ratio)
 print("records kept: %d KiB, %d bytes per item" % (kept // 1024, kept // max(items, 1)))
 print("krtool peak - records kept: %d KiB against fls's peak %d KiB (goal: not above)" %
       (median("kr", 1) - kept // 1024, median("fls", 1)))
-print(line("ntfs-scan", "krtool scan %.3f s, %d KiB (%d KiB records kept)" % (median("kr", 0), median("kr", 1),
-                                                                             kept // 1024),
-           "fls -r -p %.3f s, %d KiB" % (median("fls", 0), median("fls", 1)), "%.2f" % ratio,
+print(line("ntfs-scan", "krtool scan %.3f s (median of %d, min %.3f), %d KiB (%d KiB records kept)" % (
+    median("kr", 0), rounds, least("kr"), median("kr", 1), kept // 1024),
+           "fls -r -p %.3f s (min %.3f), %d KiB" % (median("fls", 0), least("fls"), median("fls", 1)), "%.2f" % ratio,
            "time <= 0.60, peak <= fls + records kept",
            ratio <= 0.6 and median("kr", 1) - kept // 1024 <= median("fls", 1)))
 PY

@@ -5,10 +5,10 @@
 # (default 3): with `krtool recover --deleted-only` and through the main
 # program's progress window (recovery_window_bench, keeping the structure).
 # Like is compared with like: each side's recovery is timed from its first
-# file's begin to its last file's begin (krtool's event 8, the window's file
-# texts), leaving out krtool's scan and the window's opening, history and
-# close, which are printed beside it with the processor time of the window's
-# run.
+# file written to its last, by the files' change times (krtool's events come
+# in one piece when it exits: its output is buffered), leaving out krtool's
+# scan and the window's opening, history and close, which are printed beside
+# it with the processor time of the window's run.
 #   goal: the window's files per second within 20% of krtool's (medians)
 # Run as root (ntfs-3g mounts the image) on a Release build:
 #   tools/bench/recovery-window-bench.sh [BUILD_DIR] [FILES]
@@ -19,40 +19,47 @@ files=${2:-100000}
 
 . "$(dirname "$0")/ntfs-bench-image.sh"
 bench_work
-mkdir -p "$work/kr" "$work/window"
+mkdir -p "$work/kr" "$work/window" "$work/tmp"
 
 bench_image "$files"
 cat "$image" >/dev/null
 
 count_files() { find "$1" -type f -name 'file_*.txt' | wc -l; }
 
-# Seconds from the first file's begin event (8) to the last one's, read from
-# krtool's events as they come.
-kr_span() {
-  python3 -c '
-import sys, time
-first = last = None
-for line in sys.stdin:
-    if line.startswith("{\"event\":8,"):
-        last = time.monotonic()
-        first = first or last
-print("%.3f" % (last - first if first is not None else 0))
-'
+# Seconds from the first recovered file's change time to the last one's.
+span() {
+  find "$1" -type f -name 'file_*.txt' -printf '%C@\n' | sort -g |
+    awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f\n", NR ? last - first : 0 }'
 }
 
+kr_round() {
+  start=$(date +%s.%N)
+  "$build/bin/krtool" recover "$image" --out "$work/kr" --deleted-only >/dev/null ||
+    echo "krtool recover did not end well in round $((i + 1))" >&2
+  echo "krtool-whole $(echo "$(date +%s.%N) - $start" | bc)" >>"$work/rounds.txt"
+  echo "krtool $(span "$work/kr")" >>"$work/rounds.txt"
+}
+window_round() {
+  # Its scratch folders (a data home that lives as long as the process) go
+  # to the work folder, which goes with it.
+  line=$(TMPDIR="$work/tmp" "$build/bin/recovery_window_bench" "$image" "$work/window")
+  echo "window $(span "$work/window")" >>"$work/rounds.txt"
+  echo "window-whole $(echo "$line" | awk '{ print $4 }')" >>"$work/rounds.txt"
+}
 rounds=${ROUNDS:-3}
 : >"$work/rounds.txt"
 i=0
 while [ "$i" -lt "$rounds" ]; do
   rm -rf "$work/kr" "$work/window"
   mkdir -p "$work/kr" "$work/window"
-  start=$(date +%s.%N)
-  kr_s=$("$build/bin/krtool" recover "$image" --out "$work/kr" --deleted-only | kr_span)
-  echo "krtool $kr_s" >>"$work/rounds.txt"
-  echo "krtool-whole $(echo "$(date +%s.%N) - $start" | bc)" >>"$work/rounds.txt"
-  line=$("$build/bin/recovery_window_bench" "$image" "$work/window")
-  echo "window $(echo "$line" | awk '{ print $10 }')" >>"$work/rounds.txt"
-  echo "window-whole $(echo "$line" | awk '{ print $4 }')" >>"$work/rounds.txt"
+  # Each goes first in every other round.
+  if [ $((i % 2)) -eq 0 ]; then
+    kr_round
+    window_round
+  else
+    window_round
+    kr_round
+  fi
   i=$((i + 1))
 done
 kr_n=$(count_files "$work/kr")
@@ -66,8 +73,7 @@ win_s=$(awk '$1 == "window" { print $2 }' "$work/stats.txt")
 win_min=$(awk '$1 == "window" { print $3 }' "$work/stats.txt")
 kr_all=$(awk '$1 == "krtool-whole" { print $2 }' "$work/stats.txt")
 win_all=$(awk '$1 == "window-whole" { print $2 }' "$work/stats.txt")
-# The window's recovery phase ends at the last file's begin, one file short
-# of its count, as krtool's span is.
+# A span from the first file to the last holds one file fewer than the count.
 rate() { python3 -c "print('%.1f' % (max($1 - 1, 1) / max($2, 0.001)))"; }
 
 printf '%-34s %8s %10s %10s\n' "$rounds rounds, medians" files seconds "files/s"

@@ -64,7 +64,7 @@ for name in $only; do
     recovery-window) set -- env IMAGE="$image" ROUNDS="$rounds" sh "$here/recovery-window-bench.sh" "$build" "$files" ;;
     bytype) set -- env IMAGE="$image" sh "$here/bytype-bench.sh" "$build" "$files" ;;
     byplace) set -- env IMAGE="$image" sh "$here/byplace-bench.sh" "$build" "$files" ;;
-    zuruva-list) set -- sh "$here/zuruva-list-bench.sh" "$build" "$frames" "$largest" ;;
+    zuruva-list) set -- env ROUNDS="$rounds" sh "$here/zuruva-list-bench.sh" "$build" "$frames" "$largest" ;;
     *) echo "unknown benchmark: $name" >&2; continue ;;
   esac
   "$@" >"$log" 2>&1 || true

@@ -2,7 +2,8 @@
 # Scan-pipeline benchmark: the main program's pipeline (scan driver, engine,
 # result tree, queries; tools/scanpipe) on the NTFS image of
 # ntfs-scan-bench.sh with FILES files, beside the engine alone (krtool scan)
-# in the same run. Prints the time from the scan's start to scan-complete,
+# in the same run. Prints the time from the scan's start to scan-complete
+# (for krtool its summary's seconds: neither counts the process's start),
 # the peak memory of each and the pipeline's bytes per item (its peak above
 # its peak on an empty volume, over the items the engine reported), and the
 # time of each query of the whole tree. The peak is taken twice: after the
@@ -38,16 +39,19 @@ rounds=${ROUNDS:-3}
 : >"$work/rounds.txt"
 i=0
 while [ "$i" -lt "$rounds" ]; do
-  measure krtool "$image" "$build/bin/krtool" scan "$image" >"$work/kr.txt"
+  # Each goes first in every other round.
+  [ $((i % 2)) -eq 0 ] && measure krtool "$image" "$build/bin/krtool" scan "$image" >"$work/kr.txt"
   measure scan "$image" "$build/bin/scanpipe" --no-queries path 'C:\' >"$work/scan.txt"
-  read -r _ kr_s _ <"$work/kr.txt"
-  echo "krtool $kr_s" >>"$work/rounds.txt"
+  [ $((i % 2)) -eq 1 ] && measure krtool "$image" "$build/bin/krtool" scan "$image" >"$work/kr.txt"
+  echo "krtool $(sed -n 's/.*"seconds":\([0-9.e+-]*\).*/\1/p' "$work/krtool.out" | tail -n 1)" >>"$work/rounds.txt"
   echo "pipeline $(sed -n 's/.*"state":5,.*"ms":\([0-9.]*\).*/\1/p' "$work/scan.out")" >>"$work/rounds.txt"
   i=$((i + 1))
 done
 items=$(grep -c '"op":\(1\|256\),' "$work/krtool.out" || true)
 measure empty "$work/empty.img" "$build/bin/scanpipe" path 'C:\' >"$work/empty.txt"
-measure pipeline "$image" "$build/bin/scanpipe" --search 'file_0999' path 'C:\' >"$work/pipe.txt"
+# A search that finds a hundred names in the quick run's 20 000 files as in
+# the full run's 100 000.
+measure pipeline "$image" "$build/bin/scanpipe" --search 'file_0199' path 'C:\' >"$work/pipe.txt"
 python3 "$(dirname "$0")/bench_summary.py" --stats "$work/rounds.txt" krtool pipeline >"$work/stats.txt"
 read -r _ kr_s kr_min <"$work/stats.txt"
 sed -n 2p "$work/stats.txt" >"$work/stats2.txt"
@@ -59,14 +63,14 @@ read -r _ scan_s scan_kib <"$work/scan.txt"
 read -r _ pipe_s pipe_kib <"$work/pipe.txt"
 per_item() { echo $(( ($1 - empty_kib) * 1024 / (items > 0 ? items : 1) )); }
 echo "files written: $files (a tenth deleted); items the engine reported: $items"
-echo "engine alone (krtool scan), $rounds rounds: median ${kr_s} s, min ${kr_min} s, peak ${kr_kib} KiB"
+echo "engine alone (krtool scan, its scan start to end), $rounds rounds: median ${kr_s} s, min ${kr_min} s, peak ${kr_kib} KiB"
 echo "pipeline: scan start to scan-complete, $rounds rounds: median ${complete_ms} ms, min ${complete_min} ms;" \
   "last process ${scan_s} s, peak ${scan_kib} KiB"
 echo "pipeline bytes per item: $(per_item "$scan_kib") after the scan, $(per_item "$pipe_kib") with a whole-tree list"
 grep '"files"\|"query"' "$work/pipeline.out"
 slowest=$(sed -n 's/.*"query":.*"ms":\([0-9.]*\).*/\1/p' "$work/pipeline.out" | sort -g | tail -n 1)
 listed=$(sed -n 's/^{"files":\([0-9]*\),.*/\1/p' "$work/pipeline.out" | head -n 1)
-ratio=$(python3 -c "print('%.2f' % ($complete_ms / 1000 / max($kr_s, 0.01)))")
+ratio=$(python3 -c "print('%.2f' % ($complete_ms / 1000 / max($kr_s, 0.001)))")
 python3 "$(dirname "$0")/bench_summary.py" scan-pipeline \
   "scan to complete ${complete_ms} ms (median of $rounds, min ${complete_min}), ${listed:-0} files, $(per_item "$scan_kib") bytes per item, slowest query ${slowest:-0} ms" \
   "krtool scan ${kr_s} s (median, min ${kr_min})" "$ratio" "<= 2.0, <= 1024 bytes per item, queries <= 100 ms" "$ratio<=2" \

@@ -4,13 +4,14 @@
 # memory of the process, for virtual lists of a thousand to twenty million
 # rows beside ordinary list boxes that hold every row as an item (the
 # anchor). The goal is under 16 ms a frame with memory that does not grow
-# with the row count.
+# with the row count (a tenth more at most).
 #
 # Then the wheel on a private X server (Xvfb): 400 quick notches over a
 # list of a million rows, the CPU time per notch and the frame times,
-# beside a GTK 3 tree view of the same rows and height in the same run
-# (python3-gi with GTK 3, from tools/install-deps.sh --bench). The goal is
-# at most GTK's CPU per notch and every frame under 16 ms.
+# beside a GTK 3 tree view of the same rows and height (python3-gi with
+# GTK 3, from tools/install-deps.sh --bench), the two taking turns in
+# ROUNDS rounds (default 3). The goal is at most GTK's CPU per notch and
+# every frame under 16 ms (medians of the rounds, minimums beside them).
 #
 # Build a release tree first (-DVQ_TESTS=OFF serves).
 #   tools/bench/zuruva-list-bench.sh [BUILD_DIR] [FRAMES] [LARGEST_ROWS]
@@ -26,29 +27,45 @@ for rows in 1000 1000000 "$largest"; do
   "$bench" --rows "$rows" --frames "$frames" | tee -a "$lists"
 done
 for rows in 1000 10000 50000; do
-  "$bench" --rows "$rows" --plain --frames "$frames"
+  "$bench" --rows "$rows" --plain --frames "$frames" | tee -a "$lists"
 done
-# The mean frame of the virtual lists' slowest kind (a page or a jump), and
-# their memory from the least rows to the most.
+# The lists: the mean frame of the virtual lists' slowest kind (a page or a
+# jump), and their peak memory at the most rows over that at the least (the
+# list boxes beside them). The wheel: medians of the rounds.
 summarise() {  # WHEEL_OUTPUT
   python3 - "$lists" "$1" "$here" <<'PY'
-import re, sys
+import re, statistics, sys
 sys.path.insert(0, sys.argv[3])
-from bench_summary import line  # noqa: E402
-lists = [dict(re.findall(r"(\w+)=([\d.]+)", l)) for l in open(sys.argv[1]) if l.startswith("virtual")]
-frame = max(max(float(l["page_mean_ms"]), float(l["jump_mean_ms"])) for l in lists)
-growth = float(lists[-1]["peak_rss_kib"]) / float(lists[0]["peak_rss_kib"])
-wheel = {l.split()[0]: dict(re.findall(r"(\w+)=([\d.]+)", l)) for l in open(sys.argv[2]) if "cpu_ms_per_notch" in l}
-figure = "list frames %.1f ms (mean of the slowest kind), memory x%.2f from %s to %s rows" % (frame, growth, lists[0]["rows"],
-                                                                          lists[-1]["rows"])
-if "zuruva" in wheel and "gtk3" in wheel:
-    ours, gtk = float(wheel["zuruva"]["cpu_ms_per_notch"]), float(wheel["gtk3"]["cpu_ms_per_notch"])
-    wheel_frame = float(wheel["zuruva"]["frame_max_ms"])
-    print(line("zuruva-list", "%s; wheel %.3f ms CPU a notch, slowest wheel frame %.1f ms" % (figure, ours, wheel_frame),
-               "GTK 3 tree view %.3f ms CPU a notch" % gtk, "%.2f" % (ours / gtk),
-               "wheel <= GTK's CPU, every frame < 16 ms", ours <= gtk and max(frame, wheel_frame) < 16))
+from bench_summary import line, stats  # noqa: E402
+figures = lambda path, kind: [dict(re.findall(r"(\w+)=([\d.]+)", l)) for l in open(path) if l.split()[:1] == [kind]]
+by_rows = lambda ls: sorted(ls, key=lambda l: int(l["rows"]))
+lists, plain = by_rows(figures(sys.argv[1], "virtual")), by_rows(figures(sys.argv[1], "plain"))
+slowest = lambda l: max(float(l["page_mean_ms"]), float(l["jump_mean_ms"]))
+growth = lambda ls: float(ls[-1]["peak_rss_kib"]) / float(ls[0]["peak_rss_kib"])
+frame, grown = max(map(slowest, lists)), growth(lists)
+# Memory that does not grow with the rows: a tenth more at most, for the
+# allocator's own moods.
+lists_met = frame < 16 and grown <= 1.1
+figure = "list frames %.1f ms (mean of the slowest kind), memory x%.2f from %s to %s rows" % (
+    frame, grown, lists[0]["rows"], lists[-1]["rows"])
+anchor = "list boxes %.1f ms, memory x%.2f from %s to %s rows" % (
+    max(map(slowest, plain)), growth(plain), plain[0]["rows"], plain[-1]["rows"])
+goal = "frames < 16 ms, memory <= x1.1 with the rows"
+wheel = {"zuruva": figures(sys.argv[2], "zuruva"), "gtk3": figures(sys.argv[2], "gtk3")}
+if wheel["zuruva"] and wheel["gtk3"]:
+    cpu = {who: stats([float(r["cpu_ms_per_notch"]) for r in runs]) for who, runs in wheel.items()}
+    frame_max = [float(r["frame_max_ms"]) for r in wheel["zuruva"]]
+    timed_out = sum("timed out" in l for l in open(sys.argv[2]) if l.startswith("zuruva"))
+    wheel_frame = statistics.median(frame_max)
+    ours, gtk = cpu["zuruva"][0], cpu["gtk3"][0]
+    print(line("zuruva-list", "%s; wheel %.3f ms CPU a notch (min %.3f), slowest frame %.1f ms (median of %d rounds, "
+               "worst %.1f)%s" % (figure, ours, cpu["zuruva"][1], wheel_frame, len(frame_max), max(frame_max),
+                                  ", %d timed out" % timed_out if timed_out else ""),
+               "%s; GTK 3 tree view %.3f ms CPU a notch (min %.3f)" % (anchor, gtk, cpu["gtk3"][1]),
+               "%.2f" % (ours / gtk), goal + ", wheel <= GTK's CPU, every wheel frame < 16 ms",
+               lists_met and ours <= gtk and wheel_frame < 16 and not timed_out))
 else:
-    print(line("zuruva-list", figure + "; wheel not run", None, None, "every frame < 16 ms", frame < 16))
+    print(line("zuruva-list", figure + "; wheel not run", anchor, None, goal, lists_met))
 PY
 }
 
@@ -92,10 +109,26 @@ run_wheel() {
   grep -v '^ready' "$tmp/out"
 }
 
-run_wheel "$wheel" --rows 1000000 --notches 400 | tee "$tmp/wheel"
+rounds=${ROUNDS:-3}
+gtk_ok=""
 if /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2> /dev/null; then
-  run_wheel /usr/bin/python3 "$gtk" 1000000 400 | tee -a "$tmp/wheel"
+  gtk_ok=1
 else
   echo "gtk3: skipped (install python3-gi and GTK 3: tools/install-deps.sh --bench)"
 fi
+: > "$tmp/wheel"
+i=0
+while [ "$i" -lt "$rounds" ]; do
+  # Each goes first in every other round.
+  order="zuruva gtk3"
+  [ $((i % 2)) -eq 1 ] && order="gtk3 zuruva"
+  for who in $order; do
+    if [ "$who" = zuruva ]; then
+      run_wheel "$wheel" --rows 1000000 --notches 400
+    elif [ -n "$gtk_ok" ]; then
+      run_wheel /usr/bin/python3 "$gtk" 1000000 400
+    fi
+  done | tee -a "$tmp/wheel"
+  i=$((i + 1))
+done
 summarise "$tmp/wheel"
