@@ -15,6 +15,7 @@
 #include "platform/window/input.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_styles.h"
@@ -83,6 +84,58 @@ TEST_F(MessageTipsTest, EachButtonShowsWithItsTextAndAnswersForItself) {
     EXPECT_EQ(seen->page, kTipsLayoutNormal);
     EXPECT_TRUE(is_window_enabled(owner_)) << "the owner is enabled again";
     EXPECT_FALSE(TopMessageBox());
+  }
+}
+
+// A keyboard user answers the box of the product's own layout: Return and
+// Space press OK (Cancel when it is alone), Escape the close button. A key
+// the box leaves unanswered is found when the box is still open once the
+// key's messages are handled; the test then closes it.
+TEST_F(MessageTipsTest, ReturnSpaceAndEscapeAnswerTheBox) {
+  struct Case {
+    const char* name;
+    MessageTipsParam param;
+    uint32_t key;
+    int result;
+  };
+  const MessageTipsParam both(u"Exit", u"Continue", u"Are you sure you want to Exit?");
+  const MessageTipsParam cancel_only(u"Exit", u"", u"Are you sure you want to Exit?");
+  const MessageTipsParam rich(
+      u"Exit", u"Continue",
+      std::vector<MessageTipsLine>{{u"Current scan results", u"color_333333"}, {u"may be lost", u"color_ff0000"}});
+  const Case cases[] = {
+      {"OK and Cancel, Return", both, VK_RETURN, kTipsResultOk},
+      {"OK and Cancel, Space", both, VK_SPACE, kTipsResultOk},
+      {"OK and Cancel, Escape", both, VK_ESCAPE, kTipsResultClose},
+      {"Cancel alone, Return", cancel_only, VK_RETURN, kTipsResultCancel},
+      {"Cancel alone, Space", cancel_only, VK_SPACE, kTipsResultCancel},
+      {"Cancel alone, Escape", cancel_only, VK_ESCAPE, kTipsResultClose},
+      {"rich, Return", rich, VK_RETURN, kTipsResultOk},
+      {"rich, Escape", rich, VK_ESCAPE, kTipsResultClose},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hwnd pressed;
+    bool answered = true;
+    const uint64_t hook = add_idle_hook([&] {
+      const Hwnd box = TopMessageBox();
+      if (!box || !is_window_visible(box))
+        return false;
+      if (box != pressed) {
+        pressed = box;
+        session_.desktop().key_down(c.key);
+        session_.desktop().key_up(c.key);
+      } else {
+        answered = false;
+        post_message(box, WM_CLOSE, 0, 0);
+      }
+      return false;
+    });
+    const int result = ShowMessageTips(owner_, c.param);
+    remove_idle_hook(hook);
+    EXPECT_TRUE(pressed) << "the box showed";
+    EXPECT_TRUE(answered) << "the key left the box open";
+    EXPECT_EQ(result, c.result);
   }
 }
 

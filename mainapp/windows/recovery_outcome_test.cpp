@@ -9,7 +9,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,16 @@ using vq::text::from_utf8;
 using vq::text::to_utf8;
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
-// The FAT32 fixture cut where the data of its deleted fragmented file
-// starts: its tables, folders and earlier files stay, the later files'
-// data is gone.
-constexpr uint64_t kTruncatedSize = 686080;
+// The FAT32 fixture cut inside the data of "frag/live fragmented.bin"
+// (2065 bytes in 512-byte clusters 44-45 and 47-49): its first fragment
+// stays whole, its second loses all but one cluster, and every file whose
+// data lies later is gone. A fragment that runs past the medium's end is
+// not read at all, so the file's first fragment is what the medium still
+// holds of it.
+constexpr char kCutShort[] = "live fragmented.bin";
+constexpr uint64_t kCutShortData = 683008;
+constexpr uint64_t kCutShortKept = 1024;
+constexpr uint64_t kTruncatedSize = 685056;
 
 class RecoveryOutcome : public vq::testing::ScanPageFixture {
  protected:
@@ -102,12 +110,12 @@ class RecoveryOutcome : public vq::testing::ScanPageFixture {
   }
   // The regular files under `folder`: the ones kept under their names, and
   // the ones cut short (".partial").
-  static void Written(const std::string& folder, std::vector<fs::path>* whole, size_t* partial) {
+  static void Written(const std::string& folder, std::vector<fs::path>* whole, std::vector<fs::path>* partial) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
       if (!entry.is_regular_file())
         continue;
       if (entry.path().filename().string().find(".partial") != std::string::npos)
-        ++*partial;
+        partial->push_back(entry.path());
       else
         whole->push_back(entry.path());
     }
@@ -172,12 +180,12 @@ TEST_F(RecoveryOutcome, ASmallTmpfsIsNoRoomForThePickerAndAFileListOntoItSaysIts
   // window says so.
   RecoverAllInto(small);
   std::vector<fs::path> whole;
-  size_t partial = 0;
+  std::vector<fs::path> partial;
   Written(small, &whole, &partial);
   EXPECT_EQ(whole.size(), empty_files_);
   for (const fs::path& file : whole)
     EXPECT_EQ(fs::file_size(file), 0u) << file;
-  EXPECT_EQ(partial, 0u);
+  EXPECT_TRUE(partial.empty());
   ASSERT_GT(files_, empty_files_);
   const std::u16string text = answers_->seen().back().text;
   EXPECT_EQ(text.substr(0, text.find(u"Saved in: ")),
@@ -196,6 +204,8 @@ TEST_F(RecoveryOutcome, FromATruncatedImageTheFailedFilesAreCountedAndNoneKeepsI
   const std::string image = out_.path() + "/cut.img";
   fs::copy_file(Image("fat/fat32"), image);
   fs::resize_file(image, kTruncatedSize);
+  std::string medium_holds(kCutShortKept, '\0');
+  std::ifstream(image, std::ios::binary).seekg(kCutShortData).read(medium_holds.data(), kCutShortKept);
   ScanC(image);
   const std::string into = out_.path() + "/out";
   fs::create_directory(into);
@@ -205,8 +215,15 @@ TEST_F(RecoveryOutcome, FromATruncatedImageTheFailedFilesAreCountedAndNoneKeepsI
   for (const auto& entry : kr::testing::fixture_manifest("fat/fat32"))
     manifest[entry.path.substr(entry.path.rfind('\\') + 1)] = entry.sha256;
   std::vector<fs::path> whole;
-  size_t partial = 0;
+  std::vector<fs::path> partial;
   Written(into, &whole, &partial);
+  // The file the cut went through keeps what the medium still holds of it,
+  // under a name that says so, and nowhere under its own.
+  ASSERT_EQ(partial.size(), 1u);
+  EXPECT_EQ(partial[0].filename().string(), std::string(kCutShort) + ".partial");
+  std::stringstream kept;
+  kept << std::ifstream(partial[0], std::ios::binary).rdbuf();
+  EXPECT_TRUE(kept.str() == medium_holds) << "the partial file holds " << kept.str().size() << " bytes";
   for (const fs::path& file : whole) {
     SCOPED_TRACE(file.string());
     // Flat: the name may have a " (2)" for a second file of that name.
@@ -218,7 +235,7 @@ TEST_F(RecoveryOutcome, FromATruncatedImageTheFailedFilesAreCountedAndNoneKeepsI
     EXPECT_EQ(kr::testing::file_sha256(file.string()), manifest.at(listed)) << "a file kept its name cut short";
   }
   const size_t failed = files_ - whole.size();
-  ASSERT_GT(failed, 0u) << "the truncation cut no file";
+  ASSERT_GT(failed, partial.size()) << "no file lay wholly past the cut";
   ASSERT_GT(whole.size(), 0u);
   const std::u16string text = answers_->seen().back().text;
   EXPECT_EQ(

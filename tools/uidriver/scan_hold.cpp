@@ -8,9 +8,10 @@
 
 namespace vq::uidriver {
 
+void ScanHold::Install() { KrLogicManager::GetInstance().SetScanEventRelay(this); }
+
 void ScanHold::Hold(int event, float percent) {
-  // Installed on first use, in front of the program's own relay.
-  KrLogicManager::GetInstance().SetScanEventRelay(this);
+  Install();
   std::lock_guard lock(mu_);
   held_ = true;
   reached_ = false;
@@ -39,6 +40,7 @@ void ScanHold::ScanProgressChanged(int event, float value) {
     }
   }
   ScanProgressRelay::GetInstance().ScanProgressChanged(event, value);
+  ++passed_;
 }
 
 }  // namespace vq::uidriver

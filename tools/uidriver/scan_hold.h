@@ -2,9 +2,13 @@
 // before it reports a chosen event (the quick pass's end, a deep-scan
 // percent), so the scanning pages stay on screen while the script looks at
 // them, pauses or asks to stop. Released by the script, or after 30 seconds.
+// It also counts the engine's events (a scan's progress, each recovered
+// file's begin and end): the driver's waits take their deadlines from them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "mainapp/scancore/scan_sinks.h"
@@ -13,6 +17,9 @@ namespace vq::uidriver {
 
 class ScanHold final : public ScanEventRelay {
  public:
+  // Driver thread: put in front of the program's own relay (Hold does it
+  // too).
+  void Install();
   // Driver thread. Holds the engine at the first `event` (for deep-scan
   // progress, 4: the first at `percent` or beyond); replaces any hold not
   // yet reached.
@@ -20,6 +27,8 @@ class ScanHold final : public ScanEventRelay {
   void Release();
   // The engine waits at the held event.
   bool Reached();
+  // The engine's events passed on so far (any thread).
+  uint64_t EventsPassed() const { return passed_.load(); }
 
   // Engine thread: waits while held, then passes the event on.
   void ScanProgressChanged(int event, float value) override;
@@ -31,6 +40,7 @@ class ScanHold final : public ScanEventRelay {
   bool reached_ = false;
   int event_ = -1;
   float percent_ = 0;
+  std::atomic<uint64_t> passed_{0};
 };
 
 }  // namespace vq::uidriver

@@ -14,6 +14,7 @@
 #include "mainapp/windows/main_wnd.h"
 #include "mainapp/windows/message_tips.h"
 #include "mainapp/windows/notify_tips.h"
+#include "mainapp/windows/recv_progress_tips_wnd.h"
 #include "mainapp/windows/select_recv_folder_wnd.h"
 #include "mainapp/windows/window_fit.h"
 #include "platform/folders/folders.h"
@@ -164,6 +165,8 @@ bool Driver::WaitForMainWindow() {
 bool Driver::Run(const std::vector<Step>& steps) {
   if (!WaitForMainWindow())
     return false;
+  TheScanHold().Install();
+  WatchRecoveries();
   ReportNews();
   for (size_t i = 0; i < steps.size(); ++i) {
     if (!Perform(steps[i]) || !ui_.Settle()) {
@@ -328,8 +331,20 @@ std::optional<Point> Driver::CenterOf(const std::string& name) {
   return at;
 }
 
-bool Driver::StateHolds(const std::string& state) {
+void Driver::WatchRecoveries() {
+  ui_.Query([recoveries = recoveries_] {
+    // Every run shows its first file's texts as it starts, before its
+    // window's loop runs.
+    SetProgressTextsObserverForTesting([recoveries](const std::u16string& counts, const std::u16string&) {
+      if (counts.rfind(u"0/", 0) == 0)
+        ++recoveries->begun;
+    });
+  });
+}
+
+bool Driver::StateHolds(const std::string& state, uint64_t* progress) {
   bool holds = false;
+  *progress = TheScanHold().EventsPassed();
   ui_.Query([&] {
     const Hwnd main = VaultiqMainApp::GetInstance().GetMainHwnd();
     const auto shown = [main](const char16_t* name) {
@@ -355,18 +370,31 @@ bool Driver::StateHolds(const std::string& state) {
             (state == "deep-page" && GlobalStateManager::GetInstance().IsDeepRecoveryMode()) ||
             (state == "scan-held" && TheScanHold().Reached()) || (state == "searched" && SearchAnswered(main)) ||
             to_utf8(ScanStateName(GlobalStateManager::GetInstance().GetScanState())) == state;
+    // A run began since the last such wait, and its window has gone: the
+    // run is over (the window of a run not yet begun is no window either).
+    if (state == "recovered" && recoveries_->begun > recoveries_->waited && !recovery) {
+      recoveries_->waited = recoveries_->begun;
+      holds = true;
+    }
   });
   return holds;
 }
 
+// The deadline moves while the engine reports events: a scan or a recovery
+// that goes on slowly on a loaded machine is waited for, one that stalls
+// is not.
 bool Driver::WaitState(const std::string& state) {
-  const auto deadline = std::chrono::steady_clock::now() + kStateWait;
-  while (!StateHolds(state)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      std::fprintf(stderr, "vq_uidriver: waited 30 s for %s\n", state.c_str());
+  uint64_t seen = 0;
+  auto deadline = std::chrono::steady_clock::now() + kStateWait;
+  for (uint64_t progress = 0; !StateHolds(state, &progress); Pass(10)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (progress != seen) {
+      seen = progress;
+      deadline = now + kStateWait;
+    } else if (now > deadline) {
+      std::fprintf(stderr, "vq_uidriver: waited 30 s for %s without the engine reporting anything\n", state.c_str());
       return false;
     }
-    Pass(10);
   }
   return true;
 }

@@ -5,6 +5,7 @@
 // toasts, usage events and update checks.
 #pragma once
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
@@ -52,7 +53,10 @@ class Driver {
   // windows (open menus first, then the box on top, toasts, the recovery
   // windows, the main window).
   std::optional<vq::win::Point> CenterOf(const std::string& name);
-  bool StateHolds(const std::string& state);
+  // Whether `state` holds; `*progress` counts the engine's events so far.
+  bool StateHolds(const std::string& state, uint64_t* progress);
+  // Counts the recovery runs the program begins (UI thread).
+  void WatchRecoveries();
   void ReportNews();
 
   zuruva::demo::DemoDesktop& desk_;
@@ -65,6 +69,13 @@ class Driver {
   // for them.
   std::shared_ptr<std::promise<void>> disk_hold_;
   std::shared_ptr<std::promise<void>> recv_hold_;
+  // The recovery runs begun, and how many of them a "recovered" wait has
+  // seen end; UI thread only (the progress window's observer holds it too).
+  struct Recoveries {
+    uint64_t begun = 0;
+    uint64_t waited = 0;
+  };
+  std::shared_ptr<Recoveries> recoveries_ = std::make_shared<Recoveries>();
 };
 
 }  // namespace vq::uidriver

@@ -8,11 +8,14 @@
 //   post MSG WPARAM LPARAM    post a message to the main window (numbers in
 //                             decimal or 0x hexadecimal)
 //   answer ok|cancel|close    press that button of the message box on top
-//   wait-state STATE          wait (30 s at most) until STATE holds: loaded
+//   wait-state STATE          wait until STATE holds (30 s at most while
+//                             the engine reports nothing): loaded
 //                             (the disk list is in), box, no-box, toast,
 //                             no-toast, menu, no-menu, home, scan, picker,
 //                             no-picker (the recovery destination picker),
 //                             recovery, no-recovery (the progress window),
+//                             recovered (a run begun since the last such
+//                             wait is over: its window came and went),
 //                             unlock, no-unlock (the BitLocker password box),
 //                             deep-page (the Deep Scan page is chosen),
 //                             searched (the search view shows its answer),

@@ -174,7 +174,8 @@ TEST_F(UiDriverRun, TheKeyboardAloneScansRecoversGoesHomeAndExits) {
           "key down\n"
           "key return\n"
           "wait-state no-picker\n"
-          "wait-state no-recovery\n"
+          // The run's window comes once the model has the files' names.
+          "wait-state recovered\n"
           "expect-focus btn_recovery_bottombar\n"
           // Escape dismisses the question whether to leave.
           "tab-to btn_close_main\n"
