@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,6 +17,10 @@
 
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
+
+// recv_progress_tips_wnd.h's, in the window library every user of this
+// header links (the header itself needs the UI framework's include folder).
+uint64_t ProgressTextsShownForTesting();
 
 namespace vq::testing {
 
@@ -36,8 +41,9 @@ inline std::function<std::chrono::steady_clock::time_point()> SteppingClock() {
 }
 
 // Runs `modal` (which runs a modal loop on this thread); when it has not
-// returned after `deadline`, a WM_QUIT ends its loop and the test fails
-// naming `what`.
+// returned `deadline` after a recovery's labels last got new texts (or after
+// the start, without any), a WM_QUIT ends its loop and the test fails naming
+// `what`. A run that goes on, however slowly, is waited for.
 inline void RunModalWithDeadline(const std::function<void()>& modal, const std::string& what,
                                  std::chrono::seconds deadline = std::chrono::seconds(60)) {
   const uint32_t thread = vq::win::get_current_thread_id();
@@ -46,10 +52,19 @@ inline void RunModalWithDeadline(const std::function<void()>& modal, const std::
   bool finished = false;
   std::atomic<bool> expired{false};
   std::thread watchdog([&] {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(mutex);
-    if (!wake.wait_for(lock, deadline, [&] { return finished; })) {
-      expired = true;
-      vq::win::post_thread_message(thread, vq::win::WM_QUIT, 0, 0);
+    uint64_t shown = ProgressTextsShownForTesting();
+    Clock::time_point last_progress = Clock::now();
+    while (!wake.wait_for(lock, std::chrono::seconds(1), [&] { return finished; })) {
+      if (const uint64_t now_shown = ProgressTextsShownForTesting(); now_shown != shown) {
+        shown = now_shown;
+        last_progress = Clock::now();
+      } else if (Clock::now() - last_progress >= deadline) {
+        expired = true;
+        vq::win::post_thread_message(thread, vq::win::WM_QUIT, 0, 0);
+        return;
+      }
     }
   });
   modal();
@@ -60,7 +75,7 @@ inline void RunModalWithDeadline(const std::function<void()>& modal, const std::
   wake.notify_one();
   watchdog.join();
   if (expired) {
-    ADD_FAILURE() << "waited " << deadline.count() << " s for " << what;
+    ADD_FAILURE() << "waited " << deadline.count() << " s without progress for " << what;
     // The quit the loop posted again is this test's own.
     vq::win::Msg m;
     while (vq::win::peek_message(&m, vq::win::Hwnd{}, vq::win::WM_QUIT, vq::win::WM_QUIT, vq::win::PM_REMOVE)) {

@@ -1,5 +1,6 @@
 #include "mainapp/windows/recv_progress_tips_wnd.h"
 
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -36,6 +37,8 @@ std::function<void(const std::u16string&, const std::u16string&)>& TextsObserver
   static std::function<void(const std::u16string&, const std::u16string&)> observer;
   return observer;
 }
+
+std::atomic<uint64_t> g_texts_shown{0};
 
 std::function<std::chrono::steady_clock::time_point()>& TextsClock() {
   static std::function<std::chrono::steady_clock::time_point()> clock;
@@ -91,6 +94,8 @@ bool StopRecoveryForExit() {
 void SetProgressTextsObserverForTesting(std::function<void(const std::u16string&, const std::u16string&)> observer) {
   TextsObserver() = std::move(observer);
 }
+
+uint64_t ProgressTextsShownForTesting() { return g_texts_shown.load(std::memory_order_relaxed); }
 
 void SetProgressClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock) {
   TextsClock() = std::move(clock);
@@ -227,6 +232,7 @@ void RecvProgressTipsWnd::ShowTexts(const Texts& texts) {
     label->SetText(percent_text.c_str());
   if (auto* bar = zuruva::FindControlAs<zuruva::IProgress>(hwnd_, u"recv_progress"))
     bar->SetValue(percent);
+  g_texts_shown.fetch_add(1, std::memory_order_relaxed);
   if (TextsObserver())
     TextsObserver()(counts, percent_text);
 }

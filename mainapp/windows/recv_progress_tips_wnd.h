@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,9 @@ bool StopRecoveryForExit();
 // Tests: told with the counts and percent texts each time the labels get
 // them.
 void SetProgressTextsObserverForTesting(std::function<void(const std::u16string&, const std::u16string&)> observer);
+// Tests: how many times the labels of any run got new texts in this
+// process; a run that goes on moves it (any thread may read it).
+uint64_t ProgressTextsShownForTesting();
 // Tests: the clock the labels' updates are spaced by (steady_clock's by
 // default; null restores it).
 void SetProgressClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);
