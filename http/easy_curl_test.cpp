@@ -188,6 +188,7 @@ TEST_F(EasyCurlTest, AnAbortedTransferAndOneTheExitCutLeaveNoPartialFile) {
   EXPECT_EQ(result, CURLE_ABORTED_BY_CALLBACK);
   EXPECT_EQ(LeftOver(downloads_.path(), ""), std::vector<std::string>{});
 
+#if !defined(__SANITIZE_THREAD__)  // it cannot start threads in a child forked from a threaded process
   // Forked: the child's transfer is in the middle when it exits. It leaves
   // by quick_exit, which removes partial files as exit does, so that the
   // handlers it shares with this process (the removal of its temporary
@@ -206,6 +207,7 @@ TEST_F(EasyCurlTest, AnAbortedTransferAndOneTheExitCutLeaveNoPartialFile) {
       ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(std::filesystem::exists(downloads_ / marker));
   EXPECT_EQ(LeftOver(downloads_.path(), marker), std::vector<std::string>{});
+#endif
 }
 
 // A table whose perform fails with a chosen result and counts its calls,
