@@ -1,6 +1,7 @@
 #include "pageipc/ipc_message_dispatcher.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -120,7 +121,13 @@ class IpcDispatcherTest : public YY::Base::Threading::testing::ThreadRunnerFixtu
         if (n <= 0) {
           if (bytes.size() == count)
             return true;
+          // The dispatcher's thread writes without waking this loop: wait a
+          // little for the socket, then come round again rather than sleep
+          // in the loop until some message happens to arrive.
+          pollfd readable{peer_.get(), POLLIN, 0};
+          ::poll(&readable, 1, 10);
           Advance(1);
+          vq::win::post_thread_message(vq::win::get_current_thread_id(), vq::win::WM_NULL, 0, 0);
           return false;
         }
         bytes.append(chunk, static_cast<size_t>(n));
