@@ -17,6 +17,7 @@
 
 #include <json/json.h>
 
+#include "common/log_capture_test_support.h"
 #include "engine/testing/fixtures.h"
 #include "mainapp/windows/recovery_layout.h"
 #include "mainapp/windows/recovery_test_support.h"
@@ -101,12 +102,21 @@ class RecoveryOutcome : public vq::testing::ScanPageFixture {
     const std::string text = Json::writeString(Json::StreamWriterBuilder(), list);
     CopyDataStruct cds{COPYDATA_FILE_LIST, static_cast<uint32_t>(text.size()), text.data()};
     const size_t boxes = answers_->seen().size();
+    const size_t mark = vq::testing::LogCapture::Mark();
+    bool boxed = false;
     vq::testing::RunModalWithDeadline(
         [&] {
           send_message(main_, WM_COPYDATA, 0, reinterpret_cast<LParam>(&cds));
-          PumpUntil([&] { return answers_->seen().size() > boxes; }, "the box after the run");
+          boxed = PumpUntil([&] { return answers_->seen().size() > boxes; }, "the box after the run");
         },
         "the recovery of the file list");
+    if (!boxed) {
+      // How far the list came, in the program's own words.
+      std::string trace;
+      for (const vq::testing::LogLine& line : vq::testing::LogCapture::LinesSince(mark))
+        trace += to_utf8(line.function + u" " + line.level + u" " + line.message) + "\n";
+      ADD_FAILURE() << "the log since the list was sent:\n" << trace;
+    }
   }
   // The regular files under `folder`: the ones kept under their names, and
   // the ones cut short (".partial").

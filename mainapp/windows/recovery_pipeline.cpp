@@ -57,7 +57,7 @@ void RecoveryPipeline::Resume() {
   bool post = false;
   {
     std::lock_guard lock(lock_);
-    paused_ = false;
+    ++decided_;
     post = ShouldDrainLocked();
   }
   if (post)
@@ -106,7 +106,7 @@ void RecoveryPipeline::Prepared(PreparedRecovery file) {
     if (file.retry) {
       // The UI decided to retry: the file goes first and RECV goes on.
       prepared_.push_front(std::move(file));
-      paused_ = false;
+      ++decided_;
     } else {
       prepared_.push_back(std::move(file));
     }
@@ -117,7 +117,7 @@ void RecoveryPipeline::Prepared(PreparedRecovery file) {
 }
 
 bool RecoveryPipeline::ShouldDrainLocked() {
-  if (draining_ || paused_ || stopped_ || prepared_.empty())
+  if (draining_ || PausedLocked() || stopped_ || prepared_.empty())
     return false;
   draining_ = true;
   return true;
@@ -128,7 +128,7 @@ void RecoveryPipeline::PostDrain() {
 }
 
 bool RecoveryPipeline::TakeLocked(PreparedRecovery* file) {
-  if (paused_ || stopped_ || prepared_.empty()) {
+  if (PausedLocked() || stopped_ || prepared_.empty()) {
     draining_ = false;
     return false;
   }
@@ -155,7 +155,7 @@ void RecoveryPipeline::Drain() {
       std::lock_guard lock(lock_);
       ++counts_.ended;
       if (outcome != 0)
-        paused_ = true;
+        ++failed_;
       more = TakeLocked(&file);
       wake = consumer_waits_ && prepared_.size() <= kAhead / 2;
     }

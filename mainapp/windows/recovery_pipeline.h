@@ -81,6 +81,10 @@ class RecoveryPipeline : public std::enable_shared_from_this<RecoveryPipeline> {
   void Prepared(PreparedRecovery file);
 
  private:
+  // RECV holds while a failed file waits for the UI's decision. Counted,
+  // not flagged: the UI may see a failure's completion, and decide, before
+  // RECV is back from the engine that posted it.
+  bool PausedLocked() const { return decided_ < failed_; }
   bool TakeLocked(PreparedRecovery* file);
   bool ShouldDrainLocked();
   void PostDrain();
@@ -97,7 +101,8 @@ class RecoveryPipeline : public std::enable_shared_from_this<RecoveryPipeline> {
   std::vector<std::u16string> destinations_;
   bool finished_ = false;
   bool stopped_ = false;
-  bool paused_ = false;
+  size_t failed_ = 0;   // files whose completion was a failure
+  size_t decided_ = 0;  // the UI's decisions on them: a resume, a prepared retry
   bool draining_ = false;  // a RECV task runs or is posted
   bool consumer_waits_ = false;
   Counts counts_;

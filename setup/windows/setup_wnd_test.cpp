@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "common/app_settings.h"
@@ -71,6 +73,7 @@ class SetupWndTest : public ::testing::Test {
     if (const Hwnd left = vq::win::find_window(kSetupWindowClass, nullptr))
       vq::win::destroy_window(left);
     PumpUi();
+    OpenInstallGate();
     if (installer_)
       installer_->JoinWorker();
     unsetenv("XDG_RUNTIME_DIR");
@@ -90,7 +93,13 @@ class SetupWndTest : public ::testing::Test {
       launched_.push_back(program);
       return true;
     };
-    env.pause = [](std::chrono::milliseconds) {};
+    // The worker waits before its last step until the test has looked at
+    // the progress page: a quick install could otherwise end, and close
+    // the window, inside the pump that started it.
+    env.pause = [this](std::chrono::milliseconds) {
+      std::unique_lock lock(gate_mu_);
+      gate_cv_.wait(lock, [this] { return gate_open_; });
+    };
     env.lang_string = LoadLangString;
     env.stop_wait = std::chrono::seconds(10);
     env.create_window = [this](Installer& installer) { return CreateSetupWindow(installer, WindowEnv()); };
@@ -141,8 +150,10 @@ class SetupWndTest : public ::testing::Test {
     return vq::win::find_window(kSetupWindowClass, nullptr);
   }
 
-  // Runs the thread until the window has gone; its exit code.
+  // Lets the install go on to its end and runs the thread until the window
+  // has gone; its exit code.
   std::optional<int32_t> RunUntilClosed(Hwnd hwnd) {
+    OpenInstallGate();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
       if (const std::optional<int32_t> code = PumpUi())
@@ -155,6 +166,14 @@ class SetupWndTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  void OpenInstallGate() {
+    {
+      std::lock_guard lock(gate_mu_);
+      gate_open_ = true;
+    }
+    gate_cv_.notify_all();
+  }
+
   void Agree(Hwnd hwnd) {
     zuruva::testing::ClickControl(hwnd, u"cb_agree");
     ASSERT_TRUE(zuruva::FindControlAs<zuruva::ICheckBox>(hwnd, u"cb_agree")->IsSelected());
@@ -165,6 +184,9 @@ class SetupWndTest : public ::testing::Test {
   }
   std::string Install() const { return temp_ / "data/Vaultiq"; }
 
+  std::mutex gate_mu_;
+  std::condition_variable gate_cv_;
+  bool gate_open_ = false;
   SetupSkinSession session_;
   ScopedTempFolder temp_;
   SettingsStore settings_{temp_ / "settings"};
