@@ -101,8 +101,8 @@ class RecoveryPipeline : public std::enable_shared_from_this<RecoveryPipeline> {
   std::vector<std::u16string> destinations_;
   bool finished_ = false;
   bool stopped_ = false;
-  size_t failed_ = 0;   // files whose completion was a failure
-  size_t decided_ = 0;  // the UI's decisions on them: a resume, a prepared retry
+  size_t failed_ = 0;      // files whose completion was a failure
+  size_t decided_ = 0;     // the UI's decisions on them: a resume, a prepared retry
   bool draining_ = false;  // a RECV task runs or is posted
   bool consumer_waits_ = false;
   Counts counts_;

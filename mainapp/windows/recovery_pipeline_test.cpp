@@ -86,8 +86,8 @@ RecoveryPipelineTest* RecoveryPipelineTest::current_ = nullptr;
 TEST_F(RecoveryPipelineTest, AFailedFileHoldsRecvUntilOneDecisionWhicheverComesFirst) {
   struct Case {
     const char* name;
-    bool retry;           // else go on with the next file
-    bool before_return;   // the UI decides while the engine still returns
+    bool retry;          // else go on with the next file
+    bool before_return;  // the UI decides while the engine still returns
     std::vector<size_t> order;
   };
   const Case cases[] = {
