@@ -12,7 +12,7 @@
 # the processors idle (they wait on windows, timers and other processes), so
 # the Release build runs beside the sanitized tests and the fuzzers' build
 # beside ThreadSanitizer's, both at the lowest priority; their stages wait
-# for them and count their processor time.
+# for them (their processor time counts in the stage they end in).
 set -eu
 cd "$(dirname "$0")"
 
