@@ -31,46 +31,17 @@ import compile_db
 BASE_FILE = "tools/ci/header-base"
 
 
-def project_includes(root, header):
-    """The project headers a header includes by name, as the build finds
-    them: from the source root, beside the header, or in zuruva/include."""
-    found = []
-    for line in open(os.path.join(root, header), encoding="utf-8", errors="replace"):
-        if not line.startswith('#include "'):
-            continue
-        name = line.split('"')[1]
-        for candidate in (name, os.path.join(os.path.dirname(header), name), os.path.join("zuruva/include", name)):
-            candidate = os.path.normpath(candidate)
-            if os.path.isfile(os.path.join(root, candidate)):
-                found.append(candidate)
-                break
-    return found
-
-
 def changed_headers(headers):
     """The headers whose own text or project includes changed since the base;
     all of them when the base is not in this clone's history."""
-    root = compile_db.source_root()
-    base = open(os.path.join(root, BASE_FILE)).read().strip()
-    diff = compile_db.git("diff", "--name-only", "--no-renames", base, "--")
-    if diff.returncode != 0:
-        print("header check: the recorded base %s is not in this clone's history: checking every header" % base)
+    changed = compile_db.changed_since(BASE_FILE)
+    if changed is None:
+        print("header check: the recorded base is not in this clone's history: checking every header")
         return headers
-    changed = set(diff.stdout.split())
-    includes = {h: project_includes(root, h) for h in headers}
-    touched = {}
-
-    def reaches_change(header, seen):
-        if header not in touched:
-            if header in seen:
-                return False
-            seen.add(header)
-            touched[header] = header in changed or any(reaches_change(i, seen) for i in includes.get(header, []))
-        return touched[header]
-
-    chosen = [h for h in headers if reaches_change(h, set())]
-    print("header check: %d of %d headers changed since %s, or include one that did" % (len(chosen), len(headers),
-                                                                                         base[:12]))
+    reaches = compile_db.ChangeReach(changed)
+    chosen = [h for h in headers if reaches(h)]
+    print("header check: %d of %d headers changed since %s, or include one that did" %
+          (len(chosen), len(headers), compile_db.base_of(BASE_FILE)[:12]))
     return chosen
 
 

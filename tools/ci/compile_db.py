@@ -75,7 +75,7 @@ class Command:
 _BATCH_MEMBER = re.compile(r'^#include "(/[^"]+)"$', re.MULTILINE)
 
 
-def _sources_of(directory, file):
+def sources_of(directory, file):
     """The sources a compile reads as its own: the file itself, or each
     member of a batch."""
     path = os.path.realpath(os.path.join(directory, file))
@@ -94,7 +94,7 @@ def load(build):
     commands = {}
     for e in entries:
         arguments = e["arguments"] if "arguments" in e else shlex.split(e["command"])
-        for source in _sources_of(e["directory"], e["file"]):
+        for source in sources_of(e["directory"], e["file"]):
             path = os.path.relpath(os.path.realpath(source), root)
             if not path.startswith(".."):
                 batch = [source if arg == e["file"] else arg for arg in arguments]
@@ -118,6 +118,54 @@ def included_by(build):
             if not path.startswith(".."):
                 header_users.setdefault(path, []).append(current)
     return header_users
+
+
+def project_includes(root, path):
+    """The project files a source or header includes by name, as the build
+    finds them: from the source root, beside the file, or in zuruva/include."""
+    found = []
+    for line in open(os.path.join(root, path), encoding="utf-8", errors="replace"):
+        if not line.startswith('#include "'):
+            continue
+        name = line.split('"')[1]
+        for candidate in (name, os.path.join(os.path.dirname(path), name), os.path.join("zuruva/include", name)):
+            candidate = os.path.normpath(candidate)
+            if os.path.isfile(os.path.join(root, candidate)):
+                found.append(candidate)
+                break
+    return found
+
+
+def base_of(base_file):
+    return open(os.path.join(source_root(), base_file)).read().strip()
+
+
+def changed_since(base_file):
+    """The tracked paths changed since the commit base_file records (relative
+    to the source root); None when that commit is not in this clone's
+    history."""
+    diff = git("diff", "--name-only", "--no-renames", base_of(base_file), "--")
+    return None if diff.returncode != 0 else set(diff.stdout.split())
+
+
+class ChangeReach:
+    """Whether a file changed or includes, followed through its project
+    includes, one that did."""
+
+    def __init__(self, changed):
+        self.root = source_root()
+        self.changed = changed
+        self.touched = {}
+
+    def __call__(self, path, seen=None):
+        seen = set() if seen is None else seen
+        if path not in self.touched:
+            if path in seen:
+                return False
+            seen.add(path)
+            self.touched[path] = path in self.changed or any(
+                self(i, seen) for i in project_includes(self.root, path))
+        return self.touched[path]
 
 
 def git(*args):

@@ -6,8 +6,7 @@
 # as there are processors, so a slow input is not slowed further by the
 # other targets. New inputs go to a
 # scratch folder, never into the source tree; a crash leaves its input in
-# build-fuzz/artifacts and fails. With --build-only it builds the targets
-# and runs none.
+# build-fuzz/artifacts and fails.
 set -eu
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-20}
@@ -19,7 +18,6 @@ targets="boot_sector fat_directory exfat_entry_set ntfs_file_record identify_con
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_FUZZ=ON -DVQ_TESTS=OFF >/dev/null
 # shellcheck disable=SC2046
 cmake --build build-fuzz --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
-[ "${1:-}" = "--build-only" ] && exit 0
 rm -rf build-fuzz/scratch build-fuzz/artifacts
 mkdir -p build-fuzz/artifacts
 status=0
