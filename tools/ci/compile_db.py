@@ -124,6 +124,8 @@ def project_includes(root, path):
     """The project files a source or header includes by name, as the build
     finds them: from the source root, beside the file, or in zuruva/include."""
     found = []
+    if not os.path.isfile(os.path.join(root, path)):
+        return found
     for line in open(os.path.join(root, path), encoding="utf-8", errors="replace"):
         if not line.startswith('#include "'):
             continue

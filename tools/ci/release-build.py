@@ -62,9 +62,11 @@ def changed_compiles(root):
         output = arguments[arguments.index("-o") + 1] if "-o" in arguments else None
         if output not in product:
             continue
+        # Generated sources (in the build folder) follow no includes here.
         members = [os.path.relpath(os.path.realpath(s), root)
                    for s in compile_db.sources_of(e["directory"], e["file"])]
-        if any(not m.startswith("..") and (reaches(m) or m.startswith(tuple(folders))) for m in members):
+        members = [m for m in members if not m.startswith("..") and not m.startswith(BUILD + "/")]
+        if any(reaches(m) or m.startswith(tuple(folders)) for m in members):
             chosen.append(output)
     print("release build: %d of %d compiles read a change since %s" %
           (len(chosen), len(product), compile_db.base_of(BASE_FILE)[:12]))
