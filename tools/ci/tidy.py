@@ -124,12 +124,11 @@ def changed_sources(build, everything):
     """The production sources --changed checks: those changed since the
     recorded base and one reader of each changed header; every source when
     the checks' configuration changed or the base is not in the history."""
-    base = open(os.path.join(compile_db.source_root(), BASE_FILE)).read().strip()
-    diff = compile_db.git("diff", "--name-only", "--no-renames", base, "--")
-    if diff.returncode != 0:
+    base = compile_db.base_of(BASE_FILE)
+    changed = compile_db.changed_since(BASE_FILE)
+    if changed is None:
         print("tidy: the recorded base %s is not in this clone's history: checking every source" % base)
         return everything
-    changed = set(diff.stdout.split())
     if any(os.path.basename(f) == ".clang-tidy" for f in changed):
         print("tidy: .clang-tidy changed since the recorded base: checking every source")
         return everything
