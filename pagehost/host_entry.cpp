@@ -1,6 +1,7 @@
 #include "pagehost/host_entry.h"
 
 #include "common/command_line.h"
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "pagehost/crash_dump_handler.h"
 #include "pagehost/host_switches.h"
@@ -57,7 +58,9 @@ int HostMain(int argc, char** argv, BeforeModeHook before_mode) {
   // A page server ends at once once its loop is over: the engine is left as
   // it is, since tearing a browser engine down takes seconds (tens of them
   // on a loaded machine) while nobody is served any more.
-  if (HostSwitches::Get().Has(u"WebViewMangerSharedName"))
+  if (HostSwitches::Get().Has(u"WebViewMangerSharedName")) {
+    LogRateLimit::WriteAllTotals();
     vq::platform::exit_process_now(result);
+  }
   return result;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "common/log_rate_limit.h"
 #include "platform/process/process_exit.h"
 #include "platform/window/remote_window.h"
 
@@ -24,6 +25,7 @@ void EndProcessNow(int exit_code) {
   // Other processes stop finding this one's windows at once, and what a
   // tool printed on the way is not lost with the process.
   vq::win::stop_serving_remote_windows();
+  LogRateLimit::WriteAllTotals();
   std::fflush(nullptr);
   vq::platform::exit_process_now(exit_code);
 }
