@@ -12,7 +12,7 @@
 
 using vq::platform::IniFile;
 using vq::platform::SettingsStore;
-using vq::text::equals_ignore_case;
+using vq::text::equals_ignore_ascii_case;
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr char16_t kEnvironmentSection[] = u"Environment";
 constexpr std::u16string_view kMacroStart = u"<REGISTRY:";
 
 bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && equals_ignore_case(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && equals_ignore_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 // "%NAME%" -> the variable's value; an unknown name stays as written, and
@@ -196,7 +196,7 @@ HardeningConfig HardeningConfig::Load(std::u16string_view program_folder) {
 std::u16string HardeningConfig::EnvironmentValue(std::u16string_view name, std::u16string_view fallback) const {
   for (const std::u16string& line : environment_) {
     const size_t equals = line.find(u'=');
-    if (!equals_ignore_case(Trim(std::u16string_view(line).substr(0, equals)), name))
+    if (!equals_ignore_ascii_case(Trim(std::u16string_view(line).substr(0, equals)), name))
       continue;
     if (equals == line.npos)
       return {};

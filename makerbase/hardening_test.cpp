@@ -64,6 +64,10 @@ TEST_F(HardeningTest, EntriesResolve) {
       {"value of another type", u"<REGISTRY:HKLM\\SOFTWARE\\Maker\\Suite@Number>", true,
        maker_error::ERROR_FUNCTION_FAILED, u""},
       {"no store for the classes root", u"<REGISTRY:HKCR\\x@y>", true, maker_error::ERROR_FUNCTION_FAILED, u""},
+      {"a root that only Unicode folds to one", u"<REGISTRY:H\u212AEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Suite@Dir>", true,
+       maker_error::ERROR_FUNCTION_FAILED, u""},
+      {"a macro that only Unicode folds to one", u"<REGI\u017FTRY:HKLM\\SOFTWARE\\Maker\\Suite@Dir>", true,
+       maker_error::ERROR_FUNCTION_FAILED, u""},
       {"root glued to a word", u"<REGISTRY:HKLMX\\SOFTWARE\\Maker\\Suite@Dir>", true,
        maker_error::ERROR_FUNCTION_FAILED, u""},
       {"no value at a hive's root", u"<REGISTRY:HKCU@Dir>", true, maker_error::ERROR_FUNCTION_FAILED, u""},
@@ -108,6 +112,7 @@ TEST_F(HardeningTest, SectionsBecomeTheLists) {
            "no value line\n"
            "[Environment]\n"
            "ProductType=Wardline\n"
+           "Kind=native\n"
            "Bare\n");
   HardeningConfig config = HardeningConfig::Load(Folder("app"));
   EXPECT_EQ(config.default_directories(), (std::vector<std::u16string>{Folder("app/libs") + u"/", u"/opt/shared/"}));
@@ -117,6 +122,8 @@ TEST_F(HardeningTest, SectionsBecomeTheLists) {
             (std::vector<std::u16string>{u"/opt/maker/suite/ZelBase.dll", Folder("app/b.so")}));
   EXPECT_EQ(config.EnvironmentValue(u"producttype", u"x"), u"Wardline");
   EXPECT_EQ(config.EnvironmentValue(u"BARE", u"x"), u"");
+  EXPECT_EQ(config.EnvironmentValue(u"KIND", u"x"), u"native");
+  EXPECT_EQ(config.EnvironmentValue(u"\u212Aind", u"x"), u"x") << "the Kelvin sign is no K";
   EXPECT_EQ(config.EnvironmentValue(u"Missing", u"x"), u"x");
 }
 

@@ -57,7 +57,7 @@ uint32_t LocateMakerDllWith(const HardeningConfig& config, const char16_t* name,
     return CopyOut(from_utf8(loaded), out, capacity);
 
   for (const KnownDll& known : config.known_dlls()) {
-    if (!vq::text::equals_ignore_case(from_utf8(ModuleFile(known.name)), from_utf8(file)))
+    if (!vq::text::equals_ignore_ascii_case(ModuleFile(known.name), file))
       continue;
     for (const std::u16string& candidate : known.candidates) {
       if (Usable(candidate))

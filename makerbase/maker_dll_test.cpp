@@ -61,6 +61,7 @@ TEST(MakerDllLocator, OnlyFilesInTheProgramFolderAreAnswered) {
     std::string ini;
     uint32_t code;
     std::u16string path;
+    const char16_t* request = kUnloadedName;
   };
   const Case cases[] = {
       {"program folder as a default folder", "[Runtime\\DefaultDllDirectories]\n" + program + "\n", 0,
@@ -75,10 +76,18 @@ TEST(MakerDllLocator, OnlyFilesInTheProgramFolderAreAnswered) {
       {"known library in the program folder",
        "[Runtime\\KnownDLLs]\nLIBVQ_MODULE_FIXTURE.SO=" + program + "/" + kUnloaded + "\n", 0, ProgramFile(kUnloaded)},
       {"no hardening file entries", "", maker_error::ERROR_FILE_NOT_FOUND, u""},
+      {"a known library asked for in other ASCII case",
+       "[Runtime\\KnownDLLs]\nDisk.dll=" + program + "/" + kUnloaded + "\n", 0, ProgramFile(kUnloaded), u"DISK.DLL"},
+      {"a name that only Unicode folds to a known library's (long s)",
+       "[Runtime\\KnownDLLs]\nDisk.dll=" + program + "/" + kUnloaded + "\n", maker_error::ERROR_FILE_NOT_FOUND, u"",
+       u"Di\u017Fk.dll"},
+      {"a name that only Unicode folds to a known library's (Kelvin sign)",
+       "[Runtime\\KnownDLLs]\nDisk.dll=" + program + "/" + kUnloaded + "\n", maker_error::ERROR_FILE_NOT_FOUND, u"",
+       u"Dis\u212A.dll"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Located found = Locate(ConfigWith(temp, c.ini), kUnloadedName);
+    Located found = Locate(ConfigWith(temp, c.ini), c.request);
     EXPECT_EQ(found.code, c.code);
     EXPECT_EQ(found.path, c.path);
   }

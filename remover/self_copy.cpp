@@ -36,7 +36,7 @@ bool RunFromTemporaryCopy(const std::string& running, const std::string& temp_fo
   if (running.empty() || temp_folder.empty())
     return false;
   const std::string target = vq::platform::join_path(temp_folder, kRemoverCopyName);
-  if (vq::text::equals_ignore_case(vq::text::from_utf8(running), vq::text::from_utf8(target)))
+  if (vq::text::equals_ignore_ascii_case(running, target))
     return false;
   if (!CopyProgram(running, target))
     return false;

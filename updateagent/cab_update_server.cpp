@@ -205,7 +205,7 @@ bool CabUpdateServer::checkFileValidity(const UpdateTaskInfo& task) {
     VQ_LOG(kLogError, u"[检查更新服务]文件签名失败， 任务ID为[%d]", task.task_id);
     return false;
   }
-  if (!vq::text::equals_ignore_case(update_helpers::FileMd5Hex(task.package_path), task.ver_md5)) {
+  if (!vq::text::equals_ignore_ascii_case(update_helpers::FileMd5Hex(task.package_path), task.ver_md5)) {
     VQ_LOG(kLogError, u"[检查更新服务]文件MD5校验失败， 任务ID为[%d]", task.task_id);
     return false;
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "http/http_test_support.h"
@@ -184,6 +186,19 @@ TEST_F(CabUpdateServerTest, APackageThatFailsItsCheckGives3At400AndStays) {
     probe.answer_version = u"2.0.1";
     EXPECT_TRUE(vq::platform::is_regular_file(to_utf8(MakeDownloadTargetPath(probe))));
   }
+}
+
+TEST_F(CabUpdateServerTest, AnMd5InCapitalsPassesTheCheck) {
+  Json::Value offer = Offer({{"a.txt", "alpha"}});
+  std::string md5 = offer["verMd5"].asString();
+  std::transform(md5.begin(), md5.end(), md5.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  offer["verMd5"] = md5;
+  const unsigned int id = server_->CheckCabUpdate(Task());
+  server_->OnUpdateInfo(id, true, kAnswerOk, offer);
+  Deliver(id);
+  PumpUntilStage("4:200");
+  EXPECT_EQ(Stages(), (std::vector<std::string>{"1:200", "2:200", "3:200", "4:0", "4:200"}));
 }
 
 TEST_F(CabUpdateServerTest, AnUnpackThatSkipsAFileGives4At400AndNoRecord) {

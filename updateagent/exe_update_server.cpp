@@ -388,13 +388,13 @@ bool ExeUpdateServer::checkFileValidity(const UpdateTaskInfo& task) {
   const std::optional<std::vector<uint8_t>> signature =
       vq::platform::base64_decode(vq::text::to_utf8(task.package_signature));
   std::string reason;
-  if (!vq::text::equals_ignore_case(GetFileVersionString(task.package_path), task.answer_version))
+  if (!vq::text::equals_ignore_ascii_case(GetFileVersionString(task.package_path), task.answer_version))
     failure = u"[检查更新服务]文件版本校验失败，文件路径为[%s]， 任务ID为[%d]";
   else if (task.ver_sha256.empty() ||
-           !vq::text::equals_ignore_case(update_helpers::FileSha256Hex(task.package_path), task.ver_sha256))
+           !vq::text::equals_ignore_ascii_case(update_helpers::FileSha256Hex(task.package_path), task.ver_sha256))
     failure = u"[检查更新服务]文件SHA256校验失败，文件路径为[%s]， 任务ID为[%d]";
   else if (!task.ver_md5.empty() &&
-           !vq::text::equals_ignore_case(update_helpers::FileMd5Hex(task.package_path), task.ver_md5))
+           !vq::text::equals_ignore_ascii_case(update_helpers::FileMd5Hex(task.package_path), task.ver_md5))
     failure = u"[检查更新服务]文件MD5校验失败，文件路径为[%s]， 任务ID为[%d]";
   else if (!signature ||
            !CheckDetachedPublisherSignature(task.package_path, *signature, CurrentPublisherPolicy(), &reason))

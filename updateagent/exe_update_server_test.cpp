@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -199,6 +201,16 @@ TEST_F(ExeUpdateServerTest, APackageStartsOnlyWhenEveryCheckPasses) {
       {"another SHA-256", [](Json::Value& a) { a["verSha256"] = std::string(64, '0'); }, Signer::kPublisher, false},
       {"no SHA-256, an MD5 only", [](Json::Value& a) { a.removeMember("verSha256"); }, Signer::kPublisher, false},
       {"another MD5", [](Json::Value& a) { a["verMd5"] = std::string(32, '0'); }, Signer::kPublisher, false},
+      {"the digests in capitals",
+       [](Json::Value& a) {
+         for (const char* key : {"verSha256", "verMd5"}) {
+           std::string digest = a[key].asString();
+           std::transform(digest.begin(), digest.end(), digest.begin(),
+                          [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+           a[key] = digest;
+         }
+       },
+       Signer::kPublisher, true},
       {"no signature", [](Json::Value& a) { a.removeMember("pkgSignature"); }, Signer::kPublisher, false},
       {"a signature of another package", [](Json::Value& a) { a["pkgSignature"] = "MAA="; }, Signer::kPublisher, false},
       {"signed by someone else", [](Json::Value&) {}, Signer::kOtherName, false},

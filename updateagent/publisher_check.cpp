@@ -7,6 +7,7 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -160,14 +161,18 @@ bool SignedByPublisher(PKCS7* p7, BIO* content, const PublisherPolicy& policy, s
   const std::u16string name = DisplayName(signer);
   if (name.empty() || name.size() > kMaxDisplayName)
     return Fail(reason, "unreadable signer name");
-  for (const std::u16string& publisher : policy.publishers) {
-    if (vq::text::equals_ignore_case(name, publisher))
-      return true;
-  }
-  return Fail(reason, "the signer is not a listed publisher");
+  if (!IsListedPublisher(name, policy.publishers))
+    return Fail(reason, "the signer is not a listed publisher");
+  return true;
 }
 
 }  // namespace
+
+bool IsListedPublisher(std::u16string_view name, const std::vector<std::u16string>& publishers) {
+  return std::any_of(publishers.begin(), publishers.end(), [name](const std::u16string& publisher) {
+    return vq::text::equals_ignore_ascii_case(name, publisher);
+  });
+}
 
 bool CheckPublisherSignature(const std::u16string& path, const PublisherPolicy& policy, std::string* reason) {
   const vq::platform::Result<vq::platform::UniqueFd> fd = vq::platform::open_for_reading(vq::text::to_utf8(path), true);

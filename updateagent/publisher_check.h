@@ -11,7 +11,7 @@
 // certificates); revocation is not checked. Finally the signer's display
 // name (its common name, else organisational unit, else organisation, else
 // e-mail address; at most 510 characters) must equal a publisher of the list
-// ignoring case.
+// ignoring ASCII case alone (IsListedPublisher).
 //
 // A pure function of the file and the arguments; any thread; nothing throws
 // and nothing is logged here (the caller logs the failure).
@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct PublisherPolicy {
@@ -37,6 +38,12 @@ bool CheckPublisherSignature(const std::u16string& path, const PublisherPolicy& 
 // bytes, whose signer passes as above.
 bool CheckDetachedPublisherSignature(const std::u16string& path, const std::vector<uint8_t>& signature,
                                      const PublisherPolicy& policy, std::string* reason = nullptr);
+
+// The signer's name as its certificate states it is one of `publishers`:
+// equal but for ASCII case. Unicode case folding would let a certificate
+// for a look-alike name pass (a long s, U+017F, for an s; the Kelvin sign
+// for a K).
+bool IsListedPublisher(std::u16string_view name, const std::vector<std::u16string>& publishers);
 
 // The policy of the current user's settings (update_service_settings.h).
 PublisherPolicy CurrentPublisherPolicy();

@@ -48,6 +48,37 @@ TEST_F(PublisherCheckTest, ExpiredCertificatesAndNameCasePass) {
   EXPECT_EQ(Check(Signed("case.cab", Signer::kPublisher), shouting), "ok");
 }
 
+TEST(PublisherName, OnlyASCIICaseMayDiffer) {
+  const std::vector<std::u16string> publishers = {u"Corvix Software Co., Ltd.", u"Kestrel Link Inc."};
+  struct Case {
+    const char* name;
+    std::u16string_view signer;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"as listed", u"Corvix Software Co., Ltd.", true},
+      {"other ASCII case", u"CORVIX software CO., LTD.", true},
+      {"the second entry", u"kestrel link inc.", true},
+      {"long s for s", u"Corvix \u017Foftware Co., Ltd.", false},
+      {"Kelvin sign for K", u"\u212Aestrel Link Inc.", false},
+      {"dotless i for i", u"Kestrel L\u0131nk Inc.", false},
+      {"dotted capital I for I", u"CORV\u0130X SOFTWARE CO., LTD.", false},
+      {"a prefix", u"Corvix Software", false},
+      {"empty", u"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsListedPublisher(c.signer, publishers), c.listed);
+  }
+}
+
+TEST_F(PublisherCheckTest, ASignerNameThatOnlyUnicodeFoldsToAListedOneIsRefused) {
+  const std::string path = Signed("good.cab", Signer::kPublisher);
+  PublisherPolicy look_alike = Policy();
+  look_alike.publishers = {u"Vaultiq Te\u017Ft Publi\u017Fher"};
+  EXPECT_EQ(Check(path, look_alike), "the signer is not a listed publisher");
+}
+
 TEST_F(PublisherCheckTest, WhatIsRefused) {
   const std::string good = Signed("good.cab", Signer::kPublisher);
   const std::string tampered = temp_ / "tampered.cab";

@@ -74,9 +74,9 @@ std::optional<std::string> ReadText(const SettingsStore& user, const char16_t* n
 }  // namespace
 
 ServiceEnvironment EnvironmentOf(std::u16string_view environment) {
-  if (vq::text::equals_ignore_case(environment, u"test"))
+  if (vq::text::equals_ignore_ascii_case(environment, u"test"))
     return ServiceEnvironment::kTest;
-  if (vq::text::equals_ignore_case(environment, u"pre"))
+  if (vq::text::equals_ignore_ascii_case(environment, u"pre"))
     return ServiceEnvironment::kPreRelease;
   return ServiceEnvironment::kProduction;
 }

@@ -118,6 +118,8 @@ TEST(UpdateEndpoints, FamilyAndEnvironmentChooseTheHost) {
       {"domestic production", false, u"", "https://d.test/main/v1/upgrade/info"},
       {"pre in capitals", false, u"PRE", "https://d-pre.test/main/v1/upgrade/info"},
       {"domestic test", false, u"test", "https://d-test.test/main/v1/upgrade/info"},
+      {"a name that only Unicode folds to test is production", false, u"te\u017Ft",
+       "https://d.test/main/v1/upgrade/info"},
       {"unknown is production", true, u"staging", "https://i.test/main/v1/upgrade/info"},
       {"international test with a port", true, u"Test", "https://i-test.test:444/main/v1/upgrade/info"},
   };

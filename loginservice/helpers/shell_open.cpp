@@ -9,7 +9,7 @@
 
 namespace {
 
-bool IsOpenVerb(std::u16string_view verb) { return verb.empty() || vq::text::equals_ignore_case(verb, u"open"); }
+bool IsOpenVerb(std::u16string_view verb) { return verb.empty() || vq::text::equals_ignore_ascii_case(verb, u"open"); }
 
 }  // namespace
 

@@ -56,7 +56,7 @@ void NuvUserServer::FiresUserInfo(const Json::Value& account) {
     if (collaborators_.download_avatar)
       collaborators_.download_avatar(user_info_.avatarUrl);
   } else if (was_signed_in && user_info_.bLogin) {
-    if (vq::text::equals_ignore_case(old_uid, user_info_.uid)) {
+    if (vq::text::equals_ignore_ascii_case(old_uid, user_info_.uid)) {
       BroadcastInfo(kInfoUserRefreshed, roro_vov_ozo::UserInfoParamsObject(user_info_));
     } else {
       // Another user: the old user's cookies must not reach the clients.

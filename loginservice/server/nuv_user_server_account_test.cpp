@@ -191,6 +191,27 @@ TEST_F(AccountMessagesTest, EachChangeSendsItsMessage) {
          EXPECT_EQ(p["uid"], "u2");
          EXPECT_EQ(p["cookies"], "") << "the old user's cookies are not sent";
        }},
+      {"a user whose uid has an s and a k",
+       [](NuvUserServer& s) { s.FiresUserInfo(Account("sk")); },
+       {3},
+       {"GetCookie https://account.test/", "Avatar https://cdn.test/sk.png"},
+       {},
+       nullptr},
+      {"their cookies",
+       [](NuvUserServer& s) { s.SetCookies(u"[{\"Name\":\"sid\"}]"); },
+       {4},
+       {},
+       {kPageNotifyCookies},
+       nullptr},
+      {"a uid that only Unicode folds to theirs (long s, Kelvin sign) is another user",
+       [](NuvUserServer& s) { s.FiresUserInfo(Account("\u017F\u212A")); },
+       {3},
+       {"GetCookie https://account.test/", "Avatar https://cdn.test/\u017F\u212A.png"},
+       {},
+       [](const Json::Value& p) {
+         EXPECT_EQ(p["uid"], "\u017F\u212A");
+         EXPECT_EQ(p["cookies"], "") << "the other user's cookies are not sent";
+       }},
       {"no cookies",
        [](NuvUserServer& s) { s.SetCookies(u""); },
        {4},

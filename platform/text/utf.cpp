@@ -1,5 +1,7 @@
 #include "platform/text/utf.h"
 
+#include <algorithm>
+
 #include "platform/text/case_fold.h"
 
 namespace vq::text {
@@ -121,5 +123,22 @@ bool equals_ignore_case(std::u16string_view a, std::u16string_view b) {
   }
   return true;
 }
+
+namespace {
+
+template <typename Char>
+bool equals_ignore_ascii_case_of(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  const auto lower = [](Char c) { return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c + ('a' - 'A')) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](Char x, Char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+bool equals_ignore_ascii_case(std::u16string_view a, std::u16string_view b) {
+  return equals_ignore_ascii_case_of(a, b);
+}
+
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b) { return equals_ignore_ascii_case_of(a, b); }
 
 }  // namespace vq::text

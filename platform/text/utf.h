@@ -34,4 +34,11 @@ std::u16string widen_ascii(std::string_view s);
 // names.
 bool equals_ignore_case(std::u16string_view a, std::u16string_view b);
 
+// Equality under ASCII case alone: A-Z match a-z, every other unit matches
+// only itself. For names a trust decision rests on (a signer, a library to
+// load, a digest's text), which must match as written: Unicode folding would
+// let a look-alike through (ſ for s, the Kelvin sign for K).
+bool equals_ignore_ascii_case(std::u16string_view a, std::u16string_view b);
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
+
 }  // namespace vq::text

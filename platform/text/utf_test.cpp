@@ -41,35 +41,48 @@ TEST(Utf, LengthsAndCaseInsensitiveEquality) {
   EXPECT_EQ(u16_length(nullptr), 0u);
   EXPECT_EQ(u16_length(u"abc"), 3u);
   EXPECT_EQ(u16_from(nullptr), u"");
+  // `equal` under Unicode folding; `ascii_equal` under ASCII case alone,
+  // which the names of trust decisions use.
   struct Case {
     const char* name;
     std::u16string_view a, b;
     bool equal;
+    bool ascii_equal;
   };
   const Case cases[] = {
-      {"ascii", u"$Recycle.Bin", u"$RECYCLE.BIN", true},
-      {"latin-1", u"ÄRGER", u"ärger", true},
-      {"greek with tonos", u"Όνομα", u"όνομα", true},
-      {"final sigma", u"ΛΈΞΙΣ", u"λέξις", true},
-      {"cyrillic extended", u"Ґрунт", u"ґрунт", true},
-      {"supplementary plane", u"\U00010400x", u"\U00010428X", true},
-      {"same high surrogate, other letter", u"\U00010400", u"\U00010401", false},
+      {"ascii", u"$Recycle.Bin", u"$RECYCLE.BIN", true, true},
+      {"latin-1", u"ÄRGER", u"ärger", true, false},
+      {"greek with tonos", u"Όνομα", u"όνομα", true, false},
+      {"final sigma", u"ΛΈΞΙΣ", u"λέξις", true, false},
+      {"cyrillic extended", u"Ґрунт", u"ґрунт", true, false},
+      {"supplementary plane", u"\U00010400x", u"\U00010428X", true, false},
+      {"same high surrogate, other letter", u"\U00010400", u"\U00010401", false, false},
       {"lone surrogates as they are",
        u"\xD801"
        u"a",
        u"\xD801"
        u"A",
-       true},
-      {"a pair spelt as units folds as its code point", u"\xD801\xDC00", u"\xD801\xDC28", true},
-      {"lone surrogates differ", u"\xDC00", u"\xDC28", false},
-      {"other letters", u"abc", u"abd", false},
-      {"other lengths", u"abc", u"abcd", false},
-      {"dotless i is not I", u"ıd", u"ID", false},
+       true, true},
+      {"a pair spelt as units folds as its code point", u"\xD801\xDC00", u"\xD801\xDC28", true, false},
+      {"lone surrogates differ", u"\xDC00", u"\xDC28", false, false},
+      {"other letters", u"abc", u"abd", false, false},
+      {"other lengths", u"abc", u"abcd", false, false},
+      {"dotless i is not I", u"ıd", u"ID", false, false},
+      {"dotless i for i", u"L\u0131nk", u"Link", false, false},
+      {"dotted capital I for I", u"\u0130D", u"ID", false, false},
+      {"long s for s", u"Corvix \u017Foftware", u"Corvix Software", true, false},
+      {"Kelvin sign for K", u"\u212Aey", u"key", true, false},
+      {"the units beside the letters stay apart", u"@[`{", u"`{@[", false, false},
+      {"empty", u"", u"", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(equals_ignore_case(c.a, c.b), c.equal);
     EXPECT_EQ(equals_ignore_case(c.b, c.a), c.equal);
+    EXPECT_EQ(equals_ignore_ascii_case(c.a, c.b), c.ascii_equal);
+    EXPECT_EQ(equals_ignore_ascii_case(c.b, c.a), c.ascii_equal);
+    const std::string a = to_utf8(c.a), b = to_utf8(c.b);
+    EXPECT_EQ(equals_ignore_ascii_case(std::string_view(a), std::string_view(b)), c.ascii_equal) << "as UTF-8";
   }
 }
 
