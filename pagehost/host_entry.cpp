@@ -55,9 +55,9 @@ int HostMain(int argc, char** argv, BeforeModeHook before_mode) {
   const int32_t result = RunHost(arguments, before_mode);
   // The exit status keeps only the low byte.
   VQ_LOG(result < 0 ? kLogError : kLogTrace, u"PageHost64 ends with 0x%08X", static_cast<uint32_t>(result));
-  // A page server ends at once once its loop is over: the engine is left as
-  // it is, since tearing a browser engine down takes seconds (tens of them
-  // on a loaded machine) while nobody is served any more.
+  // A page server ends at once once its loop is over: the engine has written
+  // what must outlive it (within its own deadline), and nothing else the
+  // process would do at exit is worth waiting for.
   if (HostSwitches::Get().Has(u"WebViewMangerSharedName")) {
     LogRateLimit::WriteAllTotals();
     vq::platform::exit_process_now(result);

@@ -118,6 +118,8 @@ class HostFolders {
   std::string StubEngineLogPath() const { return temp_ / "stub-engine.log"; }
   std::string StubEngineLog() const { return vq::platform::read_whole_file(StubEngineLogPath()); }
   std::string TempFolder() const { return temp_ / "cache/Vaultiq/tmp"; }
+  // Where the hosts keep their caches and profiles.
+  std::string DataFolder() const { return temp_ / "data"; }
   // The host's log messages.
   std::vector<std::u16string> LogMessages() const {
     std::vector<std::u16string> messages;

@@ -52,6 +52,10 @@ const QByteArray& CookieMirror::MarkName() {
 }
 
 void CookieMirror::WhenCaughtUp(std::function<void()> answer) {
+  if (!pages_started_) {
+    answer();
+    return;
+  }
   const uint64_t mark = next_mark_++;
   waiting_.push_back({mark, std::move(answer)});
   QNetworkCookie cookie(MarkName(), QByteArray::number(static_cast<qulonglong>(mark)));
@@ -83,7 +87,13 @@ bool CookieMirror::TakeMark(const QNetworkCookie& cookie) {
   return true;
 }
 
-CookieMirror::CookieMirror(Store store) : store_(std::move(store)) {}
+CookieMirror::CookieMirror(Store store, QList<QNetworkCookie> stored)
+    : store_(std::move(store)), cookies_(std::move(stored)) {}
+
+void CookieMirror::Commit() {
+  // A name no cookie has, at the marks' address: nothing is deleted.
+  store_.remove(QNetworkCookie(QByteArrayLiteral("pagehost-commit")), MarkAddress());
+}
 
 bool CookieMirror::Matches(const QNetworkCookie& cookie, const QUrl& address) {
   if (!DomainMatches(cookie.domain(), address.host()) || !PathMatches(cookie.path(), address.path()))

@@ -19,6 +19,9 @@
 // made before the read has been noticed. Marks are kept out of every read
 // and removed again.
 //
+// The store never signals the cookies it loads from an earlier run, so the
+// mirror starts from those read off the profile's file (stored_cookies.h).
+//
 // Thread: the engine's.
 #pragma once
 
@@ -43,9 +46,10 @@ class CookieMirror final : public QObject {
     std::function<void(const QNetworkCookie& cookie, const QUrl& origin)> remove;
   };
 
-  // Follows a profile's store, starting from every cookie it holds.
-  explicit CookieMirror(QWebEngineCookieStore* store);
-  explicit CookieMirror(Store store);
+  // Follows a profile's store, starting from `stored`, the cookies it
+  // held on disk before it signalled anything.
+  CookieMirror(QWebEngineCookieStore* store, QList<QNetworkCookie> stored);
+  explicit CookieMirror(Store store, QList<QNetworkCookie> stored = {});
 
   // A cookie for `address`; its attributes (path, expiry, flags) are those
   // of `cookie`. An empty domain, or the address's own host, makes a
@@ -58,8 +62,18 @@ class CookieMirror final : public QObject {
   std::string Text(const QUrl& address, const QByteArray& name) const;
 
   // Runs `answer` once the store has noticed every change it made before
-  // now (see above).
+  // now (see above); at once while no page has been made, since then no
+  // change can be on its way (and the engine starts its store only for
+  // a page, so no mark would be noticed).
   void WhenCaughtUp(std::function<void()> answer);
+  // A page has been made: from now on reads wait for their marks.
+  void PagesStarted() { pages_started_ = true; }
+
+  // Asks the store to write every change it holds to disk now rather than
+  // in its next batch (tens of seconds away): a delete is written at once,
+  // and with it everything before it. The writing itself happens later, on
+  // the engine's own thread; the engine's teardown waits for it.
+  void Commit();
 
   // The address and name of the marks.
   static const QUrl& MarkAddress();
@@ -96,4 +110,5 @@ class CookieMirror final : public QObject {
   std::deque<Unconfirmed> unconfirmed_;
   std::deque<Waiting> waiting_;
   uint64_t next_mark_ = 1;
+  bool pages_started_ = false;
 };

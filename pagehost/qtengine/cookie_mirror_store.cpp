@@ -4,11 +4,14 @@
 
 #include "pagehost/qtengine/cookie_mirror.h"
 
-CookieMirror::CookieMirror(QWebEngineCookieStore* store)
+CookieMirror::CookieMirror(QWebEngineCookieStore* store, QList<QNetworkCookie> stored)
     : CookieMirror(
           Store{[store](const QNetworkCookie& cookie, const QUrl& origin) { store->setCookie(cookie, origin); },
-                [store](const QNetworkCookie& cookie, const QUrl& origin) { store->deleteCookie(cookie, origin); }}) {
+                [store](const QNetworkCookie& cookie, const QUrl& origin) { store->deleteCookie(cookie, origin); }},
+          std::move(stored)) {
   connect(store, &QWebEngineCookieStore::cookieAdded, this, &CookieMirror::StoreAdded);
   connect(store, &QWebEngineCookieStore::cookieRemoved, this, &CookieMirror::StoreRemoved);
+  // Loaded now rather than at the first page, though the store signals none
+  // of them.
   store->loadAllCookies();
 }

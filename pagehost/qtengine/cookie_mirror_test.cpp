@@ -275,6 +275,7 @@ TEST_F(CookieMirrorTest, AReadForANameShowsThatNameOnly) {
 // shows every write made before it, and never a mark.
 TEST_F(CookieMirrorTest, AReadIsAnsweredOnceTheStoreNoticedAMarkWrittenAfterIt) {
   CookieMirror mirror(Recorder());
+  mirror.PagesStarted();
   const QUrl site(QStringLiteral("http://h.test/"));
   std::vector<std::string> answers;
   const auto read = [&](const char* name) {
@@ -311,6 +312,44 @@ TEST_F(CookieMirrorTest, AReadIsAnsweredOnceTheStoreNoticedAMarkWrittenAfterIt) 
   read("fourth");
   mirror.StoreAdded(mark(4));
   EXPECT_EQ(answers, (std::vector<std::string>{"third:sid=s-42", "fourth:sid=s-42"}));
+}
+
+// The store never signals the cookies it loads from an earlier run: the
+// mirror starts from those read off its file, shows them from the first
+// read on (at once while no page can have written anything), and follows
+// the store's changes to them like to any other cookie.
+TEST_F(CookieMirrorTest, StoredCookiesAreShownFromTheFirstReadAndFollowTheStoresChanges) {
+  const QUrl site(QStringLiteral("http://h.test/"));
+  QNetworkCookie sid = Stored("sid=old; expires=Fri, 01 Jan 2100 00:00:00 GMT", site);
+  QNetworkCookie wide = Stored("lang=en; expires=Fri, 01 Jan 2100 00:00:00 GMT", site);
+  wide.setDomain(QStringLiteral(".h.test"));
+  CookieMirror mirror(Recorder(), {sid, wide});
+  std::vector<std::string> answers;
+  mirror.WhenCaughtUp([&] { answers.push_back(Read(mirror, site)); });
+  EXPECT_EQ(answers, std::vector<std::string>{"sid=old lang=en"}) << "answered at once before any page";
+  EXPECT_TRUE(sent_.empty()) << "no mark while no page was made";
+  EXPECT_EQ(Read(mirror, QUrl(QStringLiteral("http://sub.h.test/"))), "lang=en");
+
+  // A page signs in again: the store replaces the stored cookie.
+  mirror.PagesStarted();
+  mirror.StoreRemoved(sid);
+  mirror.StoreAdded(Stored("sid=new; expires=Fri, 01 Jan 2100 00:00:00 GMT", site));
+  EXPECT_EQ(Read(mirror, site), "lang=en sid=new");
+  mirror.Delete(site, "lang");
+  EXPECT_EQ(Read(mirror, site), "sid=new");
+}
+
+// Asking the store to write what it holds deletes a name no cookie has, at
+// the marks' address, which no page is ever sent.
+TEST_F(CookieMirrorTest, ACommitDeletesNothingAnyPageOrReadHolds) {
+  const QUrl site(QStringLiteral("http://h.test/"));
+  CookieMirror mirror(Recorder(), {Stored("sid=1; expires=Fri, 01 Jan 2100 00:00:00 GMT", site)});
+  mirror.Commit();
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].kind, "remove");
+  EXPECT_EQ(sent_[0].origin, CookieMirror::MarkAddress());
+  EXPECT_NE(sent_[0].cookie.name(), CookieMirror::MarkName());
+  EXPECT_EQ(Read(mirror, site), "sid=1");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QWebEngineProfile>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -27,12 +28,15 @@
 #include <string>
 #include <vector>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "pagehost/chrome_shell.h"
 #include "pagehost/qtengine/cookie_mirror.h"
 #include "pagehost/qtengine/qt_browser.h"
 #include "pagehost/qtengine/run_from_loop.h"
+#include "pagehost/qtengine/stored_cookies.h"
 #include "platform/privilege/user_identity.h"
+#include "platform/process/exit_deadline.h"
 
 namespace {
 
@@ -171,8 +175,8 @@ class InputForwarder final : public QObject {
 
 class QtEngine final : public EngineHostObject {
  public:
-  QtEngine(ExternalShellApp* app, QWebEngineProfile* profile)
-      : app_(app), profile_(profile), cookies_(profile->cookieStore()) {
+  QtEngine(ExternalShellApp* app, QWebEngineProfile* profile, QList<QNetworkCookie> stored_cookies)
+      : app_(app), profile_(profile), cookies_(profile->cookieStore(), std::move(stored_cookies)) {
     // Pages never download on their own: the host is told (event 23) and
     // files reach the user only through the account service.
     QObject::connect(profile_, &QWebEngineProfile::downloadRequested, &cookies_,
@@ -190,6 +194,7 @@ class QtEngine final : public EngineHostObject {
   int32_t CreateBrowser(ShellWebBrowserEvent* sink, uint64_t parent, const char16_t* url, bool, bool) override {
     if (!sink || ending_)
       return static_cast<int32_t>(0x80004005);  // E_FAIL
+    cookies_.PagesStarted();
     auto* browser = new QtBrowser(app_, sink, profile_, parent, [this](QtBrowser* closed) { Forget(closed); });
     browsers_.push_back(browser);
     const QString first = FromText(url);
@@ -231,7 +236,9 @@ class QtEngine final : public EngineHostObject {
         const int32_t event = code == kEngineGetCookie ? kEngineGetCookieResult : kEngineGetCookieExResult;
         // Answered from the loop, as the host expects of every read, once
         // the store has noticed what pages wrote before it.
-        cookies_.WhenCaughtUp([this, event, address, name] { AnswerCookies(event, address, name); });
+        cookies_.WhenCaughtUp([this, event, address, name] {
+          RunFromLoop(&cookies_, [this, event, address, name] { AnswerCookies(event, address, name); });
+        });
         return 0;
       }
       case kEngineSetProxyStyle: SetProxyStyle(*static_cast<const int32_t*>(record)); return 0;
@@ -239,6 +246,9 @@ class QtEngine final : public EngineHostObject {
       default: return -1;
     }
   }
+
+  // Asks the store to write its cookies now (see CookieMirror::Commit).
+  void CommitCookies() { cookies_.Commit(); }
 
   // The host's loop has ended: every open browser is reported closed.
   void CloseAll() {
@@ -386,6 +396,27 @@ class HostLoop final : public QObject {
   bool ended_ = false;
 };
 
+// The engine writes the profile's cookies to disk in batches, tens of
+// seconds apart; its teardown writes what is left. A few seconds for it,
+// then the host ends anyway: it must not outlive its last client by long.
+constexpr std::chrono::seconds kTeardownDeadline{5};
+
+// Tears the engine down in order: the profile (its stores close and write
+// what they hold), then the application, whose end waits for the engine's
+// threads to finish their writing. Past the deadline the process ends here.
+void TearDown(std::unique_ptr<QWebEngineProfile> profile, std::unique_ptr<QApplication> application,
+              int32_t exit_code) {
+  const vq::platform::ExitDeadline deadline(kTeardownDeadline, exit_code, [] {
+    VQ_LOG(kLogError,
+           u"the engine's teardown took more than %lld s: the host ends without it, and cookies not yet "
+           u"written are lost",
+           static_cast<long long>(kTeardownDeadline.count()));
+    LogRateLimit::WriteAllTotals();
+  });
+  profile.reset();
+  application.reset();
+}
+
 int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
@@ -396,36 +427,41 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
   static int argc = 1;
   static char name[] = "PageHost64";
   static char* argv[] = {name, nullptr};
-  // Neither the application nor the profile is ever torn down: Chromium's
-  // shutdown takes seconds, and the host ends its process at once after its
-  // loop.
-  static QApplication* const application = new QApplication(argc, argv);
-  (void)application;
+  auto application = std::make_unique<QApplication>(argc, argv);
   if (!app->QueryFeature(kFeatureDisableGpu) && !HasHardwareOpenGl()) {
     VQ_LOG(kLogTrace, u"no hardware OpenGL: pages are drawn in software");
     UseSoftwareRendering();
   }
 
-  // One persistent profile per cache folder.
+  // One persistent profile per cache folder. Its stored cookies are read
+  // before the engine opens (and locks) their file.
   const QString cache = FromText(app->GetCachePath());
-  static QWebEngineProfile* const profile = new QWebEngineProfile(QStringLiteral("PageHost"));
+  StoredCookies stored;
+  if (!cache.isEmpty())
+    stored = ReadStoredCookies(cache + QStringLiteral("/Profile/Cookies"));
+  if (!stored.problem.empty())
+    VQ_LOG(kLogError, u"%s", stored.problem);
+  auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("PageHost"));
   if (!cache.isEmpty()) {
     profile->setPersistentStoragePath(cache + QStringLiteral("/Profile"));
     profile->setCachePath(cache + QStringLiteral("/HttpCache"));
   }
   int32_t exit_code = 0;
   {
-    QtEngine engine(app, profile);
+    QtEngine engine(app, profile.get(), std::move(stored.cookies));
     app->SetHostObject(&engine);
     app->OnContextReady(nullptr);
-    if (!pump)
-      return 0;
-    HostLoop loop(pump, &engine);
-    QApplication::exec();
-    exit_code = loop.exit_code();
-    // The closed browsers go before the host's loop does.
+    if (pump) {
+      HostLoop loop(pump, &engine);
+      QApplication::exec();
+      exit_code = loop.exit_code();
+    }
+    // The closed browsers, and with them their pages, go before the profile
+    // does; then the cookies they left are written.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    engine.CommitCookies();
   }
+  TearDown(std::move(profile), std::move(application), exit_code);
   return exit_code;
 }
 

@@ -2,6 +2,8 @@
 // from a test HTTP server: page loads and their events, the page's external
 // function, load errors, new windows, a renderer's end, cookies, and the
 // view's window embedded into a plain X window.
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -322,6 +324,79 @@ TEST_F(QtEngineTest, CookiesOfPagesAndOfTheClientAreReadAndDeleted) {
   const auto deleted = Next(IPC_Process_GetCookie::kName);
   ASSERT_TRUE(deleted) << Seen();
   EXPECT_TRUE(Cookies(*deleted).empty());
+}
+
+// The profile's cookie file, wherever the host keeps its profile.
+std::string CookieFile(const std::string& data_folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data_folder, error)) {
+    if (entry.path().filename() == "Cookies" && entry.path().parent_path().filename() == "Profile")
+      return entry.path().string();
+  }
+  return {};
+}
+
+// "name=value" of the cookies in the engine's file, sorted.
+std::vector<std::string> Stored(const std::string& file) {
+  std::vector<std::string> shown;
+  SQLite::Database db(file, SQLite::OPEN_READONLY);
+  SQLite::Statement query(db, "SELECT name, value FROM cookies");
+  while (query.executeStep())
+    shown.push_back(query.getColumn(0).getString() + "=" + query.getColumn(1).getString());
+  std::sort(shown.begin(), shown.end());
+  return shown;
+}
+
+// A sign-in outlives the host: what a page set, by a header and by script,
+// is on disk once the host has ended right after its last client left (no
+// read through the host in between, which would make the engine write it
+// anyway), the next start's first request carries it, and the first read
+// through a restarted host shows it.
+TEST_F(QtEngineTest, APagesCookiesOutliveTheHostThatEndsAtOnceAndAreReadBackAfterARestart) {
+  const auto sign_in = [](const std::string& run) {
+    return Html("<head><title>Signed in</title><script>document.cookie = 'jsid=" + run +
+                    "; max-age=86400; path=/';</script></head>",
+                {{"Set-Cookie", "sid=" + run + "; Max-Age=86400; Path=/; HttpOnly"}});
+  };
+  server_.Handle("/in1", sign_in("one"));
+  server_.Handle("/in2", sign_in("two"));
+  server_.Handle("/in3", sign_in("three"));
+  const auto sign_in_and_leave = [&](const std::string& path) {
+    ASSERT_TRUE(CreateView(1, server_.url(path)));
+    ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+    client_.Close();
+    ASSERT_EQ(host_.Wait(std::chrono::seconds(30)), 0) << folders_.LogText();
+  };
+  const auto cookie_sent_to = [&](const std::string& path) {
+    for (const auto& request : server_.requests()) {
+      if (request.target == path)
+        return request.header("Cookie");
+    }
+    return std::string("(no request)");
+  };
+
+  sign_in_and_leave("/in1");
+  const std::string file = CookieFile(folders_.DataFolder());
+  ASSERT_FALSE(file.empty()) << "no cookie file";
+  EXPECT_EQ(Stored(file), (std::vector<std::string>{"jsid=one", "sid=one"}));
+
+  ASSERT_TRUE(StartHost());
+  sign_in_and_leave("/in2");
+  EXPECT_EQ(cookie_sent_to("/in2"), "sid=one; jsid=one");
+  EXPECT_EQ(Stored(file), (std::vector<std::string>{"jsid=two", "sid=two"}));
+
+  ASSERT_TRUE(StartHost());
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), vq::text::from_utf8(server_.url("/")), 0u));
+  const auto answer = Next(IPC_Process_GetCookie::kName);
+  ASSERT_TRUE(answer) << Seen() << folders_.LogText();
+  std::vector<std::string> read;
+  for (const CookieHelper::CookieItem& item : Cookies(*answer))
+    read.push_back(vq::text::to_utf8(item.name + u"=" + item.value));
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(read, (std::vector<std::string>{"jsid=two", "sid=two"}));
+  ASSERT_TRUE(CreateView(1, server_.url("/in3")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(cookie_sent_to("/in3"), "sid=two; jsid=two");
 }
 
 TEST_F(QtEngineTest, AViewEmbeddedInAPlainWindowShowsThePageAtItsSize) {
