@@ -214,7 +214,7 @@ bool NuvCustomWndManager::CreateCustomWnd(const CustomWndRequest& request) {
     if (unnamed_log.Allow())
       WriteLog(kLogError, u"NuvCustomWndManager::CreateCustomWnd", __LINE__, u"[%s]CreateCustomWnd failed",
                kCustomModule);
-  } else {
+  } else if (WithinBounds(request)) {
     // A repeated request replaces the window.
     CloseCustomWnd(request.appName, request.functionName);
     auto* made = new NuvCustomWnd(request, env_->app_language(request.appName), env_->windows, windows_);
@@ -233,6 +233,36 @@ bool NuvCustomWndManager::CreateCustomWnd(const CustomWndRequest& request) {
   }
   AnswerWith(*env_, request.appName, request.traceID, kWndEventCustom, made_hwnd);
   return static_cast<bool>(made_hwnd);
+}
+
+bool NuvCustomWndManager::WithinBounds(const CustomWndRequest& request) {
+  const auto fits = [](const std::u16string& name) {
+    // Every UTF-16 unit is at least one UTF-8 byte: a long name is not converted.
+    return name.size() <= kMaxCustomNameBytes && vq::text::to_utf8(name).size() <= kMaxCustomNameBytes;
+  };
+  if (!fits(request.appName) || !fits(request.functionName)) {
+    if (refused_log_.Allow())
+      WriteLog(kLogError, u"NuvCustomWndManager::CreateCustomWnd", __LINE__,
+               u"[%s]CreateCustomWnd refused: a name is longer than %zu bytes", kCustomModule, kMaxCustomNameBytes);
+    return false;
+  }
+  // A request for a kept pair replaces its window, which keeps the count.
+  const auto app = custom_.find(request.appName);
+  const bool kept = app != custom_.end() && app->second.count(request.functionName) != 0;
+  if (!kept && KeptCount() >= kMaxCustomWindows) {
+    if (refused_log_.Allow())
+      WriteLog(kLogError, u"NuvCustomWndManager::CreateCustomWnd", __LINE__,
+               u"[%s]CreateCustomWnd refused: %zu custom windows are kept already", kCustomModule, kMaxCustomWindows);
+    return false;
+  }
+  return true;
+}
+
+size_t NuvCustomWndManager::KeptCount() const {
+  size_t count = 0;
+  for (const auto& [app, windows] : custom_)
+    count += windows.size();
+  return count;
 }
 
 void NuvCustomWndManager::CloseAppWindows(const std::u16string& app_name) {

@@ -24,10 +24,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/log_rate_limit.h"
 #include "loginservice/pagewnd/app_windows.h"
 #include "loginservice/pagewnd/browser_sign_in.h"
 #include "loginservice/pagewnd/service_page_services.h"
 #include "loginservice/server/common_page.h"
+#include "userpipe/pipe_records.h"
 
 namespace nuv_page {
 
@@ -89,13 +91,26 @@ class NuvWndManager {
 
 class NuvCustomWndManager {
  public:
+  // Any client of the service's pipe, and any account page, asks for custom
+  // windows by names of its choosing, so both bounds hold whatever it asks.
+  // The most custom windows kept at once, over every application: a client
+  // may name any application, so a bound per name would bound no client;
+  // and each window is a view of the browser host, which serves the service
+  // 64 in all, so half stay free for the login, account and common pages.
+  static constexpr size_t kMaxCustomWindows = 32;
+  // The longest application or function name (UTF-8 bytes): the bound a
+  // registration holds the same names to.
+  static constexpr size_t kMaxCustomNameBytes = roro_vov_ozo::kMaxAppInfoTextBytes;
+
   NuvCustomWndManager(const WindowManagerEnv* env, PageWindowManagers* windows) : env_(env), windows_(windows) {}
   NuvCustomWndManager(const NuvCustomWndManager&) = delete;
   NuvCustomWndManager& operator=(const NuvCustomWndManager&) = delete;
 
   // True when a window was made; a kept window of the same application and
-  // function is closed and replaced. Answered when the request has a trace
-  // id.
+  // function is closed and replaced. A request without both names, with a
+  // name past kMaxCustomNameBytes, or for a new pair while kMaxCustomWindows
+  // are kept makes nothing (logged, rate-limited). Answered when the request
+  // has a trace id, with no window when none was made.
   bool CreateCustomWnd(const CustomWndRequest& request);
   // Every custom window of the application, its name ignoring case.
   void CloseAppWindows(const std::u16string& app_name);
@@ -112,10 +127,14 @@ class NuvCustomWndManager {
  private:
   // Posts WM_CLOSE to the windows of every application `closing` names.
   void CloseWhere(const std::function<bool(const std::u16string& app_name)>& closing);
+  // Whether the request, named, stays within the bounds; logs when not.
+  bool WithinBounds(const CustomWndRequest& request);
+  size_t KeptCount() const;
 
   const WindowManagerEnv* env_;
   PageWindowManagers* windows_;
   std::map<std::u16string, std::map<std::u16string, std::pair<NuvCustomWnd*, vq::win::Hwnd>>> custom_;
+  LogRateLimit refused_log_{u"refused custom windows"};
 };
 
 class AccountWindows final : public PageWindowManagers, public PageWindowOpeners {

@@ -76,13 +76,7 @@ class WindowManagersTest : public ::testing::Test {
       else
         windows_->ShowAccountWnd(request);
     } else if (op == "custom") {
-      CustomWndRequest request;
-      request.appName = from_utf8(app);
-      request.functionName = func == "-" ? u"" : from_utf8(func);
-      request.url = u"http://127.0.0.1:8123/custom.html";
-      request.traceID = from_utf8(step);
-      request.width = request.height = size;
-      windows_->CreateCustomWnd(request);
+      Custom(from_utf8(app), func == "-" ? u"" : from_utf8(func), size, from_utf8(step));
     } else if (op == "leave") {
       server_side_->CloseAppWindows(from_utf8(app));
     } else if (op == "lastleaves") {
@@ -92,6 +86,20 @@ class WindowManagersTest : public ::testing::Test {
     }
     session_.desktop().pump_until_idle();
   }
+  // A custom window request with a trace id; whether a window was made.
+  bool Custom(const std::u16string& app, const std::u16string& func, int size = 0, const std::u16string& trace = u"t") {
+    CustomWndRequest request;
+    request.appName = app;
+    request.functionName = func;
+    request.url = u"http://127.0.0.1:8123/custom.html";
+    request.traceID = trace;
+    request.width = request.height = size;
+    const bool made = windows_->CreateCustomWnd(request);
+    session_.desktop().pump_until_idle();
+    return made;
+  }
+  // The window the last answer named, 0 when none.
+  int64_t LastAnswered() const { return services_.answers.empty() ? -1 : services_.answers.back().second.hWnd; }
   // "#n": the n-th distinct window answered; "#0": none.
   std::string Label(Hwnd hwnd) {
     if (!hwnd)
@@ -217,6 +225,78 @@ TEST_F(WindowManagersTest, RequestsWithoutAFunctionNameAreAnsweredEachWithABound
     failed += line.message == u"[NuvCustomManager]CreateCustomWnd failed";
   EXPECT_GT(failed, 0u);
   EXPECT_LE(failed, LogRateLimit::kDefaultMaxLines);
+}
+
+TEST_F(WindowManagersTest, PastTheMostCustomWindowsANewPairIsRefusedAndLoggedAndAKeptPairStillReplaced) {
+  constexpr size_t kMax = NuvCustomWndManager::kMaxCustomWindows;
+  const std::u16string refused = u"[NuvCustomManager]CreateCustomWnd refused: " + from_utf8(std::to_string(kMax)) +
+                                 u" custom windows are kept already";
+  const auto custom_hwnd = [this](const std::u16string& app, const std::u16string& func) {
+    const NuvCustomWnd* window = windows_->custom().CustomWnd(app, func);
+    return window != nullptr ? window->GetHwnd() : Hwnd{};
+  };
+  // Two applications share the bound.
+  for (size_t i = 0; i < kMax; ++i)
+    ASSERT_TRUE(Custom(i % 2 ? u"A" : u"B", from_utf8("f" + std::to_string(i))));
+  EXPECT_EQ(windows_->custom().Handles().size(), kMax);
+
+  const size_t mark = vq::testing::LogCapture::Mark();
+  EXPECT_FALSE(Custom(u"C", u"vip")) << "a new application";
+  EXPECT_EQ(LastAnswered(), 0);
+  EXPECT_FALSE(Custom(u"A", u"new")) << "a new function of a kept application";
+  EXPECT_EQ(LastAnswered(), 0);
+  EXPECT_TRUE(vq::testing::LogCapture::Has(mark, u"NuvCustomWndManager::CreateCustomWnd", refused));
+  EXPECT_EQ(windows_->custom().Handles().size(), kMax);
+
+  const Hwnd replaced = custom_hwnd(u"A", u"f1");
+  EXPECT_TRUE(Custom(u"A", u"f1")) << "a kept pair is replaced";
+  EXPECT_NE(custom_hwnd(u"A", u"f1"), replaced);
+  EXPECT_FALSE(is_window(replaced));
+  EXPECT_EQ(LastAnswered(), static_cast<int64_t>(custom_hwnd(u"A", u"f1").value));
+  EXPECT_EQ(windows_->custom().Handles().size(), kMax) << "counted once";
+  EXPECT_FALSE(Custom(u"C", u"vip")) << "the replacement took its predecessor's place";
+
+  destroy_window(custom_hwnd(u"B", u"f0"));
+  EXPECT_TRUE(Custom(u"C", u"vip")) << "a window that went freed its place";
+  for (const Hwnd hwnd : windows_->custom().Handles())
+    seen_.push_back(hwnd);
+}
+
+TEST_F(WindowManagersTest, ACustomWindowNamePastTheRegistrationsBoundIsRefusedAndLogged) {
+  constexpr size_t kMax = NuvCustomWndManager::kMaxCustomNameBytes;
+  const std::u16string refused = u"[NuvCustomManager]CreateCustomWnd refused: a name is longer than " +
+                                 from_utf8(std::to_string(kMax)) + u" bytes";
+  struct Case {
+    const char* name;
+    std::u16string app, func;
+    bool made;
+  };
+  const Case cases[] = {
+      {"an application name at the bound", std::u16string(kMax, u'a'), u"vip", true},
+      {"an application name a byte past it", std::u16string(kMax + 1, u'a'), u"vip", false},
+      {"a function name at the bound", u"A", std::u16string(kMax, u'f'), true},
+      {"a function name a byte past it", u"A", std::u16string(kMax + 1, u'f'), false},
+      {"two-byte characters at the bound", std::u16string(kMax / 2, u'\u00E9'), u"vip", true},
+      {"two-byte characters a byte past it", std::u16string(kMax / 2, u'\u00E9') + u"a", u"vip", false},
+      {"three-byte characters under it", u"A", std::u16string(kMax / 3, u'\u4E2D'), true},
+      {"three-byte characters past it in fewer units", std::u16string(kMax / 3 + 1, u'\u4E2D'), u"vip", false},
+      {"a name of a mebibyte", u"A", std::u16string(1 << 20, u'f'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t mark = vq::testing::LogCapture::Mark();
+    EXPECT_EQ(Custom(c.app, c.func), c.made);
+    if (c.made) {
+      EXPECT_NE(LastAnswered(), 0);
+    } else {
+      EXPECT_EQ(LastAnswered(), 0);
+      EXPECT_TRUE(vq::testing::LogCapture::Has(mark, u"NuvCustomWndManager::CreateCustomWnd", refused));
+    }
+    for (const Hwnd hwnd : windows_->custom().Handles())
+      destroy_window(hwnd);
+    session_.desktop().pump_until_idle();
+    EXPECT_TRUE(windows_->custom().Handles().empty());
+  }
 }
 
 TEST_F(WindowManagersTest, PageAddressesCarryTheApplicationsNamesAsQueryValues) {
