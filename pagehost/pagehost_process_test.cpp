@@ -115,6 +115,23 @@ TEST_F(PageHostProcessTest, TheHostEndsWithZeroAtTheCheckAfterItsLastClientLeft)
       << engine_log;
 }
 
+// The host ends its process without running destructors, so its log limits
+// write the totals of the lines they held back before it does.
+TEST_F(PageHostProcessTest, TheLinesALogLimitHeldBackAreCountedInTheLogAsTheHostEnds) {
+  HostProcess host;
+  ASSERT_TRUE(StartServer(host, {"--ClientWaitTimeout=100"}));
+  RawPageClient client;
+  ASSERT_TRUE(ConnectClient(client));
+  // 64 views are served; each of the 300 after them is refused with a line.
+  for (uint32_t id = 1; id <= 64 + 300; ++id)
+    ASSERT_TRUE((client.SendMessage<IPC_Process_CreateView>(id, 0u, 0, 0, 0, 0, std::u16string(u"{\"url\":\"x:y\"}"))));
+  ASSERT_TRUE(client.ReceiveNamed(IPC_ViewHost_OnInitViewReady::kName));
+  client.Close();
+  EXPECT_EQ(host.Wait(), 0);
+  EXPECT_TRUE(folders_.Logged(u"Further lines of refused views are not written")) << folders_.LogText();
+  EXPECT_TRUE(folders_.Logged(u"44 lines of refused views were not written")) << folders_.LogText();
+}
+
 TEST_F(PageHostProcessTest, AClientOfAnotherUserIsTurnedAwayAndListeningGoesOn) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "only root can connect as another user";
