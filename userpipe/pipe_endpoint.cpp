@@ -159,7 +159,7 @@ void pipe::DropStalledPeer() {
   // A peer can connect and stop reading again and again.
   static LogRateLimit dropped_log(u"dropped peers that do not read");
   if (dropped_log.Allow())
-    VQ_LOG(kLogWarn, u"connection %I64u is dropped: its peer does not read (%zu bytes waiting)", id_, unsent_bytes_);
+    VQ_LOG(kLogError, u"connection %I64u is dropped: its peer does not read (%zu bytes waiting)", id_, unsent_bytes_);
   stalled_ = true;
   transfers_->CancelAll();  // the frame in flight goes with its request
   waiting_writes_.clear();

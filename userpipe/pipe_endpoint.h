@@ -111,6 +111,10 @@ class pipe {
   // The memory the connection holds: its read buffer and unsent frames; at
   // most kMaxConnectionBytes.
   size_t HeldBytes() const { return reader_.HeldBytes() + unsent_bytes_; }
+  // The part of HeldBytes that are frames to the peer not yet out: more than
+  // 0 while the peer has not taken everything written to it, or the end of
+  // the last write has not reached the window's thread yet.
+  size_t UnsentBytes() const { return unsent_bytes_; }
 
  private:
   struct Transfers;

@@ -39,7 +39,7 @@ std::unique_ptr<PipeIoRequest> ConnectRequest(uint64_t id, win::Hwnd window, lon
 
 }  // namespace
 
-server::server() = default;
+server::server(size_t max_held_bytes) : max_held_bytes_(max_held_bytes) {}
 
 server::~server() {
   // Waiting connects and open transfers stop before the window goes.
@@ -91,7 +91,9 @@ HRESULT server::Send(uint64_t client, std::string_view text) {
   const auto it = connected_.find(client);
   if (it == connected_.end() || !it->second || !it->second->is_open())
     return E_UNEXPECTED;
-  return it->second->PostWrite(BuildPipeFrame(text));
+  const HRESULT result = it->second->PostWrite(BuildPipeFrame(text));
+  KeepHeldBytesBoundLater();
+  return result;
 }
 
 HRESULT server::Broadcast(std::string_view text) {
@@ -101,6 +103,7 @@ HRESULT server::Broadcast(std::string_view text) {
     if (client && client->is_open())
       client->PostWrite(BuildPipeFrame(text));
   }
+  KeepHeldBytesBoundLater();
   return S_OK;
 }
 
@@ -108,6 +111,7 @@ HRESULT server::Stop() {
   if (!window() || !win::is_window(window()))
     return E_UNEXPECTED;
   Destroy();
+  held_check_armed_ = false;  // its timer went with the window
   return S_OK;
 }
 
@@ -135,7 +139,15 @@ size_t server::HeldBytes() const {
 HRESULT server::OnIoComplete(PipeIoRequest* request) {
   if (!request)
     return E_INVALIDARG;
-  const std::unique_ptr<PipeIoRequest> owned(request);
+  const HRESULT result = HandleIo(std::unique_ptr<PipeIoRequest>(request));
+  // After the event, not inside it: closing a client runs
+  // onClientDisconnected, which must not come while the user server is
+  // still handling that client's message or walking its clients.
+  KeepHeldBytesBound();
+  return result;
+}
+
+HRESULT server::HandleIo(std::unique_ptr<PipeIoRequest> owned) {
   const uint64_t id = owned->connection;
   if (owned->kind == PipeIoRequest::kConnect)
     return OnConnectComplete(*owned);
@@ -177,7 +189,7 @@ HRESULT server::OnConnectComplete(const PipeIoRequest& request) {
   }
   if (connected_.size() >= kMaxPipeClients) {
     if (refused_log_.Allow())
-      VQ_LOG(kLogWarn, u"a client is refused: %zu clients are connected already", connected_.size());
+      VQ_LOG(kLogError, u"a client is refused: %zu clients are connected already", connected_.size());
     fd.reset();
     KeepListening();
     return HRESULT_FROM_WIN32(YY::Base::ERROR_PIPE_BUSY);
@@ -203,6 +215,46 @@ void server::CloseClient(uint64_t id) {
     closing->NotifyClosed();
 }
 
+void server::KeepHeldBytesBound() {
+  for (size_t held = HeldBytes(); held > max_held_bytes_; held = HeldBytes()) {
+    const auto victim = GreediestPeer();
+    if (victim == connected_.end())
+      return;
+    const uint64_t id = victim->first;
+    if (held_bytes_log_.Allow())
+      VQ_LOG(kLogError,
+             u"connection %I64u is dropped: the clients hold %zu bytes, more than %zu; it holds %zu, of them %zu "
+             u"bytes it has not read",
+             id, held, max_held_bytes_, victim->second->HeldBytes(), victim->second->UnsentBytes());
+    // Its frames go with the pipe, now or, for a write still in flight,
+    // once the canceled transfer hands its request back.
+    CloseClient(id);
+  }
+}
+
+void server::KeepHeldBytesBoundLater() {
+  if (held_check_armed_ || !window() || HeldBytes() <= max_held_bytes_)
+    return;
+  held_check_armed_ = win::set_timer(window(), kHeldBytesTimerId, 0, nullptr) != 0;
+}
+
+server::Clients::const_iterator server::GreediestPeer() const {
+  // A peer with frames not yet out has not taken what was written to it: it
+  // does not read, or not as fast as it makes the server write. Those go
+  // first, the one holding the most first (its read buffer counts too). A
+  // peer that takes everything holds only the frame it is sending: it goes
+  // only once no peer leaving frames unread is left, again the one holding
+  // the most, so a client that sends a large frame but reads is the last to
+  // pay for one that never reads.
+  const auto rank = [](const pipe& client) { return std::pair(client.UnsentBytes() != 0, client.HeldBytes()); };
+  auto greediest = connected_.end();
+  for (auto it = connected_.begin(); it != connected_.end(); ++it) {
+    if (it->second && (greediest == connected_.end() || rank(*it->second) > rank(*greediest->second)))
+      greediest = it;
+  }
+  return greediest;
+}
+
 void server::KeepListening() {
   if (!window() || !win::is_window(window()) || !pending_.empty())
     return;
@@ -214,6 +266,10 @@ HRESULT server::OnTimer(uintptr_t id) {
   if (id == kRelistenTimerId) {
     win::kill_timer(window(), kRelistenTimerId);
     KeepListening();
+  } else if (id == kHeldBytesTimerId) {
+    win::kill_timer(window(), kHeldBytesTimerId);
+    held_check_armed_ = false;
+    KeepHeldBytesBound();
   }
   return S_OK;
 }

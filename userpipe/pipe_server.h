@@ -15,11 +15,24 @@
 // them to the endpoint's mailbox (pipe_endpoint.h); every callback, map and
 // write runs on the thread that called Create. A client is closed - removed,
 // then onClientDisconnected once - when a transfer fails (the end of its
-// stream included), it sends a bad frame or it leaves more answers unread
-// than the pipe keeps (pipe_endpoint.h). At most kMaxPipeClients are
+// stream included), it sends a bad frame, it leaves more answers unread
+// than the pipe keeps (pipe_endpoint.h) or it is the greediest while the
+// clients together hold too much (below). At most kMaxPipeClients are
 // connected at once; a client beyond them is logged (LogRateLimit) and its
 // connection closed at once, without a callback, and listening goes on. Client ids are
 // connection ids (never 0, never reused). Results are HRESULTs.
+//
+// Besides each connection's own bound, what all of them hold together (the
+// frames being received and the frames waiting to go out, HeldBytes) is
+// kept under one bound, kMaxHeldBytes unless the constructor is given
+// another. Past it, clients are closed one after the other, the greediest
+// first (GreediestPeer), until the total is under the bound again; each
+// closing is logged (LogRateLimit) and runs onClientDisconnected like any
+// other. The check runs at the end of every transfer's event, never inside
+// one (a client must not go while the user server handles its message); a
+// Send or Broadcast outside such an event has it run soon after on the
+// window's timer (kHeldBytesTimerId). So between events the clients hold at
+// most the bound; inside one, the bound and what that event adds.
 #pragma once
 
 #include <cstdint>
@@ -37,13 +50,25 @@ namespace roro_vov_ozo {
 
 inline constexpr uintptr_t kRelistenTimerId = 1;
 inline constexpr uint32_t kRelistenIntervalMs = 100;
+inline constexpr uintptr_t kHeldBytesTimerId = 2;
 // The pipe's limit of instances: each connection holds a descriptor and its
 // buffers, so a flood of idle connections must end somewhere.
 inline constexpr size_t kMaxPipeClients = 255;
+// What all connections together may hold, about 32 MiB. The pipe's messages
+// are JSON texts of a few hundred bytes, so real clients hold a read chunk
+// each (every instance at once: about 16 MiB, never a reason to close one);
+// the rest is room for one peer at its own limit, far more than any real
+// exchange needs. Without it, peers that send large frames and never read
+// could make the service hold every connection's limit at once (about
+// 4 GiB). It is kept well below what the service may use because handling a
+// large frame also costs a few copies of its text for a moment, and the
+// allocator does not give every freed buffer back.
+inline constexpr size_t kMaxHeldBytes = kMaxPipeClients * kPipeReadChunk + kMaxConnectionBytes;
 
 class server : public base {
  public:
-  server();
+  // `max_held_bytes`: the bound on what all connections hold together.
+  explicit server(size_t max_held_bytes = kMaxHeldBytes);
   ~server() override;
 
   // One more waiting instance. With `first_instance` the name's listener is
@@ -65,7 +90,8 @@ class server : public base {
   bool IsConnected(uint64_t client) const;
   std::vector<uint64_t> ConnectedClients() const;
   size_t WaitingInstances() const { return pending_.size(); }
-  // The memory the connected clients hold (pipe::HeldBytes).
+  // The memory the connected clients hold (pipe::HeldBytes summed): between
+  // events at most the bound the server was made with.
   size_t HeldBytes() const;
 
   HRESULT OnIoComplete(PipeIoRequest* request) override;
@@ -82,16 +108,30 @@ class server : public base {
  private:
   struct Instance;
 
+  using Clients = std::map<uint64_t, std::shared_ptr<pipe>>;
+
+  HRESULT HandleIo(std::unique_ptr<PipeIoRequest> request);
   HRESULT StartInstance(YY::Base::IO::AsyncPipe instance);
   HRESULT OnConnectComplete(const PipeIoRequest& request);
   void CloseClient(uint64_t id);
+  // Closes the greediest clients until the others hold at most the bound.
+  void KeepHeldBytesBound();
+  // KeepHeldBytesBound on the timer, when the clients hold too much now.
+  void KeepHeldBytesBoundLater();
+  // The client to close first while the clients hold too much; end() for
+  // none.
+  Clients::const_iterator GreediestPeer() const;
   // Listen(false), or the relisten timer when that fails.
   void KeepListening();
 
   YY::Base::IO::AsyncPipe listener_;  // never connects; the instances share its listener
   std::map<uint64_t, std::unique_ptr<Instance>> pending_;
-  std::map<uint64_t, std::shared_ptr<pipe>> connected_;
-  LogRateLimit refused_log_{u"refused pipe clients"};  // a peer can connect without end
+  Clients connected_;
+  const size_t max_held_bytes_;
+  bool held_check_armed_ = false;  // kHeldBytesTimerId is set
+  // A peer can connect without end, and be closed for what it holds as often.
+  LogRateLimit refused_log_{u"refused pipe clients"};
+  LogRateLimit held_bytes_log_{u"pipe clients closed for the memory the clients hold"};
 };
 
 }  // namespace roro_vov_ozo

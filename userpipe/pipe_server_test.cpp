@@ -12,9 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,9 +49,19 @@ struct Event {
 
 class Recorder final : public server {
  public:
+  explicit Recorder(size_t max_held_bytes = kMaxHeldBytes) : server(max_held_bytes) {}
   HRESULT on_message(uint64_t client, const std::string& text) override {
-    events.push_back({"message", client, text});
+    // An echo answers as the service's function query does, with what it was
+    // asked; its texts are not kept.
+    if (echo)
+      Send(client, text);
+    events.push_back({"message", client, echo ? "" : text});
     return 0;
+  }
+  HRESULT OnIoComplete(PipeIoRequest* request) override {
+    const HRESULT result = server::OnIoComplete(request);
+    most_held = std::max(most_held, HeldBytes());
+    return result;
   }
   HRESULT onClientConnected(uint64_t client) override {
     events.push_back({"connected", client, ""});
@@ -65,6 +78,8 @@ class Recorder final : public server {
     return n;
   }
   std::vector<Event> events;
+  bool echo = false;
+  size_t most_held = 0;  // after any transfer's event
 };
 
 // Runs this thread's messages until `done` holds; false when a real-time
@@ -98,15 +113,17 @@ class PipeServerTest : public ::testing::Test {
   }
 
   // A client the server has taken; its id is the latest "connected".
-  UniqueFd Connect() {
-    const int before = server_.Count("connected");
-    vq::platform::Connection c = vq::platform::connect_user_socket(server_.path(), vq::platform::deadline_after(2s));
+  UniqueFd Connect() { return Connect(server_); }
+  static UniqueFd Connect(Recorder& server) {
+    const int before = server.Count("connected");
+    vq::platform::Connection c = vq::platform::connect_user_socket(server.path(), vq::platform::deadline_after(2s));
     EXPECT_EQ(c.status, vq::platform::ConnectStatus::connected);
-    EXPECT_TRUE(PumpUntil([&] { return server_.Count("connected") == before + 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return server.Count("connected") == before + 1; }));
     return std::move(c.fd);
   }
-  uint64_t LastClient() const {
-    for (auto it = server_.events.rbegin(); it != server_.events.rend(); ++it) {
+  uint64_t LastClient() const { return LastClient(server_); }
+  static uint64_t LastClient(const Recorder& server) {
+    for (auto it = server.events.rbegin(); it != server.events.rend(); ++it) {
       if (it->what == "connected")
         return it->client;
     }
@@ -326,6 +343,49 @@ TEST_F(PipeServerTest, ALargeFramesMemoryGoesOnceItIsDelivered) {
   EXPECT_LE(server_.HeldBytes(), kPipeReadChunk);
 }
 
+constexpr char16_t kStalledDrop[] = u"roro_vov_ozo::pipe::DropStalledPeer";
+constexpr char16_t kBoundDrop[] = u"roro_vov_ozo::server::KeepHeldBytesBound";
+
+// Whether `function` logged that it dropped connection `id`, at a level
+// that is written whatever the log switch says.
+bool DropLogged(const std::vector<vq::testing::LogLine>& lines, std::u16string_view function, uint64_t id) {
+  const std::u16string dropped = u"connection " + vq::text::widen_ascii(std::to_string(id)) + u" is dropped";
+  for (const vq::testing::LogLine& line : lines) {
+    if (line.function == function && line.level == u"err:" && line.message.starts_with(dropped))
+      return true;
+  }
+  return false;
+}
+
+// Writes `stream` on every peer as its socket takes it, running this
+// thread's loop between rounds, until each has written all of it or was
+// closed by the server (its descriptor is reset then); false when a
+// generous number of rounds runs out first.
+bool WriteWhilePumping(std::vector<UniqueFd>& peers, std::string_view stream) {
+  std::vector<size_t> written(peers.size(), 0);
+  for (int round = 0; round < 100000; ++round) {
+    std::vector<pollfd> waiting;
+    for (size_t i = 0; i < peers.size(); ++i) {
+      if (!peers[i].valid() || written[i] == stream.size())
+        continue;
+      const ssize_t n =
+          ::send(peers[i].get(), stream.data() + written[i], stream.size() - written[i], MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        peers[i] = UniqueFd();
+        continue;
+      }
+      written[i] += n > 0 ? static_cast<size_t>(n) : 0;
+      if (written[i] < stream.size())
+        waiting.push_back({peers[i].get(), POLLOUT, 0});
+    }
+    if (waiting.empty())
+      return true;
+    ::poll(waiting.data(), waiting.size(), 1);
+    win::MessageLoop().run_until_idle();
+  }
+  return false;
+}
+
 TEST_F(PipeServerTest, AClientThatNeverReadsIsDroppedAndItsAnswersFreed) {
   const size_t mark = vq::testing::LogCapture::Mark();
   UniqueFd stalled = Connect();
@@ -346,15 +406,119 @@ TEST_F(PipeServerTest, AClientThatNeverReadsIsDroppedAndItsAnswersFreed) {
   ASSERT_TRUE(PumpUntil([&] { return server_.Count("disconnected") == 1; }));
   EXPECT_EQ(server_.events.back(), (Event{"disconnected", stalled_id, ""}));
   EXPECT_LE(server_.HeldBytes(), 2 * kPipeReadChunk) << "its answers went with it";
-  const std::u16string dropped = u"connection " + vq::text::widen_ascii(std::to_string(stalled_id)) + u" is dropped";
-  bool logged = false;
-  for (const vq::testing::LogLine& line : vq::testing::LogCapture::LinesSince(mark))
-    logged = logged || (line.function == u"roro_vov_ozo::pipe::DropStalledPeer" && line.message.starts_with(dropped));
-  EXPECT_TRUE(logged);
+  EXPECT_TRUE(DropLogged(vq::testing::LogCapture::LinesSince(mark), kStalledDrop, stalled_id));
 
   ASSERT_EQ(server_.Broadcast("{}"), 0);
   EXPECT_EQ(Read(reading, 22), Frame("{}")) << "the reading client is served on";
   EXPECT_TRUE(server_.IsConnected(reading_id));
+}
+
+TEST_F(PipeServerTest, PastTheBoundTheGreediestPeerThatLeavesFramesUnreadGoesFirst) {
+  // C and B leave answers of 2 MiB and 1 MiB unread, D is idle, then A, which
+  // takes everything written to it, sends one whole frame: its buffer holds
+  // 1, 2, then 4 MiB as it comes. With a chunk each, the peers hold about
+  // 3.2 MiB before A sends, then 4.2, 5.2 and 7.2 MiB.
+  constexpr size_t kMiB = 1024 * 1024;
+  struct Case {
+    const char* name;
+    size_t bound;
+    std::string dropped;  // in the order they go
+  };
+  const Case cases[] = {
+      {"the non-reader holding the most, not the sender holding more", 6 * kMiB, "C"},
+      {"then the next non-reader", 5 * kMiB, "CB"},
+      {"the sender once no non-reader is left", 4 * kMiB, "CBA"},
+  };
+  const std::string frame = Frame(std::string(4 * kMiB, 'a'));
+  char16_t n = u'0';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t mark = vq::testing::LogCapture::Mark();
+    Recorder server(c.bound);
+    ASSERT_EQ(server.Create(kName + std::u16string(u"_Bound") + ++n), 0);
+    ASSERT_EQ(server.Listen(true), 0);
+    std::map<char, UniqueFd> peers;
+    std::map<char, uint64_t> ids;
+    std::map<uint64_t, char> names;
+    for (const char name : std::string("ABCD")) {
+      peers[name] = Connect(server);
+      ids[name] = LastClient(server);
+      names[ids[name]] = name;
+    }
+    ASSERT_EQ(server.Send(ids['C'], std::string(kMiB, 'c')), 0);
+    ASSERT_EQ(server.Send(ids['C'], std::string(kMiB, 'c')), 0);
+    ASSERT_EQ(server.Send(ids['B'], std::string(kMiB, 'b')), 0);
+    win::MessageLoop().run_until_idle();
+    ASSERT_EQ(server.Count("disconnected"), 0) << "under the bound before A sends";
+
+    std::vector<UniqueFd> sender;
+    sender.push_back(std::move(peers['A']));
+    ASSERT_TRUE(WriteWhilePumping(sender, frame));
+    ASSERT_TRUE(PumpUntil([&] { return server.Count("message") == 1 || !server.IsConnected(ids['A']); }));
+    win::MessageLoop().run_until_idle();
+    std::string dropped;
+    for (const Event& e : server.events)
+      dropped += e.what == "disconnected" ? std::string(1, names[e.client]) : "";
+    EXPECT_EQ(dropped, c.dropped);
+    EXPECT_EQ(server.Count("message"), c.dropped.find('A') != std::string::npos ? 0 : 1) << "A's frame came whole";
+    EXPECT_LE(server.most_held, c.bound);
+    EXPECT_TRUE(server.IsConnected(ids['D']));
+    const std::vector<vq::testing::LogLine> lines = vq::testing::LogCapture::LinesSince(mark);
+    for (const char name : c.dropped)
+      EXPECT_TRUE(DropLogged(lines, kBoundDrop, ids[name])) << name;
+  }
+}
+
+TEST_F(PipeServerTest, ASendPastTheBoundClosesTheGreediestNonReaderAfterTheCallNotInsideIt) {
+  constexpr size_t kMiB = 1024 * 1024;
+  Recorder server(3 * kMiB);
+  ASSERT_EQ(server.Create(kName + std::u16string(u"_Send")), 0);
+  ASSERT_EQ(server.Listen(true), 0);
+  UniqueFd greedy = Connect(server);
+  const uint64_t greedy_id = LastClient(server);
+  UniqueFd other = Connect(server);
+  const uint64_t other_id = LastClient(server);
+  ASSERT_EQ(server.Send(greedy_id, std::string(kMiB, 'g')), 0);
+  ASSERT_EQ(server.Send(greedy_id, std::string(kMiB, 'g')), 0);
+  ASSERT_EQ(server.Send(other_id, std::string(kMiB, 'o')), 0) << "past the bound";
+  EXPECT_EQ(server.Count("disconnected"), 0) << "the caller may be walking its clients";
+  ASSERT_TRUE(PumpUntil([&] { return server.Count("disconnected") == 1; }));
+  EXPECT_EQ(server.events.back(), (Event{"disconnected", greedy_id, ""}));
+  EXPECT_LE(server.HeldBytes(), 3 * kMiB);
+  EXPECT_TRUE(server.IsConnected(other_id));
+}
+
+TEST_F(PipeServerTest, PeersSendingLargeFramesThatNeverReadStayWithinTheBoundEachDropLogged) {
+  const size_t mark = vq::testing::LogCapture::Mark();
+  server_.echo = true;
+  std::vector<UniqueFd> peers;
+  std::vector<uint64_t> ids;
+  for (size_t i = 0; i + 1 < kMaxPipeClients; ++i) {  // room for one more
+    peers.push_back(Connect());
+    ids.push_back(LastClient());
+  }
+  // Four frames of 3.9 MiB each, every one answered with as much, which none
+  // of the peers reads.
+  const std::string frame = Frame(std::string(kMaxPipePayload / 40 * 39, 'q'));
+  ASSERT_TRUE(WriteWhilePumping(peers, frame + frame + frame + frame));
+  ASSERT_TRUE(PumpUntil([&] { return server_.ConnectedClients().empty(); }));
+  EXPECT_LE(server_.most_held, kMaxHeldBytes);
+  EXPECT_EQ(server_.HeldBytes(), 0u);
+
+  // Fewer drops than a limiter writes lines for, so each has its line.
+  const std::vector<vq::testing::LogLine> lines = vq::testing::LogCapture::LinesSince(mark);
+  size_t for_the_bound = 0;
+  for (const uint64_t id : ids) {
+    SCOPED_TRACE(id);
+    const bool bound = DropLogged(lines, kBoundDrop, id);
+    for_the_bound += bound ? 1 : 0;
+    EXPECT_TRUE(bound || DropLogged(lines, kStalledDrop, id));
+  }
+  EXPECT_GT(for_the_bound, 0u) << "the bound was met";
+
+  UniqueFd fresh = Connect();
+  Write(fresh, Frame("{}"));
+  EXPECT_EQ(Read(fresh, 22), Frame("{}")) << "a fresh client is served";
 }
 
 TEST_F(PipeServerTest, ASecondServerOfTheNameIsRefused) {
