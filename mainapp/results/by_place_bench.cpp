@@ -1,6 +1,7 @@
 // Tests only, run by tools/bench/byplace-bench.sh (not by CTest): the left
 // bar over a large scan. VQ_BENCH_IMAGE names the NTFS image (drive C).
-// Prints, in milliseconds of wall time:
+// Prints, in milliseconds of wall time (those the script judges with every
+// digit the clock gives):
 //   update    one view-refresh notice to both trees applied (the take steps
 //             on DATA, then the UI steps), with the UI steps' own share
 //   rebuild   flattening the folder tree with every folder expanded
@@ -60,7 +61,7 @@ TEST(ByPlaceBench, LargeScan) {
   const std::string path_cost = watch.Cpu();
   watch.Restart();
   bar->ApplyTypeRecords(counts, types);
-  std::printf("update apply folders %.1f%s types %.1f%s files %zu folders %zu\n", path_ms, path_cost.c_str(),
+  std::printf("update apply folders %.6f%s types %.6f%s files %zu folders %zu\n", path_ms, path_cost.c_str(),
               watch.WallMs(), watch.Cpu().c_str(), files.size(), nodes.size());
   auto start = Clock::now();
   vq::testing::UpdateLeftBar(host, *bar);
@@ -88,7 +89,7 @@ TEST(ByPlaceBench, LargeScan) {
   const size_t checked = FilePathDCManager::GetInstance().GetCheckedFilesCount();
   watch.Restart();
   tree.OnItemCheck(0, 0);
-  std::printf("check root %.1f%s (%zu files) uncheck %.1f%s\n", check_ms, check_cost.c_str(), checked, watch.WallMs(),
+  std::printf("check root %.6f%s (%zu files) uncheck %.1f%s\n", check_ms, check_cost.c_str(), checked, watch.WallMs(),
               watch.Cpu().c_str());
   // A node, its shared control block and its key map entry (key, pointer,
   // hash link); a filed file's context on top, and a run's words for each

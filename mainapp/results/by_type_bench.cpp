@@ -1,7 +1,8 @@
 // Tests only, run by tools/bench/bytype-bench.sh (not by CTest): the by-type
 // view over a large scan, timed as a user meets it. VQ_BENCH_IMAGE names the
 // NTFS image (drive C). Prints, in milliseconds of wall time (the clicks
-// also with the process's CPU milliseconds):
+// also with the process's CPU milliseconds; the wall times the script judges
+// with every digit the clock gives):
 //   category   a category click to the rebuilt list (the extension sums)
 //   extension  opening the largest extension to its rebuilt file list, and
 //              the query on DATA alone (its rows fresh memory again)
@@ -54,7 +55,7 @@ TEST(ByTypeBench, LargeScan) {
     return watch.WallMs();
   };
   const double category_ms = open(kCategoryIdDocument);
-  std::printf("category %.1f%s\n", category_ms, cost.c_str());
+  std::printf("category %.6f%s\n", category_ms, cost.c_str());
   // The largest extension row.
   uint32_t largest = 0;
   size_t best = 0;
@@ -65,7 +66,7 @@ TEST(ByTypeBench, LargeScan) {
     }
   }
   const double extension = open(largest);
-  std::printf("extension %.1f rows %zu%s\n", extension, view.DisplayedRows().size(), cost.c_str());
+  std::printf("extension %.6f rows %zu%s\n", extension, view.DisplayedRows().size(), cost.c_str());
   // The DATA thread's share of that: the same query again while the view
   // holds the first answer, so its rows are fresh memory as they were.
   std::atomic<double> query_ms = -1;
@@ -79,30 +80,30 @@ TEST(ByTypeBench, LargeScan) {
 
   vq::testing::BenchStopwatch watch;
   host.Click(view.ListDisplay()->GetRoot()->FindControl(u"ck_all_list_file"));
-  std::printf("selectall %.1f notices %d%s\n", watch.WallMs(), notices, watch.Cpu().c_str());
+  std::printf("selectall %.6f notices %d%s\n", watch.WallMs(), notices, watch.Cpu().c_str());
 
   zuruva::IVirtualListBox* list = view.ListDisplay()->GetListBox();
   auto* row = dynamic_cast<zuruva::IBox*>(list->GetItemAt(0));
   watch.Restart();
   host.Click(row->FindCheckBox(u"ck_list_item"));
-  std::printf("rowcheck %.1f checked %zu%s\n", watch.WallMs(), FileTypeDCManager::GetInstance().GetCheckedFilesCount(),
+  std::printf("rowcheck %.6f checked %zu%s\n", watch.WallMs(), FileTypeDCManager::GetInstance().GetCheckedFilesCount(),
               watch.Cpu().c_str());
 
   list->SetFocus();
   auto start = Clock::now();
   host.Key(vq::win::VK_NEXT);
-  std::printf("scroll list %.1f\n", Ms(start));
+  std::printf("scroll list %.6f\n", Ms(start));
   GlobalStateManager::GetInstance().SetScanResultDisplayMode(1);
   view.ScanResultDisplayModeRefreshNotify(1);
   host.Settle();
   view.IconDisplay()->GetTileBox()->SetFocus();
   start = Clock::now();
   host.Key(vq::win::VK_NEXT);
-  std::printf("scroll tiles %.1f\n", Ms(start));
+  std::printf("scroll tiles %.6f\n", Ms(start));
   GlobalStateManager::GetInstance().SetScanResultDisplayMode(0);
   view.ScanResultDisplayModeRefreshNotify(0);
   const double category = open(kCategoryIdDocument);
-  std::printf("reopen category %.1f extension %.1f\n", category, open(largest));
+  std::printf("reopen category %.6f extension %.6f\n", category, open(largest));
   FileTypeDCManager::GetInstance().ClearAll();
 }
 

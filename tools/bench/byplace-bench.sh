@@ -24,7 +24,7 @@ grep -E '^(update|rebuild|check|node)' "$work/out.txt"
 python3 - "$work/out.txt" "$here" <<'PY'
 import re, sys
 sys.path.insert(0, sys.argv[2])
-from bench_summary import line  # noqa: E402
+from bench_summary import Check, line  # noqa: E402
 text = open(sys.argv[1]).read()
 folders, folders_cpu, types, types_cpu, files = re.search(
     r"^update apply folders ([\d.]+) cpu ([\d.]+) types ([\d.]+) cpu ([\d.]+) files (\d+)", text, re.M).groups()
@@ -35,5 +35,5 @@ print("per filed file: update %.2f us (CPU %.2f)" % (update * 1000 / max(int(fil
                                                     update_cpu * 1000 / max(int(files), 1)))
 print(line("byplace", "update %.1f ms (CPU %.1f; folders %s, types %s; %s files), root check %.1f ms" % (
     update, update_cpu, folders, types, files, check), None, None, "update <= 50 ms, root check <= 500 ms",
-    update <= 50 and check <= 500))
+    [Check("update ms", update, "<=", 50), Check("root check ms", check, "<=", 500)]))
 PY

@@ -25,7 +25,7 @@ grep -E '^(category|extension|selectall|rowcheck|scroll|reopen)' "$work/out.txt"
 python3 - "$work/out.txt" "$here" <<'PY'
 import re, sys
 sys.path.insert(0, sys.argv[2])
-from bench_summary import line  # noqa: E402
+from bench_summary import Check, every, line  # noqa: E402
 text = open(sys.argv[1]).read()
 opening, rows, opening_cpu = re.search(r"^extension ([\d.]+) rows (\d+) cpu ([\d.]+)", text, re.M).groups()
 select, select_cpu = re.search(r"^selectall ([\d.]+) .*cpu ([\d.]+)", text, re.M).groups()
@@ -44,5 +44,7 @@ print(line("bytype", "largest extension (%d rows): open %.1f ms (CPU %s), select
            "%s %.1f ms; scrolling %s" % (rows, opening, opening_cpu, select, select_cpu, slowest, clicks[slowest],
                                          ", ".join("%s %.1f ms" % s for s in sorted(scrolls.items()))),
            None, None, "every click <= 100 ms, a page of scrolling <= 16 ms",
-           len(scrolls) == 2 and max(clicks.values()) <= 100 and max(scrolls.values()) <= 16))
+           [every("slowest click ms", clicks.values(), "<=", 100),
+            every("slowest page of scrolling ms", scrolls.values(), "<=", 16),
+            Check("displays scrolled", len(scrolls), ">=", 2)]))
 PY

@@ -89,8 +89,7 @@ PY
 measure() {  # LABEL COMMAND...: prints "LABEL seconds peak_kib"
   label=$1
   shift
-  /usr/bin/time -f "$label %e %M" "$@" >/dev/null 2>"$work/time.txt" || true
-  tail -n 1 "$work/time.txt"
+  python3 "$(dirname "$0")/bench_summary.py" --time "$label" /dev/null "$@"
 }
 
 # Everything reads from the page cache. The tools run in turn, RUNS times
@@ -116,11 +115,12 @@ done
 python3 - "$work/times.txt" "$(dirname "$0")" >"$work/medians.txt" <<'PY'
 import collections, statistics, sys
 sys.path.insert(0, sys.argv[2])
-from bench_summary import line as summary_line  # noqa: E402
+from bench_summary import Check, line as summary_line  # noqa: E402
 runs = collections.defaultdict(list)
 for line in open(sys.argv[1]):
     tool, seconds, kib = line.split()
     runs[tool].append((float(seconds), int(kib)))
+# Printed to the hundredth; the verdict below compares them as measured.
 base = statistics.median(s for s, _ in runs["cat"])
 print("tool median_seconds min_seconds peak_kib ratio_to_cat runs")
 for tool in ("cat", "krtool-scan", "krtool-recover", "photorec"):
@@ -130,10 +130,12 @@ for tool in ("cat", "krtool-scan", "krtool-recover", "photorec"):
           " ".join("%.2f" % s for s, _ in runs[tool]))
 median = lambda tool: statistics.median(s for s, _ in runs[tool])
 peak = max(k for _, k in runs["krtool-recover"])
-ratio = round(median("krtool-recover") / median("photorec"), 2)  # judged as printed
-print(summary_line("deep-scan", "krtool recover --raw %.2f s, %d KiB" % (median("krtool-recover"), peak),
-           "PhotoRec %.2f s, %d KiB" % (median("photorec"), max(k for _, k in runs["photorec"])), "%.2f" % ratio,
-           "<= 0.3 of PhotoRec's time, peak <= 100 MiB", ratio <= 0.3 and peak <= 100 * 1024))
+ratio = median("krtool-recover") / median("photorec")
+print(summary_line("deep-scan", "krtool recover --raw %.3f s, %d KiB" % (median("krtool-recover"), peak),
+           "PhotoRec %.3f s, %d KiB" % (median("photorec"), max(k for _, k in runs["photorec"])), ratio,
+           "<= 0.3 of PhotoRec's time, peak <= 100 MiB",
+           [Check("median time ratio krtool/PhotoRec", ratio, "<=", 0.3),
+            Check("krtool peak KiB", peak, "<=", 100 * 1024)]))
 PY
 grep -v '^summary ' "$work/medians.txt"
 echo

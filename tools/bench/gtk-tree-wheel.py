@@ -94,8 +94,8 @@ Gtk.main()
 cpu = cpu_ms() - state["cpu_start"]
 frames = state["frames"]
 measured = max(state["notches"], 1)
-print("gtk3     rows=%-8d notches=%-4d scroll_evts=%-4d frames=%-4d cpu_ms_per_notch=%-6.3f frame_mean_ms=%-6.2f "
-      "frame_max_ms=%-6.2f%s" % (rows, state["notches"], state["events"], len(frames), cpu / measured,
+print("gtk3     rows=%-8d notches=%-4d scroll_evts=%-4d frames=%-4d cpu_ms_per_notch=%.9f frame_mean_ms=%.6f "
+      "frame_max_ms=%.6f%s" % (rows, state["notches"], state["events"], len(frames), cpu / measured,
                                  sum(frames) / max(len(frames), 1), max(frames) if frames else 0.0,
                                  " (timed out)" if state["timed_out"] else ""))
 sys.exit(1 if state["timed_out"] else 0)

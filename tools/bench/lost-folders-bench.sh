@@ -16,6 +16,7 @@
 set -eu
 build=${1:-build}
 count=${2:-65536}
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -55,22 +56,26 @@ while [ "$i" -lt "$rounds" ]; do
   shapes="tree ring"
   [ $((i % 2)) -eq 1 ] && shapes="ring tree"  # each goes first in every other round
   for shape in $shapes; do
-    /usr/bin/time -f "%e %M" -o "$work/$shape.time" "$build/bin/krtool" scan "$work/$shape.img" --raw --summary \
-      2>/dev/null >"$work/$shape.out" || true
-    read -r s kib <"$work/$shape.time"
-    printf '%-38s %10s %12s  %s\n' "krtool scan --raw --summary, $shape" "$s" "$kib" "$(tail -n 1 "$work/$shape.out")"
+    python3 "$here/bench_summary.py" --time "$shape" "$work/$shape.out" "$build/bin/krtool" scan \
+      "$work/$shape.img" --raw --summary >"$work/$shape.time"
+    read -r _ s kib <"$work/$shape.time"
+    printf '%-38s %10.3f %12s  %s\n' "krtool scan --raw --summary, $shape" "$s" "$kib" "$(tail -n 1 "$work/$shape.out")"
     echo "$shape $s" >>"$work/rounds.txt"
     echo "$shape-kib $kib" >>"$work/rounds.txt"
   done
   i=$((i + 1))
 done
-python3 "$(dirname "$0")/bench_summary.py" --stats "$work/rounds.txt" tree ring tree-kib ring-kib >"$work/stats.txt"
+python3 "$here/bench_summary.py" --stats "$work/rounds.txt" tree ring tree-kib ring-kib >"$work/stats.txt"
 tree_s=$(awk '$1 == "tree" { print $2 }' "$work/stats.txt")
 ring_s=$(awk '$1 == "ring" { print $2 }' "$work/stats.txt")
-tree_kib=$(awk '$1 == "tree-kib" { printf "%d", $2 }' "$work/stats.txt")
-ring_kib=$(awk '$1 == "ring-kib" { printf "%d", $2 }' "$work/stats.txt")
-# Times of a few hundredths of a second: at least 0.01 s each.
-ratio=$(python3 -c "print('%.2f' % (max($ring_s, 0.01) / max($tree_s, 0.01)))")
-python3 "$(dirname "$0")/bench_summary.py" lost-folders "ring of $count: $ring_s s, $ring_kib KiB (medians of $rounds)" \
-  "tree of $count: $tree_s s, $tree_kib KiB" "$ratio" "ring <= 2x the tree's time and memory" "$ratio<=2" \
-  "$ring_kib<=$((2 * tree_kib))"
+tree_kib=$(awk '$1 == "tree-kib" { print $2 }' "$work/stats.txt")
+ring_kib=$(awk '$1 == "ring-kib" { print $2 }' "$work/stats.txt")
+# Times of a few hundredths of a second: at least 0.01 s each. The ratios
+# are compared unrounded.
+ring_t=$(python3 -c "print(max($ring_s, 0.01))")
+tree_t=$(python3 -c "print(max($tree_s, 0.01))")
+python3 "$here/bench_summary.py" lost-folders \
+  "$(printf 'ring of %s: %.3f s, %s KiB (medians of %s)' "$count" "$ring_s" "$ring_kib" "$rounds")" \
+  "$(printf 'tree of %s: %.3f s, %s KiB' "$count" "$tree_s" "$tree_kib")" "$ring_t/$tree_t" \
+  "ring <= 2x the tree's time and memory" \
+  "ring/tree time:$ring_t/$tree_t<=2" "ring/tree memory:$ring_kib/$tree_kib<=2"

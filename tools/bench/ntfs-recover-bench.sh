@@ -12,7 +12,8 @@ set -eu
 build=${1:-build}
 count=${2:-64}
 krtool="$build/bin/krtool"
-. "$(dirname "$0")/ntfs-bench-image.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/ntfs-bench-image.sh"
 bench_work
 mkdir -p "$work/kr" "$work/icat"
 
@@ -25,7 +26,7 @@ done
 umount "$mnt"
 
 cat "$work/data.img" >/dev/null  # page cache warm for all three
-seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -n 1; }
+seconds() { python3 "$here/bench_summary.py" --time - /dev/null "$@" | cut -d' ' -f2; }
 
 # krtool and the copy limit (the same number of bytes read from the image
 # and written) take turns, each going first in every other round.
@@ -58,15 +59,16 @@ for n in $inodes; do
   icat "$work/data.img" "$n" >"$work/icat/$n.bin"
 done
 icat_s=$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")
-python3 "$(dirname "$0")/bench_summary.py" --stats "$work/rounds.txt" krtool copy >"$work/stats.txt"
+python3 "$here/bench_summary.py" --stats "$work/rounds.txt" krtool copy >"$work/stats.txt"
 read -r _ kr_s kr_min <"$work/stats.txt"
 sed -n 2p "$work/stats.txt" >"$work/stats2.txt"
 read -r _ cat_s cat_min <"$work/stats2.txt"
-ratio=$(printf '%.2f' "$(echo "scale=4; $kr_s / $cat_s" | bc)")
-echo "krtool recover, $rounds rounds: median ${kr_s} s, min ${kr_min} s"
-echo "plain copy of $((count * 16)) MiB, $rounds rounds: median ${cat_s} s, min ${cat_min} s"
+printf 'krtool recover, %s rounds: median %.3f s, min %.3f s\n' "$rounds" "$kr_s" "$kr_min"
+printf 'plain copy of %s MiB, %s rounds: median %.3f s, min %.3f s\n' $((count * 16)) "$rounds" "$cat_s" "$cat_min"
 echo "icat ($count files, once): ${icat_s} s"
-echo "krtool / copy (medians): $ratio"
-python3 "$(dirname "$0")/bench_summary.py" ntfs-recover \
-  "krtool recover ${kr_s} s (median of $rounds, min ${kr_min}; $((count * 16)) MiB)" \
-  "plain copy ${cat_s} s (min ${cat_min}), icat ${icat_s} s" "$ratio" "<= 1.5x the copy" "$ratio<=1.5"
+echo "krtool / copy (medians): $(python3 -c "print($kr_s / $cat_s)")"
+# The ratio is compared unrounded.
+python3 "$here/bench_summary.py" ntfs-recover \
+  "$(printf 'krtool recover %.3f s (median of %s, min %.3f; %s MiB)' "$kr_s" "$rounds" "$kr_min" $((count * 16)))" \
+  "$(printf 'plain copy %.3f s (min %.3f), icat %s s' "$cat_s" "$cat_min" "$icat_s")" "$kr_s/$cat_s" "<= 1.5x the copy" \
+  "median time ratio krtool/copy:$kr_s/$cat_s<=1.5"

@@ -25,22 +25,18 @@ bench_image "$files"
 
 cat "$image" >/dev/null  # warm: both tools read from memory
 python3 - "$krtool" "$image" "$rounds" "$files" "$cluster" "$(dirname "$0")" <<'PY'
-import re, statistics, subprocess, sys, tempfile, time
+import re, statistics, sys, tempfile
 
 krtool, image, rounds, files, cluster = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
 sys.path.insert(0, sys.argv[6])
-from bench_summary import line  # noqa: E402
+from bench_summary import Check, exact, line, timed  # noqa: E402
 
 def run(command):
-    """Wall seconds, peak KiB and the output of one run. GNU time reports the
-    peak: a child of this interpreter would count the interpreter's pages."""
-    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as peak:
-        started = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name] + command, stdout=out,
-                       stderr=subprocess.DEVNULL)
-        seconds = time.perf_counter() - started
+    """Wall seconds, peak KiB and the output of one run."""
+    with tempfile.TemporaryFile() as out:
+        seconds, peak = timed(command, out)
         out.seek(0)
-        return seconds, int(peak.read().split()[-1]), out.read().decode("utf-8", "replace")
+        return seconds, peak, out.read().decode("utf-8", "replace")
 
 rows = []
 for r in range(rounds):
@@ -58,20 +54,22 @@ items = len(re.findall(r'"op":(?:1|256),', kr_out))
 kept = int((re.findall(r'"kept_bytes":(\d+)', kr_out) or ["0"])[-1])
 median = lambda name, i: statistics.median(row[name][i] for row in rows)
 least = lambda name: min(row[name][0] for row in rows)
-# Judged as printed.
-ratio = round(statistics.median(row["kr"][0] / row["fls"][0] for row in rows), 2)
+# Judged as measured: a ratio of 0.6049 misses 0.60.
+ratio = statistics.median(row["kr"][0] / row["fls"][0] for row in rows)
+checks = [Check("median time ratio krtool/fls", ratio, "<=", 0.6),
+          Check("krtool peak KiB less records kept against fls's", median("kr", 1) - kept / 1024, "<=",
+                median("fls", 1))]
 print("files written: %s (a tenth deleted), %s-byte clusters, %d rounds" % (files, cluster, rounds))
 print("krtool scan: median %.3f s, min %.3f s, peak %d KiB, items reported: %d" % (
     median("kr", 0), least("kr"), median("kr", 1), items))
 print("fls -r -p:   median %.3f s, min %.3f s, peak %d KiB, lines: %d" % (
     median("fls", 0), least("fls"), median("fls", 1), fls_out.count("\n")))
-print("median time ratio krtool/fls: %.2f (goal <= 0.60)" % ratio)
+print("median time ratio krtool/fls: %s (goal <= 0.60)" % exact(ratio))
 print("records kept: %d KiB, %d bytes per item" % (kept // 1024, kept // max(items, 1)))
-print("krtool peak - records kept: %d KiB against fls's peak %d KiB (goal: not above)" %
-      (median("kr", 1) - kept // 1024, median("fls", 1)))
+print("krtool peak - records kept: %s KiB against fls's peak %s KiB (goal: not above)" %
+      (exact(checks[1].value), exact(checks[1].limit)))
 print(line("ntfs-scan", "krtool scan %.3f s (median of %d, min %.3f), %d KiB (%d KiB records kept)" % (
     median("kr", 0), rounds, least("kr"), median("kr", 1), kept // 1024),
-           "fls -r -p %.3f s (min %.3f), %d KiB" % (median("fls", 0), least("fls"), median("fls", 1)), "%.2f" % ratio,
-           "time <= 0.60, peak <= fls + records kept",
-           ratio <= 0.6 and median("kr", 1) - kept // 1024 <= median("fls", 1)))
+           "fls -r -p %.3f s (min %.3f), %d KiB" % (median("fls", 0), least("fls"), median("fls", 1)), ratio,
+           "time <= 0.60, peak <= fls + records kept", checks))
 PY

@@ -29,7 +29,7 @@ count_files() { find "$1" -type f -name 'file_*.txt' | wc -l; }
 # Seconds from the first recovered file's change time to the last one's.
 span() {
   find "$1" -type f -name 'file_*.txt' -printf '%C@\n' | sort -g |
-    awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f\n", NR ? last - first : 0 }'
+    awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.9f\n", NR ? last - first : 0 }'
 }
 
 kr_round() {
@@ -74,19 +74,22 @@ win_min=$(awk '$1 == "window" { print $3 }' "$work/stats.txt")
 kr_all=$(awk '$1 == "krtool-whole" { print $2 }' "$work/stats.txt")
 win_all=$(awk '$1 == "window-whole" { print $2 }' "$work/stats.txt")
 # A span from the first file to the last holds one file fewer than the count.
-rate() { python3 -c "print('%.1f' % (max($1 - 1, 1) / max($2, 0.001)))"; }
+rate() { python3 -c "print(max($1 - 1, 1) / max($2, 0.001))"; }
 
 printf '%-34s %8s %10s %10s\n' "$rounds rounds, medians" files seconds "files/s"
-printf '%-34s %8s %10.3f %10s\n' "krtool recover, first to last file" "$kr_n" "$kr_s" "$(rate "$kr_n" "$kr_s")"
-printf '%-34s %8s %10.3f %10s\n' "window, first to last file" "$win_n" "$win_s" "$(rate "$win_n" "$win_s")"
+kr_rate=$(rate "$kr_n" "$kr_s")
+win_rate=$(rate "$win_n" "$win_s")
+printf '%-34s %8s %10.3f %10.1f\n' "krtool recover, first to last file" "$kr_n" "$kr_s" "$kr_rate"
+printf '%-34s %8s %10.3f %10.1f\n' "window, first to last file" "$win_n" "$win_s" "$win_rate"
 printf '%-34s %8s %10.3f\n' "krtool scan and recovery, whole" "$kr_n" "$kr_all"
 printf '%-34s %8s %10.3f\n' "window, opening to close" "$win_n" "$win_all"
 echo "minimums (s): krtool ${kr_min}, window ${win_min}"
 echo "window files written: $win_written"
 echo "last window round, phases (s): $(echo "$line" | awk '{ print "open", $8, "recovery", $10, "history and close", $12 }')"
 echo "last window round, processor (s): $(echo "$line" | awk '{ print "whole run", $14, "UI", $16, "RECV", $18 }')"
-ratio=$(python3 -c "print('%.2f' % ($(rate "$win_n" "$win_s") / max($(rate "$kr_n" "$kr_s"), 0.001)))")
-echo "window / krtool (files/s): $ratio"
+echo "window / krtool (files/s): $(python3 -c "print($win_rate / $kr_rate)")"
+# The rates and their ratio are compared unrounded.
 python3 "$(dirname "$0")/bench_summary.py" recovery-window \
-  "progress window $(rate "$win_n" "$win_s") files/s ($win_n files, median of $rounds)" \
-  "krtool recover $(rate "$kr_n" "$kr_s") files/s" "$ratio" ">= 0.80" "$ratio>=0.8" "$win_written>=$kr_n"
+  "progress window $(printf '%.1f' "$win_rate") files/s ($win_n files, median of $rounds)" \
+  "krtool recover $(printf '%.1f' "$kr_rate") files/s" "$win_rate/$kr_rate" ">= 0.80" \
+  "files/s window/krtool:$win_rate/$kr_rate>=0.8" "files the window wrote against krtool's:$win_written>=$kr_n"

@@ -2,8 +2,9 @@
 # Every benchmark of tools/bench on a Release tree, one after the other. Each
 # writes its own figures to a log; this prints the line each ends with: what
 # was measured, the anchor measured in the same run where there is one (fls,
-# PhotoRec, icat and a plain copy, krtool itself, GTK), their ratio, the goal
-# and whether it was met. The NTFS image is built once and shared.
+# PhotoRec, icat and a plain copy, krtool itself, GTK), their ratio, the
+# goal, each comparison judged (its exact figure and limit) and whether it
+# was met. The NTFS image is built once and shared.
 #
 # Run as root (ntfs-3g mounts the images) after tools/install-deps.sh
 # --bench. It builds what it runs (-j3). On a shared machine, pin it to two

@@ -61,7 +61,7 @@ read -r _ _ kr_kib <"$work/kr.txt"
 read -r _ empty_s empty_kib <"$work/empty.txt"
 read -r _ scan_s scan_kib <"$work/scan.txt"
 read -r _ pipe_s pipe_kib <"$work/pipe.txt"
-per_item() { echo $(( ($1 - empty_kib) * 1024 / (items > 0 ? items : 1) )); }
+per_item() { python3 -c "print(($1 - $empty_kib) * 1024 / max($items, 1))"; }
 echo "files written: $files (a tenth deleted); items the engine reported: $items"
 echo "engine alone (krtool scan, its scan start to end), $rounds rounds: median ${kr_s} s, min ${kr_min} s, peak ${kr_kib} KiB"
 echo "pipeline: scan start to scan-complete, $rounds rounds: median ${complete_ms} ms, min ${complete_min} ms;" \
@@ -70,8 +70,12 @@ echo "pipeline bytes per item: $(per_item "$scan_kib") after the scan, $(per_ite
 grep '"files"\|"query"' "$work/pipeline.out"
 slowest=$(sed -n 's/.*"query":.*"ms":\([0-9.]*\).*/\1/p' "$work/pipeline.out" | sort -g | tail -n 1)
 listed=$(sed -n 's/^{"files":\([0-9]*\),.*/\1/p' "$work/pipeline.out" | head -n 1)
-ratio=$(python3 -c "print('%.2f' % ($complete_ms / 1000 / max($kr_s, 0.001)))")
-python3 "$(dirname "$0")/bench_summary.py" scan-pipeline \
-  "scan to complete ${complete_ms} ms (median of $rounds, min ${complete_min}), ${listed:-0} files, $(per_item "$scan_kib") bytes per item, slowest query ${slowest:-0} ms" \
-  "krtool scan ${kr_s} s (median, min ${kr_min})" "$ratio" "<= 2.0, <= 1024 bytes per item, queries <= 100 ms" "$ratio<=2" \
-  "$(per_item "$scan_kib")<=1024" "${slowest:-0}<=100" "${listed:-0}>=1"
+# Compared unrounded; no query printed is no pass.
+ratio=$(python3 -c "print($complete_ms / 1000 / max($kr_s, 0.001))")
+bytes_per_item=$(per_item "$scan_kib")
+figure="scan to complete ${complete_ms} ms (median of $rounds, min ${complete_min}), ${listed:-0} files,"
+figure="$figure $bytes_per_item bytes per item, slowest query ${slowest:-none} ms"
+python3 "$(dirname "$0")/bench_summary.py" scan-pipeline "$figure" \
+  "krtool scan ${kr_s} s (median, min ${kr_min})" "$ratio" "<= 2.0, <= 1024 bytes per item, queries <= 100 ms" \
+  "median time ratio pipeline/krtool:$ratio<=2" "bytes per item:$bytes_per_item<=1024" \
+  "slowest query ms:${slowest:-nan}<=100" "files listed:${listed:-0}>=1"

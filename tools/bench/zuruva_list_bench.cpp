@@ -125,9 +125,10 @@ int main(int argc, char** argv) {
       window.LayoutAndPaint(client);
       rows.ClearBinds();
     });
+    // The frames with every digit the clock gives: the script compares them.
     std::printf(
-        "%-7s rows=%-9ld setup_ms=%-9.2f page_mean_ms=%-7.3f page_max_ms=%-7.3f jump_mean_ms=%-7.3f "
-        "jump_max_ms=%-7.3f controls=%-6d peak_rss_kib=%ld\n",
+        "%-7s rows=%-9ld setup_ms=%-9.2f page_mean_ms=%-10.6f page_max_ms=%-10.6f jump_mean_ms=%-10.6f "
+        "jump_max_ms=%-10.6f controls=%-6d peak_rss_kib=%ld\n",
         o.plain ? "plain" : "virtual", o.rows, setup_ms, page.mean_ms, page.max_ms, jump.mean_ms, jump.max_ms,
         list->GetCount(), PeakRssKib());
     if (list->GetScrollPos().y != 0)

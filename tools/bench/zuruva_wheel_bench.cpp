@@ -157,8 +157,9 @@ int main(int argc, char** argv) {
       }
       std::printf("zuruva   rows=%-8ld notches=%-4ld wheel_msgs=%-4ld frames=%-4zu ", o.rows, run.notches,
                   run.wheel_messages, run.frames_ms.size());
-      std::printf("cpu_ms_per_notch=%-6.3f frame_mean_ms=%-6.2f frame_max_ms=%-6.2f%s\n", run.cpu_ms / notches, mean,
-                  max, run.timed_out ? " (timed out)" : "");
+      // Every digit the clocks give: the script compares these figures.
+      std::printf("cpu_ms_per_notch=%.9f frame_mean_ms=%.6f frame_max_ms=%.6f%s\n", run.cpu_ms / notches, mean, max,
+                  run.timed_out ? " (timed out)" : "");
       result = run.timed_out ? 1 : 0;
       destroy_window(hwnd);
       desk->pump_until_idle();

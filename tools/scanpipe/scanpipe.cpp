@@ -13,7 +13,8 @@
 //   --no-queries                            the scan and the totals only
 //
 // Prints one JSON object per line: each state the main window hears, the
-// driver's result, the trees, the model's totals, and each query's time.
+// driver's result, the trees, the model's totals, and each query's time
+// (times with every digit the clock gives: the benchmark compares them).
 // Exit code: 0 when the driver returned 0, 1 otherwise, 2 for bad usage.
 #include <chrono>
 #include <cstdio>
@@ -63,7 +64,7 @@ double ms_since(Steady::time_point start) {
 LResult main_window_proc(Hwnd hwnd, uint32_t message, WParam wparam, LParam lparam) {
   if (message == WM_SCAN_STATE_CHANGED) {
     const int state = static_cast<int>(wparam);
-    std::printf("{\"state\":%d,\"name\":\"%s\",\"ms\":%.1f}\n", state, vq::text::to_utf8(ScanStateName(state)).c_str(),
+    std::printf("{\"state\":%d,\"name\":\"%s\",\"ms\":%.6f}\n", state, vq::text::to_utf8(ScanStateName(state)).c_str(),
                 ms_since(g_start));
     GlobalStateManager::GetInstance().SetScanState(state);
     if (state == ScanState_ScanFinish) {  // the deep-scan question is open
@@ -178,7 +179,7 @@ void time_queries(DataThreadManager& data, std::u16string extension, const std::
   for (const Query& q : queries) {
     const Steady::time_point start = Steady::now();
     const size_t rows = q.run();
-    std::printf("{\"query\":\"%s\",\"rows\":%zu,\"ms\":%.2f}\n", q.name, rows, ms_since(start));
+    std::printf("{\"query\":\"%s\",\"rows\":%zu,\"ms\":%.6f}\n", q.name, rows, ms_since(start));
   }
 }
 
