@@ -1,11 +1,13 @@
 #include "platform/window/remote_window.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +37,13 @@ using vq::platform::testing::ChildProcess;
 constexpr uint32_t kClosePeer = WM_USER + 100;
 
 std::string peer_program() { return vq::platform::program_folder() + "/vq_remote_window_peer"; }
+
+// A frame's header as a client sends it.
+std::vector<uint8_t> header(uint32_t kind, uint32_t length) {
+  const remote::FrameHeader h{remote::kMagic, kind, length, 0};
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&h);
+  return std::vector<uint8_t>(bytes, bytes + sizeof h);
+}
 
 class RemoteWindowTest : public ::testing::Test {
  protected:
@@ -313,11 +322,6 @@ TEST_F(RemoteWindowTest, AHungWindowDoesNotHangTheCaller) {
 // memory and no room a real copy needs. A client gets its answer while 30
 // such connections are open, as a second start hands over its command line.
 TEST_F(RemoteWindowTest, StalledConnectionsHoldNoOneElseUp) {
-  const auto header = [](uint32_t kind, uint32_t length) {
-    const remote::FrameHeader h{remote::kMagic, kind, length, 0};
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&h);
-    return std::vector<uint8_t>(bytes, bytes + sizeof h);
-  };
   struct Case {
     const char* name;
     std::vector<uint8_t> sent;
@@ -347,6 +351,83 @@ TEST_F(RemoteWindowTest, StalledConnectionsHoldNoOneElseUp) {
     EXPECT_TRUE(remote_send_copy_data(window_, 0x1400, std::vector<uint8_t>{7}, 3000, &answer));
     EXPECT_EQ(answer, 0x1401);
     EXPECT_EQ(peer_->read_line(), "copy 5120 07 from 0 sender " + std::to_string(::getpid()));
+  }
+}
+
+// The time a serving process gives each connection to send its request
+// (README: "each with its own 2 s"), stated here rather than read from the
+// server, so that a longer one fails these tests. The margin covers a loaded
+// two-processor machine under the sanitizers and is still far below the
+// minute a lax budget would take.
+constexpr auto kRequestBudget = std::chrono::seconds(2);
+constexpr auto kMargin = std::chrono::seconds(4);
+
+// A client that never finishes its request is cut off once its time is up,
+// counted from when it connected, whatever it sent by then.
+TEST_F(RemoteWindowTest, AConnectionThatStallsIsClosedWhenItsTimeIsUp) {
+  std::vector<uint8_t> half_a_post = header(static_cast<uint32_t>(remote::Kind::post), 28);
+  half_a_post.resize(half_a_post.size() + 14, 0);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> sent;
+  };
+  const Case cases[] = {
+      {"nothing sent", {}},
+      {"half a request", half_a_post},
+  };
+  const std::string path = socket_folder() + "/" + std::to_string(peer_->pid());
+  // All connect first and wait together: their times run side by side.
+  struct Open {
+    vq::platform::UniqueFd fd;
+    std::chrono::steady_clock::time_point started;
+  };
+  std::vector<Open> open;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto started = std::chrono::steady_clock::now();
+    vq::platform::Connection connection =
+        vq::platform::connect_user_socket(path, vq::platform::deadline_after(std::chrono::seconds(10)));
+    ASSERT_EQ(connection.status, vq::platform::ConnectStatus::connected);
+    ASSERT_TRUE(c.sent.empty() || vq::platform::send_all(connection.fd.get(), c.sent.data(), c.sent.size(),
+                                                         vq::platform::deadline_after(std::chrono::seconds(10))));
+    open.push_back({std::move(connection.fd), started});
+  }
+  for (size_t i = 0; i < open.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const auto limit = open[i].started + kRequestBudget + kMargin;
+    pollfd p{open[i].fd.get(), POLLIN, 0};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+    if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) != 1) {
+      ADD_FAILURE() << "still open " << (kRequestBudget + kMargin).count() << " s after it connected";
+      continue;
+    }
+    char byte = 0;
+    EXPECT_LE(::recv(open[i].fd.get(), &byte, 1, 0), 0) << "closed without a reply";
+  }
+}
+
+// With every connection the server takes at once held by a client that sends
+// nothing, a real request waits in the backlog only until their time is up.
+TEST_F(RemoteWindowTest, ARequestBehindAFullHouseOfStalledConnectionsIsAnswered) {
+  constexpr size_t kServedAtOnce = 64;
+  const std::string path = socket_folder() + "/" + std::to_string(peer_->pid());
+  std::vector<vq::platform::UniqueFd> stalled;
+  for (size_t i = 0; i < kServedAtOnce; ++i) {
+    vq::platform::Connection connection =
+        vq::platform::connect_user_socket(path, vq::platform::deadline_after(std::chrono::seconds(10)));
+    ASSERT_EQ(connection.status, vq::platform::ConnectStatus::connected);
+    stalled.push_back(std::move(connection.fd));
+  }
+  // A copy, as a second start hands over its command line, allowed three
+  // budgets in all (its time-out and the transfer's half second).
+  const auto three_budgets = std::chrono::duration_cast<std::chrono::milliseconds>(3 * kRequestBudget);
+  LResult answer = 0;
+  EXPECT_TRUE(remote_send_copy_data(window_, 0x1400, std::vector<uint8_t>{9},
+                                    static_cast<uint32_t>(three_budgets.count() - 500), &answer))
+      << "no answer within " << three_budgets.count() << " ms behind " << kServedAtOnce << " stalled connections";
+  EXPECT_EQ(answer, 0x1401);
+  if (answer == 0x1401) {
+    EXPECT_EQ(peer_->read_line(), "copy 5120 09 from 0 sender " + std::to_string(::getpid()));
   }
 }
 
