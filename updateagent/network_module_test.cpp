@@ -31,13 +31,17 @@ struct Answer {
 struct Recorder final : UpdateTaskReceiver {
   std::vector<Answer> answers;
   std::vector<std::pair<bool, std::u16string>> downloads;
+  std::vector<int> file_percents;
   void OnUpdateInfo(unsigned int id, bool success, int kind, const Json::Value& info) override {
     answers.push_back({id, success, kind, info});
   }
   void OnDownloadComplete(unsigned int, bool success, const std::u16string& path) override {
     downloads.emplace_back(success, path);
   }
-  void OnDownloadProgress(unsigned int, bool, int) override {}
+  void OnDownloadProgress(unsigned int, bool file_download, int percent) override {
+    if (file_download)
+      file_percents.push_back(percent);
+  }
 };
 
 class NetworkModuleTest : public ::testing::Test {
@@ -207,7 +211,10 @@ TEST_F(NetworkModuleTest, ACancelledDownloadEndsFailedAndLeavesNoFile) {
     return names;
   };
   ASSERT_TRUE(module_->Download(task));
-  ASSERT_TRUE(service_.server().WaitForStalls(1, std::chrono::seconds(30)));
+  // Cancelled once the transfer has taken every byte the server sent before
+  // it stalled (a quarter): with nothing more to come, only the abort can end
+  // it, not a refusal of the next bytes.
+  vq::http_testing::PumpUntil([&] { return !first_.file_percents.empty() && first_.file_percents.back() == 25; });
   ASSERT_EQ(files().size(), 1u) << "the partial file, while it downloads";
   module_->CancelDownload(task.task_id);
   vq::http_testing::PumpUntil([&] { return !first_.downloads.empty(); });
