@@ -4,10 +4,12 @@
 # demo's whole path under Xvfb among them); then the checks: the product's
 # compiles in Release with warnings as errors, the include rules, the layout
 # of every source, every header compiling on its own and clang-tidy on the
-# production sources, the Release compiles, headers and tidy each over what
-# changed since its last clean full run (tools/ci/release-base, header-base,
-# tidy-base), the threaded tests under
-# ThreadSanitizer and a bounded run of each fuzzer. Prints the time of each
+# production sources, the Release compiles, headers and tidy each over what a
+# change since its last clean full run reaches (tools/ci/release-base,
+# header-base, tidy-base: what reads a changed file or generated header, what
+# a build file gave other flags; everything under a new compiler or library
+# version), the threaded tests under ThreadSanitizer and a bounded run of
+# each fuzzer. Prints the time of each
 # stage (wall clock and processor time of all its processes) as it ends, and
 # all of them at the end, also when a stage fails.
 set -eu

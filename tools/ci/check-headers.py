@@ -9,11 +9,16 @@ instead of in the next file that includes it.
 The units go through ccache when it is installed (as the build does), so an
 unchanged header costs nothing the next time, in this clone or another.
 
---changed checks only the headers that changed since tools/ci/header-base,
-or whose project includes, followed through, did (what else a header's
-compile reads is the compiler's and the system's); every header when the base
-is not in the history. --record-base checks every header and, when all pass
-in an unchanged worktree, moves the base to the head commit.
+--changed checks only the headers a change since the base in
+tools/ci/header-base (the last commit where every header passed) reaches:
+those that changed or whose project includes, followed through, did (a
+header CMake generates among them, when its text is not the recorded one),
+and those whose unit's flags are not the ones the base recorded (a build
+file changed them). Every header is checked when the base is not in the
+history or the toolchain (the Debian packages of the compiler and of the
+headers the compiles read) is not the recorded one. --record-base checks
+every header and, when all pass in an unchanged worktree, records the head
+commit with its toolchain and flags as the base.
 
 Usage: tools/ci/check-headers.py [--changed|--record-base] [build folder, default build-test] [header ...]
 Needs a built build folder. Without headers, checks every tracked one.
@@ -31,18 +36,14 @@ import compile_db
 BASE_FILE = "tools/ci/header-base"
 
 
-def changed_headers(headers):
-    """The headers whose own text or project includes changed since the base;
-    all of them when the base is not in this clone's history."""
-    changed = compile_db.changed_since(BASE_FILE)
-    if changed is None:
-        print("header check: the recorded base is not in this clone's history: checking every header")
-        return headers
-    reaches = compile_db.ChangeReach(changed)
-    chosen = [h for h in headers if reaches(h)]
-    print("header check: %d of %d headers changed since %s, or include one that did" %
-          (len(chosen), len(headers), compile_db.base_of(BASE_FILE)[:12]))
-    return chosen
+def changed_headers(root, build, headers, unit_command, commands, record, changed):
+    """The headers the changed paths reach (see the top of this file);
+    unit_command(header) is the command its unit is compiled with."""
+    generated = compile_db.generated_headers(root, build, commands)
+    changed = set(changed) | compile_db.generated_changes(root, build, record, generated)
+    reaches = compile_db.ChangeReach(changed, root, compile_db.search_folders(root, commands))
+    return [h for h in headers
+            if reaches(h) or record.compiles.get(h) != compile_db.command_digest(root, build, unit_command(h))]
 
 
 def command_for(header, commands, objects, header_users):
@@ -75,8 +76,11 @@ def main():
     env = dict(os.environ, CCACHE_BASEDIR=root, CCACHE_NOHASHDIR="1")
     units = os.path.join(root, build, "header-check")
 
+    def unit_command(header):
+        return command_for(header, commands, objects, header_users)
+
     def check(header):
-        command = command_for(header, commands, objects, header_users)
+        command = unit_command(header)
         unit = os.path.join(units, header + ".cpp")
         os.makedirs(os.path.dirname(unit), exist_ok=True)
         text = '#include "%s"\n' % header
@@ -88,8 +92,14 @@ def main():
         return header, result.returncode, result.stderr
 
     headers = args or compile_db.tracked("*.h")
+    record = compile_db.read_record(BASE_FILE, root)
     if mode == "--changed" and not args:
-        headers = changed_headers(headers)
+        changed = compile_db.changes("header check", record, root)
+        if changed is not None:
+            count = len(headers)
+            headers = changed_headers(root, build, headers, unit_command, list(commands.values()), record, changed)
+            print("header check: %d of %d headers read a change since %s, or their flags changed" %
+                  (len(headers), count, record.commit[:12]))
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
         for header, status, errors in pool.map(check, headers):
@@ -100,7 +110,15 @@ def main():
     print("headers compiled on their own: %d, failing: %d" % (len(headers), failed))
     if failed:
         return 1
-    return compile_db.record_base(BASE_FILE, "header check") if mode == "--record-base" and not args else 0
+    if mode != "--record-base" or args:
+        return 0
+    all_commands = list(commands.values())
+    compilers = compile_db.compiler_files(c.compiler for c in all_commands)
+    new = compile_db.Record(
+        toolchain=compile_db.toolchain_of(compilers | compile_db.system_headers(root, build)),
+        compiles={h: compile_db.command_digest(root, build, unit_command(h)) for h in headers},
+        generated=compile_db.generated_headers(root, build, all_commands))
+    return compile_db.record_base(BASE_FILE, "header check", new, root)
 
 
 if __name__ == "__main__":

@@ -2,21 +2,24 @@
 """The product as ./demo.sh builds it (Release, in batches, build-release)
 compiles without a warning: GCC warns at -O3 of what it does not see at -O0.
 
---changed compiles only the product's compiles that read a change since
-tools/ci/release-base (the last commit whose whole Release build passed): a
-changed source, a batch with a changed member, or one whose project includes,
-followed through, reach a changed file, or a source below a folder whose
-CMakeLists.txt changed. Everything is built when the base is not in this
-clone's history or the top CMakeLists.txt or cmake/ changed. --record-base builds everything and, when it passes on an unchanged
-worktree, moves the base to the head commit. Without an option it builds
-everything.
+--changed compiles only the product's compiles that a change since the base
+in tools/ci/release-base (the last commit whose whole Release build passed)
+reaches: one whose command or batch is not the one the base recorded (a
+build file changed its flags or members, or it is new), and one whose own
+sources changed or include, followed through, a changed file or a header
+CMake generated whose text is not the recorded one. Everything is built when
+the base is not in this clone's history or the toolchain (the Debian
+packages of the compiler and of the headers the compiles read) is not the
+recorded one. The build folder notes the toolchain its objects were compiled
+with and is cleaned when it changes, since ninja does not see it.
+--record-base builds everything and, when it passes on an unchanged
+worktree, records the head commit with its toolchain and compiles as the
+base. Without an option it builds everything.
 
 Usage: tools/ci/release-build.py [--changed|--record-base]"""
 
-import json
 import os
 import re
-import shlex
 import subprocess
 import sys
 
@@ -25,6 +28,8 @@ import compile_db
 BASE_FILE = "tools/ci/release-base"
 BUILD = "build-release"
 TARGET = "vq_product"
+# The toolchain the build folder's objects were compiled with.
+STAMP = "vq-toolchain"
 _OUTPUT = re.compile(r"\s-o\s+(\S+)")
 
 
@@ -37,40 +42,51 @@ def build(root, targets):
     return subprocess.run(["cmake", "--build", BUILD, "--target", *targets], cwd=root).returncode
 
 
-def changed_compiles(root):
-    """The objects of the product's compiles that read a change; None when
-    everything is to be built."""
-    changed = compile_db.changed_since(BASE_FILE)
-    if changed is None:
-        print("release build: the recorded base is not in this clone's history: building everything")
-        return None
-    if "CMakeLists.txt" in changed or any(p.startswith("cmake/") for p in changed):
-        print("release build: a build file of the whole tree changed since the base: building everything")
-        return None
-    # A folder's build file may change its targets' sources and flags: every
-    # compile of a source below it counts as changed.
-    folders = [os.path.dirname(p) + "/" for p in changed if os.path.basename(p) == "CMakeLists.txt"]
-    commands = subprocess.run(["ninja", "-C", BUILD, "-t", "commands", TARGET], cwd=root, capture_output=True,
+def product_compiles(root, build_dir=BUILD, target=TARGET):
+    commands = subprocess.run(["ninja", "-C", build_dir, "-t", "commands", target], cwd=root, capture_output=True,
                               text=True, check=True).stdout
     product = {m.group(1) for line in commands.splitlines() if " -c " in line for m in [_OUTPUT.search(line)] if m}
-    reaches = compile_db.ChangeReach(changed)
+    return [c for c in compile_db.compiles(root, build_dir) if c.output in product]
+
+
+def digests(root, build_dir, product):
+    return {c.output: compile_db.command_digest(root, build_dir, c.command, c.members) for c in product}
+
+
+def choose(root, build_dir, product, record, changed):
+    """The objects of the product's compiles that the changed paths reach
+    (see the top of this file)."""
+    commands = [c.command for c in product]
+    generated = compile_db.generated_headers(root, build_dir, commands)
+    changed = set(changed) | compile_db.generated_changes(root, build_dir, record, generated)
+    reaches = compile_db.ChangeReach(changed, root, compile_db.search_folders(root, commands))
+    now = digests(root, build_dir, product)
+    build_path = os.path.realpath(os.path.join(root, build_dir)) + os.sep
     chosen = []
-    with open(os.path.join(root, BUILD, "compile_commands.json")) as f:
-        entries = json.load(f)
-    for e in entries:
-        arguments = e["arguments"] if "arguments" in e else shlex.split(e["command"])
-        output = arguments[arguments.index("-o") + 1] if "-o" in arguments else None
-        if output not in product:
-            continue
+    for c in product:
         # Generated sources (in the build folder) follow no includes here.
-        members = [os.path.relpath(os.path.realpath(s), root)
-                   for s in compile_db.sources_of(e["directory"], e["file"])]
-        members = [m for m in members if not m.startswith("..") and not m.startswith(BUILD + "/")]
-        if any(reaches(m) or m.startswith(tuple(folders)) for m in members):
-            chosen.append(output)
-    print("release build: %d of %d compiles read a change since %s" %
-          (len(chosen), len(product), compile_db.base_of(BASE_FILE)[:12]))
+        own = [os.path.relpath(m, root) for m in c.members if m.startswith(root + os.sep)
+               and not m.startswith(build_path)]
+        if record.compiles.get(c.output) != now[c.output] or any(reaches(m) for m in own):
+            chosen.append(c.output)
     return chosen
+
+
+def keep_toolchain(root, build_dir, names, versions=compile_db.installed_versions):
+    """Cleans the build folder when the toolchain its objects were compiled
+    with is not the current one, or was not noted; notes the current one
+    (names and those already noted). True when it cleaned."""
+    path = os.path.join(root, build_dir, STAMP)
+    noted = compile_db.Record.read(path).toolchain if os.path.exists(path) else None
+    built = os.path.exists(os.path.join(root, build_dir, ".ninja_log"))
+    cleaned = built and (noted is None or versions(list(noted)) != noted)
+    if cleaned:
+        print("release build: %s was compiled with another toolchain, or none was noted: cleaning it" % build_dir)
+        subprocess.run(["ninja", "-C", build_dir, "-t", "clean"], cwd=root, capture_output=True)
+    now = versions(sorted(set(names) | set(noted or {})))
+    with open(path, "w") as f:
+        f.write(compile_db.Record(toolchain=now).text("the toolchain of this folder's objects"))
+    return cleaned
 
 
 def main():
@@ -82,13 +98,28 @@ def main():
     root = compile_db.source_root()
     if configure(root) != 0:
         return 1
-    objects = changed_compiles(root) if mode == "--changed" else None
+    product = product_compiles(root)
+    record = compile_db.read_record(BASE_FILE, root)
+    compilers = compile_db.compiler_files(c.command.compiler for c in product)
+    keep_toolchain(root, BUILD, set(record.toolchain) | set(compile_db.toolchain_of(compilers)))
+    objects = None
+    if mode == "--changed":
+        changed = compile_db.changes("release build", record, root)
+        if changed is not None:
+            objects = choose(root, BUILD, product, record, changed)
+            print("release build: %d of %d compiles read a change since %s" %
+                  (len(objects), len(product), record.commit[:12]))
     if objects is None:
         if build(root, [TARGET]) != 0:
             return 1
     elif objects and build(root, objects) != 0:
         return 1
-    return compile_db.record_base(BASE_FILE, "release build") if mode == "--record-base" else 0
+    if mode != "--record-base":
+        return 0
+    toolchain = compile_db.toolchain_of(compilers | compile_db.system_headers(root, BUILD))
+    new = compile_db.Record(toolchain=toolchain, compiles=digests(root, BUILD, product),
+                            generated=compile_db.generated_headers(root, BUILD, [c.command for c in product]))
+    return compile_db.record_base(BASE_FILE, "release build", new, root)
 
 
 if __name__ == "__main__":

@@ -8,25 +8,31 @@ Results are cached outside the tree (VQ_TIDY_CACHE, default
 A result is keyed by everything that decides it: the source's text after
 the preprocessor (comments and macro definitions kept, for NOLINT and the
 macro checks), its path and flags (the source root replaced by a mark),
-the clang-tidy version and the .clang-tidy files. Entries unused for 30
-days are dropped.
+the clang-tidy version with its Debian packages' versions and the
+.clang-tidy files. Entries unused for 30 days are dropped.
 
-With --changed, only what changed since the commit recorded in
-tools/ci/tidy-base (the last one whose whole tree was found clean): each
-changed production source, and for each changed project header one
-production source that reads it (the header's own source when it has one),
-so the header's own findings show. A change to a .clang-tidy file, or a
-base this clone's history lacks, means every source. The full run stays the
-tool a developer runs before moving the base; --record-base runs it and, when
-it finds nothing on a worktree without changes, writes the head commit into
-tools/ci/tidy-base (commit that file).
+With --changed, only what a change since the base recorded in
+tools/ci/tidy-base (the last commit whose whole tree was found clean)
+reaches: each production source that changed or reads, through its project
+includes followed through, a changed file (every reader of a changed header,
+so what the change causes in each of them shows) or a header CMake generated
+whose text is not the recorded one; and each whose flags are not the ones
+the base recorded (a build file changed them). A change to a .clang-tidy
+file, a base this clone's history lacks, or a toolchain (clang-tidy's
+Debian package, and those of the headers the compiles read) other than the
+recorded one means every source. The full run stays the tool
+a developer runs before moving the base; --record-base runs it and, when it
+finds nothing on a worktree without changes, records the head commit with its
+toolchain and flags in tools/ci/tidy-base (commit that file).
 
 Usage: tools/ci/tidy.py [--changed | --record-base] [build folder, default build-test] [source ...]"""
 
 import concurrent.futures
+import glob
 import hashlib
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -46,6 +52,14 @@ def cache_dir():
     return os.environ.get("VQ_TIDY_CACHE", default)
 
 
+def tidy_files():
+    """clang-tidy's own files: the program and its compiler's headers (the
+    resource folder beside it, found the way clang-tidy finds it)."""
+    program = os.path.realpath(shutil.which("clang-tidy"))
+    prefix = os.path.dirname(os.path.dirname(program))
+    return {program, *glob.glob(os.path.join(prefix, "lib", "clang", "*", "include", "stddef.h"))}
+
+
 class Tidy:
     def __init__(self, root, commands):
         self.root = root
@@ -53,7 +67,9 @@ class Tidy:
         self.cache = cache_dir()
         version = subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True, check=True).stdout
         configs = "".join(open(os.path.join(root, f)).read() for f in compile_db.tracked(".clang-tidy", "*/.clang-tidy"))
-        self.salt = "tidy-cache-1\n" + version + configs
+        # The packages' versions too: a Debian update keeps --version's text.
+        packages = "".join("%s %s\n" % kv for kv in sorted(compile_db.toolchain_of(tidy_files()).items()))
+        self.salt = "tidy-cache-1\n" + version + packages + configs
 
     def key(self, path, command):
         """The cache key of one source; None when it cannot be preprocessed."""
@@ -120,45 +136,18 @@ def diagnostics(output):
     return ["\n".join(b) for b in blocks]
 
 
-def changed_sources(build, everything):
-    """The production sources --changed checks: those changed since the
-    recorded base and one reader of each changed header; every source when
-    the checks' configuration changed or the base is not in the history."""
-    base = compile_db.base_of(BASE_FILE)
-    changed = compile_db.changed_since(BASE_FILE)
-    if changed is None:
-        print("tidy: the recorded base %s is not in this clone's history: checking every source" % base)
-        return everything
+def changed_sources(root, build, everything, commands, record, changed):
+    """The production sources --changed checks (see the top of this file),
+    given the paths changed since the base."""
     if any(os.path.basename(f) == ".clang-tidy" for f in changed):
         print("tidy: .clang-tidy changed since the recorded base: checking every source")
         return everything
-    production = set(everything)
-    chosen = changed & production
-    headers = sorted(f for f in changed if f.endswith(".h"))
-    if headers:
-        commands = compile_db.load(build)
-        # A batch's object stands for all its sources: those that name the
-        # header themselves are its readers, else any of them.
-        sources_of = {}
-        for path, c in commands.items():
-            if path in production:
-                sources_of.setdefault(c.output, []).append(path)
-        readers = compile_db.included_by(build)
-        root = compile_db.source_root()
-        for header in headers:
-            own = os.path.splitext(header)[0] + ".cpp"
-            users = sorted(p for o in readers.get(header, []) for p in sources_of.get(o, []))
-            naming = [p for p in users if '"%s"' % header in open(os.path.join(root, p)).read()]
-            users = naming or users
-            if chosen.intersection(users):
-                continue
-            if own in production:
-                chosen.add(own)
-            elif users:
-                chosen.add(users[0])
-    print("tidy: %d of %d sources changed since %s, or read a changed header" % (len(chosen), len(everything),
-                                                                                  base[:12]))
-    return [f for f in everything if f in chosen]
+    all_commands = list(commands.values())
+    generated = compile_db.generated_headers(root, build, all_commands)
+    changed = set(changed) | compile_db.generated_changes(root, build, record, generated)
+    reaches = compile_db.ChangeReach(changed, root, compile_db.search_folders(root, all_commands))
+    return [s for s in everything if s not in commands or reaches(s)
+            or record.compiles.get(s) != compile_db.command_digest(root, build, commands[s])]
 
 
 def main():
@@ -168,8 +157,14 @@ def main():
     root = compile_db.source_root()
     commands = compile_db.load(build)
     sources = args or compile_db.production_sources()
+    record = compile_db.read_record(BASE_FILE, root)
     if mode == "--changed" and not args:
-        sources = changed_sources(build, sources)
+        changed = compile_db.changes("tidy", record, root)
+        if changed is not None:
+            count = len(sources)
+            sources = changed_sources(root, build, sources, commands, record, changed)
+            print("tidy: %d of %d sources read a change since %s, or their flags changed" %
+                  (len(sources), count, record.commit[:12]))
     if mode == "--record-base" and args:
         print("tidy: --record-base checks every source; it takes no list", file=sys.stderr)
         return 2
@@ -198,7 +193,13 @@ def main():
           (len(sources), cached, tidy.cache, len(failed_files)))
     if failed_files:
         return 1
-    return compile_db.record_base(BASE_FILE, "tidy") if mode == "--record-base" else 0
+    if mode != "--record-base":
+        return 0
+    new = compile_db.Record(
+        toolchain=compile_db.toolchain_of(tidy_files() | compile_db.system_headers(root, build)),
+        compiles={s: compile_db.command_digest(root, build, commands[s]) for s in sources},
+        generated=compile_db.generated_headers(root, build, list(commands.values())))
+    return compile_db.record_base(BASE_FILE, "tidy", new, root)
 
 
 if __name__ == "__main__":
