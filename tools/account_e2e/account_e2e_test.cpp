@@ -171,6 +171,34 @@ TEST_F(AccountServiceEndToEnd, ASessionThatDiedWithTheHostIsASignOutForEveryClie
   EXPECT_EQ(Count(frames(), 1, from) + Count(frames(), 5, from), 0) << "nothing says signed in since";
 }
 
+// A sign-in outlives the service and its browser host: the site's lasting
+// session cookie, set just before the client left, is written as the host
+// ends, and a service started again on the same profile hands its clients
+// that cookie once the site knows the user by it.
+TEST_F(AccountServiceEndToEnd, AServiceStartedOnASignedInProfileHandsItsClientsTheStoredCookies) {
+  KnowTheUserByTheCookieOnly();
+  KeepTheSessionForADay();
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  probe_->Close();
+  EXPECT_EQ(service_->wait_for(30s), std::optional<int>(0)) << "the service ends after its last client";
+  ASSERT_TRUE(WaitUntil([&] { return Hosts().empty(); }, 30s)) << "the browser host ends without clients";
+
+  const size_t from = FramesSoFar();
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  const std::optional<Json::Value> cookies = AwaitInformation(
+      4, [](const Json::Value& params) { return params["cookies"].asString().find("\"sid\"") != std::string::npos; },
+      from);
+  ASSERT_TRUE(cookies) << "the stored session reaches the clients";
+  Json::Value list;
+  ASSERT_TRUE(JsonParseText((*cookies)["params"]["cookies"].asString().c_str(), list));
+  ASSERT_TRUE(list.isArray());
+  ASSERT_EQ(list.size(), 1u) << list;
+  EXPECT_EQ(list[0]["Name"], "sid");
+  EXPECT_EQ(list[0]["Value"], "s-42");
+  EXPECT_EQ(Count(frames(), 2, from), 0) << "nobody is told of a sign-out";
+}
+
 // The percent-escaped JSON of the parameter `name` of `url`.
 Json::Value EscapedBlock(const std::string& url, const std::string& name) {
   const size_t start = url.find(name + "=");

@@ -141,9 +141,9 @@ void AccountServiceEndToEnd::ServeSite() {
     account["user"]["avatar_url"] = Url("/avatar.png");
     return account;
   }());
-  web_.Handle("/api/login", [session = session_](const HttpRequest&) {
+  web_.Handle("/api/login", [session = session_, lasting = lasting_](const HttpRequest&) {
     *session = true;
-    return JsonResponse("{}", {{"Set-Cookie", "sid=s-42; Path=/"}});
+    return JsonResponse("{}", {{"Set-Cookie", *lasting ? "sid=s-42; Path=/; Max-Age=86400" : "sid=s-42; Path=/"}});
   });
   web_.Handle("/api/user", [user, session = session_, by_cookie = by_cookie_](const HttpRequest& request) {
     const bool known = *session && (!*by_cookie || request.header("Cookie").find("sid=s-42") != std::string::npos);

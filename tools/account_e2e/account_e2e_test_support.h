@@ -64,6 +64,8 @@ class AccountServiceEndToEnd : public ::testing::Test {
   // The site knows the user only by the cookie, as a real site does: a
   // browser host that lost it shows nobody.
   void KnowTheUserByTheCookieOnly() { *by_cookie_ = true; }
+  // The site's session cookie lasts a day (else it ends with the host).
+  void KeepTheSessionForADay() { *lasting_ = true; }
   // The hidden common page comes `delay` late on every load after the
   // first, as on a loaded machine.
   void SlowCommonPageAfterTheFirst(std::chrono::milliseconds delay) { *common_page_delay_ = delay; }
@@ -116,6 +118,7 @@ class AccountServiceEndToEnd : public ::testing::Test {
   vq::net::testing::TestHttpServer web_;
   std::shared_ptr<std::atomic<bool>> session_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<bool>> by_cookie_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> lasting_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<std::chrono::milliseconds>> common_page_delay_ =
       std::make_shared<std::atomic<std::chrono::milliseconds>>(0ms);
   std::vector<Json::Value> frames_;
