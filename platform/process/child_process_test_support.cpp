@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <span>
 
 #include "platform/clock/wait_deadline_test_support.h"
 #include "platform/fd/unique_fd.h"
@@ -32,11 +33,10 @@ int ms_left(Steady::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Whether `fd` becomes readable before `deadline`.
-bool readable_before(int fd, Steady::time_point deadline) {
+// Polls `fds` until one is ready or `deadline` passes; whether one is.
+bool ready_before(std::span<pollfd> fds, Steady::time_point deadline) {
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, ms_left(deadline));
+    const int r = ::poll(fds.data(), fds.size(), ms_left(deadline));
     if (r < 0 && errno == EINTR)
       continue;
     return r > 0;
@@ -47,7 +47,7 @@ bool readable_before(int fd, Steady::time_point deadline) {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment)
-    : program_(program) {
+    : program_(program), silence_limit_(kWaitDeadline) {
   int to_child[2], from_child[2];
   if (::pipe2(to_child, O_CLOEXEC) != 0)
     return;
@@ -105,7 +105,6 @@ ChildProcess::~ChildProcess() {
 }
 
 std::optional<std::string> ChildProcess::read_line() {
-  const Steady::time_point deadline = Steady::now() + kWaitDeadline;
   for (;;) {
     const size_t end = buffered_.find('\n');
     if (end != std::string::npos) {
@@ -113,18 +112,30 @@ std::optional<std::string> ChildProcess::read_line() {
       buffered_.erase(0, end + 1);
       return line;
     }
-    if (!readable_before(out_, deadline)) {
-      ADD_FAILURE() << program_ << " printed no line within " << kWaitDeadline.count() << " s";
+    if (output_ended_)
+      return std::nullopt;
+    // Counted afresh after every piece of output, a line included or not.
+    pollfd output{out_, POLLIN, 0};
+    if (!ready_before({&output, 1}, Steady::now() + silence_limit_)) {
+      ADD_FAILURE() << program_ << " printed nothing for " << silence_limit_.count() << " ms while a line was awaited";
       return std::nullopt;
     }
-    char chunk[4096];
-    const ssize_t n = ::read(out_, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return std::nullopt;
-    buffered_.append(chunk, static_cast<size_t>(n));
+    take_output();
   }
+}
+
+void ChildProcess::take_output() {
+  if (output_ended_)
+    return;
+  char chunk[4096];
+  ssize_t n;
+  do {
+    n = ::read(out_, chunk, sizeof chunk);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0)
+    output_ended_ = true;
+  else
+    buffered_.append(chunk, static_cast<size_t>(n));
 }
 
 std::optional<std::string> ChildProcess::read_until(const std::string& prefix) {
@@ -151,11 +162,19 @@ int ChildProcess::wait() {
     return *exit_code_;
   if (pid_ <= 0)
     return -1;
-  // The child's end makes its pidfd readable.
+  // The child's end makes its pidfd readable. What it prints meanwhile is
+  // kept, and moves the deadline on.
   UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
-  if (process.valid() && !readable_before(process.get(), Steady::now() + kWaitDeadline)) {
-    ADD_FAILURE() << program_ << " did not end within " << kWaitDeadline.count() << " s; killed";
-    ::kill(pid_, SIGKILL);
+  while (process.valid()) {
+    pollfd fds[2] = {{process.get(), POLLIN, 0}, {output_ended_ ? -1 : out_, POLLIN, 0}};
+    if (!ready_before(fds, Steady::now() + silence_limit_)) {
+      ADD_FAILURE() << program_ << " printed nothing for " << silence_limit_.count() << " ms and did not end; killed";
+      ::kill(pid_, SIGKILL);
+      break;
+    }
+    if (fds[0].revents != 0)
+      break;
+    take_output();
   }
   return reap();
 }
