@@ -14,6 +14,7 @@
 # all of them at the end, also when a stage fails.
 set -eu
 cd "$(dirname "$0")"
+export VQ_CI=1  # a test fails, not skips, for want of what the install stage installs
 
 times_file=$(mktemp)
 summary=""

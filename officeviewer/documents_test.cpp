@@ -15,6 +15,7 @@
 #include "officeviewer/converter.h"
 #include "officeviewer/office_test_support.h"
 #include "officeviewer/pdf_document.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/process/run_process.h"
 #include "platform/text/utf.h"
 
@@ -74,7 +75,7 @@ class DocumentsTest : public OfficeTest {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists("/usr/bin/soffice"))
-      GTEST_SKIP() << "LibreOffice (/usr/bin/soffice) is not installed; tools/install-deps.sh installs it";
+      VQ_SKIP_MISSING_TOOL() << "LibreOffice (/usr/bin/soffice) is not installed; tools/install-deps.sh installs it";
     OfficeTest::SetUp();
   }
 

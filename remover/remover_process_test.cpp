@@ -29,6 +29,7 @@
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/net/testing/test_http_server.h"
 #include "platform/process/child_process_test_support.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/process/run_process.h"
 #include "platform/text/utf.h"
 #include "platform/window/remote_window.h"
@@ -233,7 +234,7 @@ TEST_F(RemoverProcessTest, InstallThenUninstallLeavesOnlyWhatIsKept) {
 // own choices stay.
 TEST_F(RemoverProcessTest, AfterUninstallingNoHandlerOpensTheServicesScheme) {
   if (!fs::exists("/usr/bin/xdg-mime"))
-    GTEST_SKIP() << "no xdg-mime to ask; tools/install-deps.sh installs xdg-utils";
+    VQ_SKIP_MISSING_TOOL() << "no xdg-mime to ask; tools/install-deps.sh installs xdg-utils";
   Install();
   fs::create_directories(home() + "/.config");
   std::ofstream(home() + "/.config/mimeapps.list") << "[Default Applications]\ntext/html=browser.desktop\n";
@@ -261,7 +262,7 @@ TEST_F(RemoverProcessTest, AfterUninstallingNoHandlerOpensTheServicesScheme) {
 // starts. The uninstall takes the handler and its default back.
 TEST_F(RemoverProcessTest, ACallbackOpenedByTheDesktopReachesTheServiceUntilUninstalled) {
   if (!fs::exists("/usr/bin/xdg-open"))
-    GTEST_SKIP() << "no xdg-open; tools/install-deps.sh installs xdg-utils";
+    VQ_SKIP_MISSING_TOOL() << "no xdg-open; tools/install-deps.sh installs xdg-utils";
   Install();
   InstallService(false);
   std::map<std::string, std::string> environment =
@@ -339,7 +340,7 @@ std::set<std::string> ReadmeLeftovers(const std::string& readme) {
 TEST_F(RemoverProcessTest, WhatAnUninstallLeavesIsWhatTheReadmeNames) {
   const char* source = std::getenv("VQ_SOURCE_DIR");
   if (source == nullptr || *source == 0)
-    GTEST_SKIP() << "VQ_SOURCE_DIR names no source tree";
+    VQ_SKIP_MISSING_TOOL() << "VQ_SOURCE_DIR names no source tree";
   const std::set<std::string> named =
       ReadmeLeftovers(vq::platform::read_whole_file(std::string(source) + "/README.md"));
   ASSERT_FALSE(named.empty()) << "README.md names what an uninstall leaves";

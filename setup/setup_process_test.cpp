@@ -31,6 +31,7 @@
 #include "platform/logfile/log_file.h"
 #include "platform/net/testing/test_http_server.h"
 #include "platform/process/child_process_test_support.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/x11/xtest_input.h"
 #include "platform/window/x11/xvfb_server.h"
@@ -220,7 +221,7 @@ TEST_F(SetupProcessTest, AWindowRunInstallsAndStartsTheMainProgram) {
   std::string why;
   std::unique_ptr<vq::win::x11::XvfbServer> server = vq::win::x11::XvfbServer::start({}, &why);
   if (!server)
-    GTEST_SKIP() << "no X server for this test: " << why;
+    VQ_SKIP_MISSING_TOOL() << "no X server for this test: " << why;
   std::map<std::string, std::string> environment =
       setup_testing::FreshHomeEnvironment(home(), temp_.path(), temp_ / "machine");
   environment["VQ_STUB_MAIN_RECORD"] = record();

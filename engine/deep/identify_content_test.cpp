@@ -17,6 +17,7 @@
 #include "engine/deep/content_kind.h"
 #include "engine/deep/sample_corpus_test_support.h"
 #include "engine/testing/fixtures.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/text/utf.h"
 
 namespace kr {
@@ -369,7 +370,7 @@ TEST(IdentifyContent, FormsThePeoplesToolsWrite) {
     std::string names;
     for (const std::string& tool : missing)
       names += " " + tool;
-    GTEST_SKIP() << "not made for lack of the tools (tools/install-deps.sh installs them):" << names;
+    VQ_SKIP_MISSING_TOOL() << "not made for lack of the tools (tools/install-deps.sh installs them):" << names;
   }
 }
 

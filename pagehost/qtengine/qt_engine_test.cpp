@@ -27,6 +27,7 @@
 #include "pageipc/ipc_catalogue.h"
 #include "platform/folders/folders.h"
 #include "platform/net/testing/test_http_server.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/headless_compositor.h"
 #include "platform/window/x11/xvfb_server.h"
@@ -72,7 +73,7 @@ class QtEngineTest : public ::testing::Test {
 
   void SetUp() override {
     if (!xvfb_)
-      GTEST_SKIP() << "no X server: " << why_;
+      VQ_SKIP_MISSING_TOOL() << "no X server: " << why_;
     ASSERT_TRUE(server_.ok()) << server_.error();
     server_.Handle("/page", Html("<head><title>Test page</title></head><body><p>A page</p></body>"));
     ASSERT_TRUE(StartHost());

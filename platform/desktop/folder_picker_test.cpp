@@ -18,6 +18,7 @@
 
 #include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/process/missing_tool_test_support.h"
 
 namespace vq::platform {
 namespace {
@@ -219,7 +220,7 @@ class FolderPickerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(kDbusDaemon, X_OK) != 0)
-      GTEST_SKIP() << "needs " << kDbusDaemon << " (dbus-daemon)";
+      VQ_SKIP_MISSING_TOOL() << "needs " << kDbusDaemon << " (dbus-daemon)";
     ASSERT_TRUE(bus_.Start(temp_.path())) << "the private bus did not start";
   }
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/process/missing_tool_test_support.h"
+
 namespace vq::platform {
 namespace {
 
@@ -21,7 +23,7 @@ class TextScaleSettingTest : public ::testing::Test {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, kTextScaleSchema, TRUE) : nullptr;
     if (!schema)
-      GTEST_SKIP() << kTextScaleSchema << " is not installed";
+      VQ_SKIP_MISSING_TOOL() << kTextScaleSchema << " is not installed";
     g_settings_schema_unref(schema);
     writer_ = g_settings_new(kTextScaleSchema);
     g_settings_set_double(writer_, kTextScaleKey, 1.0);

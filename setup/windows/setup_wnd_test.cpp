@@ -25,6 +25,7 @@
 #include "platform/desktop/modal_folder_pick.h"
 #include "platform/folders/scoped_env_test_support.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/process/process_finder.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_ids.h"
@@ -482,11 +483,11 @@ class SetupWndInChineseTest : public SetupWndTest {
 
 TEST_F(SetupWndInChineseTest, UnderTheCLocaleZenityShowsTheChineseTitleAndTheChoiceIsTaken) {
   if (!vq::win::x11::program_exists("zenity"))
-    GTEST_SKIP() << "no zenity; tools/install-deps.sh installs it";
+    VQ_SKIP_MISSING_TOOL() << "no zenity; tools/install-deps.sh installs it";
   std::string why;
   std::unique_ptr<vq::win::x11::XvfbServer> server = vq::win::x11::XvfbServer::start({}, &why);
   if (!server)
-    GTEST_SKIP() << "no X server for zenity: " << why;
+    VQ_SKIP_MISSING_TOOL() << "no X server for zenity: " << why;
   env_.set("DISPLAY", server->display().c_str());
   const std::string chosen = temp_ / "chosen folder";
   fs::create_directories(chosen);
@@ -522,7 +523,7 @@ TEST_F(SetupWndInChineseTest, WhereNoChooserCanOpenAMessageSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needs_zenity && !vq::win::x11::program_exists("zenity"))
-      continue;
+      VQ_SKIP_MISSING_TOOL() << "no zenity; tools/install-deps.sh installs it";
     vq::platform::ScopedEnv path;
     if (c.path != nullptr)
       path.set("PATH", c.path);

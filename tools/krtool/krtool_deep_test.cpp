@@ -13,6 +13,7 @@
 
 #include "engine/deep/sample_corpus_test_support.h"
 #include "engine/testing/fixtures.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "tools/krtool/krtool_run_test_support.h"
 
 namespace krtool {
@@ -112,7 +113,8 @@ TEST(KrtoolDeep, CarvedPackagesEndWithTheirEndRecord) {
     }
   }
   if (!can_test)
-    GTEST_SKIP() << "unzip is missing (tools/install-deps.sh installs it): the archives were not tested with it";
+    VQ_SKIP_MISSING_TOOL()
+        << "unzip is missing (tools/install-deps.sh installs it): the archives were not tested with it";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/window/x11/xvfb_server.h"
 
 #include <X11/Xlib.h>
@@ -112,7 +113,7 @@ TEST(WinDemo, PrintsTheSameMessagesAndShowsTheSamePictureOnBothDesktops) {
   std::string why;
   auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{640, 400, {}}, &why);
   if (!server)
-    GTEST_SKIP() << "no X server: " << why;
+    VQ_SKIP_MISSING_TOOL() << "no X server: " << why;
   std::unique_ptr<Display, decltype(&XCloseDisplay)> peer(XOpenDisplay(server->display().c_str()), &XCloseDisplay);
   ASSERT_NE(peer, nullptr);
   XSetWindowBackground(peer.get(), DefaultRootWindow(peer.get()), kDesktop);

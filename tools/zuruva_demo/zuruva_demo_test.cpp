@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/folders/scoped_temp_folder_test_support.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/window/x11/xvfb_server.h"
 #include "zuruva/testing/test_support.h"
 
@@ -168,7 +169,7 @@ TEST_F(ZuruvaDemoTest, PrintsTheSameAndShowsTheSameWindowUnderX) {
   std::string why;
   auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{480, 320, {}}, &why);
   if (!server)
-    GTEST_SKIP() << "no X server: " << why;
+    VQ_SKIP_MISSING_TOOL() << "no X server: " << why;
   const ProgramRun headless = Demo("headless");
   const std::string headless_shot = Shot("second.png") + ".headless";
   ASSERT_EQ(::rename(Shot("second.png").c_str(), headless_shot.c_str()), 0);
@@ -261,7 +262,7 @@ TEST_F(RowsDemoTest, ScrollsTheSameRowsUnderX) {
   std::string why;
   auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{480, 320, {}}, &why);
   if (!server)
-    GTEST_SKIP() << "no X server: " << why;
+    VQ_SKIP_MISSING_TOOL() << "no X server: " << why;
   const ProgramRun run = Rows("x11", server->display());
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, kRowsExpected);
@@ -338,7 +339,7 @@ TEST_F(MenuDemoTest, TracksTheSameMenusUnderX) {
   std::string why;
   auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{480, 320, {}}, &why);
   if (!server)
-    GTEST_SKIP() << "no X server: " << why;
+    VQ_SKIP_MISSING_TOOL() << "no X server: " << why;
   const ProgramRun run = Menus("x11", server->display());
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, kMenuExpected);
@@ -394,7 +395,7 @@ TEST_F(SearchDemoTest, TypesRussianAndChineseThroughTheInputMethodUnderX) {
   std::string why;
   auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{480, 320, {}}, &why);
   if (!server)
-    GTEST_SKIP() << "no X server: " << why;
+    VQ_SKIP_MISSING_TOOL() << "no X server: " << why;
   const ProgramRun run = Search("x11", server->display());
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, kSearchExpected);
@@ -511,7 +512,7 @@ TEST_F(GalleryDemoTest, EveryControlShowsAndAnswersTheSameUnderX) {
   std::string why;
   auto server = vq::win::x11::XvfbServer::start(vq::win::x11::XvfbServer::Options{800, 600, {}}, &why);
   if (!server)
-    GTEST_SKIP() << "no X server: " << why;
+    VQ_SKIP_MISSING_TOOL() << "no X server: " << why;
   const ProgramRun run = Gallery("x11", server->display());
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, kGalleryExpected);

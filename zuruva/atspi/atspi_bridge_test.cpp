@@ -19,6 +19,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
@@ -146,7 +147,7 @@ class AtspiBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(kDbusDaemon, X_OK) != 0 || access(kRegistry, X_OK) != 0)
-      GTEST_SKIP() << "needs " << kDbusDaemon << " (dbus-daemon) and " << kRegistry << " (at-spi2-core)";
+      VQ_SKIP_MISSING_TOOL() << "needs " << kDbusDaemon << " (dbus-daemon) and " << kRegistry << " (at-spi2-core)";
     config_ = std::filesystem::temp_directory_path() / ("zuruva-atspi-bus-" + std::to_string(getpid()) + ".conf");
     std::ofstream(config_)
         << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/x11/backend_choice.h"
 #include "platform/window/x11/x11_desktop.h"
@@ -67,7 +68,7 @@ TEST(BackendChoice, OpensTheChosenBackendAndSaysWhyWhenItCannot) {
   std::string why;
   auto server = x11::XvfbServer::start({}, &why);
   if (!server)
-    GTEST_SKIP() << why;
+    VQ_SKIP_MISSING_TOOL() << why;
   ScopedEnv backend("VQ_WINDOW_BACKEND", nullptr);
   ScopedEnv display("DISPLAY", server->display().c_str());
   std::string error;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/text/utf.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/x11/x11_test_fixture.h"
@@ -19,7 +20,7 @@ class X11ClipboardTest : public X11Test {
  protected:
   void SetUp() override {
     if (!program_exists("xclip"))
-      GTEST_SKIP() << "xclip is not installed (Debian package xclip)";
+      VQ_SKIP_MISSING_TOOL() << "xclip is not installed (Debian package xclip)";
     X11Test::SetUp();
   }
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/paint.h"
 #include "platform/window/x11/x11_test_fixture.h"
@@ -233,7 +234,7 @@ class X11CompositedPictureTest : public X11PictureTest {
 
 TEST_F(X11CompositedPictureTest, HalfTransparentLayeredWindowsBlendLikeTheHeadlessOnes) {
   if (!composited_)
-    GTEST_SKIP() << "no compositor (Debian package xcompmgr)";
+    VQ_SKIP_MISSING_TOOL() << "no compositor (Debian package xcompmgr)";
   const Image& headless = headless_;
   build_scene(128);
   pump();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/window/window_test_support.h"
 #include "platform/window/x11/x11_connection.h"
 #include "platform/window/x11/x11_desktop.h"
@@ -36,7 +37,7 @@ class X11Test : public ::testing::Test {
     std::string why;
     server_ = XvfbServer::start(server_options(), &why);
     if (!server_)
-      GTEST_SKIP() << "no X server for this test: " << why;
+      VQ_SKIP_MISSING_TOOL() << "no X server for this test: " << why;
     peer_ = XOpenDisplay(server_->display().c_str());
     ASSERT_NE(peer_, nullptr);
     guard_display(peer_, [] {});
