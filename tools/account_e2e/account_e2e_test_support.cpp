@@ -18,6 +18,7 @@
 #include "loginservice/helpers/shell_open.h"
 #include "pagehost/qtengine/qt_engine_test_support.h"
 #include "platform/folders/folders.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/settings/settings_store.h"
 #include "platform/text/utf.h"
 
@@ -86,7 +87,7 @@ void AccountServiceEndToEnd::TearDownTestSuite() {
 
 void AccountServiceEndToEnd::SetUp() {
   if (!xvfb_)
-    GTEST_SKIP() << "no X server: " << why_;
+    VQ_SKIP_MISSING_TOOL() << "no X server: " << why_;
   ASSERT_TRUE(web_.ok()) << web_.error();
   // Folders of this test's own: no service of an earlier test answers, and
   // nothing reaches the real home.

@@ -18,6 +18,7 @@
 #include "pagehost/qtengine/qt_engine_test_support.h"
 #include "pageipc/ipc_catalogue.h"
 #include "platform/net/testing/test_http_server.h"
+#include "platform/process/missing_tool_test_support.h"
 #include "platform/window/x11/xvfb_server.h"
 
 namespace Webarbor::testing {
@@ -82,7 +83,7 @@ class WebViewQtEngineTest : public WebViewHostTest {
   void SetUp() override {
     WebViewHostTest::SetUp();
     if (!xvfb_)
-      GTEST_SKIP() << "no X server: " << why_;
+      VQ_SKIP_MISSING_TOOL() << "no X server: " << why_;
     ASSERT_TRUE(server_.ok()) << server_.error();
     server_.Handle("/page", Html("<title>Test page</title>"));
     // What the host the manager starts inherits.
