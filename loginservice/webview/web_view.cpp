@@ -107,8 +107,14 @@ void WebView::Navigate(const std::u16string& url) {
 void WebView::ExecScriptEx(const std::u16string& script, bool flag) {
   if (RepostToViewThread([script, flag](WebView* v) { v->ExecScriptEx(script, flag); }))
     return;
-  if (const uint32_t id = GetViewId())
-    Send(ipc::IPC_View_ExecScriptEx::Encode(id, script, flag ? 1 : 0));
+  const uint32_t id = GetViewId();
+  if (id == 0)
+    return;
+  Ipc::IpcMessage message = ipc::IPC_View_ExecScriptEx::Encode(id, script, flag ? 1 : 0);
+  if (page_pending_)
+    HoldScript(std::move(message));
+  else if (const RefPtr<WebViewManger> manager = manager_.Lock())
+    manager->SendScript(std::move(message));
 }
 
 void WebView::Refresh() {
@@ -182,6 +188,8 @@ void WebView::Detach() {
 void WebView::CloseOnViewThread() {
   if (RepostToViewThread([](WebView* v) { v->CloseOnViewThread(); }))
     return;
+  DropHeldScripts(u"its view closed");
+  page_pending_ = false;
   Detach();
   if (WebViewDelegate* delegate = delegate_token_.Get())
     delegate->OnViewClosed(this);
@@ -240,6 +248,10 @@ void WebView::DispatchEvent(const Ipc::IpcReceivedMessage& message, HRESULT& res
       (void)manager->CloseView(this);
     return;
   }
+  // The page is there again: what waited for it goes before anything its
+  // window sends on hearing of the load.
+  if (message.name == ipc::IPC_ViewHost_OnMainFrameLoadCompleted::kName && page_pending_)
+    SendHeldScripts();
   if (WebViewDelegate* delegate = delegate_token_.Get(); delegate && delegate->OnIpcMessage(this, message, result))
     return;
   if (message.name == ipc::IPC_ViewHost_OnAppWindowClose::kName) {
@@ -394,13 +406,17 @@ HRESULT WebViewManger::CloseView(WebView* view) {
 void WebViewManger::DetachViewsForReconnect() {
   for (const RefPtr<WebView>& view : SnapshotViews()) {
     // A view of another thread hears of it in any case; one of this thread
-    // only when it had a window to lose.
+    // only when it had a window to lose. Either way its page is made anew.
     const bool posted = view->RepostToViewThread([](WebView* v) {
+      v->page_pending_ = true;
       if (v->host_window_ != 0)
         v->size_pending_ = true;
       v->Detach();
     });
-    if (!posted && view->host_window_ != 0) {
+    if (posted)
+      continue;
+    view->page_pending_ = true;
+    if (view->host_window_ != 0) {
       view->size_pending_ = true;
       view->Detach();
     }

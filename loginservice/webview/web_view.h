@@ -7,6 +7,15 @@
 // under the same id; the next ready re-applies its size. Closing unregisters
 // it (id 0) for good: operations that need an id then send nothing.
 //
+// Scripts reach a page of the view across a lost host (view_scripts.cpp):
+// those the old host had not handled when its connection ended (a host being
+// killed still takes writes, unread, while the system tears it down) and
+// those sent while the new host makes the page anew wait in the view until
+// the page has loaded there, then go in order; the host would run them in
+// the empty document of a page still being made, where they are lost. At most
+// kMaxHeldScripts of at most kMaxHeldScriptBytes wait; past that, when the
+// view closes or when its host is lost for good they are dropped, logged.
+//
 // Threads: a view lives on the thread that created it (which has a task
 // runner); every operation that changes it re-posts itself there with a strong
 // reference when called elsewhere. Delegate calls run on the view thread,
@@ -18,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "loginservice/webview/web_view_manger.h"
@@ -35,6 +45,12 @@ inline constexpr uint32_t kViewTaskbarIcon = 1u << 3;
 inline constexpr uint32_t kViewOpenUrlForTab = 1u << 4;
 // The id of a view whose registration failed.
 inline constexpr uint32_t kFailedViewId = 0xFFFF;
+// Scripts a view keeps for a page being made anew (and the manager for a
+// host that has not confirmed them yet): a burst of answers to the requests
+// that came during a reconnect, and room for one script as large as a
+// message may be.
+inline constexpr size_t kMaxHeldScripts = 64;
+inline constexpr size_t kMaxHeldScriptBytes = Ipc::kIpcMaxMessageSize;
 // SetWindowPos flags.
 inline constexpr uint32_t kSwpNoSize = 0x1;
 inline constexpr uint32_t kSwpNoMove = 0x2;
@@ -105,6 +121,11 @@ class WebView : public YY::Base::Memory::RefValue {
   void CloseOnViewThread();
   void DispatchEvent(const Ipc::IpcReceivedMessage& message, HRESULT& result, bool* handled);
   void OnReady(uint64_t host_window);
+  // Scripts for a page being made anew (view_scripts.cpp): kept (past the
+  // bound dropped, logged), sent once it has loaded, or dropped, logged.
+  void HoldScript(Ipc::IpcMessage message);
+  void SendHeldScripts();
+  void DropHeldScripts(const char16_t* why);
 
   WebViewDelegate* delegate_;
   YY::Base::Memory::ObserverPtr<WebViewDelegate> delegate_token_;
@@ -123,6 +144,9 @@ class WebView : public YY::Base::Memory::RefValue {
   int32_t height_ = 0;
   bool has_size_ = false;
   bool size_pending_ = false;
+  bool page_pending_ = false;  // re-created in a new host; its page has not loaded there yet
+  std::deque<Ipc::IpcMessage> held_scripts_;
+  size_t held_bytes_ = 0;
 };
 
 namespace Ipc {

@@ -376,6 +376,7 @@ void WebViewManger::OnConnectionLost(uint32_t error) {
   }
   const HRESULT hr = static_cast<int32_t>(error) > 0 ? HRESULT_FROM_WIN32(error) : static_cast<HRESULT>(error);
   host_lost_ = true;
+  DropHeldScripts();
   if (error_callback)
     error_callback(hr);
 }

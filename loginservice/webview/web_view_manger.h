@@ -3,7 +3,8 @@
 // start the host (the holder of the instance lock), connects to the host's
 // page server, checks that the peer really is the configured host program,
 // survives a bounded number of lost connections (re-creating every view under
-// its old id) and reports a lost host through one error callback. It holds the
+// its old id, whose scripts the old host did not handle then run in its new
+// page) and reports a lost host through one error callback. It holds the
 // views (web_view.h) and the pending cookie queries (cookie_query.h).
 //
 // Threads: the manager's state belongs to the thread that called Initialize
@@ -113,6 +114,9 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   // Cookies (cookie_query.cpp): never fails at once; any thread.
   YY::Base::Memory::RefPtr<CookieOperation> GetCookieEx(std::u16string_view url);
 
+  // Gives the scripts the host has not confirmed back to their views before
+  // the base ends the connection (view_scripts.cpp).
+  void OnIpcError(uint32_t error) override;
   bool OnIpcMessage(const Ipc::IpcReceivedMessage& message, HRESULT& result) override;
   // Tells every view that its host window is gone, then the error callback.
   virtual void OnHostFailure(HRESULT hr);
@@ -165,6 +169,12 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   uint32_t AllocateViewId();
   void SendViewCreation(WebView* view);
   void DetachViewsForReconnect();
+  // Scripts (view_scripts.cpp): each goes with a mark the host answers once
+  // it has handled what came before; until then the manager keeps it.
+  void SendScript(Ipc::IpcMessage script);
+  void ForgetConfirmedScript(uint64_t mark);
+  // Past the budget: no host will make the pages the views' scripts wait for.
+  void DropHeldScripts();
   void CloseViewOnManagerThread(const YY::Base::Memory::RefPtr<WebView>& view);
   void OnViewRenderGone(const YY::Base::Memory::RefPtr<WebView>& view);
 
@@ -185,6 +195,11 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   vq::platform::NamedLock instance_lock_;
   std::map<uint32_t, YY::Base::Memory::RefPtr<WebView>> views_;
   std::map<std::u16string, YY::Base::Memory::RefPtr<PendingCookieQuery>> cookie_queries_;
+  // Scripts of this connection the host has not confirmed, by their marks'
+  // request ids (in sending order), and their bytes.
+  std::map<uint64_t, Ipc::IpcMessage> unconfirmed_scripts_;
+  size_t unconfirmed_bytes_ = 0;
+  uint64_t last_mark_ = 0;
   YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> retry_timer_;
   YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> budget_timer_;
   YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> connect_timer_;

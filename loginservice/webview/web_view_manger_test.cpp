@@ -13,9 +13,12 @@
 #include "loginservice/webview/cookie_query.h"
 #include "loginservice/webview/web_view.h"
 #include "loginservice/webview/web_view_test_support.h"
+#include "pageipc/ipc_catalogue.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/process/child_process_test_support.h"
 #include "platform/process/session_id.h"
+#include "platform/wait/process_handle.h"
+#include "platform/wait/wait_handle.h"
 
 namespace Webarbor::testing {
 namespace {
@@ -253,6 +256,146 @@ TEST_F(WebViewMangerTest, AKilledHostIsRestartedWithTheViewsUntilTheBudgetIsSpen
   EXPECT_FALSE(manager->IsHostLost());
   ASSERT_TRUE(WaitFor([&] { return later.Count("ready") == 1; }, 10));
   EXPECT_GT(manager->GetHostProcessId(), 0);
+}
+
+// What the host reported to the views and what their manager sent, in the
+// order the manager met them.
+class Timeline {
+ public:
+  class Manager final : public WebViewManger {
+   public:
+    bool OnViewHostMessage(const Ipc::IpcReceivedMessage& message, HRESULT& result) override {
+      if (events)
+        events->emplace_back(message.name);
+      return WebViewManger::OnViewHostMessage(message, result);
+    }
+    HRESULT SendIpcMessage(Ipc::IpcMessage message) override {
+      if (events)
+        events->push_back(Sent(message));
+      return WebViewManger::SendIpcMessage(std::move(message));
+    }
+    std::vector<std::string>* events = nullptr;
+
+   private:
+    // "sent <name>", a script as "sent script <text>".
+    static std::string Sent(const Ipc::IpcMessage& message) {
+      using pagehost::ipc::IPC_View_ExecScriptEx;
+      const Ipc::IpcParsedMessage parsed = Ipc::ParseIpcMessage(message);
+      IPC_View_ExecScriptEx::Values script{};
+      if (parsed.name == IPC_View_ExecScriptEx::kName && IPC_View_ExecScriptEx::Decode(parsed.arguments, &script))
+        return "sent script " + vq::text::to_utf8(std::get<1>(script));
+      return "sent " + std::string(parsed.name);
+    }
+  };
+
+  // The position of the `nth` (from 1) event `name`; npos when there is none.
+  size_t Find(const std::string& name, int nth) const {
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (events[i] == name && --nth == 0)
+        return i;
+    }
+    return std::string::npos;
+  }
+  size_t FindLast(const std::string& name) const {
+    for (size_t i = events.size(); i-- > 0;) {
+      if (events[i] == name)
+        return i;
+    }
+    return std::string::npos;
+  }
+  std::string Text() const {
+    std::string text;
+    for (const std::string& event : events)
+      text += event + "\n";
+    return text;
+  }
+
+  std::vector<std::string> events;
+};
+
+TEST_F(WebViewMangerTest, AScriptTheDeadHostNeverRanRunsOnceInItsPageInTheNextHost) {
+  // The page's answer to a request goes as a script around the moment its
+  // host is killed.
+  enum class When { kLossSeen, kLossUnseen, kHostNotReading, kHandledBefore };
+  struct Case {
+    const char* name;
+    std::u16string client;
+    When when;
+  };
+  const Case cases[] = {
+      {"sent while the manager reconnects", u"script-reconnecting", When::kLossSeen},
+      {"sent on the dead connection before the loss was seen", u"script-unseen", When::kLossUnseen},
+      {"taken by a host that dies before reading it", u"script-unread", When::kHostNotReading},
+      {"run by the host before it was killed", u"script-handled", When::kHandledBefore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(StubLogPath().c_str());
+    Timeline timeline;
+    const RefPtr<Timeline::Manager> manager = Start<Timeline::Manager>(Options(PageHostProgram(), c.client));
+    manager->events = &timeline.events;
+    RecordingDelegate delegate;
+    RefPtr<WebView> view;
+    ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &delegate, &view), 0);
+    const std::string loaded = "IPC_ViewHost_OnMainFrameLoadCompleted";
+    ASSERT_TRUE(WaitFor([&] { return timeline.Find(loaded, 1) != std::string::npos; }, 10));
+    const pid_t pid = manager->GetHostProcessId();
+    const vq::platform::ProcessHandle host = vq::platform::ProcessHandle::open(pid);
+    ASSERT_TRUE(host.valid());
+    const auto send = [&] { view->ExecScriptEx(u"answer({\"code\":0})", true); };
+    const std::string ran = "script id=1 flag=1 text=answer({\"code\":0})";
+    const auto has_run = [&] { return ReadFile(StubLogPath()).find(ran) != std::string::npos; };
+    switch (c.when) {
+      case When::kLossSeen:
+        ASSERT_TRUE(host.kill());
+        ASSERT_TRUE(WaitFor([&] { return !manager->IsPipeOpen(); }, 10));
+        send();
+        break;
+      case When::kLossUnseen:
+        ASSERT_TRUE(host.kill());
+        // Not pumped meanwhile: the manager's end still looks open.
+        ASSERT_EQ(vq::platform::wait_for_single_object(host.handle(), std::chrono::seconds(20)),
+                  vq::platform::WAIT_OBJECT_0);
+        ASSERT_TRUE(manager->IsPipeOpen());
+        send();
+        break;
+      case When::kHostNotReading:
+        // As while the system tears a killed host down: its end takes the
+        // write and nobody reads it.
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        send();
+        Pump();
+        ASSERT_TRUE(host.kill());
+        break;
+      case When::kHandledBefore:
+        send();
+        ASSERT_TRUE(WaitFor(has_run, 10));
+        ASSERT_TRUE(host.kill());
+        break;
+    }
+    // The new host has made the page anew; a script sent now runs after
+    // anything that was to run before it.
+    ASSERT_TRUE(WaitFor([&] { return timeline.Find(loaded, 2) != std::string::npos; }, 10)) << timeline.Text();
+    view->ExecScriptEx(u"later()", true);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(StubLogPath()).find("text=later()") != std::string::npos; }, 10))
+        << timeline.Text() << ReadFile(StubLogPath());
+    const std::string log = ReadFile(StubLogPath());
+    ASSERT_NE(log.find(ran), std::string::npos) << log;
+    EXPECT_LT(log.find(ran), log.find("text=later()")) << log;
+    EXPECT_EQ(log.find(ran), log.rfind(ran)) << "run once\n" << log;
+    const size_t second_host = log.find("start cache=", log.find("start cache=") + 1);
+    ASSERT_NE(second_host, std::string::npos) << log;
+    if (c.when == When::kHandledBefore) {
+      EXPECT_LT(log.find(ran), second_host) << "by the first host only\n" << log;
+    } else {
+      EXPECT_GT(log.find(ran), second_host) << log;
+      // Sent to the new host once its page had loaded there.
+      EXPECT_GT(timeline.FindLast("sent script answer({\"code\":0})"), timeline.Find(loaded, 2)) << timeline.Text();
+    }
+    EXPECT_TRUE(errors.empty());
+    manager->Uninitialize();
+    KillOurProcesses();
+  }
 }
 
 TEST_F(WebViewMangerTest, AHostThatNeverListensIsKilledAndStartedAgain) {

@@ -1,0 +1,143 @@
+// Scripts reach a page of their view across a lost host.
+//
+// A script is lost in two ways when its host goes. The old host may never
+// handle it: a killed host keeps its end of the pipe open, taking writes it
+// will never read, while the system tears its memory down, and that takes a
+// large host a good part of a second. And a script sent after the loss would
+// reach the new host right behind the view's re-creation, which runs it in
+// the empty document of a page still being made. So every script goes with a
+// mark, a message no host knows, sent with a request id: the host answers it
+// (E_NOTIMPL) only once it has handled what came before it. What is not
+// confirmed when the connection ends goes back to its view, which keeps it,
+// with what is sent meanwhile, until its page has loaded in the new host.
+// A script the host handled just before it died can still be lost; running
+// one twice is worse.
+#include "common/log_rate_limit.h"
+#include "common/log_writer.h"
+#include "loginservice/webview/web_view.h"
+#include "pageipc/ipc_catalogue.h"
+
+namespace Webarbor {
+
+using YY::Base::Memory::RefPtr;
+using YY::Base::Memory::WeakPtr;
+using YY::Base::Threading::TaskRunner;
+
+namespace {
+
+constexpr char kHandledMarkName[] = "WebarborClient_HandledMark";
+
+Ipc::IpcMessage HandledMark(uint64_t request_id) {
+  Ipc::IpcMessage mark;
+  Ipc::IpcBeginMessage(mark, Ipc::kIpcMessageHeaderSize + Ipc::IpcNameItemSize(sizeof kHandledMarkName - 1));
+  Ipc::IpcWriteName(mark, kHandledMarkName, sizeof kHandledMarkName - 1);
+  Ipc::IpcFinishMessage(mark);
+  Ipc::IpcSetRequestId(mark, request_id);
+  return mark;
+}
+
+}  // namespace
+
+void WebView::HoldScript(Ipc::IpcMessage message) {
+  const size_t bytes = message.GetLength();
+  if (held_scripts_.size() >= kMaxHeldScripts || held_bytes_ + bytes > kMaxHeldScriptBytes) {
+    static LogRateLimit refused(u"scripts refused while a page is made anew");
+    if (refused.Allow())
+      VQ_LOG(kLogError, u"view %u: a script of %zu bytes is not run: %zu scripts of %zu bytes wait for its page",
+             GetViewId(), bytes, held_scripts_.size(), held_bytes_);
+    return;
+  }
+  held_bytes_ += bytes;
+  held_scripts_.push_back(std::move(message));
+}
+
+void WebView::SendHeldScripts() {
+  page_pending_ = false;
+  std::deque<Ipc::IpcMessage> held;
+  held.swap(held_scripts_);
+  held_bytes_ = 0;
+  const RefPtr<WebViewManger> manager = manager_.Lock();
+  for (Ipc::IpcMessage& message : held) {
+    if (manager)
+      manager->SendScript(std::move(message));
+  }
+}
+
+void WebView::DropHeldScripts(const char16_t* why) {
+  if (held_scripts_.empty())
+    return;
+  static LogRateLimit dropped(u"scripts dropped with their page");
+  if (dropped.Allow())
+    VQ_LOG(kLogError, u"view %u: %zu scripts are not run: %s", GetViewId(), held_scripts_.size(), why);
+  std::deque<Ipc::IpcMessage>().swap(held_scripts_);
+  held_bytes_ = 0;
+}
+
+void WebViewManger::SendScript(Ipc::IpcMessage script) {
+  const RefPtr<TaskRunner> runner = manager_runner_.Lock();
+  if (!runner)
+    return;
+  if (runner != TaskRunner::GetCurrent()) {
+    (void)runner->PostTask([weak = WeakPtr<WebViewManger>(this), script = std::move(script)]() mutable {
+      if (const RefPtr<WebViewManger> self = weak.Lock())
+        self->SendScript(std::move(script));
+    });
+    return;
+  }
+  const uint64_t mark = ++last_mark_;
+  (void)SendIpcMessage(script);
+  AddPendingRequest(mark, [weak = WeakPtr<WebViewManger>(this), mark](HRESULT, Ipc::IpcItemCursor) {
+    if (const RefPtr<WebViewManger> self = weak.Lock())
+      self->ForgetConfirmedScript(mark);
+  });
+  (void)PostIpcMessage(HandledMark(mark));
+  unconfirmed_bytes_ += script.GetLength();
+  unconfirmed_scripts_.emplace(mark, std::move(script));
+  // A host that never answers costs a bounded memory: the oldest are taken
+  // for handled.
+  while (unconfirmed_scripts_.size() > kMaxHeldScripts || unconfirmed_bytes_ > kMaxHeldScriptBytes)
+    ForgetConfirmedScript(unconfirmed_scripts_.begin()->first);
+}
+
+void WebViewManger::ForgetConfirmedScript(uint64_t mark) {
+  const auto found = unconfirmed_scripts_.find(mark);
+  if (found == unconfirmed_scripts_.end())
+    return;
+  unconfirmed_bytes_ -= found->second.GetLength();
+  unconfirmed_scripts_.erase(found);
+}
+
+void WebViewManger::OnIpcError(uint32_t error) {
+  if (!IsPipeOpen())
+    return;
+  const RefPtr<WebViewManger> keep(this);
+  std::map<uint64_t, Ipc::IpcMessage> unconfirmed;
+  unconfirmed.swap(unconfirmed_scripts_);
+  unconfirmed_bytes_ = 0;
+  // Back to their views first: the reconnect that follows has them wait for
+  // their pages there, with what is sent meanwhile; past the budget they go
+  // with the views' own.
+  for (auto& [mark, script] : unconfirmed) {
+    uint32_t id = 0;
+    if (!Ipc::IpcReadUInt32(Ipc::ParseIpcMessage(script).arguments, &id))
+      continue;
+    const auto found = views_.find(id);
+    if (found == views_.end())
+      continue;  // closed meanwhile: its page is gone
+    // A copy of a message shares its buffer.
+    const auto hold = [script](WebView* v) { v->HoldScript(script); };
+    if (!found->second->RepostToViewThread(hold))
+      hold(found->second.Get());
+  }
+  IpcMessageDispatcher::OnIpcError(error);
+}
+
+void WebViewManger::DropHeldScripts() {
+  for (const RefPtr<WebView>& view : SnapshotViews()) {
+    const auto drop = [](WebView* v) { v->DropHeldScripts(u"the browser host is lost"); };
+    if (!view->RepostToViewThread(drop))
+      drop(view.Get());
+  }
+}
+
+}  // namespace Webarbor
