@@ -239,7 +239,12 @@ size_t IpcMessageDispatcher::WaitingBytes() const {
   return sending_.empty() ? 0 : sending_bytes_ - sending_.front().GetLength();
 }
 
-// Drops the peer when it has taken nothing by the time the watch ends.
+uint64_t IpcMessageDispatcher::TakenBytes() const {
+  return taken_ + (write_op_ ? write_op_->GetBytesTransferred() : 0);
+}
+
+// Drops the peer when it has taken no byte by the time the watch ends: a
+// large message read slowly keeps its reader.
 void IpcMessageDispatcher::WatchForStall() {
   if (stall_timer_ && stall_timer_->GetErrorCode() == YY::Base::E_PENDING)
     return;
@@ -251,9 +256,9 @@ void IpcMessageDispatcher::WatchForStall() {
   constexpr int64_t k100nsPerMs = 10'000;
   stall_timer_ =
       runner->CreateTimer(kStalledPeerTimeoutMs * k100nsPerMs,
-                          [weak = WeakPtr<IpcMessageDispatcher>(this), connection = connection_, written = written_] {
+                          [weak = WeakPtr<IpcMessageDispatcher>(this), connection = connection_, taken = TakenBytes()] {
                             const RefPtr<IpcMessageDispatcher> self = weak.Lock();
-                            if (self && self->connection_ == connection && self->written_ == written &&
+                            if (self && self->connection_ == connection && self->TakenBytes() == taken &&
                                 !self->sending_.empty() && !self->stalled_)
                               self->DropStalledPeer();
                             return false;
@@ -323,6 +328,7 @@ HRESULT IpcMessageDispatcher::WriteQueued() {
     if (is_first && write->GetWin32Result() != 0)
       first = YY::Base::HRESULT_FROM_WIN32(write->GetWin32Result());
     is_first = false;
+    taken_ += write->GetBytesTransferred();
     PopSent();
   }
   return first;
@@ -332,8 +338,9 @@ HRESULT IpcMessageDispatcher::WriteQueued() {
 void IpcMessageDispatcher::OnWritten(uint64_t connection) {
   if (connection != connection_)
     return;
+  if (write_op_)
+    taken_ += write_op_->GetBytesTransferred();
   write_op_.Reset();
-  ++written_;
   if (!sending_.empty())
     PopSent();
   WriteQueued();

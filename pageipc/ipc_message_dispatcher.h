@@ -23,8 +23,9 @@
 // the connection on it. A message that would leave more than
 // kMaxUnsentIpcBytes waiting behind the one being written is refused
 // (kIpcPeerBusy) and the connection kept: a peer that reads, however slowly,
-// only loses what came while it was behind. Only a peer that takes nothing
-// for kStalledPeerTimeoutMs while messages are refused is dropped: what
+// only loses what came while it was behind. Only a peer that takes no byte
+// for kStalledPeerTimeoutMs while messages are refused is dropped (one that
+// reads a large message slowly is kept however long the message takes): what
 // waits is freed at once, reading stops, and OnIpcError
 // (ERROR_NOT_ENOUGH_QUOTA) follows as a task of the dispatcher's thread,
 // never from inside PostIpcMessage. Refusals are logged through a
@@ -54,9 +55,9 @@ namespace Webarbor::Ipc {
 // answers and events, not for a peer that never reads (a larger single
 // message still goes when nothing waits).
 inline constexpr size_t kMaxUnsentIpcBytes = 8u << 20;
-// How long a peer may take nothing while messages for it are refused before
-// it counts as not reading: far longer than a busy peer needs for the
-// largest message, so slowness alone never ends a connection.
+// How long a peer may take no byte while messages for it are refused before
+// it counts as not reading: far longer than a busy peer needs to come back to
+// its reading, so slowness alone never ends a connection.
 inline constexpr int64_t kStalledPeerTimeoutMs = 30'000;
 // A message refused because the peer was dropped for not reading.
 inline constexpr HRESULT kIpcPeerNotReading = static_cast<HRESULT>(0x80070000u | YY::Base::ERROR_NOT_ENOUGH_QUOTA);
@@ -110,6 +111,8 @@ class IpcMessageDispatcher : public YY::Base::Memory::RefValue {
   HRESULT PostIpcMessage(IpcMessage message);
   // What waits for the peer behind the message being written.
   size_t WaitingBytes() const;
+  // The bytes the peer has taken so far, of the message being written too.
+  uint64_t TakenBytes() const;
   // Closes the pipe, drops what is queued, and calls every pending
   // completion with (hr, empty cursor).
   void FailPendingRequests(HRESULT hr);
@@ -144,7 +147,7 @@ class IpcMessageDispatcher : public YY::Base::Memory::RefValue {
   std::deque<IpcMessage> sending_;  // the first one is being written
   size_t sending_bytes_ = 0;
   bool stalled_ = false;  // the peer was dropped; its error is on its way
-  uint64_t written_ = 0;  // messages the peer has taken on this connection
+  uint64_t taken_ = 0;    // bytes of the writes that have ended
   YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> stall_timer_;
   std::map<uint64_t, RequestCompletion> pending_;
   ErrorHandler error_handler_;

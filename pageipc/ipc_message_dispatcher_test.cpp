@@ -370,6 +370,52 @@ TEST_F(IpcDispatcherTest, APeerThatReadsSlowlyKeepsItsConnectionAndLosesOnlyWhat
   EXPECT_TRUE(dispatcher_->errors.empty());
 }
 
+TEST_F(IpcDispatcherTest, APeerReadingOneLargeMessageSlowlyIsKeptAcrossWatchesAndDroppedOnceItStops) {
+  Open();
+  // A message as large as a message may be, then a burst behind it until
+  // one is refused, which starts the watch.
+  const std::u16string text((kIpcMaxMessageSize - 64) / 2, u'x');
+  IpcMessage big;
+  IpcBeginMessage(big);
+  IpcWriteName(big, "Big", 3);
+  IpcWriteWideText(big, text.data(), text.size());
+  IpcFinishMessage(big);
+  ASSERT_LE(big.GetLength(), kIpcMaxMessageSize);
+  const std::string big_bytes = Bytes(big);
+  ASSERT_EQ(dispatcher_->PostIpcMessage(big), YY::Base::S_OK);
+  const IpcMessage answer = LargeAnswer();
+  HRESULT result = YY::Base::S_OK;
+  while (result == YY::Base::S_OK)
+    result = dispatcher_->PostIpcMessage(answer);
+  ASSERT_EQ(result, kIpcPeerBusy);
+
+  // Within each watch the peer takes a sliver of the message, far from all
+  // of it, as a reader at a few tens of kilobytes a second would (more than
+  // the socket holds, so the write goes on meanwhile).
+  constexpr size_t kSliver = 512 * 1024;
+  size_t read = 0;
+  for (int watch = 0; watch < 4; ++watch) {
+    SCOPED_TRACE(watch);
+    const uint64_t taken = dispatcher_->TakenBytes();
+    ASSERT_EQ(PeerReadPumping(kSliver), big_bytes.substr(read, kSliver));
+    read += kSliver;
+    PumpUntil([&] { return dispatcher_->TakenBytes() > taken; });
+    Advance(kStalledPeerTimeoutMs);
+    Pump();
+    ASSERT_TRUE(dispatcher_->errors.empty());
+    ASSERT_TRUE(dispatcher_->IsPipeOpen());
+    ASSERT_EQ(dispatcher_->PostIpcMessage(answer), kIpcPeerBusy) << "still behind: the next watch starts";
+  }
+  ASSERT_LT(read, big_bytes.size()) << "the message was never written whole";
+
+  // Then it takes nothing more.
+  Advance(kStalledPeerTimeoutMs);
+  PumpUntil([&] { return !dispatcher_->errors.empty(); });
+  EXPECT_EQ(dispatcher_->errors, std::vector<uint32_t>{YY::Base::ERROR_NOT_ENOUGH_QUOTA});
+  EXPECT_FALSE(dispatcher_->IsPipeOpen());
+  EXPECT_EQ(dispatcher_->HeldBytes(), 0u);
+}
+
 TEST_F(IpcDispatcherTest, AMessageAboveTheLimitIsRefusedAndTheConnectionGoesOn) {
   Open();
   const std::u16string text(kIpcMaxMessageSize / 2, u'x');
