@@ -297,9 +297,11 @@ TEST_F(IpcDispatcherTest, AFiveMebibyteMessageWrittenInFragmentsArrivesWhole) {
   EXPECT_TRUE(dispatcher_->errors.empty());
 }
 
-// Half a mebibyte a message.
-IpcMessage LargeAnswer() {
-  const std::u16string text(256 * 1024, u'x');
+// Half a mebibyte a message; `number` makes each its own.
+IpcMessage LargeAnswer(uint32_t number = 0) {
+  std::u16string text(256 * 1024, u'x');
+  text[0] = static_cast<char16_t>(number & 0xFFFF);
+  text[1] = static_cast<char16_t>(number >> 16);
   IpcMessage answer;
   IpcBeginMessage(answer);
   IpcWriteName(answer, "Answer", 6);
@@ -345,28 +347,36 @@ TEST_F(IpcDispatcherTest, APeerThatNeverReadsIsRefusedPastTheBoundAndDroppedOnce
 
 TEST_F(IpcDispatcherTest, APeerThatReadsSlowlyKeepsItsConnectionAndLosesOnlyWhatCameWhileItWasBehind) {
   Open();
-  const IpcMessage answer = LargeAnswer();
-  size_t accepted = 0;
-  for (int round = 0; round < 4; ++round) {
+  std::vector<IpcMessage> accepted;
+  uint32_t number = 0;
+  constexpr size_t kRounds = 4;
+  for (size_t round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     HRESULT result = YY::Base::S_OK;
     while (result == YY::Base::S_OK) {
+      IpcMessage answer = LargeAnswer(number++);
       result = dispatcher_->PostIpcMessage(answer);
-      accepted += result == YY::Base::S_OK ? 1 : 0;
+      if (result == YY::Base::S_OK)
+        accepted.push_back(std::move(answer));
     }
     ASSERT_EQ(result, kIpcPeerBusy);
     // The peer takes one message's worth within each watch, never more.
     const size_t held = dispatcher_->HeldBytes();
-    ASSERT_EQ(PeerReadPumping(answer.GetLength()), Bytes(answer));
+    ASSERT_EQ(PeerReadPumping(accepted[round].GetLength()), Bytes(accepted[round]));
     PumpUntil([&] { return dispatcher_->HeldBytes() < held; });
     Advance(kStalledPeerTimeoutMs);
     Pump();
     ASSERT_TRUE(dispatcher_->errors.empty());
     ASSERT_TRUE(dispatcher_->IsPipeOpen());
   }
-  // What was accepted goes on reaching it whole.
-  ASSERT_GT(accepted, 5u);
-  EXPECT_EQ(PeerReadPumping(answer.GetLength()), Bytes(answer));
+  // Everything accepted reaches it whole, in order, and nothing else does.
+  ASSERT_GT(accepted.size(), kRounds + 1);
+  for (size_t i = kRounds; i < accepted.size(); ++i)
+    ASSERT_EQ(PeerReadPumping(accepted[i].GetLength()), Bytes(accepted[i])) << "message " << i;
+  Pump();
+  char more = 0;
+  EXPECT_EQ(::recv(peer_.get(), &more, 1, MSG_DONTWAIT), -1) << "a message it was refused came after all";
+  EXPECT_EQ(dispatcher_->HeldBytes(), 0u);
   EXPECT_TRUE(dispatcher_->errors.empty());
 }
 
