@@ -287,10 +287,8 @@ class Record:
                 sections[fields[0]][key] = value
         return record
 
-    def text(self, label):
-        lines = [self.commit,
-                 "# %s: the toolchain, the compiles and the generated headers of this commit's clean full run" %
-                 label]
+    def text(self, comment):
+        lines = [self.commit, "# " + comment]
         lines += ["toolchain %s %s" % kv for kv in sorted(self.toolchain.items())]
         lines += ["compile %s %s" % (d, k) for k, d in sorted(self.compiles.items())]
         lines += ["generated %s %s" % (d, k) for k, d in sorted(self.generated.items())]
@@ -318,7 +316,8 @@ def record_base(base_file, label, record, root=None):
         return 1
     record.commit = git("rev-parse", "HEAD", root=root).stdout.strip()
     with open(os.path.join(root, base_file), "w") as f:
-        f.write(record.text(label))
+        f.write(record.text("%s: the toolchain, the compiles and the generated headers of this commit's clean full "
+                            "run" % label))
     print("%s: base recorded as %s in %s: commit it" % (label, record.commit, base_file))
     return 0
 

@@ -83,10 +83,13 @@ def keep_toolchain(root, build_dir, names, versions=compile_db.installed_version
     if cleaned:
         print("release build: %s was compiled with another toolchain, or none was noted: cleaning it" % build_dir)
         subprocess.run(["ninja", "-C", build_dir, "-t", "clean"], cwd=root, capture_output=True)
-    now = versions(sorted(set(names) | set(noted or {})))
-    with open(path, "w") as f:
-        f.write(compile_db.Record(toolchain=now).text("the toolchain of this folder's objects"))
+    note_toolchain(root, build_dir, versions(sorted(set(names) | set(noted or {}))))
     return cleaned
+
+
+def note_toolchain(root, build_dir, toolchain):
+    with open(os.path.join(root, build_dir, STAMP), "w") as f:
+        f.write(compile_db.Record(toolchain=toolchain).text("the toolchain this folder's objects were compiled with"))
 
 
 def main():
@@ -117,6 +120,7 @@ def main():
     if mode != "--record-base":
         return 0
     toolchain = compile_db.toolchain_of(compilers | compile_db.system_headers(root, BUILD))
+    note_toolchain(root, BUILD, toolchain)
     new = compile_db.Record(toolchain=toolchain, compiles=digests(root, BUILD, product),
                             generated=compile_db.generated_headers(root, BUILD, [c.command for c in product]))
     return compile_db.record_base(BASE_FILE, "release build", new, root)
