@@ -87,6 +87,7 @@ void IpcMessageDispatcher::StartIpcLoop() {
   runner_ = TaskRunner::GetCurrent();
   loop_ = MakeRefPtr<IpcLoopContext>();
   while (!queue_.empty()) {
+    sending_bytes_ += queue_.front().GetLength();
     sending_.push_back(std::move(queue_.front()));
     queue_.pop_front();
   }

@@ -151,6 +151,8 @@ TEST_F(IpcDispatcherTest, MessagesPostedWhileClosedAreWrittenInPostingOrderOnceI
   EXPECT_EQ(PeerRead(expected.size()), expected);
   EXPECT_EQ(dispatcher_->PostIpcMessage(Named("Fourth")), YY::Base::S_OK) << "open: written at once";
   EXPECT_EQ(PeerRead(Bytes(Named("Fourth")).size()), Bytes(Named("Fourth")));
+  // Counted while they wait and no longer once written, like any other.
+  PumpUntil([&] { return dispatcher_->HeldBytes() == 0; });
 }
 
 TEST_F(IpcDispatcherTest, TheReplyRoundTripsBetweenTwoDispatchersAndCompletesItsRequest) {

@@ -2,6 +2,7 @@
 
 #include <json/writer.h>
 
+#include <memory>
 #include <utility>
 
 #include "common/log_writer.h"
@@ -97,8 +98,8 @@ bool NuvCommonWnd::Create(const std::u16string& url) {
   return true;
 }
 
-bool NuvCommonWnd::CallBack(const std::u16string& callback, const Json::Value& object) {
-  return !callback.empty() && bridge().Answer(callback, object);
+bool NuvCommonWnd::CallBack(const std::u16string& callback, const Json::Value& object, std::function<void()> on_lost) {
+  return !callback.empty() && bridge().Answer(callback, object, std::move(on_lost));
 }
 
 void NuvCommonWnd::GetUserInfo(const std::u16string& app_name) {
@@ -155,7 +156,15 @@ void NuvCommonWnd::AskForWindow(const WindowAsk& ask, int64_t owner, bool topmos
   object["appGroup"] = to_utf8(app_group);
   object["urlAppend"] = to_utf8(url_append);
   object["code"] = 0;
-  if (!CallBack(ask.callback, object))
+  // A script that never reaches the page (its host lost for good, past a
+  // bound) is answered as a page that is not ready, once that is known.
+  auto lost = [this, alive = std::weak_ptr<bool>(alive_), source = ask.source, not_ready = ask.not_ready,
+               type = ask.type, app_name, trace_id] {
+    const std::shared_ptr<bool> window = alive.lock();
+    if (window && *window)
+      AnswerPageRequestFailed(server_, source, not_ready, app_name, trace_id, type);
+  };
+  if (!CallBack(ask.callback, object, std::move(lost)))
     AnswerPageRequestFailed(server_, ask.source, ask.not_ready, app_name, trace_id, ask.type);
 }
 

@@ -79,7 +79,8 @@ class NuvCommonWnd final : public WebViewWindow, public CommonPage {
 
  private:
   // The page's callback with `object`; false (nothing sent) without one.
-  bool CallBack(const std::u16string& callback, const Json::Value& object);
+  // `on_lost` as PageBridge::Answer's.
+  bool CallBack(const std::u16string& callback, const Json::Value& object, std::function<void()> on_lost = {});
   struct WindowAsk;
   void AskForWindow(const WindowAsk& ask, int64_t owner, bool topmost, const std::u16string& trace_id,
                     const std::u16string& app_name, const std::u16string& app_group, const std::u16string& url_append,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,76 @@ TEST_F(CommonWindowTest, RequestsGoToTheRegisteredCallbacksAndAreAnsweredWhenThe
           R"(TrackEvent({"code":0,"event":3,"params":"p=1"}))",
       }));
   EXPECT_EQ(peer->FramesAfterQuiet().size(), 1u) << "registered callbacks answer through the page";
+}
+
+TEST_F(CommonWindowTest, AWindowRequestWhoseScriptNeverReachesThePageIsAnsweredNotReadyOnce) {
+  auto peer = Connect();
+  for (const char16_t* key :
+       {u"IntlCommonRegisterShowLoginWnd", u"IntlCommonRegisterShowAccountWnd", u"IntlCommonRegisterShowCustomWnd"}) {
+    Register(key, to_utf8(key).substr(18).c_str());
+  }
+  WndRequest request;
+  request.appName = u"Probe";
+  request.hWnd = 77;
+  CustomWndRequest custom;
+  custom.appName = u"Probe";
+  struct Case {
+    const char* name;
+    std::function<void(const std::u16string& trace)> ask;
+    int type;
+  };
+  const Case cases[] = {
+      {"login",
+       [&](const std::u16string& trace) {
+         request.traceID = trace;
+         window_->ShowLoginWnd(request);
+       },
+       kWndEventLogin},
+      {"account",
+       [&](const std::u16string& trace) {
+         request.traceID = trace;
+         window_->ShowAccountWnd(request);
+       },
+       kWndEventAccount},
+      {"custom",
+       [&](const std::u16string& trace) {
+         custom.traceID = trace;
+         window_->ShowCustomWnd(custom, 90);
+       },
+       kWndEventCustom},
+  };
+  std::function<void()> kept;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageCalls();
+    factory_.log.on_lost.clear();
+    const size_t before = peer->FramesAfterQuiet().size();
+    const std::string trace = std::string("t-lost-") + c.name;
+    c.ask(vq::text::from_utf8(trace));
+    ASSERT_EQ(PageCalls().size(), 1u);
+    ASSERT_EQ(factory_.log.on_lost.size(), 1u);
+    ASSERT_TRUE(factory_.log.on_lost[0]) << "the script says when it is lost";
+    EXPECT_EQ(peer->FramesAfterQuiet().size(), before) << "the page answers while its script lives";
+
+    factory_.log.on_lost[0]();
+    const std::vector<Json::Value> frames = peer->Frames(before + 1);
+    ASSERT_EQ(frames.size(), before + 1);
+    const Json::Value& answer = frames.back();
+    EXPECT_EQ(answer["commandType"].asInt(), 4);
+    EXPECT_EQ(answer["params"]["type"].asInt(), c.type);
+    EXPECT_EQ(answer["params"]["traceID"].asString(), trace);
+    EXPECT_EQ(answer["params"]["hWnd"].asInt(), 0);
+    EXPECT_EQ(answer["params"]["appendMsg"].asString(), to_utf8(kPageNotReadyText));
+    EXPECT_EQ(peer->FramesAfterQuiet().size(), before + 1) << "one answer";
+    kept = factory_.log.on_lost[0];
+  }
+
+  // Lost after the window went: nobody is left to answer, and nothing is touched.
+  factory_.log.on_lost.clear();
+  server_.reset();
+  window_ = nullptr;
+  desktop().pump_until_idle();
+  kept();
 }
 
 TEST_F(CommonWindowTest, CookiesArePublishedAsAJsonArrayAndAFailureKeepsTheOldOnes) {

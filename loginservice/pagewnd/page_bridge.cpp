@@ -150,7 +150,7 @@ std::u16string UniqueFileName(const std::u16string& folder, const std::u16string
 
 bool PageBridge::PageIsTrusted() const { return SameOrigin(window_->PageUrl(), services_->PageHostUrl()); }
 
-bool PageBridge::Answer(const std::u16string& callback, const Json::Value& answer) {
+bool PageBridge::Answer(const std::u16string& callback, const Json::Value& answer, std::function<void()> on_lost) {
   std::u16string script = callback + u"(" + vq::text::from_utf8(JsonText(answer)) + u")";
   if (script.size() > kMaxPageScriptUnits) {
     static LogRateLimit too_large(u"answers too large for the page");
@@ -164,7 +164,7 @@ bool PageBridge::Answer(const std::u16string& callback, const Json::Value& answe
     if (script.empty())
       return false;
   }
-  return window_->RunPageScript(script);
+  return window_->RunPageScript(script, std::move(on_lost));
 }
 
 bool PageBridge::AppCmdInvoke(const std::u16string texts[4]) {

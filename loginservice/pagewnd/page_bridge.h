@@ -14,6 +14,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,7 +57,9 @@ class PageWindow {
   // The window in this process: download progress goes to it.
   virtual vq::win::Hwnd Handle() const = 0;
   // Runs `name`(`json`) in the page; false when there is no page view.
-  virtual bool RunPageScript(const std::u16string& script) = 0;
+  // When it took the script, `on_lost` (may be empty) runs once, later, on
+  // this thread, if the script never reaches the page after all.
+  virtual bool RunPageScript(const std::u16string& script, std::function<void()> on_lost = {}) = 0;
   virtual void Close() = 0;
   virtual void StartMove() = 0;
   virtual void StopMove() = 0;
@@ -146,8 +149,9 @@ class PageBridge final : public httpworker::http_event {
   void OnHttpTaskDone(int task_id, int result, std::unique_ptr<httpworker::http_task> task) override;
   void DeliverCustomEvent(const std::u16string& event, const std::u16string& message);
 
-  // Answers `callback`(json); "(json)" when no callback was named.
-  bool Answer(const std::u16string& callback, const Json::Value& answer);
+  // Answers `callback`(json); "(json)" when no callback was named. False
+  // when nothing was sent; else `on_lost` (may be empty) as RunPageScript's.
+  bool Answer(const std::u16string& callback, const Json::Value& answer, std::function<void()> on_lost = {});
   bool PageIsTrusted() const;
 
   const std::u16string& BrowserCallback() const { return browser_callback_; }

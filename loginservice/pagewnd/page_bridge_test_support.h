@@ -4,6 +4,7 @@
 
 #include <json/value.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ class RecordingWindow : public PageWindow {
   bool IsVisible() const override { return visible; }
   int64_t NativeId() const override { return native_id; }
   vq::win::Hwnd Handle() const override { return handle; }
-  bool RunPageScript(const std::u16string& script) override {
+  bool RunPageScript(const std::u16string& script, std::function<void()> = {}) override {
     scripts.push_back(script);
     return true;
   }

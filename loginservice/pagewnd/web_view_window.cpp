@@ -222,7 +222,7 @@ bool WebViewWindow::CallPageFunction(const std::u16string& name, const std::u16s
   return RunPageScript(name + u"(" + json + u")");
 }
 
-bool WebViewWindow::RunPageScript(const std::u16string& script) {
+bool WebViewWindow::RunPageScript(const std::u16string& script, std::function<void()> on_lost) {
   if (!view_)
     return false;
   if (!view_->HostReachable()) {
@@ -235,7 +235,7 @@ bool WebViewWindow::RunPageScript(const std::u16string& script) {
     post_message(hwnd_, kWmCreatePageView, 0, 0);
     return false;
   }
-  view_->ExecScriptEx(script, true);
+  view_->ExecScriptEx(script, true, std::move(on_lost));
   return true;
 }
 

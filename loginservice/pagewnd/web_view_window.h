@@ -38,7 +38,10 @@ class PageView {
  public:
   virtual ~PageView() = default;
   virtual void Navigate(const std::u16string& url) = 0;
-  virtual void ExecScriptEx(const std::u16string& script, bool flag) = 0;
+  // `on_lost` (may be empty) runs once, later, on this thread, if the script
+  // never reaches a page of the view (dropped while the host is lost, with
+  // the view, past a bound).
+  virtual void ExecScriptEx(const std::u16string& script, bool flag, std::function<void()> on_lost = {}) = 0;
   virtual void Refresh() = 0;
   virtual void ShowBrowser(bool show) = 0;
   virtual void ShowDevTools() = 0;
@@ -135,7 +138,7 @@ class WebViewWindow : public zuruva::tinywin, public PageWindow {
   bool IsVisible() const override;
   int64_t NativeId() const override;
   vq::win::Hwnd Handle() const override { return hwnd_; }
-  bool RunPageScript(const std::u16string& script) override;
+  bool RunPageScript(const std::u16string& script, std::function<void()> on_lost = {}) override;
   void Close() override;
   void StartMove() override;
   void StopMove() override;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,14 +27,18 @@ struct ViewLog {
   int created = 0;
   bool parent_visible = false;  // at the last creation
   std::u16string last_url;
+  // Each script's `on_lost`, in order (empty when it had none): a test runs
+  // one to lose its script.
+  std::vector<std::function<void()>> on_lost;
 };
 
 class FakeView : public PageView {
  public:
   explicit FakeView(ViewLog* log) : log_(log) {}
   void Navigate(const std::u16string& url) override { Note("Navigate " + to_utf8(url)); }
-  void ExecScriptEx(const std::u16string& script, bool flag) override {
+  void ExecScriptEx(const std::u16string& script, bool flag, std::function<void()> on_lost = {}) override {
     Note("ExecScriptEx " + to_utf8(script) + (flag ? " 1" : " 0"));
+    log_->on_lost.push_back(std::move(on_lost));
   }
   void Refresh() override { Note("Refresh"); }
   void ShowBrowser(bool show) override { Note(show ? "ShowBrowser 1" : "ShowBrowser 0"); }

@@ -21,9 +21,12 @@ class WebarborPageView final : public PageView, public Webarbor::WebViewDelegate
     if (view_)
       view_->Navigate(url);
   }
-  void ExecScriptEx(const std::u16string& script, bool flag) override {
+  void ExecScriptEx(const std::u16string& script, bool flag, std::function<void()> on_lost = {}) override {
     if (view_)
-      view_->ExecScriptEx(script, flag);
+      view_->ExecScriptEx(script, flag, std::move(on_lost));
+    else if (on_lost)  // closed: the script goes nowhere
+      (void)YY::Base::Threading::TaskRunner::PostTaskFromOtherThread(YY::Base::Threading::TaskRunner::GetCurrent(),
+                                                                     std::move(on_lost));
   }
   void Refresh() override {
     if (view_)

@@ -12,6 +12,10 @@
 // with what is sent meanwhile, until its page has loaded in the new host.
 // A script the host handled just before it died can still be lost; running
 // one twice is worse.
+//
+// A script dropped on the way (past a bound, with its view, with a host lost
+// for good) tells its sender through its ScriptLoss, so that a request whose
+// answer it was is answered anyway.
 #include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "loginservice/webview/web_view.h"
@@ -38,8 +42,15 @@ Ipc::IpcMessage HandledMark(uint64_t request_id) {
 
 }  // namespace
 
-void WebView::HoldScript(Ipc::IpcMessage message) {
-  const size_t bytes = message.GetLength();
+// Posted, never run inside the call that drops the script: the sender may be
+// in the middle of handing over another.
+ScriptLoss::~ScriptLoss() {
+  if (on_lost_)
+    (void)TaskRunner::PostTaskFromOtherThread(runner_.Lock(), std::move(on_lost_));
+}
+
+void WebView::HoldScript(PageScript script) {
+  const size_t bytes = script.message.GetLength();
   if (held_scripts_.size() >= kMaxHeldScripts || held_bytes_ + bytes > kMaxHeldScriptBytes) {
     static LogRateLimit refused(u"scripts refused while a page is made anew");
     if (refused.Allow())
@@ -48,18 +59,18 @@ void WebView::HoldScript(Ipc::IpcMessage message) {
     return;
   }
   held_bytes_ += bytes;
-  held_scripts_.push_back(std::move(message));
+  held_scripts_.push_back(std::move(script));
 }
 
 void WebView::SendHeldScripts() {
   page_pending_ = false;
-  std::deque<Ipc::IpcMessage> held;
+  std::deque<PageScript> held;
   held.swap(held_scripts_);
   held_bytes_ = 0;
   const RefPtr<WebViewManger> manager = manager_.Lock();
-  for (Ipc::IpcMessage& message : held) {
+  for (PageScript& script : held) {
     if (manager)
-      manager->SendScript(std::move(message));
+      manager->SendScript(std::move(script));
   }
 }
 
@@ -69,11 +80,11 @@ void WebView::DropHeldScripts(const char16_t* why) {
   static LogRateLimit dropped(u"scripts dropped with their page");
   if (dropped.Allow())
     VQ_LOG(kLogError, u"view %u: %zu scripts are not run: %s", GetViewId(), held_scripts_.size(), why);
-  std::deque<Ipc::IpcMessage>().swap(held_scripts_);
+  std::deque<PageScript>().swap(held_scripts_);
   held_bytes_ = 0;
 }
 
-void WebViewManger::SendScript(Ipc::IpcMessage script) {
+void WebViewManger::SendScript(PageScript script) {
   const RefPtr<TaskRunner> runner = manager_runner_.Lock();
   if (!runner)
     return;
@@ -84,26 +95,42 @@ void WebViewManger::SendScript(Ipc::IpcMessage script) {
     });
     return;
   }
+  // Refused while the connection stays (too large, a peer far behind): it
+  // never goes, and a mark after it would confirm it. A write that fails or
+  // a peer dropped for not reading ends the connection, which hands it back
+  // to its view.
+  if (const HRESULT sent = SendIpcMessage(script.message);
+      sent == Ipc::kIpcPeerBusy || sent == Ipc::kIpcMessageTooLarge)
+    return;
   const uint64_t mark = ++last_mark_;
-  (void)SendIpcMessage(script);
+  // An answer comes only while the pipe is open; a request failed without
+  // one (a refused peer, Uninitialize) finds it closed, and the script was
+  // dropped with the queue.
   AddPendingRequest(mark, [weak = WeakPtr<WebViewManger>(this), mark](HRESULT, Ipc::IpcItemCursor) {
     if (const RefPtr<WebViewManger> self = weak.Lock())
-      self->ForgetConfirmedScript(mark);
+      self->ForgetScript(mark, self->IsPipeOpen());
   });
   (void)PostIpcMessage(HandledMark(mark));
-  unconfirmed_bytes_ += script.GetLength();
+  unconfirmed_bytes_ += script.message.GetLength();
   unconfirmed_scripts_.emplace(mark, std::move(script));
-  // A host that never answers costs a bounded memory: the oldest are taken
-  // for handled.
-  while (unconfirmed_scripts_.size() > kMaxHeldScripts || unconfirmed_bytes_ > kMaxHeldScriptBytes)
-    ForgetConfirmedScript(unconfirmed_scripts_.begin()->first);
+  // A host that never answers costs a bounded memory: the oldest are given
+  // up, which their senders hear, though the host may still run them.
+  while (unconfirmed_scripts_.size() > kMaxHeldScripts || unconfirmed_bytes_ > kMaxHeldScriptBytes) {
+    static LogRateLimit given_up(u"scripts the host did not confirm");
+    if (given_up.Allow())
+      VQ_LOG(kLogError, u"the browser host has not confirmed %zu scripts of %zu bytes: the oldest is given up",
+             unconfirmed_scripts_.size(), unconfirmed_bytes_);
+    ForgetScript(unconfirmed_scripts_.begin()->first, false);
+  }
 }
 
-void WebViewManger::ForgetConfirmedScript(uint64_t mark) {
+void WebViewManger::ForgetScript(uint64_t mark, bool confirmed) {
   const auto found = unconfirmed_scripts_.find(mark);
   if (found == unconfirmed_scripts_.end())
     return;
-  unconfirmed_bytes_ -= found->second.GetLength();
+  if (confirmed && found->second.loss)
+    found->second.loss->Disarm();
+  unconfirmed_bytes_ -= found->second.message.GetLength();
   unconfirmed_scripts_.erase(found);
 }
 
@@ -111,20 +138,20 @@ void WebViewManger::OnIpcError(uint32_t error) {
   if (!IsPipeOpen())
     return;
   const RefPtr<WebViewManger> keep(this);
-  std::map<uint64_t, Ipc::IpcMessage> unconfirmed;
+  std::map<uint64_t, PageScript> unconfirmed;
   unconfirmed.swap(unconfirmed_scripts_);
   unconfirmed_bytes_ = 0;
   // Back to their views first: the reconnect that follows has them wait for
   // their pages there, with what is sent meanwhile; past the budget they go
-  // with the views' own.
+  // with the views' own. Each keeps its loss.
   for (auto& [mark, script] : unconfirmed) {
     uint32_t id = 0;
-    if (!Ipc::IpcReadUInt32(Ipc::ParseIpcMessage(script).arguments, &id))
+    if (!Ipc::IpcReadUInt32(Ipc::ParseIpcMessage(script.message).arguments, &id))
       continue;
     const auto found = views_.find(id);
     if (found == views_.end())
       continue;  // closed meanwhile: its page is gone
-    // A copy of a message shares its buffer.
+    // A copy of a script shares its buffer and its loss.
     const auto hold = [script](WebView* v) { v->HoldScript(script); };
     if (!found->second->RepostToViewThread(hold))
       hold(found->second.Get());

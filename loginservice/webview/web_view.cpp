@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "pageipc/ipc_catalogue.h"
@@ -104,17 +105,19 @@ void WebView::Navigate(const std::u16string& url) {
   Send(ipc::IPC_View_Navigate::Encode(id, url, 0));
 }
 
-void WebView::ExecScriptEx(const std::u16string& script, bool flag) {
-  if (RepostToViewThread([script, flag](WebView* v) { v->ExecScriptEx(script, flag); }))
+void WebView::ExecScriptEx(const std::u16string& script, bool flag, std::function<void()> on_lost) {
+  if (RepostToViewThread([script, flag, on_lost](WebView* v) { v->ExecScriptEx(script, flag, on_lost); }))
     return;
+  // From here on, wherever the script is dropped its sender hears of it.
+  PageScript page_script{{}, on_lost ? std::make_shared<ScriptLoss>(std::move(on_lost), thread_runner_) : nullptr};
   const uint32_t id = GetViewId();
   if (id == 0)
     return;
-  Ipc::IpcMessage message = ipc::IPC_View_ExecScriptEx::Encode(id, script, flag ? 1 : 0);
+  page_script.message = ipc::IPC_View_ExecScriptEx::Encode(id, script, flag ? 1 : 0);
   if (page_pending_)
-    HoldScript(std::move(message));
+    HoldScript(std::move(page_script));
   else if (const RefPtr<WebViewManger> manager = manager_.Lock())
-    manager->SendScript(std::move(message));
+    manager->SendScript(std::move(page_script));
 }
 
 void WebView::Refresh() {

@@ -14,7 +14,8 @@
 // the page has loaded there, then go in order; the host would run them in
 // the empty document of a page still being made, where they are lost. At most
 // kMaxHeldScripts of at most kMaxHeldScriptBytes wait; past that, when the
-// view closes or when its host is lost for good they are dropped, logged.
+// view closes or when its host is lost for good they are dropped, logged, and
+// their senders hear of it (ExecScriptEx's `on_lost`).
 //
 // Threads: a view lives on the thread that created it (which has a task
 // runner); every operation that changes it re-posts itself there with a strong
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "loginservice/webview/web_view_manger.h"
@@ -81,7 +83,9 @@ class WebView : public YY::Base::Memory::RefValue {
           YY::Base::Memory::WeakPtr<WebViewManger> manager, vq::win::Hwnd parent, std::u16string url, uint32_t flags);
 
   void Navigate(const std::u16string& url);
-  void ExecScriptEx(const std::u16string& script, bool flag);
+  // `on_lost` (may be empty) runs once, on this thread, if the script never
+  // reaches a host that confirms it has handled it (ScriptLoss).
+  void ExecScriptEx(const std::u16string& script, bool flag, std::function<void()> on_lost = {});
   void Refresh();
   void ShowBrowser(bool show);
   void ShowDevTools();
@@ -123,7 +127,7 @@ class WebView : public YY::Base::Memory::RefValue {
   void OnReady(uint64_t host_window);
   // Scripts for a page being made anew (view_scripts.cpp): kept (past the
   // bound dropped, logged), sent once it has loaded, or dropped, logged.
-  void HoldScript(Ipc::IpcMessage message);
+  void HoldScript(PageScript script);
   void SendHeldScripts();
   void DropHeldScripts(const char16_t* why);
 
@@ -145,7 +149,7 @@ class WebView : public YY::Base::Memory::RefValue {
   bool has_size_ = false;
   bool size_pending_ = false;
   bool page_pending_ = false;  // re-created in a new host; its page has not loaded there yet
-  std::deque<Ipc::IpcMessage> held_scripts_;
+  std::deque<PageScript> held_scripts_;
   size_t held_bytes_ = 0;
 };
 

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "loginservice/webview/page_script.h"
 #include "pageipc/ipc_message_dispatcher.h"
 #include "platform/ipc/named_lock.h"
 #include "platform/privilege/spawn.h"
@@ -140,6 +141,7 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   bool IsHostLost() const { return host_lost_; }
   double GetTextScaleFactor() const { return text_scale_factor_; }
   size_t GetViewCount() const { return views_.size(); }
+  size_t GetUnconfirmedScriptCount() const { return unconfirmed_scripts_.size(); }
   void SetLastViewIdForTesting(uint32_t id) { last_view_id_ = id; }
 
  private:
@@ -170,9 +172,11 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   void SendViewCreation(WebView* view);
   void DetachViewsForReconnect();
   // Scripts (view_scripts.cpp): each goes with a mark the host answers once
-  // it has handled what came before; until then the manager keeps it.
-  void SendScript(Ipc::IpcMessage script);
-  void ForgetConfirmedScript(uint64_t mark);
+  // it has handled what came before; until then the manager keeps it. One
+  // the connection refuses is lost at once.
+  void SendScript(PageScript script);
+  // Confirmed: its loss is disarmed; otherwise its sender hears of it.
+  void ForgetScript(uint64_t mark, bool confirmed);
   // Past the budget: no host will make the pages the views' scripts wait for.
   void DropHeldScripts();
   void CloseViewOnManagerThread(const YY::Base::Memory::RefPtr<WebView>& view);
@@ -197,7 +201,7 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   std::map<std::u16string, YY::Base::Memory::RefPtr<PendingCookieQuery>> cookie_queries_;
   // Scripts of this connection the host has not confirmed, by their marks'
   // request ids (in sending order), and their bytes.
-  std::map<uint64_t, Ipc::IpcMessage> unconfirmed_scripts_;
+  std::map<uint64_t, PageScript> unconfirmed_scripts_;
   size_t unconfirmed_bytes_ = 0;
   uint64_t last_mark_ = 0;
   YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> retry_timer_;

@@ -342,7 +342,9 @@ TEST_F(WebViewMangerTest, AScriptTheDeadHostNeverRanRunsOnceInItsPageInTheNextHo
     const pid_t pid = manager->GetHostProcessId();
     const vq::platform::ProcessHandle host = vq::platform::ProcessHandle::open(pid);
     ASSERT_TRUE(host.valid());
-    const auto send = [&] { view->ExecScriptEx(u"answer({\"code\":0})", true); };
+    // Handed back to its view or run by the first host, it is never lost.
+    std::vector<std::string> lost;
+    const auto send = [&] { view->ExecScriptEx(u"answer({\"code\":0})", true, [&lost] { lost.push_back("answer"); }); };
     const std::string ran = "script id=1 flag=1 text=answer({\"code\":0})";
     const auto has_run = [&] { return ReadFile(StubLogPath()).find(ran) != std::string::npos; };
     switch (c.when) {
@@ -392,8 +394,145 @@ TEST_F(WebViewMangerTest, AScriptTheDeadHostNeverRanRunsOnceInItsPageInTheNextHo
       // Sent to the new host once its page had loaded there.
       EXPECT_GT(timeline.FindLast("sent script answer({\"code\":0})"), timeline.Find(loaded, 2)) << timeline.Text();
     }
-    EXPECT_TRUE(errors.empty());
+    ASSERT_TRUE(WaitFor([&] { return manager->GetUnconfirmedScriptCount() == 0; }, 10));
     manager->Uninitialize();
+    Pump();
+    EXPECT_TRUE(lost.empty()) << lost.size();
+    EXPECT_TRUE(errors.empty());
+    KillOurProcesses();
+  }
+}
+
+TEST_F(WebViewMangerTest, AScriptNoHostConfirmsTellsItsSenderOnce) {
+  // Scripts "s1", "s2"... whose senders note their names when they are lost.
+  enum class Way {
+    kRefusedAsTheHostIsBehind,
+    kConfirmed,
+    kHeldWhenTheHostIsLostForGood,
+    kPastTheViewsBound,
+    kPastTheHostsBound,
+    kViewClosed,
+    kManagerTakenDown
+  };
+  struct Case {
+    const char* name;
+    std::u16string client;
+    Way way;
+    std::vector<std::string> lost;
+  };
+  const std::string one_more = "s" + std::to_string(kMaxHeldScripts + 1);
+  const Case cases[] = {
+      {"run and confirmed by its host", u"lost-none", Way::kConfirmed, {}},
+      {"held in its view when the host is lost past the budget",
+       u"lost-budget",
+       Way::kHeldWhenTheHostIsLostForGood,
+       {"s1"}},
+      {"one more than a view holds while its page is made anew",
+       u"lost-view-bound",
+       Way::kPastTheViewsBound,
+       {one_more}},
+      {"the oldest of one more than a host leaves unconfirmed", u"lost-host-bound", Way::kPastTheHostsBound, {"s1"}},
+      {"held in its view when the view closes", u"lost-closed", Way::kViewClosed, {"s1"}},
+      {"refused as its host is behind", u"lost-busy", Way::kRefusedAsTheHostIsBehind, {"s4"}},
+      {"unconfirmed when the manager is taken down", u"lost-down", Way::kManagerTakenDown, {"s1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(StubLogPath().c_str());
+    auto options = Options(PageHostProgram(), c.client);
+    if (c.way == Way::kHeldWhenTheHostIsLostForGood)
+      options->reconnect_limit = 0;
+    const RefPtr<WebViewManger> manager = Start(std::move(options));
+    RecordingDelegate delegate;
+    RefPtr<WebView> view;
+    ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &delegate, &view), 0);
+    const std::string loaded = "IPC_ViewHost_OnMainFrameLoadCompleted";
+    ASSERT_TRUE(WaitFor([&] { return delegate.Count(loaded) == 1; }, 10));
+    const pid_t pid = manager->GetHostProcessId();
+    std::vector<std::string> lost;
+    const auto send = [&](size_t count, size_t padding = 0) {
+      for (size_t n = 1; n <= count; ++n) {
+        const std::string name = "s" + std::to_string(n);
+        const std::u16string text = u"run(" + vq::text::from_utf8(name) + u")" + std::u16string(padding, u' ');
+        view->ExecScriptEx(text, true, [&lost, name] { lost.push_back(name); });
+      }
+    };
+    const auto ran = [&](const std::string& name) {
+      return ReadFile(StubLogPath()).find("text=run(" + name + ")") != std::string::npos;
+    };
+    bool host_stays = false;
+    switch (c.way) {
+      case Way::kConfirmed:
+        send(1);
+        host_stays = true;
+        break;
+      case Way::kHeldWhenTheHostIsLostForGood:
+        // Taken, unread, by a host that then dies: back in its view, which
+        // no host will make anew.
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        send(1);
+        Pump();
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }, 10));
+        break;
+      case Way::kPastTheViewsBound:
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_TRUE(WaitFor([&] { return !manager->IsPipeOpen(); }, 10));
+        send(kMaxHeldScripts + 1);
+        ASSERT_TRUE(WaitFor([&] { return delegate.Count(loaded) == 2; }, 10));
+        host_stays = true;
+        break;
+      case Way::kPastTheHostsBound:
+        // A host that reads nothing confirms nothing.
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        send(kMaxHeldScripts + 1);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        host_stays = true;
+        break;
+      case Way::kRefusedAsTheHostIsBehind:
+        // Scripts of 3 MiB to a host that reads nothing: the first is being
+        // written, two wait behind it, and a fourth would leave more than
+        // the 8 MiB a connection lets wait.
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        send(4, 3u << 19);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        host_stays = true;
+        break;
+      case Way::kViewClosed:
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_TRUE(WaitFor([&] { return !manager->IsPipeOpen(); }, 10));
+        send(1);
+        view->Close();
+        break;
+      case Way::kManagerTakenDown:
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        send(1);
+        Pump();
+        manager->Uninitialize();
+        break;
+    }
+    if (host_stays) {
+      // Everything sent has had its fate.
+      ASSERT_TRUE(WaitFor([&] { return manager->GetUnconfirmedScriptCount() == 0; }, 10));
+    }
+    EXPECT_TRUE(WaitFor([&] { return lost.size() >= c.lost.size(); }, 10));
+    Pump();
+    EXPECT_EQ(lost, c.lost);
+    // The host has a script given up for unconfirmed already; the others
+    // never reach a page.
+    if (c.way != Way::kPastTheHostsBound) {
+      for (const std::string& name : c.lost) {
+        EXPECT_FALSE(ran(name)) << name;
+      }
+    }
+    if (host_stays) {
+      EXPECT_TRUE(ran("s1")) << ReadFile(StubLogPath());
+    }
+    // Nothing more, however the rest ends.
+    manager->Uninitialize();
+    view.Reset();
+    Pump();
+    EXPECT_EQ(lost, c.lost) << "once";
     KillOurProcesses();
   }
 }
