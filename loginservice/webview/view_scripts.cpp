@@ -152,7 +152,7 @@ void WebViewManger::OnIpcError(uint32_t error) {
     if (found == views_.end())
       continue;  // closed meanwhile: its page is gone
     // A copy of a script shares its buffer and its loss.
-    const auto hold = [script](WebView* v) { v->HoldScript(script); };
+    const auto hold = [script = script](WebView* v) { v->HoldScript(script); };
     if (!found->second->RepostToViewThread(hold))
       hold(found->second.Get());
   }
