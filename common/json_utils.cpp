@@ -39,19 +39,6 @@ unsigned int StrToULong32(const char* text) {
   return negative ? static_cast<unsigned int>(0u - magnitude) : static_cast<unsigned int>(magnitude);
 }
 
-bool EqualsIgnoreCaseAscii(const std::string& text, const char* word) {
-  if (text.size() != std::strlen(word))
-    return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i])
-      return false;
-  }
-  return true;
-}
-
 // The narrow text of a number, or false for other types.
 bool NumberText(const Json::Value& value, std::string& out) {
   if (value.isIntegral()) {
@@ -196,11 +183,11 @@ bool JsonGetBool(const Json::Value& value, bool& out) {
     }
     if (value.isString()) {
       const std::string text = value.asString();
-      if (text.empty() || EqualsIgnoreCaseAscii(text, "false") || text == "0") {
+      if (text.empty() || vq::text::equals_ignore_ascii_case(text, "false") || text == "0") {
         out = false;
         return true;
       }
-      if (EqualsIgnoreCaseAscii(text, "true") || std::strtol(text.c_str(), nullptr, 10) != 0) {
+      if (vq::text::equals_ignore_ascii_case(text, "true") || std::strtol(text.c_str(), nullptr, 10) != 0) {
         out = true;
         return true;
       }

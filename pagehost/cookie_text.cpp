@@ -4,12 +4,13 @@
 
 #include "pageipc/host_text.h"
 #include "platform/text/split.h"
+#include "platform/text/utf.h"
 
 namespace CookieHelper {
 namespace {
 
-using pagehost::EqualsIgnoreAsciiCase;
 using pagehost::TrimWhiteSpace;
+using vq::text::equals_ignore_ascii_case;
 
 void AppendAttribute(std::u16string& out, std::u16string_view key, const std::u16string& value) {
   if (value.empty())
@@ -51,15 +52,15 @@ bool CookieItem::Parse(const std::u16string& text) {
     const std::vector<std::u16string_view> pieces =
         vq::text::split(TrimWhiteSpace(parts[i]), u"=", vq::text::EmptyPieces::keep);
     if (pieces.size() >= 2) {
-      if (EqualsIgnoreAsciiCase(pieces[0], u"domain"))
+      if (equals_ignore_ascii_case(pieces[0], u"domain"))
         domain = pieces[1];
-      else if (EqualsIgnoreAsciiCase(pieces[0], u"path"))
+      else if (equals_ignore_ascii_case(pieces[0], u"path"))
         path = pieces[1];
-      else if (EqualsIgnoreAsciiCase(pieces[0], u"expires"))
+      else if (equals_ignore_ascii_case(pieces[0], u"expires"))
         expires = pieces[1];
-    } else if (EqualsIgnoreAsciiCase(pieces[0], u"secure")) {
+    } else if (equals_ignore_ascii_case(pieces[0], u"secure")) {
       secure = 1;
-    } else if (EqualsIgnoreAsciiCase(pieces[0], u"httponly")) {
+    } else if (equals_ignore_ascii_case(pieces[0], u"httponly")) {
       httponly = 1;
     }
   }

@@ -6,7 +6,6 @@
 
 #include "common/log_writer.h"
 #include "pagehost/cookie_text.h"
-#include "pageipc/host_text.h"
 #include "platform/net/url_address.h"
 #include "platform/text/utf.h"
 
@@ -63,7 +62,7 @@ bool EngineCommands::SetCookie(std::u16string_view url, std::u16string_view cook
     return false;
   const std::u16string_view name = cookie.substr(0, equals);
   const std::u16string_view value = cookie.substr(equals + 1);
-  const bool secure = EqualsIgnoreAsciiCase(address->scheme, kSecureScheme);
+  const bool secure = vq::text::equals_ignore_ascii_case(address->scheme, kSecureScheme);
   const std::string value_utf8 = vq::text::to_utf8(value);
   if (value_utf8.size() < short_value_below_) {
     ShortCookieRecord record{};

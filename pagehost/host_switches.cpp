@@ -151,7 +151,7 @@ bool PrepareEngineEnvironment() {
       const char* inherited = std::getenv(kEngineKindVariable);
       kind = vq::text::from_utf8(inherited ? inherited : "").substr(0, kEngineKindLimit);
     }
-    const bool eb = pagehost::EqualsIgnoreAsciiCase(kind, u"eb");
+    const bool eb = vq::text::equals_ignore_ascii_case(kind, u"eb");
     if (eb)
       SetEngineProductSelector(1);
     if (!engine_child) {

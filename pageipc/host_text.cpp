@@ -8,8 +8,6 @@ namespace {
 
 bool IsWhiteSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
 }  // namespace
 
 std::u16string_view TrimWhiteSpace(std::u16string_view text) {
@@ -25,16 +23,6 @@ std::u16string_view TrimSpaces(std::u16string_view text) {
   if (first == std::u16string_view::npos)
     return {};
   return text.substr(first, text.find_last_not_of(u' ') - first + 1);
-}
-
-bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i]))
-      return false;
-  }
-  return true;
 }
 
 int ReadLeadingInt(std::u16string_view text) {

@@ -11,8 +11,6 @@ namespace pagehost {
 std::u16string_view TrimWhiteSpace(std::u16string_view text);
 // Without the spaces (U+0020 only) at both ends.
 std::u16string_view TrimSpaces(std::u16string_view text);
-// ASCII case-insensitive comparison.
-bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b);
 // The leading decimal integer (an optional sign, then digits; 0 when there
 // is none), saturated at the int range, as the C runtime's _wtoi reads it
 // after leading white space.

@@ -300,16 +300,21 @@ TEST_F(IpcDispatcherTest, AFiveMebibyteMessageWrittenInFragmentsArrivesWhole) {
 }
 
 // Half a mebibyte a message; `number` makes each its own.
+// A message `name` carrying `text`.
+IpcMessage WithText(const char* name, std::u16string_view text) {
+  IpcMessage m;
+  IpcBeginMessage(m);
+  IpcWriteName(m, name, std::strlen(name));
+  IpcWriteWideText(m, text.data(), text.size());
+  IpcFinishMessage(m);
+  return m;
+}
+
 IpcMessage LargeAnswer(uint32_t number = 0) {
   std::u16string text(256 * 1024, u'x');
   text[0] = static_cast<char16_t>(number & 0xFFFF);
   text[1] = static_cast<char16_t>(number >> 16);
-  IpcMessage answer;
-  IpcBeginMessage(answer);
-  IpcWriteName(answer, "Answer", 6);
-  IpcWriteWideText(answer, text.data(), text.size());
-  IpcFinishMessage(answer);
-  return answer;
+  return WithText("Answer", text);
 }
 
 TEST_F(IpcDispatcherTest, APeerThatNeverReadsIsRefusedPastTheBoundAndDroppedOnceItTakesNothing) {
@@ -386,12 +391,7 @@ TEST_F(IpcDispatcherTest, APeerReadingOneLargeMessageSlowlyIsKeptAcrossWatchesAn
   Open();
   // A message as large as a message may be, then a burst behind it until
   // one is refused, which starts the watch.
-  const std::u16string text((kIpcMaxMessageSize - 64) / 2, u'x');
-  IpcMessage big;
-  IpcBeginMessage(big);
-  IpcWriteName(big, "Big", 3);
-  IpcWriteWideText(big, text.data(), text.size());
-  IpcFinishMessage(big);
+  const IpcMessage big = WithText("Big", std::u16string((kIpcMaxMessageSize - 64) / 2, u'x'));
   ASSERT_LE(big.GetLength(), kIpcMaxMessageSize);
   const std::string big_bytes = Bytes(big);
   ASSERT_EQ(dispatcher_->PostIpcMessage(big), YY::Base::S_OK);
@@ -430,12 +430,7 @@ TEST_F(IpcDispatcherTest, APeerReadingOneLargeMessageSlowlyIsKeptAcrossWatchesAn
 
 TEST_F(IpcDispatcherTest, AMessageAboveTheLimitIsRefusedAndTheConnectionGoesOn) {
   Open();
-  const std::u16string text(kIpcMaxMessageSize / 2, u'x');
-  IpcMessage huge;
-  IpcBeginMessage(huge);
-  IpcWriteName(huge, "Huge", 4);
-  IpcWriteWideText(huge, text.data(), text.size());
-  IpcFinishMessage(huge);
+  const IpcMessage huge = WithText("Huge", std::u16string(kIpcMaxMessageSize / 2, u'x'));
   ASSERT_GT(huge.GetLength(), kIpcMaxMessageSize);
   EXPECT_EQ(dispatcher_->PostIpcMessage(huge), kIpcMessageTooLarge);
   EXPECT_EQ(dispatcher_->PostIpcMessage(Named("Next")), YY::Base::S_OK);

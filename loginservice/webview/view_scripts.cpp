@@ -68,10 +68,10 @@ void WebView::SendHeldScripts() {
   held.swap(held_scripts_);
   held_bytes_ = 0;
   const RefPtr<WebViewManger> manager = manager_.Lock();
-  for (PageScript& script : held) {
-    if (manager)
-      manager->SendScript(std::move(script));
-  }
+  if (!manager)
+    return;  // dropped, and their senders hear of it
+  for (PageScript& script : held)
+    manager->SendScript(std::move(script));
 }
 
 void WebView::DropHeldScripts(const char16_t* why) {

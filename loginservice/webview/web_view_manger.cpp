@@ -6,7 +6,6 @@
 #include "loginservice/webview/web_view.h"
 #include "makerbase/hardening.h"
 #include "makerbase/image_version.h"
-#include "pageipc/host_text.h"
 #include "pageipc/ipc_catalogue.h"
 #include "platform/folders/folders.h"
 #include "platform/ipc/pipe_listener.h"
@@ -98,7 +97,7 @@ std::vector<std::string> BuildHostArguments(const WebViewMangerOptions& options,
     arguments.push_back("--cache_path=" + Utf8(options.user_data_folder));
   if (!options.engine_path.empty())
     arguments.push_back("--core_path=" + Utf8(options.engine_path));
-  else if (pagehost::EqualsIgnoreAsciiCase(FileNameOf(options.host_path), u"Webarbor64"))
+  else if (vq::text::equals_ignore_ascii_case(FileNameOf(options.host_path), u"Webarbor64"))
     arguments.push_back("--core_type=eb");
   if (per_monitor_dpi_aware)
     arguments.push_back("--enable-features=PreMonitorDpiAware");

@@ -49,6 +49,17 @@ int Count(const std::vector<Json::Value>& frames, int information, size_t from =
   return count;
 }
 
+// The cookie information message `cookies` lists the test site's session
+// cookie and nothing else.
+void ExpectTheSessionCookieAlone(const Json::Value& cookies) {
+  Json::Value list;
+  ASSERT_TRUE(JsonParseText(cookies["params"]["cookies"].asString().c_str(), list));
+  ASSERT_TRUE(list.isArray());
+  ASSERT_EQ(list.size(), 1u) << list;
+  EXPECT_EQ(list[0]["Name"], "sid");
+  EXPECT_EQ(list[0]["Value"], "s-42");
+}
+
 TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt) {
   ASSERT_NO_FATAL_FAILURE(StartService());
   // The main program's client joins the same service.
@@ -100,12 +111,7 @@ TEST_F(AccountServiceEndToEnd, TheLoginPageSignsTheUserInAndEveryClientLearnsIt)
       4, [](const Json::Value& params) { return params["cookies"].asString().find("\"sid\"") != std::string::npos; },
       from);
   ASSERT_TRUE(cookies);
-  Json::Value list;
-  ASSERT_TRUE(JsonParseText((*cookies)["params"]["cookies"].asString().c_str(), list));
-  ASSERT_TRUE(list.isArray());
-  ASSERT_EQ(list.size(), 1u) << list;
-  EXPECT_EQ(list[0]["Name"], "sid");
-  EXPECT_EQ(list[0]["Value"], "s-42");
+  ASSERT_NO_FATAL_FAILURE(ExpectTheSessionCookieAlone(*cookies));
   const std::string avatar_path =
       vq::text::to_utf8(NuvDownloader::AvatarFileName(GetLoginServerDataPath(u"user"), vq::text::from_utf8(avatar)));
   const std::optional<Json::Value> picture = AwaitInformation(
@@ -190,12 +196,7 @@ TEST_F(AccountServiceEndToEnd, AServiceStartedOnASignedInProfileHandsItsClientsT
       4, [](const Json::Value& params) { return params["cookies"].asString().find("\"sid\"") != std::string::npos; },
       from);
   ASSERT_TRUE(cookies) << "the stored session reaches the clients";
-  Json::Value list;
-  ASSERT_TRUE(JsonParseText((*cookies)["params"]["cookies"].asString().c_str(), list));
-  ASSERT_TRUE(list.isArray());
-  ASSERT_EQ(list.size(), 1u) << list;
-  EXPECT_EQ(list[0]["Name"], "sid");
-  EXPECT_EQ(list[0]["Value"], "s-42");
+  ASSERT_NO_FATAL_FAILURE(ExpectTheSessionCookieAlone(*cookies));
   EXPECT_EQ(Count(frames(), 2, from), 0) << "nobody is told of a sign-out";
 }
 
