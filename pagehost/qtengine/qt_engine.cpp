@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -344,7 +345,10 @@ class QtEngine final : public EngineHostObject {
 // The host's main loop inside Qt's.
 class HostLoop final : public QObject {
  public:
-  HostLoop(HostLoopPump* pump, QtEngine* engine) : pump_(pump), engine_(engine) {
+  // `on_end` runs with the exit code once the host's loop has ended, before
+  // anything of the way out.
+  HostLoop(HostLoopPump* pump, QtEngine* engine, std::function<void(int32_t)> on_end)
+      : pump_(pump), engine_(engine), on_end_(std::move(on_end)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &HostLoop::Turn);
     timer_.start(0);
@@ -357,6 +361,7 @@ class HostLoop final : public QObject {
       return;
     if (pump_->Dispatch(&exit_code_)) {
       ended_ = true;
+      on_end_(exit_code_);
       notifiers_.clear();
       timer_.stop();
       engine_->CloseAll();
@@ -390,6 +395,7 @@ class HostLoop final : public QObject {
 
   HostLoopPump* const pump_;
   QtEngine* const engine_;
+  const std::function<void(int32_t)> on_end_;
   std::map<int, std::unique_ptr<QSocketNotifier>> notifiers_;
   QTimer timer_;
   int32_t exit_code_ = 0;
@@ -397,24 +403,24 @@ class HostLoop final : public QObject {
 };
 
 // The engine writes the profile's cookies to disk in batches, tens of
-// seconds apart; its teardown writes what is left. A few seconds for it,
-// then the host ends anyway: it must not outlive its last client by long.
+// seconds apart; its teardown writes what is left. The way out (closing the
+// pages, whose end may wait on the engine's helper processes, and the
+// teardown) gets a few seconds from the end of the host's loop, then the
+// host ends anyway: it must not outlive its last client by long.
 constexpr std::chrono::seconds kTeardownDeadline{5};
 
-// Tears the engine down in order: the profile (its stores close and write
-// what they hold), then the application, whose end waits for the engine's
-// threads to finish their writing. Past the deadline the process ends here.
-void TearDown(std::unique_ptr<QWebEngineProfile> profile, std::unique_ptr<QApplication> application,
-              int32_t exit_code) {
-  const vq::platform::ExitDeadline deadline(kTeardownDeadline, exit_code, [] {
+// Arms the way out's deadline once; the process ends where it stands when
+// the deadline passes before the deadline is dropped.
+void ArmTeardownDeadline(std::optional<vq::platform::ExitDeadline>& deadline, int32_t exit_code) {
+  if (deadline)
+    return;
+  deadline.emplace(kTeardownDeadline, exit_code, [] {
     VQ_LOG(kLogError,
-           u"the engine's teardown took more than %lld s: the host ends without it, and cookies not yet "
-           u"written are lost",
+           u"the engine's end took more than %lld s: the host ends without finishing it, and cookies not "
+           u"yet written are lost",
            static_cast<long long>(kTeardownDeadline.count()));
     LogRateLimit::WriteAllTotals();
   });
-  profile.reset();
-  application.reset();
 }
 
 int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
@@ -447,21 +453,27 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
     profile->setCachePath(cache + QStringLiteral("/HttpCache"));
   }
   int32_t exit_code = 0;
+  std::optional<vq::platform::ExitDeadline> way_out;
   {
     QtEngine engine(app, profile.get(), std::move(stored.cookies));
     app->SetHostObject(&engine);
     app->OnContextReady(nullptr);
     if (pump) {
-      HostLoop loop(pump, &engine);
+      HostLoop loop(pump, &engine, [&way_out](int32_t code) { ArmTeardownDeadline(way_out, code); });
       QApplication::exec();
       exit_code = loop.exit_code();
     }
+    ArmTeardownDeadline(way_out, exit_code);
     // The closed browsers, and with them their pages, go before the profile
     // does; then the cookies they left are written.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     engine.CommitCookies();
   }
-  TearDown(std::move(profile), std::move(application), exit_code);
+  // In order: the profile (its stores close and write what they hold), then
+  // the application, whose end waits for the engine's threads to finish
+  // their writing.
+  profile.reset();
+  application.reset();
   return exit_code;
 }
 
