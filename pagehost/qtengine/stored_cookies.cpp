@@ -27,13 +27,15 @@ StoredCookies ReadStoredCookies(const QString& database) {
     SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement query(db,
                             "SELECT host_key, name, value, path, expires_utc, is_secure, is_httponly, has_expires, "
-                            "length(encrypted_value), top_frame_site_key FROM cookies");
+                            "length(encrypted_value), top_frame_site_key, is_persistent FROM cookies");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     while (query.executeStep()) {
       if (static_cast<size_t>(stored.cookies.size()) >= kMostStoredCookies) {
         stored.problem = u"more cookies than the engine keeps; the rest are not read";
         break;
       }
+      if (query.getColumn(10).getInt() == 0)
+        continue;  // a session cookie, which the profile drops as it loads
       const std::string name = query.getColumn(1).getString();
       const std::string value = query.getColumn(2).getString();
       if (!query.getColumn(9).getString().empty())

@@ -24,6 +24,7 @@ struct StoredCookies {
 // More than the engine keeps in all (about 3,300): the rest are not read.
 inline constexpr size_t kMostStoredCookies = 10'000;
 
-// `database` is the profile's "Cookies" file. Expired cookies and those of
-// a partition (sent only inside another site) are left out.
+// `database` is the profile's "Cookies" file. Expired cookies, session
+// cookies (the profile does not restore them) and those of a partition (sent
+// only inside another site) are left out.
 StoredCookies ReadStoredCookies(const QString& database);

@@ -40,6 +40,7 @@ struct Row {
   bool http_only = false;
   bool has_expires = true;
   std::string partition;
+  bool persistent = true;  // false: a session cookie the engine kept
 };
 
 class StoredCookiesTest : public ::testing::Test {
@@ -50,7 +51,7 @@ class StoredCookiesTest : public ::testing::Test {
     db.exec(kCookiesTable);
     for (const Row& row : rows) {
       SQLite::Statement insert(db,
-                               "INSERT INTO cookies VALUES(1, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, 1, 1, -1, 1, 80, 0)");
+                               "INSERT INTO cookies VALUES(1, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 1, -1, 1, 80, 0)");
       insert.bind(1, row.host);
       insert.bind(2, row.partition);
       insert.bind(3, row.name);
@@ -61,6 +62,7 @@ class StoredCookiesTest : public ::testing::Test {
       insert.bind(8, row.secure ? 1 : 0);
       insert.bind(9, row.http_only ? 1 : 0);
       insert.bind(10, row.has_expires ? 1 : 0);
+      insert.bind(11, row.persistent ? 1 : 0);
       insert.exec();
     }
     return file;
@@ -78,12 +80,13 @@ TEST_F(StoredCookiesTest, EveryCookieAPageWouldStillBeSentIsReadWithItsAttribute
       {".h.test", "lang", "en", "", "/docs", tomorrow, true, false},
       {"h.test", "gone", "x", "", "/", yesterday},
       {"h.test", "framed", "x", "", "/", tomorrow, false, false, true, "https://other.test"},
-      {"h.test", "session", "s", "", "/", 0, false, false, false},
+      // The profile restores no session cookie: it drops this one as it loads.
+      {"h.test", "session", "s", "", "/", 0, false, false, false, "", false},
       {"h.test", "long", std::string(5000, 'v'), "", "/", tomorrow},
   });
   const StoredCookies stored = ReadStoredCookies(QString::fromStdString(file));
   EXPECT_EQ(stored.problem, u"");
-  ASSERT_EQ(stored.cookies.size(), 3) << "expired, partitioned and over-long ones are left out";
+  ASSERT_EQ(stored.cookies.size(), 2) << "expired, partitioned, session and over-long ones are left out";
 
   const QNetworkCookie& sid = stored.cookies[0];
   EXPECT_EQ(sid.name(), "sid");
@@ -98,9 +101,6 @@ TEST_F(StoredCookiesTest, EveryCookieAPageWouldStillBeSentIsReadWithItsAttribute
   EXPECT_EQ(lang.domain(), ".h.test") << "a domain cookie keeps its dot";
   EXPECT_EQ(lang.path(), "/docs");
   EXPECT_TRUE(lang.isSecure());
-
-  EXPECT_EQ(stored.cookies[2].name(), "session");
-  EXPECT_TRUE(stored.cookies[2].isSessionCookie());
 }
 
 TEST_F(StoredCookiesTest, WhatCannotBeReadIsLeftOutAndSaidWhy) {
