@@ -59,6 +59,8 @@ using YY::Base::IO::FileIoAsyncOperation;
 // the buffers are gone).
 struct pipe::Transfers {
   std::vector<YY::Base::Memory::RefPtr<FileIoAsyncOperation>> started;
+  // The write going out, whose progress tells what the peer has taken.
+  YY::Base::Memory::RefPtr<FileIoAsyncOperation> write;
 
   void Add(YY::Base::Memory::RefPtr<FileIoAsyncOperation> op) {
     std::erase_if(started, [](const auto& o) { return o->GetStatus() != YY::Base::Threading::AsyncStatus::Started; });
@@ -68,6 +70,7 @@ struct pipe::Transfers {
     for (const auto& op : started)
       op->Cancel();  // no attempt touches the socket or a buffer afterwards
     started.clear();
+    write.Reset();
   }
 };
 
@@ -146,8 +149,10 @@ HRESULT pipe::PostWrite(std::vector<char> frame) {
   // been canceled, so the bytes stay valid for every attempt.
   auto op = YY::Base::IO::AsyncWrite(file, 0, request->buffer.data(), static_cast<uint32_t>(request->buffer.size()));
   transfers_->Add(op);
+  transfers_->write = op;
   const HRESULT started = Track(op, std::move(request), mailbox_);
   if (started != YY::Base::S_OK) {
+    transfers_->write.Reset();
     writing_ = false;
     unsent_bytes_ -= in_flight_bytes_;
     in_flight_bytes_ = 0;
@@ -175,6 +180,8 @@ void pipe::DropStalledPeer() {
 }
 
 void pipe::OnWriteDone() {
+  taken_before_ += in_flight_bytes_;
+  transfers_->write.Reset();
   writing_ = false;
   unsent_bytes_ -= in_flight_bytes_;
   in_flight_bytes_ = 0;
@@ -184,6 +191,33 @@ void pipe::OnWriteDone() {
   waiting_writes_.pop_front();
   unsent_bytes_ -= next.size();
   PostWrite(std::move(next));
+}
+
+uint64_t pipe::TakenBytes() const {
+  return taken_before_ + (transfers_->write ? transfers_->write->GetBytesTransferred() : 0);
+}
+
+size_t pipe::UnreadBytes() const {
+  // Read on the window's thread while the waiter thread moves the bytes: at
+  // worst this answers for a moment ago.
+  const size_t taken = transfers_->write ? transfers_->write->GetBytesTransferred() : in_flight_bytes_;
+  // Frames behind one the peer took whole wait for this end's loop, not for
+  // the peer.
+  return taken < in_flight_bytes_ ? unsent_bytes_ - taken : 0;
+}
+
+void pipe::WatchUnread(std::chrono::nanoseconds now) {
+  const uint64_t taken = TakenBytes();
+  if (UnreadBytes() == 0 || taken != taken_seen_) {
+    unread_since_ = now;
+    taken_seen_ = taken;
+  }
+}
+
+std::chrono::nanoseconds pipe::UnreadFor(std::chrono::nanoseconds now) const {
+  if (UnreadBytes() == 0 || now < unread_since_)
+    return std::chrono::nanoseconds{0};
+  return now - unread_since_;
 }
 
 HRESULT pipe::ParseFrames(uint32_t bytes) {

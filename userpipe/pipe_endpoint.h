@@ -25,6 +25,7 @@
 // runs once for it while the old pipe is still held. Results are HRESULTs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -115,11 +116,26 @@ class pipe {
   // 0 while the peer has not taken everything written to it, or the end of
   // the last write has not reached the window's thread yet.
   size_t UnsentBytes() const { return unsent_bytes_; }
+  // The part of UnsentBytes the peer leaves unread: the rest of the frame
+  // going out and the frames behind it, while its end has not taken that
+  // frame whole. A peer that reads takes an answer as it is written (its
+  // socket holds a few hundred of the pipe's answers), so it leaves 0, also
+  // while the end of that write is still on its way to the window's thread.
+  size_t UnreadBytes() const;
+  // Notes at `now` whether the peer took more since the last call; called
+  // after every transfer, so a peer that reads slowly is seen reading.
+  void WatchUnread(std::chrono::nanoseconds now);
+  // How long, at `now`, the peer has left UnreadBytes unread: since the
+  // first WatchUnread that found them, or the last that found it had taken
+  // more; 0 while it leaves nothing unread.
+  std::chrono::nanoseconds UnreadFor(std::chrono::nanoseconds now) const;
 
  private:
   struct Transfers;
 
   void DropStalledPeer();
+  // Bytes of this connection's frames the peer's end has taken.
+  uint64_t TakenBytes() const;
 
   vq::platform::UniqueFd fd_;
   PipeFrameReader reader_;
@@ -127,6 +143,9 @@ class pipe {
   std::deque<std::vector<char>> waiting_writes_;
   size_t unsent_bytes_ = 0;  // the write in flight and the waiting ones
   size_t in_flight_bytes_ = 0;
+  uint64_t taken_before_ = 0;  // bytes of the writes that went out whole
+  uint64_t taken_seen_ = 0;    // TakenBytes at the last WatchUnread
+  std::chrono::nanoseconds unread_since_{0};
   bool writing_ = false;
   bool stalled_ = false;
   bool open_ = false;

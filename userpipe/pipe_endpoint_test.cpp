@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock/scoped_manual_clock.h"
+#include "platform/fd/nonblocking_io.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/ipc/pipe_listener.h"
 #include "platform/ipc/user_socket.h"
@@ -221,6 +223,77 @@ TEST_F(PipeEndpointTest, TheReconnectTimerRetriesEveryHalfSecondUntilTheServerLi
   clock.advance(2000ms);
   win::MessageLoop().run_until_idle();
   EXPECT_EQ(client_.connected, 1) << "the timer died with the success";
+}
+
+// An owner that counts the ends of its pipes' writes and leaves the rest to
+// the test.
+class WriteCounter final : public base {
+ public:
+  HRESULT OnIoComplete(PipeIoRequest* request) override {
+    const std::unique_ptr<PipeIoRequest> owned(request);
+    writes_done += owned->kind == PipeIoRequest::kWrite && owned->error == 0 ? 1 : 0;
+    return 0;
+  }
+  int writes_done = 0;
+};
+
+TEST_F(PipeEndpointTest, UnreadBytesAreWhatThePeersEndHasNotTakenCountedFromWhenItStoppedTaking) {
+  WriteCounter owner;
+  ASSERT_EQ(owner.Create(u"Zel_NuvLoginServerPipe_Unread"), 0);
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  UniqueFd peer(ends[1]);
+  ASSERT_TRUE(vq::platform::set_nonblocking(ends[0]));
+  pipe end(UniqueFd(ends[0]), &owner);
+  const auto bytes = [](const std::string& text) { return std::vector<char>(text.begin(), text.end()); };
+  const auto peer_takes = [&](const std::string& expected) {
+    std::string got(expected.size(), '\0');
+    ASSERT_TRUE(vq::platform::receive_exact(peer.get(), got.data(), got.size(), vq::platform::deadline_after(5s)));
+    EXPECT_TRUE(got == expected);
+  };
+  const std::chrono::nanoseconds t0 = 1s;
+
+  // The peer's end takes an answer as it is written; the one behind it waits
+  // for this thread, not for the peer.
+  const std::string answer = Frame(std::string(300, 'a'));
+  ASSERT_EQ(end.PostWrite(bytes(answer)), 0);
+  ASSERT_EQ(end.PostWrite(bytes(answer)), 0);
+  EXPECT_EQ(end.UnsentBytes(), 2 * answer.size()) << "until the end of the write reaches this thread";
+  EXPECT_EQ(end.UnreadBytes(), 0u);
+  end.WatchUnread(t0);
+  EXPECT_EQ(end.UnreadFor(t0 + 1h), 0ns);
+  ASSERT_TRUE(PumpUntil([&] { return owner.writes_done == 1; }));
+  end.OnWriteDone();
+  ASSERT_TRUE(PumpUntil([&] { return owner.writes_done == 2; }));
+  end.OnWriteDone();
+  peer_takes(answer + answer);
+
+  // Two large frames, which the peer leaves unread for a while.
+  const std::string large = Frame(std::string(kMaxPipePayload, 'l'));
+  ASSERT_EQ(end.PostWrite(bytes(large)), 0);
+  ASSERT_EQ(end.PostWrite(bytes(large)), 0);
+  EXPECT_GT(end.UnreadBytes(), large.size()) << "the rest of the first and all of the second";
+  EXPECT_LT(end.UnreadBytes(), 2 * large.size()) << "its socket took the start of the first";
+  end.WatchUnread(t0 + 2s);
+  EXPECT_EQ(end.UnreadFor(t0 + 2s), 0ns) << "counted from the first look that finds bytes unread";
+  end.WatchUnread(t0 + 4s);
+  EXPECT_EQ(end.UnreadFor(t0 + 5s), 3s) << "a look that finds nothing more taken keeps the count";
+
+  peer_takes(large);
+  ASSERT_TRUE(PumpUntil([&] { return owner.writes_done == 3; }));
+  EXPECT_EQ(end.UnreadBytes(), 0u) << "the first went whole; the second waits for this thread";
+  EXPECT_EQ(end.UnreadFor(t0 + 6s), 0ns);
+  end.OnWriteDone();
+  EXPECT_GT(end.UnreadBytes(), 0u);
+  end.WatchUnread(t0 + 6s);
+  EXPECT_EQ(end.UnreadFor(t0 + 9s), 3s) << "counted again from the look that saw it take more";
+
+  peer_takes(large);
+  ASSERT_TRUE(PumpUntil([&] { return owner.writes_done == 4; }));
+  end.OnWriteDone();
+  EXPECT_EQ(end.UnsentBytes(), 0u);
+  EXPECT_EQ(end.UnreadBytes(), 0u);
+  EXPECT_EQ(end.UnreadFor(t0 + 9s), 0ns);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "userpipe/pipe_server.h"
 
+#include <chrono>
+#include <tuple>
 #include <utility>
 
 #include "common/log_writer.h"
+#include "platform/clock/clock.h"
 #include "platform/fd/nonblocking_io.h"
 #include "platform/window/window.h"
 #include "platform/window/window_timer.h"
@@ -35,6 +38,10 @@ std::unique_ptr<PipeIoRequest> ConnectRequest(uint64_t id, win::Hwnd window, lon
   request->error =
       result == 0 || result == static_cast<long>(YY::Base::ERROR_PIPE_CONNECTED) ? 0 : static_cast<uint32_t>(result);
   return request;
+}
+
+uint64_t UnreadMs(const pipe& client, std::chrono::nanoseconds now) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(client.UnreadFor(now)).count());
 }
 
 }  // namespace
@@ -216,16 +223,24 @@ void server::CloseClient(uint64_t id) {
 }
 
 void server::KeepHeldBytesBound() {
+  // Every time, not only past the bound: a peer's unread time counts from
+  // the first look that found it had stopped taking what it was sent.
+  const std::chrono::nanoseconds now = vq::platform::current_clock().now();
+  for (const auto& [id, client] : connected_) {
+    if (client)
+      client->WatchUnread(now);
+  }
   for (size_t held = HeldBytes(); held > max_held_bytes_; held = HeldBytes()) {
-    const auto victim = GreediestPeer();
+    const auto victim = GreediestPeer(now);
     if (victim == connected_.end())
       return;
     const uint64_t id = victim->first;
     if (held_bytes_log_.Allow())
       VQ_LOG(kLogError,
              u"connection %I64u is dropped: the clients hold %zu bytes, more than %zu; it holds %zu, of them %zu "
-             u"bytes it has not read",
-             id, held, max_held_bytes_, victim->second->HeldBytes(), victim->second->UnsentBytes());
+             u"bytes it has left unread for %I64u ms",
+             id, held, max_held_bytes_, victim->second->HeldBytes(), victim->second->UnreadBytes(),
+             UnreadMs(*victim->second, now));
     // Its frames go with the pipe, now or, for a write still in flight,
     // once the canceled transfer hands its request back.
     CloseClient(id);
@@ -238,19 +253,33 @@ void server::KeepHeldBytesBoundLater() {
   held_check_armed_ = win::set_timer(window(), kHeldBytesTimerId, 0, nullptr) != 0;
 }
 
-server::Clients::const_iterator server::GreediestPeer() const {
-  // A peer with frames not yet out has not taken what was written to it: it
-  // does not read, or not as fast as it makes the server write. Those go
-  // first, the one holding the most first (its read buffer counts too). A
-  // peer that takes everything holds only the frame it is sending: it goes
-  // only once no peer leaving frames unread is left, again the one holding
-  // the most, so a client that sends a large frame but reads is the last to
-  // pay for one that never reads.
-  const auto rank = [](const pipe& client) { return std::pair(client.UnsentBytes() != 0, client.HeldBytes()); };
+server::Clients::const_iterator server::GreediestPeer(std::chrono::nanoseconds now) const {
+  // A peer whose end has not taken the frame going out does not read, or not
+  // as fast as it makes the server write. Those go first, the one that has
+  // left the most unread for the longest first (bytes times milliseconds),
+  // then the one holding the most. A peer that takes its answers leaves
+  // nothing unread, also while the end of its last write is on its way to
+  // this thread: it goes only once no peer leaving frames unread is left, the
+  // one holding the most first (its read buffer counts too). So a client that
+  // sends a large frame but reads is the last to pay for one that never
+  // reads, and one that sends queries of a few hundred bytes holds a chunk,
+  // which the bound has room for on every instance: it never goes.
+  const auto rank = [now](const pipe& client) {
+    const uint64_t unread = client.UnreadBytes();
+    // A few MiB times the milliseconds of a run: far inside 64 bits.
+    return std::tuple(unread != 0, unread * UnreadMs(client, now), client.HeldBytes());
+  };
+  // Each rank read once: the waiter thread moves the bytes meanwhile.
   auto greediest = connected_.end();
+  std::tuple<bool, uint64_t, size_t> greediest_rank;
   for (auto it = connected_.begin(); it != connected_.end(); ++it) {
-    if (it->second && (greediest == connected_.end() || rank(*it->second) > rank(*greediest->second)))
+    if (!it->second)
+      continue;
+    const auto it_rank = rank(*it->second);
+    if (greediest == connected_.end() || it_rank > greediest_rank) {
       greediest = it;
+      greediest_rank = it_rank;
+    }
   }
   return greediest;
 }

@@ -35,6 +35,7 @@
 // most the bound; inside one, the bound and what that event adds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -118,9 +119,9 @@ class server : public base {
   void KeepHeldBytesBound();
   // KeepHeldBytesBound on the timer, when the clients hold too much now.
   void KeepHeldBytesBoundLater();
-  // The client to close first while the clients hold too much; end() for
-  // none.
-  Clients::const_iterator GreediestPeer() const;
+  // The client to close first at `now` while the clients hold too much;
+  // end() for none.
+  Clients::const_iterator GreediestPeer(std::chrono::nanoseconds now) const;
   // Listen(false), or the relisten timer when that fails.
   void KeepListening();
 

@@ -23,12 +23,14 @@
 #include <vector>
 
 #include "common/log_capture_test_support.h"
+#include "platform/clock/scoped_manual_clock.h"
 #include "platform/folders/scoped_temp_folder_test_support.h"
 #include "platform/ipc/user_socket.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_ids.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/pump_test_support.h"
 #include "platform/window/window_timer.h"
 
 namespace roro_vov_ozo {
@@ -358,12 +360,15 @@ bool DropLogged(const std::vector<vq::testing::LogLine>& lines, std::u16string_v
 }
 
 // Writes `stream` on every peer as its socket takes it, running this
-// thread's loop between rounds, until each has written all of it or was
-// closed by the server (its descriptor is reset then); false when a
-// generous number of rounds runs out first.
-bool WriteWhilePumping(std::vector<UniqueFd>& peers, std::string_view stream) {
+// thread's loop (and `each_round`) between rounds, until each has written all
+// of it or was closed by the server (its descriptor is reset then); false
+// when a generous number of rounds runs out first.
+bool WriteWhilePumping(std::vector<UniqueFd>& peers, std::string_view stream,
+                       const std::function<void()>& each_round = {}) {
   std::vector<size_t> written(peers.size(), 0);
   for (int round = 0; round < 100000; ++round) {
+    if (each_round)
+      each_round();
     std::vector<pollfd> waiting;
     for (size_t i = 0; i < peers.size(); ++i) {
       if (!peers[i].valid() || written[i] == stream.size())
@@ -488,6 +493,65 @@ TEST_F(PipeServerTest, ASendPastTheBoundClosesTheGreediestNonReaderAfterTheCallN
   EXPECT_TRUE(server.IsConnected(other_id));
 }
 
+TEST_F(PipeServerTest, PastTheBoundTheNonReaderThatLeftTheMostUnreadForTheLongestGoesFirst) {
+  // O is sent an answer of 1 MiB and Y, at once or a minute later, two; the
+  // second passes the bound a second after that. Neither reads, and Y leaves
+  // more unread.
+  constexpr size_t kMiB = 1024 * 1024;
+  struct Case {
+    const char* name;
+    std::chrono::seconds young_later;
+    char dropped;
+    std::u16string_view logged;  // how long it left its bytes unread
+  };
+  const Case cases[] = {
+      {"unread as long: the one leaving the most", 0s, 'Y', u"unread for 1010 ms"},
+      {"the one left unread a minute longer, though it leaves less", 60s, 'O', u"unread for 61010 ms"},
+  };
+  char16_t n = u'0';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t mark = vq::testing::LogCapture::Mark();
+    Recorder server(3 * kMiB);
+    ASSERT_EQ(server.Create(kName + std::u16string(u"_Unread") + ++n), 0);
+    ASSERT_EQ(server.Listen(true), 0);
+    UniqueFd old_peer = Connect(server);
+    const uint64_t old_id = LastClient(server);
+    UniqueFd young_peer = Connect(server);
+    const uint64_t young_id = LastClient(server);
+    // Its waits keep a real-time deadline whatever the clock says.
+    namespace pump = vq::win::testing;
+    vq::platform::ScopedManualClock clock(vq::platform::Nanos{1'000'000'000});
+    // A transfer's event, after which the server looks at what each peer took.
+    const auto look = [&] {
+      const int before = server.Count("message");
+      Write(young_peer, Frame("{}"));
+      ASSERT_TRUE(pump::PumpUntil([&] { return server.Count("message") == before + 1; }));
+    };
+    ASSERT_EQ(server.Send(old_id, std::string(kMiB, 'o')), 0);
+    look();
+    clock.advance(c.young_later);
+    ASSERT_EQ(server.Send(young_id, std::string(kMiB, 'y')), 0);
+    look();
+    clock.advance(1s);
+    ASSERT_EQ(server.Send(young_id, std::string(kMiB, 'y')), 0);
+    ASSERT_EQ(server.Count("disconnected"), 0);
+    // Past the bound: the check runs on the window's timer.
+    clock.advance(std::chrono::milliseconds(win::USER_TIMER_MINIMUM));
+    ASSERT_TRUE(pump::PumpUntil([&] { return server.Count("disconnected") == 1; }));
+    win::MessageLoop().run_until_idle();
+    const uint64_t dropped = c.dropped == 'O' ? old_id : young_id;
+    EXPECT_EQ(server.events.back(), (Event{"disconnected", dropped, ""}));
+    EXPECT_EQ(server.Count("disconnected"), 1) << "the other fits under the bound";
+    EXPECT_LE(server.HeldBytes(), 3 * kMiB);
+    const std::vector<vq::testing::LogLine> lines = vq::testing::LogCapture::LinesSince(mark);
+    EXPECT_TRUE(DropLogged(lines, kBoundDrop, dropped));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const vq::testing::LogLine& line) {
+      return line.function == kBoundDrop && line.message.ends_with(c.logged);
+    }));
+  }
+}
+
 TEST_F(PipeServerTest, PeersSendingLargeFramesThatNeverReadStayWithinTheBoundEachDropLogged) {
   const size_t mark = vq::testing::LogCapture::Mark();
   server_.echo = true;
@@ -519,6 +583,96 @@ TEST_F(PipeServerTest, PeersSendingLargeFramesThatNeverReadStayWithinTheBoundEac
   UniqueFd fresh = Connect();
   Write(fresh, Frame("{}"));
   EXPECT_EQ(Read(fresh, 22), Frame("{}")) << "a fresh client is served";
+}
+
+// A client as the main program is one: it sends a query of 100 bytes, takes
+// everything it is sent and sends the next query once the answer is in.
+class QueryingClient {
+ public:
+  explicit QueryingClient(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  // Sends the next query once the last is answered; takes what has come.
+  void Step(int queries) {
+    if (closed_)
+      return;
+    if (expected_.empty() && answered_ < queries) {
+      std::string text = "{\"query\":" + std::to_string(answered_) + ",\"pad\":\"";
+      text += std::string(100 - text.size() - 2, 'p') + "\"}";
+      expected_ = Frame(text);
+      closed_ =
+          !vq::platform::send_all(fd_.get(), expected_.data(), expected_.size(), vq::platform::deadline_after(2s));
+    }
+    char chunk[4096];
+    for (ssize_t n; !closed_ && (n = ::recv(fd_.get(), chunk, sizeof chunk, MSG_DONTWAIT)) != 0;) {
+      if (n < 0) {
+        closed_ = errno != EAGAIN && errno != EWOULDBLOCK;
+        break;
+      }
+      got_.append(chunk, static_cast<size_t>(n));
+    }
+    closed_ = closed_ || ClosedByServer(fd_.get());
+    if (!expected_.empty() && got_.size() >= expected_.size()) {
+      wrong_ += got_.compare(0, expected_.size(), expected_) != 0 ? 1 : 0;
+      got_.erase(0, expected_.size());
+      expected_.clear();
+      ++answered_;
+    }
+  }
+  int answered() const { return answered_; }
+  int wrong() const { return wrong_; }
+  bool closed() const { return closed_; }
+
+ private:
+  UniqueFd fd_;
+  std::string expected_;  // the query in flight; its answer is the same frame
+  std::string got_;
+  int answered_ = 0;
+  int wrong_ = 0;
+  bool closed_ = false;
+};
+
+TEST_F(PipeServerTest, AClientThatTakesItsAnswersIsServedAmongPeersThatNeverReadPastTheBound) {
+  const size_t mark = vq::testing::LogCapture::Mark();
+  server_.echo = true;
+  constexpr int kQueries = 200;
+  // First, so that it would win a tie for the greediest.
+  QueryingClient reader(Connect());
+  const uint64_t reader_id = LastClient();
+  std::vector<UniqueFd> flooders;
+  std::vector<uint64_t> ids;
+  for (int i = 0; i < 50; ++i) {
+    flooders.push_back(Connect());
+    ids.push_back(LastClient());
+  }
+  // Each flooder sends four frames of 3.9 MiB, every one answered with as
+  // much, and reads none; the client queries all the while.
+  const std::string frame = Frame(std::string(kMaxPipePayload / 40 * 39, 'q'));
+  ASSERT_TRUE(WriteWhilePumping(flooders, frame + frame + frame + frame, [&] { reader.Step(kQueries); }));
+  ASSERT_TRUE(PumpUntil([&] {
+    reader.Step(kQueries);
+    return std::none_of(ids.begin(), ids.end(), [&](uint64_t id) { return server_.IsConnected(id); });
+  }));
+  ASSERT_TRUE(PumpUntil([&] {
+    reader.Step(kQueries);
+    return reader.closed() || reader.answered() == kQueries;
+  })) << reader.answered()
+      << " answers";
+  EXPECT_EQ(reader.answered(), kQueries);
+  EXPECT_EQ(reader.wrong(), 0);
+  EXPECT_FALSE(reader.closed());
+  EXPECT_EQ(server_.ConnectedClients(), std::vector<uint64_t>{reader_id});
+  EXPECT_LE(server_.most_held, kMaxHeldBytes);
+
+  const std::vector<vq::testing::LogLine> lines = vq::testing::LogCapture::LinesSince(mark);
+  EXPECT_FALSE(DropLogged(lines, kBoundDrop, reader_id));
+  size_t for_the_bound = 0;
+  for (const uint64_t id : ids) {
+    SCOPED_TRACE(id);
+    const bool bound = DropLogged(lines, kBoundDrop, id);
+    for_the_bound += bound ? 1 : 0;
+    EXPECT_TRUE(bound || DropLogged(lines, kStalledDrop, id));
+  }
+  EXPECT_GT(for_the_bound, 0u) << "the bound was met";
 }
 
 TEST_F(PipeServerTest, ASecondServerOfTheNameIsRefused) {
