@@ -1,6 +1,7 @@
 #include "pagehost/host_loop_pump.h"
 
 #include <algorithm>
+#include <utility>
 
 uint32_t MessageLoopPump::GetWaitDescriptors(int32_t* descriptors, uint32_t capacity) {
   const vq::win::MessageLoop::Wait wait = vq::win::MessageLoop::prepare_wait();
@@ -13,7 +14,11 @@ int32_t MessageLoopPump::GetWaitTimeout() { return vq::win::MessageLoop::prepare
 
 bool MessageLoopPump::Dispatch(int32_t* exit_code) {
   const std::optional<int32_t> quit = loop_.dispatch_ready();
-  if (quit && exit_code)
+  if (!quit)
+    return false;
+  if (exit_code)
     *exit_code = *quit;
-  return quit.has_value();
+  if (on_end_)
+    std::exchange(on_end_, nullptr)(*quit);
+  return true;
 }

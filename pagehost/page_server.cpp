@@ -99,7 +99,12 @@ int32_t WebViewServerInstanceManger::Run() {
     VQ_LOG(kLogError, u"the engine has no %hs", kChromeShellExport);
     return YY::Base::HRESULT_FROM_WIN32(kErrorProcNotFound);
   }
-  StartClientCheck(runner);
+  int32_t period = switches.GetInt(u"ClientWaitTimeout", 0, kDefaultClientWaitMs);
+  if (period < 1)
+    period = kDefaultClientWaitMs;
+  end_watch_ = std::make_unique<pagehost::HostEndWatch>(std::chrono::milliseconds(period) + kWayOutBudget,
+                                                        kWayOutBudget, host_end_for_testing_);
+  StartClientCheck(runner, period);
   if (const std::u16string forced = switches.GetValue(u"force-device-scale-factor"); !forced.empty()) {
     const double factor = ReadDecimal(forced);
     forced_scale_factor_ = static_cast<float>(factor > 1.0 ? factor : 1.0);
@@ -107,7 +112,7 @@ int32_t WebViewServerInstanceManger::Run() {
     ReadTextScale();
   }
 
-  MessageLoopPump pump;
+  MessageLoopPump pump([this](int32_t exit_code) { end_watch_->LoopEnded(exit_code); });
   const int32_t result = shell(nullptr, &app_, &pump);
 
   // The engine has ended and closed its browsers; what is left goes now.
@@ -123,10 +128,7 @@ int32_t WebViewServerInstanceManger::Run() {
   return result;
 }
 
-void WebViewServerInstanceManger::StartClientCheck(const RefPtr<TaskRunner>& runner) {
-  int32_t period = HostSwitches::Get().GetInt(u"ClientWaitTimeout", 0, kDefaultClientWaitMs);
-  if (period < 1)
-    period = kDefaultClientWaitMs;
+void WebViewServerInstanceManger::StartClientCheck(const RefPtr<TaskRunner>& runner, int32_t period) {
   WeakPtr<WebViewServerInstanceManger> weak(this);
   client_check_ = runner->CreateTimer(period * kHundredNanosecondsPerMs, [weak] {
     const RefPtr<WebViewServerInstanceManger> self = weak.Lock();
@@ -194,11 +196,14 @@ void WebViewServerInstanceManger::OnConnected(long result) {
     return;  // the connection closes here
   }
   auto client = MakeRefPtr<WebViewServerInstance>(WeakPtr<WebViewServerInstanceManger>(this));
+  const int fd = connection.get();
   if (!client->SetPipe(std::move(connection))) {
     VQ_LOG(kLogError, u"a client's connection cannot be used");
     return;
   }
   clients_.push_back(client);
+  if (end_watch_)
+    end_watch_->ClientConnected(client.Get(), fd);
   PostInitReady(client.Get());
   client->StartIpcLoop();
 }
@@ -233,6 +238,8 @@ void WebViewServerInstanceManger::OnClientClosed(WebViewServerInstance* client) 
   const RefPtr<WebViewServerInstance> gone = *found;
   *found = std::move(clients_.back());
   clients_.pop_back();
+  if (end_watch_)
+    end_watch_->ClientClosed(client);
   gone->ClearViews();
 }
 

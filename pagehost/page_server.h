@@ -19,7 +19,11 @@
 //
 // The client check runs every "ClientWaitTimeout" ms (1000 when absent or
 // below 1): with no client left it ends the main loop with 0, so the engine
-// shuts down in order and the process exits 0.
+// shuts down in order and the process exits 0. The main thread may be held
+// inside the engine, so the host's end is also bounded off it
+// (HostEndWatch): once the last client is gone the process ends at most
+// that period and kWayOutBudget later, and once the loop has ended at most
+// kWayOutBudget later, whatever the engine is doing.
 //
 // Cookie reads are answered only to the client that asked (by engine event
 // and address, in the order asked); an answer nobody asked for is dropped.
@@ -29,13 +33,16 @@
 // references.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pagehost/chrome_app.h"
+#include "pagehost/host_end_watch.h"
 #include "pagehost/process_requests.h"
 #include "pagehost/server_instance.h"
 #include "pagehost/text_scale_manager.h"
@@ -58,6 +65,10 @@ class WebViewServerInstanceManger final : public YY::Base::Memory::RefValue, pub
   // views, so a flood of connections must end somewhere (the pipe's limit
   // of instances).
   static constexpr size_t kMaxClients = 255;
+  // What the engine's end (its pages closed, cookies written, its threads
+  // joined) may take from the end of the loop: about 0.1 s on an idle
+  // machine, seconds when its helper processes are starved.
+  static constexpr std::chrono::milliseconds kWayOutBudget{5000};
 
   explicit WebViewServerInstanceManger(std::u16string shared_name,
                                        CChromeApp::Environment app_environment = CChromeApp::Environment{});
@@ -76,6 +87,11 @@ class WebViewServerInstanceManger final : public YY::Base::Memory::RefValue, pub
   void OnGetCookieExResult(const std::u16string& url, const std::u16string& cookies) override;
 
   void OnTextScaleFactorChanged(double factor);
+
+  // Tests in this process: how the host's end watch ends it (see
+  // HostEndWatch), set before Run; and the watch while Run runs.
+  void SetHostEndForTesting(pagehost::HostEndWatch::EndFunction end) { host_end_for_testing_ = std::move(end); }
+  const pagehost::HostEndWatch* HostEndWatchForTesting() const { return end_watch_.get(); }
 
   // For the client instances.
   CChromeApp& App() { return app_; }
@@ -110,7 +126,8 @@ class WebViewServerInstanceManger final : public YY::Base::Memory::RefValue, pub
       const YY::Base::Memory::WeakPtr<WebViewServerInstanceManger>& weak);
   void OnConnected(long result);
   void RetryWaitClient();
-  void StartClientCheck(const YY::Base::Memory::RefPtr<YY::Base::Threading::TaskRunner>& runner);
+  // The client check's period, which also bounds the host's end.
+  void StartClientCheck(const YY::Base::Memory::RefPtr<YY::Base::Threading::TaskRunner>& runner, int32_t period_ms);
   void ReadTextScale();
   void PostInitReady(WebViewServerInstance* client);
   void AnswerCookieQuery(int32_t event, const std::u16string& url, const std::u16string& cookies);
@@ -128,6 +145,8 @@ class WebViewServerInstanceManger final : public YY::Base::Memory::RefValue, pub
   double text_scale_factor_ = 1.0;
   std::optional<float> forced_scale_factor_;
   std::deque<PendingCookieQuery> cookie_queries_;
+  pagehost::HostEndWatch::EndFunction host_end_for_testing_;
+  std::unique_ptr<pagehost::HostEndWatch> end_watch_;
 };
 
 }  // namespace Webarbor

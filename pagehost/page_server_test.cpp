@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "common/log_capture_test_support.h"
@@ -76,6 +77,11 @@ class PageServerTest : public ::testing::Test {
       Webarbor::SetMainTaskRunner(runner);
       auto manager = MakeRefPtr<WebViewServerInstanceManger>(
           kSharedName, CChromeApp::Environment{vq::platform::SettingsStore(temp_ / "settings"), [] { return 1; }});
+      // The host's end is recorded, never this process's.
+      manager->SetHostEndForTesting([this](pagehost::HostEndWatch::Reason reason, int32_t) {
+        std::lock_guard lock(endings_mutex_);
+        endings_.push_back(reason);
+      });
       runner_ = runner;
       manager_ = manager;
       started.set_value();
@@ -131,6 +137,10 @@ class PageServerTest : public ::testing::Test {
     EXPECT_TRUE(client->ReceiveNamed(IPC_WebViewServerInstance_OnInitReady::kName));
     return client;
   }
+  std::vector<pagehost::HostEndWatch::Reason> Endings() {
+    std::lock_guard lock(endings_mutex_);
+    return endings_;
+  }
   std::vector<std::string> LogLines(const std::string& prefix) const {
     std::vector<std::string> lines;
     const std::string log = engine_log_.Log();
@@ -150,6 +160,8 @@ class PageServerTest : public ::testing::Test {
   YY::Base::Memory::WeakPtr<YY::Base::Threading::TaskRunner> runner_;
   YY::Base::Memory::WeakPtr<WebViewServerInstanceManger> manager_;
   std::promise<int32_t> result_;
+  std::mutex endings_mutex_;
+  std::vector<pagehost::HostEndWatch::Reason> endings_;
 };
 
 TEST_F(PageServerTest, EachClientIsToldTheScaleAndBothHearAChange) {
@@ -271,6 +283,33 @@ TEST_F(PageServerTest, WhenTheLastClientLeavesItsViewsCloseAPlaceholderIsMadeAnd
   // The period, and the runner's timing wheel's 8 ms buckets.
   clock_.advance(std::chrono::milliseconds(500 + 8));
   EXPECT_EQ(ServerResult(), 0) << "the client check ended the server";
+  EXPECT_TRUE(Endings().empty()) << "an ordinary end needs no deadline";
+}
+
+// The engine can hold the server's thread (a page's end waiting on a
+// starved helper process): no client check runs, yet the host must end.
+TEST_F(PageServerTest, TheLastClientsLeaveEndsTheHostWhileTheEngineHoldsItsThread) {
+  StartServer({u"--ClientWaitTimeout=500"});
+  auto client = Client();
+  const pagehost::HostEndWatch* watch = nullptr;
+  OnServer([&] { watch = manager_.Lock()->HostEndWatchForTesting(); });
+  ASSERT_TRUE(watch);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  runner_.Lock()->PostTask([released] { released.wait(); });
+
+  client->Close();
+  const auto give_up = std::chrono::steady_clock::now() + kWait;
+  while (!watch->Armed() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::yield();
+  EXPECT_TRUE(watch->Armed()) << "the client's leave was met off the held thread";
+  clock_.advance(std::chrono::milliseconds(500) + WebViewServerInstanceManger::kWayOutBudget);
+  EXPECT_EQ(Endings(), std::vector{pagehost::HostEndWatch::Reason::kNoClient});
+
+  release.set_value();
+  ASSERT_TRUE(WaitOnServer([](auto& server) { return server.ClientCount() == 0; }));
+  clock_.advance(std::chrono::milliseconds(500 + 8));
+  EXPECT_EQ(ServerResult(), 0) << "released, the server ends as ever";
 }
 
 TEST_F(PageServerTest, CookieAnswersGoOnlyToTheClientThatAsked) {

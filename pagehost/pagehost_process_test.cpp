@@ -115,6 +115,51 @@ TEST_F(PageHostProcessTest, TheHostEndsWithZeroAtTheCheckAfterItsLastClientLeft)
       << engine_log;
 }
 
+// An engine that holds the host's thread (waiting on a helper process that
+// never runs) cannot keep the host alive behind its last client; an
+// ordinary end leaves no trace of the deadline.
+TEST_F(PageHostProcessTest, TheHostEndsAfterItsLastClientLeftEvenWhileItsEngineHoldsItsThread) {
+  struct Case {
+    const char* name;
+    const char16_t* url;
+    bool deadline_logged;
+  };
+  const Case cases[] = {
+      {"the engine held", u"stub:hang", true},
+      {"an idle engine", u"x:y", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostFolders folders;
+    HostProcess host;
+    ASSERT_TRUE(host.Start(HostProgram(),
+                           {"-WebViewMangerSharedName=1.WebarborClient.probe", "--core_path=" + StubEngineFolder(),
+                            "--ClientWaitTimeout=100"},
+                           folders.Environment()));
+    RawPageClient client;
+    setenv("XDG_RUNTIME_DIR", folders.temp().path().c_str(), 1);
+    const bool connected = client.Connect(kSharedName);
+    unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(connected && client.ReceiveNamed(IPC_WebViewServerInstance_OnInitReady::kName));
+    const std::u16string options = std::u16string(u"{\"url\":\"") + c.url + u"\"}";
+    ASSERT_TRUE((client.SendMessage<IPC_Process_CreateView>(1u, 0u, 0, 0, 0, 0, options)));
+    ASSERT_TRUE(client.ReceiveNamed(IPC_ViewHost_OnInitViewReady::kName));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (c.deadline_logged && folders.StubEngineLog().find("hang id=1") == std::string::npos) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the engine did not take the thread";
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    client.Close();
+    // The budget is the check's period and the way out's 5 s; the wait is
+    // far longer, so only a host that never ends fails here.
+    EXPECT_EQ(host.Wait(std::chrono::seconds(60)), 0);
+    EXPECT_EQ(folders.Logged(u"no client has been connected for 5100 ms and the host has not ended: it ends now"),
+              c.deadline_logged)
+        << folders.LogText();
+    EXPECT_FALSE(folders.Logged(u"the host's way out took more than")) << folders.LogText();
+  }
+}
+
 // The host ends its process without running destructors, so its log limits
 // write the totals of the lines they held back before it does.
 TEST_F(PageHostProcessTest, TheLinesALogLimitHeldBackAreCountedInTheLogAsTheHostEnds) {

@@ -25,7 +25,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,6 @@
 #include "pagehost/qtengine/run_from_loop.h"
 #include "pagehost/qtengine/stored_cookies.h"
 #include "platform/privilege/user_identity.h"
-#include "platform/process/exit_deadline.h"
 
 namespace {
 
@@ -345,10 +343,7 @@ class QtEngine final : public EngineHostObject {
 // The host's main loop inside Qt's.
 class HostLoop final : public QObject {
  public:
-  // `on_end` runs with the exit code once the host's loop has ended, before
-  // anything of the way out.
-  HostLoop(HostLoopPump* pump, QtEngine* engine, std::function<void(int32_t)> on_end)
-      : pump_(pump), engine_(engine), on_end_(std::move(on_end)) {
+  HostLoop(HostLoopPump* pump, QtEngine* engine) : pump_(pump), engine_(engine) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &HostLoop::Turn);
     timer_.start(0);
@@ -361,9 +356,11 @@ class HostLoop final : public QObject {
       return;
     if (pump_->Dispatch(&exit_code_)) {
       ended_ = true;
-      on_end_(exit_code_);
       notifiers_.clear();
       timer_.stop();
+      // Before any page closes: a page's end can wait on the engine's helper
+      // processes, and the host may end during it.
+      engine_->CommitCookies();
       engine_->CloseAll();
       QCoreApplication::exit(0);
       return;
@@ -395,33 +392,11 @@ class HostLoop final : public QObject {
 
   HostLoopPump* const pump_;
   QtEngine* const engine_;
-  const std::function<void(int32_t)> on_end_;
   std::map<int, std::unique_ptr<QSocketNotifier>> notifiers_;
   QTimer timer_;
   int32_t exit_code_ = 0;
   bool ended_ = false;
 };
-
-// The engine writes the profile's cookies to disk in batches, tens of
-// seconds apart; its teardown writes what is left. The way out (closing the
-// pages, whose end may wait on the engine's helper processes, and the
-// teardown) gets a few seconds from the end of the host's loop, then the
-// host ends anyway: it must not outlive its last client by long.
-constexpr std::chrono::seconds kTeardownDeadline{5};
-
-// Arms the way out's deadline once; the process ends where it stands when
-// the deadline passes before the deadline is dropped.
-void ArmTeardownDeadline(std::optional<vq::platform::ExitDeadline>& deadline, int32_t exit_code) {
-  if (deadline)
-    return;
-  deadline.emplace(kTeardownDeadline, exit_code, [] {
-    VQ_LOG(kLogError,
-           u"the engine's end took more than %lld s: the host ends without finishing it, and cookies not "
-           u"yet written are lost",
-           static_cast<long long>(kTeardownDeadline.count()));
-    LogRateLimit::WriteAllTotals();
-  });
-}
 
 int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
   const char* display = std::getenv("DISPLAY");
@@ -452,18 +427,18 @@ int32_t Run(ExternalShellApp* app, HostLoopPump* pump) {
     profile->setPersistentStoragePath(cache + QStringLiteral("/Profile"));
     profile->setCachePath(cache + QStringLiteral("/HttpCache"));
   }
+  // The host bounds the way out from the end of its loop: past it the
+  // process ends wherever this stands.
   int32_t exit_code = 0;
-  std::optional<vq::platform::ExitDeadline> way_out;
   {
     QtEngine engine(app, profile.get(), std::move(stored.cookies));
     app->SetHostObject(&engine);
     app->OnContextReady(nullptr);
     if (pump) {
-      HostLoop loop(pump, &engine, [&way_out](int32_t code) { ArmTeardownDeadline(way_out, code); });
+      HostLoop loop(pump, &engine);
       QApplication::exec();
       exit_code = loop.exit_code();
     }
-    ArmTeardownDeadline(way_out, exit_code);
     // The closed browsers, and with them their pages, go before the profile
     // does; then the cookies they left are written.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

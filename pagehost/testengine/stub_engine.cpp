@@ -288,6 +288,10 @@ void StubBrowser::Navigate(const std::string& url) {
     Event(6, "");
   } else if (url == "stub:crash") {
     Event(31, "");
+  } else if (url == "stub:hang") {
+    Log("hang id=" + std::to_string(id_));
+    for (;;)
+      ::poll(nullptr, 0, -1);
   } else if (url.starts_with("stub:popup?url=")) {
     Event(15, url.substr(15));
   } else {

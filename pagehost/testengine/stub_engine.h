@@ -18,7 +18,9 @@
 //
 // Browsers report SetEngineBrowser and event 22 when made, and a load
 // reports 5, 1, 6, 9 and 27; the addresses "stub:fail?code=N" (4 and 34),
-// "stub:crash" (31) and "stub:popup?url=U" (15) report those instead. The
+// "stub:crash" (31) and "stub:popup?url=U" (15) report those instead;
+// "stub:hang" logs "hang id=N" and holds the engine's thread for good, as an
+// engine waiting on a helper process that never runs does. The
 // scripts "stub.call(t1,t2,t3,t4)" (split at commas outside brackets, braces
 // and quotes, so a text may be JSON) and "stub.read(JSON)" make an external
 // call and a page request; "stub.window(m,w,l)" delivers a window message
