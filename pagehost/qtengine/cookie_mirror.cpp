@@ -169,6 +169,7 @@ std::string CookieMirror::Text(const QUrl& address, const QByteArray& name) cons
 void CookieMirror::StoreAdded(const QNetworkCookie& cookie) {
   if (TakeMark(cookie))
     return;
+  CommitSoon();
   const auto write = std::find_if(unconfirmed_.begin(), unconfirmed_.end(),
                                   [&](const Unconfirmed& w) { return SameCookie(w.cookie, cookie); });
   if (write != unconfirmed_.end()) {
@@ -184,6 +185,7 @@ void CookieMirror::StoreAdded(const QNetworkCookie& cookie) {
 void CookieMirror::StoreRemoved(const QNetworkCookie& cookie) {
   if (IsMark(cookie))
     return;
+  CommitSoon();
   // The store removed the copy a write here replaces, before the write's
   // own notice: the mirror shows the write already.
   if (std::any_of(unconfirmed_.begin(), unconfirmed_.end(),
@@ -191,6 +193,16 @@ void CookieMirror::StoreRemoved(const QNetworkCookie& cookie) {
     return;
   // Only that copy: one with another value is a later write here.
   cookies_.removeIf([&](const QNetworkCookie& kept) { return SameCookie(kept, cookie); });
+}
+
+void CookieMirror::CommitSoon() {
+  if (commit_due_ || !store_.later)
+    return;
+  commit_due_ = true;
+  store_.later(kCommitDelay, [this] {
+    commit_due_ = false;
+    Commit();
+  });
 }
 
 void CookieMirror::Forget(const QNetworkCookie& cookie) {

@@ -22,6 +22,11 @@
 // The store never signals the cookies it loads from an earlier run, so the
 // mirror starts from those read off the profile's file (stored_cookies.h).
 //
+// The store writes its file in batches tens of seconds apart; a sign-in must
+// not wait for the next batch, nor for the engine's end. So a second after a
+// notice of a cookie added or removed (marks aside), the mirror commits, one
+// commit for every notice of that second.
+//
 // Thread: the engine's.
 #pragma once
 
@@ -29,6 +34,7 @@
 #include <QNetworkCookie>
 #include <QObject>
 #include <QUrl>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,7 +50,13 @@ class CookieMirror final : public QObject {
     std::function<void(const QNetworkCookie& cookie, const QUrl& origin)> set;
     // Removes every cookie named as `cookie` that `origin` would be sent.
     std::function<void(const QNetworkCookie& cookie, const QUrl& origin)> remove;
+    // Runs `work` on the engine's thread `delay` from now, unless the
+    // mirror has gone; none: nothing is committed on its own.
+    std::function<void(std::chrono::milliseconds delay, std::function<void()> work)> later;
   };
+
+  // How long after a change the store is asked to write it.
+  static constexpr std::chrono::milliseconds kCommitDelay{1000};
 
   // Follows a profile's store, starting from `stored`, the cookies it
   // held on disk before it signalled anything.
@@ -101,6 +113,8 @@ class CookieMirror final : public QObject {
   };
 
   void Forget(const QNetworkCookie& cookie);
+  // A cookie was added or removed: a commit follows shortly.
+  void CommitSoon();
   static bool IsMark(const QNetworkCookie& cookie);
   // Whether `cookie` is one of the marks; the reads it releases are answered.
   bool TakeMark(const QNetworkCookie& cookie);
@@ -111,4 +125,5 @@ class CookieMirror final : public QObject {
   std::deque<Waiting> waiting_;
   uint64_t next_mark_ = 1;
   bool pages_started_ = false;
+  bool commit_due_ = false;
 };

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pagehost/cookie_text.h"
@@ -350,6 +354,44 @@ TEST_F(CookieMirrorTest, ACommitDeletesNothingAnyPageOrReadHolds) {
   EXPECT_EQ(sent_[0].origin, CookieMirror::MarkAddress());
   EXPECT_NE(sent_[0].cookie.name(), CookieMirror::MarkName());
   EXPECT_EQ(Read(mirror, site), "sid=1");
+}
+
+// Every change the store notices is written a second later, without waiting
+// for the store's next batch or the engine's end; the changes of one second
+// share one commit, and the marks, which nobody keeps, ask for none.
+TEST_F(CookieMirrorTest, ChangesTheStoreNoticedAreCommittedOnceASecondLater) {
+  CookieMirror::Store store = Recorder();
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> later;
+  store.later = [&later](std::chrono::milliseconds delay, std::function<void()> work) {
+    later.emplace_back(delay, std::move(work));
+  };
+  CookieMirror mirror(std::move(store));
+  mirror.PagesStarted();
+  const QUrl site(QStringLiteral("http://h.test/"));
+  const auto commits = [this] {
+    return std::count_if(sent_.begin(), sent_.end(), [](const Command& command) {
+      return command.kind == "remove" && command.origin == CookieMirror::MarkAddress() &&
+             command.cookie.name() != CookieMirror::MarkName();
+    });
+  };
+
+  mirror.WhenCaughtUp([] {});
+  mirror.StoreAdded(Stored((CookieMirror::MarkName() + "=1").constData(), CookieMirror::MarkAddress()));
+  EXPECT_TRUE(later.empty()) << "a mark is no change to keep";
+
+  mirror.StoreAdded(Stored("sid=s-1; expires=Fri, 01 Jan 2100 00:00:00 GMT", site));
+  mirror.StoreRemoved(Stored("old=1", site));
+  mirror.StoreAdded(Stored("jsid=j-1", site));
+  ASSERT_EQ(later.size(), 1u) << "one commit for the changes of one second";
+  EXPECT_EQ(later[0].first, std::chrono::milliseconds(1000));
+  EXPECT_EQ(commits(), 0);
+  later[0].second();
+  EXPECT_EQ(commits(), 1);
+
+  mirror.StoreRemoved(Stored("jsid=j-1", site));
+  ASSERT_EQ(later.size(), 2u) << "a later change asks again";
+  later[1].second();
+  EXPECT_EQ(commits(), 2);
 }
 
 }  // namespace

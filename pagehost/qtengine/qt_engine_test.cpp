@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pagehost/cookie_text.h"
@@ -348,32 +349,84 @@ std::vector<std::string> Stored(const std::string& file) {
   return shown;
 }
 
+// A page that signs in: `sid` by a header, `jsid` by script, both lasting a
+// day, and, with `session`, `ssid` and `jssid` that last the session only.
+HttpResponse SignInPage(const std::string& run, bool session = false) {
+  std::string script = "document.cookie = 'jsid=" + run + "; max-age=86400; path=/';";
+  std::vector<std::pair<std::string, std::string>> headers{
+      {"Set-Cookie", "sid=" + run + "; Max-Age=86400; Path=/; HttpOnly"}};
+  if (session) {
+    script += "document.cookie = 'jssid=" + run + "; path=/';";
+    headers.emplace_back("Set-Cookie", "ssid=" + run + "; Path=/; HttpOnly");
+  }
+  return Html("<head><title>Signed in</title><script>" + script + "</script></head>", std::move(headers));
+}
+
+// The cookies in the engine's file, read while the engine may hold and
+// write it: an unreadable moment is read again, for at most 30 s, until
+// `wanted` holds.
+bool StoredWhileRunning(const std::string& file, const std::vector<std::string>& wanted) {
+  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  while (std::chrono::steady_clock::now() < give_up) {
+    try {
+      std::vector<std::string> shown;
+      SQLite::Database db("file:" + file + "?immutable=1", SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+      SQLite::Statement query(db, "SELECT name, value FROM cookies");
+      while (query.executeStep())
+        shown.push_back(query.getColumn(0).getString() + "=" + query.getColumn(1).getString());
+      std::sort(shown.begin(), shown.end());
+      if (std::includes(shown.begin(), shown.end(), wanted.begin(), wanted.end()))
+        return true;
+    } catch (const SQLite::Exception&) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The engine's helper processes stopped, as a machine too busy to run them
+// holds them, until the guard goes.
+class StoppedHelpers {
+ public:
+  explicit StoppedHelpers(pid_t host) : pids_(pagehost::testing::Helpers(host)) {
+    for (const pid_t pid : pids_)
+      ::kill(pid, SIGSTOP);
+  }
+  ~StoppedHelpers() {
+    for (const pid_t pid : pids_)
+      ::kill(pid, SIGCONT);
+  }
+  StoppedHelpers(const StoppedHelpers&) = delete;
+  StoppedHelpers& operator=(const StoppedHelpers&) = delete;
+  size_t count() const { return pids_.size(); }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// The Cookie header of the first request for `path`.
+std::string CookieSentTo(const TestHttpServer& server, const std::string& path) {
+  for (const auto& request : server.requests()) {
+    if (request.target == path)
+      return request.header("Cookie");
+  }
+  return "(no request)";
+}
+
 // A sign-in outlives the host: what a page set, by a header and by script,
 // is on disk once the host has ended right after its last client left (no
 // read through the host in between, which would make the engine write it
 // anyway), the next start's first request carries it, and the first read
 // through a restarted host shows it.
 TEST_F(QtEngineTest, APagesCookiesOutliveTheHostThatEndsAtOnceAndAreReadBackAfterARestart) {
-  const auto sign_in = [](const std::string& run) {
-    return Html("<head><title>Signed in</title><script>document.cookie = 'jsid=" + run +
-                    "; max-age=86400; path=/';</script></head>",
-                {{"Set-Cookie", "sid=" + run + "; Max-Age=86400; Path=/; HttpOnly"}});
-  };
-  server_.Handle("/in1", sign_in("one"));
-  server_.Handle("/in2", sign_in("two"));
-  server_.Handle("/in3", sign_in("three"));
+  server_.Handle("/in1", SignInPage("one"));
+  server_.Handle("/in2", SignInPage("two"));
+  server_.Handle("/in3", SignInPage("three"));
   const auto sign_in_and_leave = [&](const std::string& path) {
     ASSERT_TRUE(CreateView(1, server_.url(path)));
     ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
     client_.Close();
     ASSERT_EQ(host_.Wait(std::chrono::seconds(30)), 0) << folders_.LogText();
-  };
-  const auto cookie_sent_to = [&](const std::string& path) {
-    for (const auto& request : server_.requests()) {
-      if (request.target == path)
-        return request.header("Cookie");
-    }
-    return std::string("(no request)");
   };
 
   sign_in_and_leave("/in1");
@@ -383,7 +436,7 @@ TEST_F(QtEngineTest, APagesCookiesOutliveTheHostThatEndsAtOnceAndAreReadBackAfte
 
   ASSERT_TRUE(StartHost());
   sign_in_and_leave("/in2");
-  EXPECT_EQ(cookie_sent_to("/in2"), "sid=one; jsid=one");
+  EXPECT_EQ(CookieSentTo(server_, "/in2"), "sid=one; jsid=one");
   EXPECT_EQ(Stored(file), (std::vector<std::string>{"jsid=two", "sid=two"}));
 
   ASSERT_TRUE(StartHost());
@@ -397,7 +450,110 @@ TEST_F(QtEngineTest, APagesCookiesOutliveTheHostThatEndsAtOnceAndAreReadBackAfte
   EXPECT_EQ(read, (std::vector<std::string>{"jsid=two", "sid=two"}));
   ASSERT_TRUE(CreateView(1, server_.url("/in3")));
   ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
-  EXPECT_EQ(cookie_sent_to("/in3"), "sid=two; jsid=two");
+  EXPECT_EQ(CookieSentTo(server_, "/in3"), "sid=two; jsid=two");
+}
+
+// The host's end waits on nothing its engine does: with every helper
+// process stopped before or right after the last client leaves (a machine
+// too busy to run them; the engine's thread soon waits on them), it still
+// ends, within its budget of a few seconds (the wait here is far longer).
+// A sign-in the page made before (on disk a second after it, see below)
+// stays in the profile through that end and is sent by the next start.
+TEST_F(QtEngineTest, TheHostEndsAndKeepsTheSignInWhileItsEnginesHelpersAreStopped) {
+  struct Case {
+    const char* name;
+    const char* run;
+    bool stopped_before_the_leave;
+  };
+  const Case cases[] = {
+      {"stopped before the leave", "one", true},
+      {"stopped right after the leave", "two", false},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!std::exchange(first, false)) {
+      ASSERT_TRUE(StartHost());
+    }
+    const std::string path = std::string("/in-") + c.run;
+    server_.Handle(path, SignInPage(c.run));
+    ASSERT_TRUE(CreateView(1, server_.url(path)));
+    ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+    const std::vector<std::string> signed_in{std::string("jsid=") + c.run, std::string("sid=") + c.run};
+    const std::string file = CookieFile(folders_.DataFolder());
+    ASSERT_TRUE(!file.empty() && StoredWhileRunning(file, signed_in)) << "the sign-in never reached the profile";
+    std::optional<StoppedHelpers> stopped;
+    if (c.stopped_before_the_leave)
+      stopped.emplace(host_.pid());
+    client_.Close();
+    if (!c.stopped_before_the_leave)
+      stopped.emplace(host_.pid());
+    ASSERT_GT(stopped->count(), 0u) << "the engine has helper processes";
+    EXPECT_EQ(host_.Wait(std::chrono::seconds(60)), 0) << "the host outlived its budget\n" << folders_.LogText();
+    stopped.reset();
+    EXPECT_EQ(Stored(file), signed_in) << folders_.LogText();
+  }
+  ASSERT_TRUE(StartHost());
+  server_.Handle("/next", Html("<head><title>Next</title></head>"));
+  ASSERT_TRUE(CreateView(1, server_.url("/next")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(CookieSentTo(server_, "/next"), "sid=two; jsid=two");
+}
+
+// A change reaches the profile's file about a second after the engine
+// noticed it, while the host runs: a host killed afterwards, with no way out
+// at all, loses nothing.
+TEST_F(QtEngineTest, ACookieReachesTheProfileSoonAfterItChangedWithoutTheHostsEnd) {
+  server_.Handle("/in", SignInPage("kept"));
+  ASSERT_TRUE(CreateView(1, server_.url("/in")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  std::string file;
+  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  while ((file = CookieFile(folders_.DataFolder())).empty() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(file.empty()) << "no cookie file";
+  // Well before the engine's own batch, 30 s after the first change.
+  EXPECT_TRUE(StoredWhileRunning(file, {"jsid=kept", "sid=kept"}));
+  host_.Kill();
+
+  ASSERT_TRUE(StartHost());
+  server_.Handle("/next", Html("<head><title>Next</title></head>"));
+  ASSERT_TRUE(CreateView(1, server_.url("/next")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(CookieSentTo(server_, "/next"), "sid=kept; jsid=kept");
+}
+
+// A restarted host reports the cookies its engine restored, and only those:
+// the lasting ones, never a session cookie of the run before, which the
+// engine does not keep across runs.
+TEST_F(QtEngineTest, ARestartedHostsFirstReadIsWhatItsNextRequestCarries) {
+  server_.Handle("/in", SignInPage("a", true));
+  ASSERT_TRUE(CreateView(1, server_.url("/in")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  client_.Close();
+  ASSERT_EQ(host_.Wait(std::chrono::seconds(30)), 0) << folders_.LogText();
+
+  ASSERT_TRUE(StartHost());
+  ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), vq::text::from_utf8(server_.url("/")), 0u));
+  const auto answer = Next(IPC_Process_GetCookie::kName);
+  ASSERT_TRUE(answer) << Seen() << folders_.LogText();
+  std::vector<std::string> read;
+  for (const CookieHelper::CookieItem& item : Cookies(*answer))
+    read.push_back(vq::text::to_utf8(item.name + u"=" + item.value));
+  std::sort(read.begin(), read.end());
+  server_.Handle("/next", Html("<head><title>Next</title></head>"));
+  ASSERT_TRUE(CreateView(1, server_.url("/next")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  std::vector<std::string> sent;
+  std::string header = CookieSentTo(server_, "/next");
+  for (size_t start = 0; start < header.size();) {
+    const size_t end = std::min(header.find("; ", start), header.size());
+    sent.push_back(header.substr(start, end - start));
+    start = end + 2;
+  }
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, (std::vector<std::string>{"jsid=a", "sid=a"}));
+  EXPECT_EQ(read, sent);
 }
 
 TEST_F(QtEngineTest, AViewEmbeddedInAPlainWindowShowsThePageAtItsSize) {

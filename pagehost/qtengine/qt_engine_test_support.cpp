@@ -27,9 +27,8 @@ std::vector<std::pair<std::string, std::string>> QtHostEnvironment(const std::st
   return environment;
 }
 
-std::vector<pid_t> Renderers(pid_t host) {
+std::vector<pid_t> Helpers(pid_t host) {
   std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
-  std::vector<pid_t> renderers;
   std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
   for (dirent* entry; proc && (entry = ::readdir(proc.get()));) {
     const pid_t pid = std::atoi(entry->d_name);
@@ -50,17 +49,24 @@ std::vector<pid_t> Renderers(pid_t host) {
   std::vector<pid_t> family{host};
   for (size_t i = 0; i < family.size(); ++i) {
     for (const auto& [pid, parent] : parents) {
-      if (parent != family[i])
-        continue;
-      family.push_back(pid);
-      // A stream's buffer throws when the process ends while it is read;
-      // the stream itself only fails.
-      std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-      std::string text;
-      std::getline(cmdline, text, '\0');
-      if (text.find("--type=renderer") != std::string::npos)
-        renderers.push_back(pid);
+      if (parent == family[i])
+        family.push_back(pid);
     }
+  }
+  family.erase(family.begin());
+  return family;
+}
+
+std::vector<pid_t> Renderers(pid_t host) {
+  std::vector<pid_t> renderers;
+  for (const pid_t pid : Helpers(host)) {
+    // A stream's buffer throws when the process ends while it is read;
+    // the stream itself only fails.
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string text;
+    std::getline(cmdline, text, '\0');
+    if (text.find("--type=renderer") != std::string::npos)
+      renderers.push_back(pid);
   }
   return renderers;
 }
