@@ -59,13 +59,15 @@ LogRateLimit::~LogRateLimit() {
 }
 
 bool LogRateLimit::Allow() {
-  const std::chrono::nanoseconds now = Now();
   std::optional<uint64_t> ended_total;
   bool allowed = false;
   bool cap_reached = false;
   {
     std::lock_guard lock(mu_);
-    ended_total = EndPeriodIfOverLocked(now);
+    // Read under the lock: a time read before it can be older than the
+    // period another thread started meanwhile, which would look like a
+    // clock gone back and start one more period.
+    ended_total = EndPeriodIfOverLocked(Now());
     const uint64_t index = asked_in_period_++;
     allowed = index < max_lines_;
     cap_reached = index == max_lines_;

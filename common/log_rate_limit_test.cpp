@@ -81,6 +81,32 @@ TEST(LogRateLimit, ThreadsAskingAtOnceGetTheCapBetweenThem) {
                                                                   u"3744 lines of racing lines were not written"}));
 }
 
+// Threads that ask across many short periods: each period starts no sooner
+// than a period after the last, so the lines passed are at most the cap for
+// each period that fits in the time taken, and one more.
+TEST(LogRateLimit, ThreadsAskingAcrossPeriodsGetNoMoreThanTheCapOfEachPeriod) {
+  constexpr uint64_t kCap = 4;
+  constexpr std::chrono::milliseconds kPeriod{20};
+  const std::chrono::nanoseconds start = vq::platform::current_clock().now();
+  std::atomic<uint64_t> allowed{0};
+  std::chrono::nanoseconds taken{};
+  {
+    LogRateLimit limit(u"lines of short periods", kCap, kPeriod);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 20000; ++i)
+          allowed += limit.Allow() ? 1 : 0;
+      });
+    }
+    for (std::thread& thread : threads)
+      thread.join();
+    taken = vq::platform::current_clock().now() - start;
+  }
+  const uint64_t periods = static_cast<uint64_t>(taken / kPeriod) + 1;
+  EXPECT_LE(allowed.load(), kCap * periods) << periods << " periods";
+}
+
 using std::chrono::minutes;
 using std::chrono::nanoseconds;
 
