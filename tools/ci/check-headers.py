@@ -13,12 +13,15 @@ unchanged header costs nothing the next time, in this clone or another.
 tools/ci/header-base (the last commit where every header passed) reaches:
 those that changed or whose project includes, followed through, did (a
 header CMake generates among them, when its text is not the recorded one),
-and those whose unit's flags are not the ones the base recorded (a build
-file changed them). Every header is checked when the base is not in the
-history or the toolchain (the Debian packages of the compiler and of the
-headers the compiles read) is not the recorded one. --record-base checks
-every header and, when all pass in an unchanged worktree, records the head
-commit with its toolchain and flags as the base.
+those whose unit's flags are not the ones the base recorded (a build file
+changed them), and those whose unit reads a system header whose text is not
+the recorded one (each unit asked with -M, only when one changed). Every
+header is checked when the base is not in the history or the toolchain (the
+compiler's identity and packages, the header lists of the packages whose
+headers the units read) is not the recorded one. --record-base checks every
+header and, when all pass in an unchanged worktree, records the head commit
+with its toolchain, the system headers the units read (from their
+dependency files) and flags as the base.
 
 Usage: tools/ci/check-headers.py [--changed|--record-base] [build folder, default build-test] [header ...]
 Needs a built build folder. Without headers, checks every tracked one.
@@ -36,14 +39,64 @@ import compile_db
 BASE_FILE = "tools/ci/header-base"
 
 
+def read_text(path):
+    with open(path) as f:
+        return f.read()
+
+
+def unit_compile(root, build, header, command):
+    """The compile of a header's unit, written if it is not there yet:
+    (folder, arguments without output, the unit last)."""
+    unit = os.path.join(root, build, "header-check", header + ".cpp")
+    os.makedirs(os.path.dirname(unit), exist_ok=True)
+    text = '#include "%s"\n' % header
+    if not os.path.exists(unit) or read_text(unit) != text:
+        with open(unit, "w") as f:
+            f.write(text)
+    return command.directory, [command.compiler, *command.flags, "-I" + root, unit]
+
+
+def compile_unit(root, build, header, command, launcher=(), env=None):
+    """Compiles a header's unit: (status, the compiler's errors). Its
+    dependency file says which system headers it read, for the base."""
+    directory, arguments = unit_compile(root, build, header, command)
+    unit = arguments[-1]
+    result = subprocess.run([*launcher, *arguments, "-c", "-o", unit + ".o", "-MD", "-MF", unit + ".d"],
+                            cwd=directory, env=env, capture_output=True, text=True)
+    return result.returncode, result.stderr
+
+
+def unit_reads(root, build, header, command):
+    """The system headers a header's unit read when it was last compiled,
+    from its dependency file."""
+    directory, arguments = unit_compile(root, build, header, command)
+    return compile_db.outside(root, build, compile_db.dependency_paths(read_text(arguments[-1] + ".d"), directory))
+
+
+def base_record(root, build, headers, unit_command, commands):
+    """What --record-base writes once every header's unit compiled: the
+    toolchain and the system headers the units read, and each unit's
+    command."""
+    system = set().union(*(unit_reads(root, build, h, unit_command(h)) for h in headers))
+    programs = {unit_command(h).compiler for h in headers}
+    return compile_db.Record(
+        toolchain=compile_db.toolchain_of(programs, compile_db.compiler_files(programs), system),
+        compiles={h: compile_db.command_digest(root, build, unit_command(h)) for h in headers},
+        generated=compile_db.generated_headers(root, build, commands),
+        system=compile_db.system_digests(system))
+
+
 def changed_headers(root, build, headers, unit_command, commands, record, changed):
     """The headers the changed paths reach (see the top of this file);
     unit_command(header) is the command its unit is compiled with."""
     generated = compile_db.generated_headers(root, build, commands)
+    system = compile_db.system_paths(changed)
     changed = set(changed) | compile_db.generated_changes(root, build, record, generated)
     reaches = compile_db.ChangeReach(changed, root, compile_db.search_folders(root, commands))
-    return [h for h in headers
-            if reaches(h) or record.compiles.get(h) != compile_db.command_digest(root, build, unit_command(h))]
+    system_readers = compile_db.system_readers(
+        {h: unit_compile(root, build, h, unit_command(h)) for h in headers} if system else {}, system)
+    return [h for h in headers if reaches(h) or h in system_readers
+            or record.compiles.get(h) != compile_db.command_digest(root, build, unit_command(h))]
 
 
 def command_for(header, commands, objects, header_users):
@@ -74,22 +127,12 @@ def main():
     header_users = compile_db.included_by(build)
     launcher = [shutil.which("ccache")] if shutil.which("ccache") else []
     env = dict(os.environ, CCACHE_BASEDIR=root, CCACHE_NOHASHDIR="1")
-    units = os.path.join(root, build, "header-check")
 
     def unit_command(header):
         return command_for(header, commands, objects, header_users)
 
     def check(header):
-        command = unit_command(header)
-        unit = os.path.join(units, header + ".cpp")
-        os.makedirs(os.path.dirname(unit), exist_ok=True)
-        text = '#include "%s"\n' % header
-        if not os.path.exists(unit) or open(unit).read() != text:
-            with open(unit, "w") as f:
-                f.write(text)
-        result = subprocess.run([*launcher, command.compiler, *command.flags, "-I" + root, "-c", unit, "-o",
-                                 unit + ".o"], cwd=command.directory, env=env, capture_output=True, text=True)
-        return header, result.returncode, result.stderr
+        return (header, *compile_unit(root, build, header, unit_command(header), launcher, env))
 
     headers = args or compile_db.tracked("*.h")
     record = compile_db.read_record(BASE_FILE, root)
@@ -112,12 +155,7 @@ def main():
         return 1
     if mode != "--record-base" or args:
         return 0
-    all_commands = list(commands.values())
-    compilers = compile_db.compiler_files(c.compiler for c in all_commands)
-    new = compile_db.Record(
-        toolchain=compile_db.toolchain_of(compilers | compile_db.system_headers(root, build)),
-        compiles={h: compile_db.command_digest(root, build, unit_command(h)) for h in headers},
-        generated=compile_db.generated_headers(root, build, all_commands))
+    new = base_record(root, build, headers, unit_command, list(commands.values()))
     return compile_db.record_base(BASE_FILE, "header check", new, root)
 
 

@@ -2,9 +2,11 @@
 tools/ci: which sources are production code, the flags the build gives each
 one, and what a check records with its base (the last commit whose full
 run passed) so that a later run can tell which compiles a change reaches:
-the toolchain's package versions, a digest of each compile's command and
-of each header CMake generated."""
+the toolchain (the compiler's identity and packages), the system headers
+the compiles read by their text, a digest of each compile's command and of
+each header CMake generated."""
 
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -262,24 +264,27 @@ def generated_headers(root, build, commands):
 
 
 class Record:
-    """What a check wrote with its base commit: the toolchain's versions
-    ({package or "file:path": version}), a digest of each compile the check
-    makes ({object, header or source: digest}) and of each generated header
-    ({path in the build folder: digest}). A record without a toolchain (an
-    older one) tells nothing about it."""
+    """What a check wrote with its base commit: the toolchain ({name: value},
+    see toolchain_of), the system headers its compiles read ({path: digest
+    of the file}), a digest of each compile the check makes ({object,
+    header or source: digest}) and of each generated header ({path in the
+    build folder: digest}). A record without a toolchain (an older one)
+    tells nothing about it."""
 
-    def __init__(self, commit="", toolchain=None, compiles=None, generated=None):
+    def __init__(self, commit="", toolchain=None, compiles=None, generated=None, system=None):
         self.commit = commit
         self.toolchain = toolchain or {}
         self.compiles = compiles or {}
         self.generated = generated or {}
+        self.system = system or {}
 
     @staticmethod
     def read(path):
         with open(path) as f:
             lines = f.read().splitlines()
         record = Record(lines[0].strip() if lines else "")
-        sections = {"toolchain": record.toolchain, "compile": record.compiles, "generated": record.generated}
+        sections = {"toolchain": record.toolchain, "compile": record.compiles, "generated": record.generated,
+                    "system": record.system}
         for line in lines[1:]:
             fields = line.split(" ", 2)
             if len(fields) == 3 and fields[0] in sections:
@@ -290,6 +295,7 @@ class Record:
     def text(self, comment):
         lines = [self.commit, "# " + comment]
         lines += ["toolchain %s %s" % kv for kv in sorted(self.toolchain.items())]
+        lines += ["system %s %s" % (d, k) for k, d in sorted(self.system.items())]
         lines += ["compile %s %s" % (d, k) for k, d in sorted(self.compiles.items())]
         lines += ["generated %s %s" % (d, k) for k, d in sorted(self.generated.items())]
         return "\n".join(lines) + "\n"
@@ -316,20 +322,32 @@ def record_base(base_file, label, record, root=None):
         return 1
     record.commit = git("rev-parse", "HEAD", root=root).stdout.strip()
     with open(os.path.join(root, base_file), "w") as f:
-        f.write(record.text("%s: the toolchain, the compiles and the generated headers of this commit's clean full "
-                            "run" % label))
+        f.write(record.text("%s: the toolchain, the system headers read, the compiles and the generated headers of "
+                            "this commit's clean full run" % label))
     print("%s: base recorded as %s in %s: commit it" % (label, record.commit, base_file))
     return 0
 
 
 # --- The toolchain ---------------------------------------------------------
 
-def _file_version(path):
+# The paths of a package's file list that a compile's search for a header
+# can find: what lies below an include folder, and headers anywhere (Qt's
+# qplatformdefs.h sits in its mkspecs).
+_HEADER_PATH = re.compile(r"/include/|\.(h|hh|hpp|hxx|inc|inl|tcc|def)$")
+
+
+def file_digest(path):
+    """A digest of a file's bytes; "missing" for one that cannot be read."""
     try:
         with open(path, "rb") as f:
             return hashlib.sha256(f.read()).hexdigest()[:16]
     except OSError:
         return "missing"
+
+
+def system_digests(paths):
+    """Each system header by the digest of its text, as a record keeps them."""
+    return {p: file_digest(p) for p in sorted(set(paths))}
 
 
 def _dpkg(*args):
@@ -339,31 +357,93 @@ def _dpkg(*args):
         return ""
 
 
+def _packages(names):
+    """{package: (version, digest of the header paths it installs)} for those
+    of names dpkg has installed, from one query."""
+    out = _dpkg("-W", "-f=${binary:Package} ${db:Status-Status} ${Version}\n${db-fsys:Files}", *names)
+    found, current = {}, None
+    for line in out.splitlines():
+        if line.startswith(" "):
+            if current is not None and _HEADER_PATH.search(line):
+                current[1].append(line.strip())
+        elif line:
+            name, status, version = (line.split(" ", 2) + ["", ""])[:3]
+            current = (version, []) if status == "installed" else None
+            if current is not None:
+                found[name] = current
+    return {n: (v, hashlib.sha256("\n".join(sorted(files)).encode()).hexdigest()[:16])
+            for n, (v, files) in found.items()}
+
+
+def compiler_identity(program):
+    """Which compiler a name in a command runs: the file the name resolves to
+    now and the first line of its --version (GCC's carries Debian's
+    revision), so that c++ pointed at another compiler is another one."""
+    path = shutil.which(program)
+    if not path:
+        return "missing"
+    try:
+        out = subprocess.run([path, "--version"], capture_output=True, text=True, timeout=60).stdout
+    except (OSError, subprocess.SubprocessError):
+        out = ""
+    first = next((line.strip() for line in out.splitlines() if line.strip()), "(no version)")
+    return "%s %s" % (os.path.realpath(path), first)
+
+
 def installed_versions(names):
-    """The current version of each name: a Debian package's from dpkg, a
-    file's ("file:path") from its text; "missing" for one not installed."""
-    packages = [n for n in names if not n.startswith("file:")]
-    found = {}
-    if packages:
-        for line in _dpkg("-W", "-f=${binary:Package} ${Version}\n", *packages).splitlines():
-            name, _, version = line.partition(" ")
-            found[name] = version
-    return {n: _file_version(n[5:]) if n.startswith("file:") else found.get(n, "missing") for n in names}
+    """The current value of each toolchain name (see toolchain_of): a
+    package's version, a package's headers ("headers:PACKAGE"), a file's
+    digest ("file:PATH"), a program's identity ("compiler:NAME"); "missing"
+    for one that is not there."""
+    packages = {n[len("headers:"):] if n.startswith("headers:") else n for n in names
+                if not n.startswith(("compiler:", "file:"))}
+    found = _packages(sorted(packages)) if packages else {}
+
+    def value(name):
+        if name.startswith("compiler:"):
+            return compiler_identity(name[len("compiler:"):])
+        if name.startswith("file:"):
+            return file_digest(name[len("file:"):])
+        if name.startswith("headers:"):
+            return found.get(name[len("headers:"):], ("", "missing"))[1]
+        return found.get(name, ("missing",))[0]
+
+    return {n: value(n) for n in names}
 
 
-def toolchain_of(paths, versions=installed_versions):
-    """The toolchain behind paths (compilers and the system headers compiles
-    read): the Debian packages that hold them, and each file no package
-    holds by itself, with their current versions."""
+def _owners(paths):
+    """The Debian packages that hold paths, and the paths none holds."""
     paths = sorted(set(paths))
     owners, owned = set(), set()
-    for line in _dpkg("-S", *paths).splitlines():
+    for line in _dpkg("-S", *paths).splitlines() if paths else []:
         packages, sep, path = line.partition(": ")
         if sep and not packages.startswith("diversion by"):
             owners.update(p.strip() for p in packages.split(","))
             owned.add(path)
-    names = owners | {"file:" + p for p in paths if p not in owned}
-    return versions(names)
+    return owners, set(paths) - owned
+
+
+def program_versions(files):
+    """The versions of the Debian packages that hold a program's files, and
+    each file no package holds by its digest ("file:PATH")."""
+    owners, loose = _owners(files)
+    return installed_versions(owners | {"file:" + f for f in loose})
+
+
+def toolchain_of(programs, files, headers=()):
+    """What a check records of its toolchain, whose move means checking
+    everything: each program as its commands name it, by its identity
+    ("compiler:NAME"); the versions of the Debian packages that hold the
+    programs' files (program_versions); and, for each package that holds a
+    system header the compiles read, which headers it installs
+    ("headers:PACKAGE"): one added or removed can change what a search finds
+    or a __has_include answers while no file read changed. The headers'
+    text is the record's system part (system_digests), judged a header at
+    a time, so an update that leaves what the compiles read as it was moves
+    nothing."""
+    owners, _ = _owners(headers)
+    names = {"compiler:" + p for p in programs} | {"headers:" + p for p in owners}
+    return dict(program_versions(files), **installed_versions(names))
 
 
 def compiler_files(compilers):
@@ -381,23 +461,76 @@ def compiler_files(compilers):
     return files
 
 
+def outside(root, build, paths):
+    """The paths outside the source tree and the build folder, absolute:
+    the system's."""
+    build_dir = os.path.realpath(os.path.join(root, build))
+    return {p for p in paths if not p.startswith(root + os.sep) and not p.startswith(build_dir + os.sep)}
+
+
 def system_headers(root, build):
     """The files outside the source tree and the build folder that the
     build's compiles read, from ninja's dependency records."""
     build_dir = os.path.realpath(os.path.join(root, build))
-    found = set()
-    for paths in ninja_deps(build, root).values():
-        for dep in paths:
-            path = os.path.realpath(os.path.join(build_dir, dep))
-            if not path.startswith(root + os.sep) and not path.startswith(build_dir + os.sep):
-                found.add(path)
-    return found
+    names = set().union(*ninja_deps(build, root).values())
+    return outside(root, build, {os.path.realpath(os.path.join(build_dir, n)) for n in names})
+
+
+def dependency_paths(text, directory):
+    """The files a make rule (a compiler's dependency output) names after its
+    target, absolute."""
+    _, _, names = text.replace("\\\n", " ").partition(":")
+    return {os.path.realpath(os.path.join(directory, n)) for n in names.split()}
+
+
+def reads(directory, arguments):
+    """The files a compile (its arguments, input included, without output or
+    dependency options) reads, absolute, as its compiler answers without
+    compiling (-M); None when it cannot tell: the compile fails, or names a
+    header that is not there yet (one the build generates)."""
+    try:
+        result = subprocess.run([*arguments, "-M", "-MG"], cwd=directory, capture_output=True, text=True,
+                                timeout=600)
+    except (OSError, subprocess.SubprocessError):
+        return None
+    if result.returncode != 0:
+        return None
+    paths = dependency_paths(result.stdout, directory)
+    return paths if all(os.path.exists(p) for p in paths) else None
+
+
+def system_readers(compiles, system):
+    """The keys of the compiles ({key: (folder, arguments)}) that read one of
+    the system headers, each asked as reads does, in parallel; one that
+    cannot tell counts as a reader. Nothing is asked when the set is empty."""
+    if not system:
+        return set()
+
+    def read(item):
+        key, (directory, arguments) = item
+        return key, reads(directory, arguments)
+
+    with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
+        return {key for key, found in pool.map(read, compiles.items()) if found is None or found & system}
+
+
+def system_changes(recorded):
+    """The recorded system headers whose text is not the recorded one now (a
+    header gone among them)."""
+    return {path for path, d in recorded.items() if file_digest(path) != d}
+
+
+def system_paths(changed):
+    """The system headers among changed paths (the absolute ones)."""
+    return {p for p in changed if os.path.isabs(p)}
 
 
 def toolchain_change(recorded, versions=installed_versions):
     """Why the toolchain differs from the one recorded (a text), or None."""
     if not recorded:
         return "the base records no toolchain"
+    if not any(n.startswith("compiler:") for n in recorded):
+        return "the base records no compiler's identity"
     now = versions(list(recorded))
     moved = ["%s %s -> %s" % (n, v, now.get(n)) for n, v in sorted(recorded.items()) if now.get(n) != v]
     if moved:
@@ -407,9 +540,11 @@ def toolchain_change(recorded, versions=installed_versions):
 
 
 def changes(label, record, root=None, versions=installed_versions):
-    """The paths changed since the record's commit; None, saying why, when
-    everything is to be checked: the commit is not in this clone's history
-    or the toolchain is not the recorded one."""
+    """The paths changed since the record's commit: the project's, relative
+    to the source root, and the recorded system headers whose text changed,
+    absolute. None, saying why, when everything is to be checked: the
+    commit is not in this clone's history or the toolchain is not the
+    recorded one."""
     changed = changed_since(record.commit, root)
     if changed is None:
         print("%s: the recorded base is not in this clone's history: checking everything" % label)
@@ -418,7 +553,12 @@ def changes(label, record, root=None, versions=installed_versions):
     if why:
         print("%s: %s: checking everything" % (label, why))
         return None
-    return changed
+    system = system_changes(record.system)
+    if system:
+        named = ", ".join(sorted(system)[:3]) + (", ..." if len(system) > 3 else "")
+        print("%s: %d of the %d system headers the base read changed (%s): checking what reads them" %
+              (label, len(system), len(record.system), named))
+    return changed | system
 
 
 def generated_changes(root, build, record, generated):

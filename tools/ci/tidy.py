@@ -17,13 +17,17 @@ reaches: each production source that changed or reads, through its project
 includes followed through, a changed file (every reader of a changed header,
 so what the change causes in each of them shows) or a header CMake generated
 whose text is not the recorded one; and each whose flags are not the ones
-the base recorded (a build file changed them). A change to a .clang-tidy
-file, a base this clone's history lacks, or a toolchain (clang-tidy's
-Debian package, and those of the headers the compiles read) other than the
-recorded one means every source. The full run stays the tool
-a developer runs before moving the base; --record-base runs it and, when it
-finds nothing on a worktree without changes, records the head commit with its
-toolchain and flags in tools/ci/tidy-base (commit that file).
+the base recorded (a build file changed them); and each that reads a
+system header whose text is not the recorded one (each source asked with
+clang++ -M, only when one changed). A change to a .clang-tidy file, a base
+this clone's history lacks, or a toolchain (clang-tidy's identity and
+Debian packages, the header lists of the packages whose headers the
+sources read) other than the recorded one means every source. The full
+run stays the tool a developer runs before moving the base; --record-base
+runs it and, when it finds nothing on a worktree without changes, records
+the head commit with its toolchain, the system headers the sources read
+(as the cache's preprocessing found them) and flags in tools/ci/tidy-base
+(commit that file).
 
 Usage: tools/ci/tidy.py [--changed | --record-base] [build folder, default build-test] [source ...]"""
 
@@ -35,6 +39,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 import compile_db
@@ -60,23 +65,37 @@ def tidy_files():
     return {program, *glob.glob(os.path.join(prefix, "lib", "clang", "*", "include", "stddef.h"))}
 
 
+def clang_arguments(command):
+    """A source's compile as clang reads it: its flags, GCC's warnings clang
+    does not know let through."""
+    return ["clang++", *command.flags, "-Wno-unknown-warning-option", command.file]
+
+
 class Tidy:
     def __init__(self, root, commands):
         self.root = root
         self.commands = commands
         self.cache = cache_dir()
         version = subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True, check=True).stdout
-        configs = "".join(open(os.path.join(root, f)).read() for f in compile_db.tracked(".clang-tidy", "*/.clang-tidy"))
+        configs = "".join(open(os.path.join(root, f)).read()
+                          for f in compile_db.tracked(".clang-tidy", "*/.clang-tidy", root=root))
         # The packages' versions too: a Debian update keeps --version's text.
-        packages = "".join("%s %s\n" % kv for kv in sorted(compile_db.toolchain_of(tidy_files()).items()))
+        packages = "".join("%s %s\n" % kv for kv in sorted(compile_db.program_versions(tidy_files()).items()))
         self.salt = "tidy-cache-1\n" + version + packages + configs
+        # The files each source's preprocessing read ({path: {file}}), for the base.
+        self.reads = {}
+        self.scratch = tempfile.TemporaryDirectory(prefix="vq_tidy_")
 
     def key(self, path, command):
         """The cache key of one source; None when it cannot be preprocessed."""
-        preprocess = ["clang++", *command.flags, "-Wno-unknown-warning-option", "-E", "-C", "-dD", command.file]
+        depfile = os.path.join(self.scratch.name, hashlib.sha256(path.encode()).hexdigest()[:16] + ".d")
+        preprocess = [*clang_arguments(command), "-E", "-C", "-dD", "-MD", "-MF", depfile]
         result = subprocess.run(preprocess, cwd=command.directory, capture_output=True)
         if result.returncode != 0:
             return None
+        with open(depfile) as f:
+            self.reads[path] = compile_db.dependency_paths(f.read(), command.directory)
+        os.remove(depfile)
         digest = hashlib.sha256(self.salt.encode())
         digest.update(("\n".join([path, *command.flags]) + "\n").replace(self.root, ROOT_MARK).encode())
         digest.update(result.stdout.replace(self.root.encode(), ROOT_MARK.encode()))
@@ -144,10 +163,26 @@ def changed_sources(root, build, everything, commands, record, changed):
         return everything
     all_commands = list(commands.values())
     generated = compile_db.generated_headers(root, build, all_commands)
+    system = compile_db.system_paths(changed)
     changed = set(changed) | compile_db.generated_changes(root, build, record, generated)
     reaches = compile_db.ChangeReach(changed, root, compile_db.search_folders(root, all_commands))
-    return [s for s in everything if s not in commands or reaches(s)
+    system_readers = compile_db.system_readers(
+        {s: (commands[s].directory, clang_arguments(commands[s])) for s in everything if s in commands}
+        if system else {}, system)
+    return [s for s in everything if s not in commands or reaches(s) or s in system_readers
             or record.compiles.get(s) != compile_db.command_digest(root, build, commands[s])]
+
+
+def base_record(root, build, tidy, sources):
+    """What --record-base writes after a full run that found nothing: the
+    toolchain, the system headers the sources' preprocessing read, and each
+    source's flags."""
+    system = compile_db.outside(root, build, set().union(*tidy.reads.values()))
+    return compile_db.Record(
+        toolchain=compile_db.toolchain_of({"clang-tidy"}, tidy_files(), system),
+        compiles={s: compile_db.command_digest(root, build, tidy.commands[s]) for s in sources},
+        generated=compile_db.generated_headers(root, build, list(tidy.commands.values())),
+        system=compile_db.system_digests(system))
 
 
 def main():
@@ -189,17 +224,17 @@ def main():
                     if not block.startswith(os.path.join(root, path) + ":"):
                         print("(in the compile of %s)" % path)
     tidy.prune()
+    tidy.scratch.cleanup()
     print("clang-tidy: %d sources (%d results from %s), %d with findings" %
           (len(sources), cached, tidy.cache, len(failed_files)))
     if failed_files:
         return 1
     if mode != "--record-base":
         return 0
-    new = compile_db.Record(
-        toolchain=compile_db.toolchain_of(tidy_files() | compile_db.system_headers(root, build)),
-        compiles={s: compile_db.command_digest(root, build, commands[s]) for s in sources},
-        generated=compile_db.generated_headers(root, build, list(commands.values())))
-    return compile_db.record_base(BASE_FILE, "tidy", new, root)
+    if len(tidy.reads) != len(sources):
+        print("tidy: a source could not be preprocessed: the base stays where it is", file=sys.stderr)
+        return 1
+    return compile_db.record_base(BASE_FILE, "tidy", base_record(root, build, tidy, sources), root)
 
 
 if __name__ == "__main__":
