@@ -363,10 +363,10 @@ HttpResponse SignInPage(const std::string& run, bool session = false) {
 }
 
 // The cookies in the engine's file, read while the engine may hold and
-// write it: an unreadable moment is read again, for at most 30 s, until
-// `wanted` holds.
+// write it: an unreadable moment is read again, for at most 20 s, until
+// `wanted` holds. The engine's own batch comes 30 s after a change.
 bool StoredWhileRunning(const std::string& file, const std::vector<std::string>& wanted) {
-  const auto give_up = std::chrono::steady_clock::now() + kPageWait;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < give_up) {
     try {
       std::vector<std::string> shown;
@@ -500,6 +500,63 @@ TEST_F(QtEngineTest, TheHostEndsAndKeepsTheSignInWhileItsEnginesHelpersAreStoppe
   EXPECT_EQ(CookieSentTo(server_, "/next"), "sid=two; jsid=two");
 }
 
+// A cookie file the engine could neither read nor write (cut short,
+// overwritten) costs nobody the next sign-in: it goes aside before the
+// engine opens the profile, the engine starts a fresh one, and what the
+// page sets is in it afterwards and sent by the next start.
+TEST_F(QtEngineTest, ADamagedCookieFileGoesAsideAndTheSessionsSignInIsKept) {
+  struct Case {
+    const char* name;
+    const char* run;
+    void (*damage)(const std::string& file);
+  };
+  const Case cases[] = {
+      {"cut to 1,000 bytes", "two", [](const std::string& file) { std::filesystem::resize_file(file, 1000); }},
+      {"overwritten", "three",
+       [](const std::string& file) {
+         const auto size = std::filesystem::file_size(file);
+         std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(size, '\x5a');
+       }},
+  };
+  server_.Handle("/in-one", SignInPage("one"));
+  ASSERT_TRUE(CreateView(1, server_.url("/in-one")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  client_.Close();
+  ASSERT_EQ(host_.Wait(std::chrono::seconds(30)), 0) << folders_.LogText();
+  const std::string file = CookieFile(folders_.DataFolder());
+  ASSERT_FALSE(file.empty()) << "no cookie file";
+
+  const auto times_logged = [this] {
+    const std::string log = folders_.LogText();
+    size_t count = 0;
+    for (size_t at = log.find(" is damaged ("); at != std::string::npos; at = log.find(" is damaged (", at + 1))
+      ++count;
+    return count;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file + ".damaged");
+    const size_t logged_before = times_logged();
+    c.damage(file);
+    ASSERT_TRUE(StartHost());
+    const std::string path = std::string("/in-") + c.run;
+    server_.Handle(path, SignInPage(c.run));
+    ASSERT_TRUE(CreateView(1, server_.url(path)));
+    ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+    client_.Close();
+    ASSERT_EQ(host_.Wait(std::chrono::seconds(30)), 0) << folders_.LogText();
+    EXPECT_EQ(Stored(file), (std::vector<std::string>{std::string("jsid=") + c.run, std::string("sid=") + c.run}))
+        << folders_.LogText();
+    EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+    EXPECT_EQ(times_logged(), logged_before + 1) << folders_.LogText();
+  }
+  ASSERT_TRUE(StartHost());
+  server_.Handle("/next", Html("<head><title>Next</title></head>"));
+  ASSERT_TRUE(CreateView(1, server_.url("/next")));
+  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(CookieSentTo(server_, "/next"), "sid=three; jsid=three");
+}
+
 // A change reaches the profile's file about a second after the engine
 // noticed it, while the host runs: a host killed afterwards, with no way out
 // at all, loses nothing.
@@ -512,8 +569,7 @@ TEST_F(QtEngineTest, ACookieReachesTheProfileSoonAfterItChangedWithoutTheHostsEn
   while ((file = CookieFile(folders_.DataFolder())).empty() && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_FALSE(file.empty()) << "no cookie file";
-  // Well before the engine's own batch, 30 s after the first change.
-  EXPECT_TRUE(StoredWhileRunning(file, {"jsid=kept", "sid=kept"}));
+  EXPECT_TRUE(StoredWhileRunning(file, {"jsid=kept", "sid=kept"})) << "not before the engine's own batch";
   host_.Kill();
 
   ASSERT_TRUE(StartHost());
