@@ -10,8 +10,12 @@
 // (E_NOTIMPL) only once it has handled what came before it. What is not
 // confirmed when the connection ends goes back to its view, which keeps it,
 // with what is sent meanwhile, until its page has loaded in the new host.
-// A script the host handled just before it died can still be lost; running
-// one twice is worse.
+//
+// Delivery is at least once. A script the old host ran but had not confirmed
+// when it died (its mark's answer was still on the way) cannot be told from
+// one it never read, so it goes back too and runs again in the new page: a
+// lost answer to a request is worse than one given twice, which its sender
+// can recognise (a window request by its trace id).
 //
 // A script dropped on the way (past a bound, with its view, with a host lost
 // for good) tells its sender through its ScriptLoss, so that a request whose

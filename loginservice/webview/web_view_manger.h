@@ -3,9 +3,11 @@
 // start the host (the holder of the instance lock), connects to the host's
 // page server, checks that the peer really is the configured host program,
 // survives a bounded number of lost connections (re-creating every view under
-// its old id, whose scripts the old host did not handle then run in its new
-// page) and reports a lost host through one error callback. It holds the
-// views (web_view.h) and the pending cookie queries (cookie_query.h).
+// its old id, whose scripts the old host had not confirmed then run in its new
+// page: a script the old host ran but had not confirmed when it died runs
+// again, at least once rather than at most once) and reports a lost host
+// through one error callback. It holds the views (web_view.h) and the pending
+// cookie queries (cookie_query.h).
 //
 // Threads: the manager's state belongs to the thread that called Initialize
 // (the manager thread, which must have a thread task runner); Connect,

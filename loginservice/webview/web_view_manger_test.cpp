@@ -326,7 +326,7 @@ TEST_F(WebViewMangerTest, AScriptTheDeadHostNeverRanRunsOnceInItsPageInTheNextHo
       {"sent while the manager reconnects", u"script-reconnecting", When::kLossSeen},
       {"sent on the dead connection before the loss was seen", u"script-unseen", When::kLossUnseen},
       {"taken by a host that dies before reading it", u"script-unread", When::kHostNotReading},
-      {"run by the host before it was killed", u"script-handled", When::kHandledBefore},
+      {"run and confirmed by the host before it was killed", u"script-handled", When::kHandledBefore},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,8 +370,10 @@ TEST_F(WebViewMangerTest, AScriptTheDeadHostNeverRanRunsOnceInItsPageInTheNextHo
         ASSERT_TRUE(host.kill());
         break;
       case When::kHandledBefore:
+        // Killed once the client has its mark's answer: a script the host ran
+        // but had not confirmed when it died is handed back and runs again.
         send();
-        ASSERT_TRUE(WaitFor(has_run, 10));
+        ASSERT_TRUE(WaitFor([&] { return has_run() && manager->GetUnconfirmedScriptCount() == 0; }, 10));
         ASSERT_TRUE(host.kill());
         break;
     }
