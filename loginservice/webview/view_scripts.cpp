@@ -10,6 +10,9 @@
 // (E_NOTIMPL) only once it has handled what came before it. What is not
 // confirmed when the connection ends goes back to its view, which keeps it,
 // with what is sent meanwhile, until its page has loaded in the new host.
+// When that page fails to load instead, they are dropped, and so is what is
+// sent to the view until a page of it loads: the page they were meant for is
+// not there to run them.
 //
 // Delivery is at least once. A script the old host ran but had not confirmed
 // when it died (its mark's answer was still on the way) cannot be told from
@@ -18,8 +21,8 @@
 // can recognise (a window request by its trace id).
 //
 // A script dropped on the way (past a bound, with its view, with a host lost
-// for good) tells its sender through its ScriptLoss, so that a request whose
-// answer it was is answered anyway.
+// for good, with a page that failed to load) tells its sender through its
+// ScriptLoss, so that a request whose answer it was is answered anyway.
 #include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "loginservice/webview/web_view.h"
@@ -55,6 +58,13 @@ ScriptLoss::~ScriptLoss() {
 
 void WebView::HoldScript(PageScript script) {
   const size_t bytes = script.message.GetLength();
+  if (page_failed_) {
+    static LogRateLimit unloaded(u"scripts for a page that failed to load");
+    if (unloaded.Allow())
+      VQ_LOG(kLogError, u"view %u: a script of %zu bytes is not run: its page failed to load in the new host",
+             GetViewId(), bytes);
+    return;
+  }
   if (held_scripts_.size() >= kMaxHeldScripts || held_bytes_ + bytes > kMaxHeldScriptBytes) {
     static LogRateLimit refused(u"scripts refused while a page is made anew");
     if (refused.Allow())
@@ -68,6 +78,7 @@ void WebView::HoldScript(PageScript script) {
 
 void WebView::SendHeldScripts() {
   page_pending_ = false;
+  page_failed_ = false;
   std::deque<PageScript> held;
   held.swap(held_scripts_);
   held_bytes_ = 0;
@@ -76,6 +87,11 @@ void WebView::SendHeldScripts() {
     return;  // dropped, and their senders hear of it
   for (PageScript& script : held)
     manager->SendScript(std::move(script));
+}
+
+void WebView::OnPageFailed() {
+  page_failed_ = true;
+  DropHeldScripts(u"their page failed to load in the new host");
 }
 
 void WebView::DropHeldScripts(const char16_t* why) {

@@ -29,6 +29,8 @@ namespace ipc = pagehost::ipc;
 namespace {
 
 constexpr uint32_t kMaxViews = 0xFFFE;
+// A navigation another one replaced: no failure of the page.
+constexpr int32_t kNavigationAborted = -3;
 constexpr auto kCrossThreadCreateWait = std::chrono::milliseconds(5000);
 
 int32_t RoundHalfAway(double value) { return static_cast<int32_t>(std::lround(value)); }
@@ -193,6 +195,7 @@ void WebView::CloseOnViewThread() {
     return;
   DropHeldScripts(u"its view closed");
   page_pending_ = false;
+  page_failed_ = false;
   Detach();
   if (WebViewDelegate* delegate = delegate_token_.Get())
     delegate->OnViewClosed(this);
@@ -252,9 +255,16 @@ void WebView::DispatchEvent(const Ipc::IpcReceivedMessage& message, HRESULT& res
     return;
   }
   // The page is there again: what waited for it goes before anything its
-  // window sends on hearing of the load.
+  // window sends on hearing of the load. Or its main frame failed to load
+  // (offline): the waiting is over, and the senders hear of it.
   if (message.name == ipc::IPC_ViewHost_OnMainFrameLoadCompleted::kName && page_pending_)
     SendHeldScripts();
+  if (message.name == ipc::IPC_ViewHost_OnNavigateError::kName && page_pending_ && !page_failed_) {
+    Ipc::NavigateErrorArgs failed;
+    if (Ipc::ReadNavigateErrorArgs(after_id, &failed) && failed.frame.length == 0 &&
+        static_cast<int32_t>(failed.status) != kNavigationAborted)
+      OnPageFailed();
+  }
   if (WebViewDelegate* delegate = delegate_token_.Get(); delegate && delegate->OnIpcMessage(this, message, result))
     return;
   if (message.name == ipc::IPC_ViewHost_OnAppWindowClose::kName) {
@@ -412,6 +422,7 @@ void WebViewManger::DetachViewsForReconnect() {
     // only when it had a window to lose. Either way its page is made anew.
     const bool posted = view->RepostToViewThread([](WebView* v) {
       v->page_pending_ = true;
+      v->page_failed_ = false;
       if (v->host_window_ != 0)
         v->size_pending_ = true;
       v->Detach();
@@ -419,6 +430,7 @@ void WebViewManger::DetachViewsForReconnect() {
     if (posted)
       continue;
     view->page_pending_ = true;
+    view->page_failed_ = false;
     if (view->host_window_ != 0) {
       view->size_pending_ = true;
       view->Detach();

@@ -14,8 +14,11 @@
 // the page has loaded there, then go in order; the host would run them in
 // the empty document of a page still being made, where they are lost. At most
 // kMaxHeldScripts of at most kMaxHeldScriptBytes wait; past that, when the
-// view closes or when its host is lost for good they are dropped, logged, and
-// their senders hear of it (ExecScriptEx's `on_lost`).
+// view closes, when its host is lost for good or when the page fails to load
+// there they are dropped, logged, and their senders hear of it (ExecScriptEx's
+// `on_lost`); after such a failure what is sent is dropped so until a page of
+// the view has loaded. A script the old host ran without confirming it runs
+// again (at least once, view_scripts.cpp).
 //
 // Threads: a view lives on the thread that created it (which has a task
 // runner); every operation that changes it re-posts itself there with a strong
@@ -126,9 +129,12 @@ class WebView : public YY::Base::Memory::RefValue {
   void DispatchEvent(const Ipc::IpcReceivedMessage& message, HRESULT& result, bool* handled);
   void OnReady(uint64_t host_window);
   // Scripts for a page being made anew (view_scripts.cpp): kept (past the
-  // bound dropped, logged), sent once it has loaded, or dropped, logged.
+  // bound or after the page failed dropped, logged), sent once it has
+  // loaded, or dropped, logged.
   void HoldScript(PageScript script);
   void SendHeldScripts();
+  // The page being made anew failed to load: what waited for it is dropped.
+  void OnPageFailed();
   void DropHeldScripts(const char16_t* why);
 
   WebViewDelegate* delegate_;
@@ -149,6 +155,7 @@ class WebView : public YY::Base::Memory::RefValue {
   bool has_size_ = false;
   bool size_pending_ = false;
   bool page_pending_ = false;  // re-created in a new host; its page has not loaded there yet
+  bool page_failed_ = false;   // ... and failed to load there
   std::deque<PageScript> held_scripts_;
   size_t held_bytes_ = 0;
 };

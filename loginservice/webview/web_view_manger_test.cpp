@@ -405,6 +405,78 @@ TEST_F(WebViewMangerTest, AScriptTheDeadHostNeverRanRunsOnceInItsPageInTheNextHo
   }
 }
 
+TEST_F(WebViewMangerTest, ScriptsForAPageThatFailsToLoadInTheNextHostAreToldUntilAPageLoads) {
+  // Offline: the view's page loads in no host from now on. A script waiting
+  // for it in the next host is told at once when the load fails there.
+  enum class Held { kSentWhileReconnecting, kTakenUnreadByTheKilledHost };
+  struct Case {
+    const char* name;
+    std::u16string client;
+    Held held;
+  };
+  const Case cases[] = {
+      {"sent while the manager reconnects", u"failed-reconnecting", Held::kSentWhileReconnecting},
+      {"taken, unread, by the killed host", u"failed-unread", Held::kTakenUnreadByTheKilledHost},
+  };
+  const std::string loaded = "IPC_ViewHost_OnMainFrameLoadCompleted";
+  const std::string failed = "IPC_ViewHost_OnNavigateError";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(StubLogPath().c_str());
+    const RefPtr<WebViewManger> manager = Start(Options(PageHostProgram(), c.client));
+    RecordingDelegate delegate;
+    RefPtr<WebView> view;
+    ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &delegate, &view), 0);
+    ASSERT_TRUE(WaitFor([&] { return delegate.Count(loaded) == 1; }, 10));
+    view->Navigate(u"stub:fail?code=-105");
+    ASSERT_TRUE(WaitFor([&] { return delegate.Count(failed) > 0; }, 10));
+    const pid_t pid = manager->GetHostProcessId();
+    std::vector<std::string> lost;
+    const auto send = [&](const char* name) {
+      view->ExecScriptEx(vq::text::from_utf8(name) + u"()", true, [&lost, name] { lost.push_back(name); });
+    };
+    switch (c.held) {
+      case Held::kSentWhileReconnecting:
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_TRUE(WaitFor([&] { return !manager->IsPipeOpen(); }, 10));
+        send("answer");
+        break;
+      case Held::kTakenUnreadByTheKilledHost:
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        send("answer");
+        Pump();
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        break;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !lost.empty(); }, 10)) << ReadFile(StubLogPath());
+    EXPECT_EQ(lost, std::vector<std::string>{"answer"});
+    EXPECT_EQ(delegate.Count(loaded), 1) << "no page of the view has loaded since";
+
+    // Until a page of the view loads, what is sent is told at once.
+    send("meanwhile");
+    ASSERT_TRUE(WaitFor([&] { return lost.size() == 2; }, 10));
+    EXPECT_EQ(lost.back(), "meanwhile");
+    view->Navigate(u"about:blank");
+    ASSERT_TRUE(WaitFor([&] { return delegate.Count(loaded) == 2; }, 10));
+    send("after");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return manager->GetUnconfirmedScriptCount() == 0 &&
+                 ReadFile(StubLogPath()).find("text=after()") != std::string::npos;
+        },
+        10));
+    const std::string log = ReadFile(StubLogPath());
+    EXPECT_EQ(log.find("text=answer()"), std::string::npos) << log;
+    EXPECT_EQ(log.find("text=meanwhile()"), std::string::npos) << log;
+    manager->Uninitialize();
+    view.Reset();
+    Pump();
+    EXPECT_EQ(lost, (std::vector<std::string>{"answer", "meanwhile"})) << "once each";
+    EXPECT_TRUE(errors.empty());
+    KillOurProcesses();
+  }
+}
+
 TEST_F(WebViewMangerTest, AScriptNoHostConfirmsTellsItsSenderOnce) {
   // Scripts "s1", "s2"... whose senders note their names when they are lost.
   enum class Way {
