@@ -124,8 +124,10 @@ TEST_F(PageWindowsOnPageHost, PastTheReconnectBudgetAPageScriptFailsAndTheWindow
   // Limit 5: the sixth kill in a row is past the budget.
   for (int kill = 1; kill <= 6; ++kill) {
     SCOPED_TRACE(kill);
-    // Only a host the manager is connected to counts against the budget.
-    ASSERT_TRUE(WaitFor([&] { return manager->IsPipeOpen() && manager->GetHostProcessId() > 0; }, 10));
+    // A host that has made the page's view: one killed before is a failed
+    // start, and the next start would wait.
+    ASSERT_TRUE(WaitFor(
+        [&] { return manager->IsPipeOpen() && manager->HasHostMadeAView() && manager->GetHostProcessId() > 0; }, 10));
     ASSERT_EQ(::kill(manager->GetHostProcessId(), SIGKILL), 0);
     ASSERT_TRUE(WaitFor([&] { return !manager->IsPipeOpen(); }, 10));
   }

@@ -292,8 +292,9 @@ uint32_t WebViewManger::AllocateViewId() {
   }
 }
 
-void WebViewManger::SendViewCreation(WebView* view) {
-  Connect();
+void WebViewManger::SendViewCreation(WebView* view, bool connect) {
+  if (connect)
+    Connect();
   Json::Value options(Json::objectValue);
   const uint32_t flags = view->flags_;
   options["url"] = vq::text::to_utf8(view->url_);

@@ -37,6 +37,18 @@ namespace {
 constexpr int64_t k100nsPerMs = 10'000;
 constexpr int64_t kRetryInterval = 100 * k100nsPerMs;
 constexpr int64_t kBudgetInterval = 60'000 * k100nsPerMs;
+// A host that cannot start (no display server, a broken install) fails the
+// same way at once: each failed start in a row doubles the wait before the
+// next, from twice the poll up to the budget's interval, so a host that never
+// comes is started a handful of times and then about once a minute, and only
+// while something asks for it.
+constexpr int64_t kMaxStartBackoff = kBudgetInterval;
+
+int64_t StartBackoff(uint32_t failed_starts) {
+  const uint32_t doublings = failed_starts < 20 ? failed_starts : 20;
+  const int64_t wait = kRetryInterval << doublings;
+  return wait < kMaxStartBackoff ? wait : kMaxStartBackoff;
+}
 
 std::string Utf8(const std::u16string& text) { return vq::text::to_utf8(text); }
 
@@ -107,7 +119,7 @@ std::vector<std::string> BuildHostArguments(const WebViewMangerOptions& options,
 WebViewManger::WebViewManger() : IpcMessageDispatcher([this](uint32_t error) { OnConnectionLost(error); }) {}
 
 WebViewManger::~WebViewManger() {
-  for (RefPtr<TaskEntry>* timer : {&retry_timer_, &budget_timer_, &connect_timer_, &host_wait_})
+  for (RefPtr<TaskEntry>* timer : {&retry_timer_, &budget_timer_, &connect_timer_, &host_wait_, &start_backoff_})
     CancelTimer(*timer);
   if (launch_worker_)
     (void)launch_worker_->Stop();
@@ -191,6 +203,10 @@ void WebViewManger::Connect() {
     });
     return;
   }
+  // Lost to hosts that could not start: the next start waits its turn, and
+  // the manager stays lost meanwhile, so its views' senders hear at once.
+  if (host_lost_ && start_waits_)
+    return;
   host_lost_ = false;
   if (!instance_owner_) {
     instance_lock_ = vq::platform::NamedLock::try_acquire(shared_name_);
@@ -208,6 +224,8 @@ void WebViewManger::Connect() {
   switch (OpenPipe()) {
     case PeerCheck::Accepted:
       CancelTimer(retry_timer_);
+      host_accepted_ = true;
+      host_served_ = false;
       StartIpcLoop();
       return;
     case PeerCheck::Refused:
@@ -258,7 +276,7 @@ WebViewManger::PeerCheck WebViewManger::OpenPipe() {
 }
 
 void WebViewManger::Launch() {
-  if (host_held_)
+  if (host_held_ || start_waits_)
     return;
   std::vector<std::string> arguments = BuildHostArguments(*options_, shared_name_, per_monitor_dpi_aware_);
   if (!launch_worker_)
@@ -297,7 +315,7 @@ void WebViewManger::StartHostProcess(
       self->OnHostProcessStarted(pid);
     } else {
       self->host_held_ = false;
-      self->OnHostFailure(failure);
+      self->OnHostStartFailed(failure);
     }
   };
   // Posted without holding the manager's runner: its thread may be ending.
@@ -310,12 +328,13 @@ void WebViewManger::OnHostProcessStarted(int32_t pid) {
   vq::platform::ProcessHandle process = vq::platform::ProcessHandle::open(pid);
   DropHostProcess();
   if (!process.valid()) {
-    host_held_ = false;  // it ended already; the next poll starts another
+    OnHostStartFailed(kHostEndedUnconnected);  // it ended already
     return;
   }
   host_process_ = std::move(process);
   host_pid_ = pid;
   host_held_ = true;
+  host_accepted_ = false;
   CancelTimer(connect_timer_);
   if (!IsPipeOpen() && options_->connect_timeout != 0)
     StartConnectTimer(true);
@@ -328,6 +347,9 @@ void WebViewManger::OnHostProcessStarted(int32_t pid) {
         if (self && self->host_pid_ == pid) {
           self->host_wait_.Reset();
           self->DropHostProcess();
+          // One that served a connection is the lost connection's business.
+          if (!self->host_accepted_)
+            self->OnHostStartFailed(kHostEndedUnconnected);
         }
         return false;
       });
@@ -343,11 +365,13 @@ void WebViewManger::StartConnectTimer(bool launched_host) {
     if (!self)
       return false;
     if (launched_host) {
-      // A host that never accepts is killed; the next poll starts another.
-      // (Linux cannot choose its exit code: it ends by SIGKILL.)
+      // A host that never accepts is killed, a failed start; the next poll
+      // starts another. (Linux cannot choose its exit code: it ends by
+      // SIGKILL.)
       if (self->host_process_.valid())
         (void)self->host_process_.kill();
       self->DropHostProcess();
+      self->OnHostStartFailed(HRESULT_FROM_WIN32(YY::Base::ERROR_TIMEOUT));
     } else if (!self->IsPipeOpen() && self->error_callback) {
       // Someone else's host has not come: say so, and keep polling.
       self->error_callback(HRESULT_FROM_WIN32(YY::Base::ERROR_TIMEOUT));
@@ -363,21 +387,73 @@ void WebViewManger::DropHostProcess() {
   host_held_ = false;
 }
 
+void WebViewManger::OnHostStartFailed(HRESULT hr) {
+  if (!initialized_ || IsPipeOpen())
+    return;  // taken down meanwhile, or a host serves us after all
+  NoteFailedStart();
+  if (WithinBudget()) {
+    ++reconnect_count_;
+    return;  // the retry timer starts the next once its wait is over
+  }
+  LoseHost(hr);
+}
+
+void WebViewManger::NoteFailedStart() {
+  ++failed_starts_;
+  // Set before the timer is made: making it runs the timers that are due,
+  // the poll that launches among them.
+  start_waits_ = true;
+  CancelTimer(start_backoff_);
+  if (const RefPtr<TaskRunner> runner = manager_runner_.Lock()) {
+    start_backoff_ = runner->CreateTimer(StartBackoff(failed_starts_), [weak = WeakPtr<WebViewManger>(this)] {
+      if (const RefPtr<WebViewManger> self = weak.Lock())
+        self->start_waits_ = false;
+      return false;
+    });
+  }
+  if (!start_backoff_)
+    start_waits_ = false;
+}
+
+// Failed starts count as lost connections, so that without a display server,
+// where every start fails, the service comes to answer as for a page that is
+// not ready; once a whole budget of starts has failed in a row, each further
+// one is past it.
+bool WebViewManger::WithinBudget() const {
+  return reconnect_count_ < options_->reconnect_limit && failed_starts_ <= options_->reconnect_limit;
+}
+
+void WebViewManger::LoseHost(HRESULT hr) {
+  host_lost_ = true;
+  CancelTimer(retry_timer_);
+  CancelTimer(connect_timer_);
+  // What waited for the host goes (its scripts' senders hear of it), and the
+  // views wait to be made again in whichever host comes next, their scripts
+  // held until their pages have loaded there.
+  FailPendingRequests(hr);
+  DropHeldScripts();
+  DetachViewsForReconnect();
+  for (const RefPtr<WebView>& view : SnapshotViews())
+    SendViewCreation(view.Get(), false);
+  if (error_callback)
+    error_callback(hr);
+}
+
 void WebViewManger::OnConnectionLost(uint32_t error) {
   CancelTimer(connect_timer_);
   CancelTimer(retry_timer_);
   DropHostProcess();
   CancelCookieQueries();
-  if (reconnect_count_ < options_->reconnect_limit) {
+  // A host that accepts and ends before it has made a view (one without a
+  // display server) has not started either.
+  if (!host_served_)
+    NoteFailedStart();
+  if (WithinBudget()) {
     ++reconnect_count_;
     Reconnect();
     return;
   }
-  const HRESULT hr = static_cast<int32_t>(error) > 0 ? HRESULT_FROM_WIN32(error) : static_cast<HRESULT>(error);
-  host_lost_ = true;
-  DropHeldScripts();
-  if (error_callback)
-    error_callback(hr);
+  LoseHost(static_cast<int32_t>(error) > 0 ? HRESULT_FROM_WIN32(error) : static_cast<HRESULT>(error));
 }
 
 // Delegates called along a walk over the views may close views.
@@ -462,8 +538,16 @@ bool WebViewManger::OnIpcMessage(const Ipc::IpcReceivedMessage& message, HRESULT
     result = S_OK;
     return true;
   }
-  if (message.name.size() >= 13 && message.name.starts_with("IPC_ViewHost_"))
+  if (message.name.size() >= 13 && message.name.starts_with("IPC_ViewHost_")) {
+    // The host has made a view: it has started.
+    if (!host_served_) {
+      host_served_ = true;
+      failed_starts_ = 0;
+      CancelTimer(start_backoff_);
+      start_waits_ = false;
+    }
     return OnViewHostMessage(message, result);
+  }
   return false;
 }
 
@@ -485,8 +569,9 @@ void WebViewManger::Uninitialize() {
   instance_lock_ = vq::platform::NamedLock();
   FailPendingRequests(YY::Base::E_FAIL);
   instance_owner_ = false;
-  for (RefPtr<TaskEntry>* timer : {&retry_timer_, &budget_timer_, &connect_timer_})
+  for (RefPtr<TaskEntry>* timer : {&retry_timer_, &budget_timer_, &connect_timer_, &start_backoff_})
     CancelTimer(*timer);
+  start_waits_ = false;
   views_.clear();
   // Not terminated: the host ends by itself once no client is left.
   DropHostProcess();

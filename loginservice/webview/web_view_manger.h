@@ -6,8 +6,13 @@
 // its old id, whose scripts the old host had not confirmed then run in its new
 // page: a script the old host ran but had not confirmed when it died runs
 // again, at least once rather than at most once) and reports a lost host
-// through one error callback. It holds the views (web_view.h) and the pending
-// cookie queries (cookie_query.h).
+// through one error callback. A host that fails to start (the launch is
+// refused; it ends, or is killed, before it accepts or before it has made a
+// view) counts against the same budget, and each failed start in a row waits
+// twice as long before the next, up to the budget's minute. Past the budget
+// the host is lost: what waits for it is dropped, its senders told, and the
+// views are made again in the next host something asks for. It holds the
+// views (web_view.h) and the pending cookie queries (cookie_query.h).
 //
 // Threads: the manager's state belongs to the thread that called Initialize
 // (the manager thread, which must have a thread task runner); Connect,
@@ -59,6 +64,9 @@ inline constexpr HRESULT kInvalidWindow = static_cast<HRESULT>(0x80070578);     
 inline constexpr HRESULT kNoResources = static_cast<HRESULT>(0x800705AA);       // ERROR_NO_SYSTEM_RESOURCES
 inline constexpr HRESULT kNotInitialized = static_cast<HRESULT>(0x800401F0);    // CO_E_NOTINITIALIZED
 inline constexpr HRESULT kNoInterface = YY::Base::E_NOINTERFACE;
+// A launched host that ended before it accepted a connection
+// (ERROR_PIPE_NOT_CONNECTED).
+inline constexpr HRESULT kHostEndedUnconnected = static_cast<HRESULT>(0x800700E9);
 
 // A host version packed as the options keep it: (major << 16 | minor) in the
 // high half, (build << 16 | revision) in the low half.
@@ -137,9 +145,13 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   bool IsInitialized() const { return initialized_.load(); }
   int32_t GetHostProcessId() const { return host_process_.valid() ? host_pid_ : 0; }
   uint32_t GetReconnectCount() const { return reconnect_count_; }
-  // The connection was lost past the reconnect budget and nothing has asked
-  // for the host since: what views send waits until the next view creation
-  // connects again. Manager thread.
+  // The host of the open connection has made a view: its loss is a lost
+  // connection, not a failed start.
+  bool HasHostMadeAView() const { return host_served_; }
+  // The connection was lost, or hosts failed to start, past the reconnect
+  // budget, and nothing has asked for the host since: what views send waits
+  // until the next view creation connects again (after failed starts, once
+  // the wait before the next start has run out). Manager thread.
   bool IsHostLost() const { return host_lost_; }
   double GetTextScaleFactor() const { return text_scale_factor_; }
   size_t GetViewCount() const { return views_.size(); }
@@ -162,6 +174,17 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
       const vq::platform::SpawnOptions& spawn,
       const std::function<vq::platform::SpawnResult(const vq::platform::SpawnOptions&)>& launcher);
   void OnHostProcessStarted(int32_t pid);
+  // A launch refused, or a launched host that ended or was killed before it
+  // accepted: counted against the reconnect budget, and the next start
+  // waits longer (past the budget the host is lost). A connection that ends
+  // before its host has made a view counts so too (OnConnectionLost).
+  void OnHostStartFailed(HRESULT hr);
+  // The next start waits twice as long as the last.
+  void NoteFailedStart();
+  bool WithinBudget() const;
+  // Past the budget: what waits for the host is dropped, its senders told,
+  // and the views wait to be made again when something asks for a host.
+  void LoseHost(HRESULT hr);
   void OnConnectionLost(uint32_t error);
   void StartConnectTimer(bool launched_host);
   void DropHostProcess();
@@ -171,7 +194,8 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   std::vector<YY::Base::Memory::RefPtr<WebView>> SnapshotViews() const;
   // Views (web_view.cpp).
   uint32_t AllocateViewId();
-  void SendViewCreation(WebView* view);
+  // Connects first unless `connect` is false.
+  void SendViewCreation(WebView* view, bool connect = true);
   void DetachViewsForReconnect();
   // Scripts (view_scripts.cpp): each goes with a mark the host answers once
   // it has handled what came before; until then the manager keeps it. One
@@ -210,8 +234,14 @@ class WebViewManger : public Ipc::IpcMessageDispatcher {
   YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> budget_timer_;
   YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> connect_timer_;
   YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> host_wait_;
+  // Armed after a failed start: no host is launched until it has run out.
+  YY::Base::Memory::RefPtr<YY::Base::Threading::TaskEntry> start_backoff_;
+  bool start_waits_ = false;  // while it runs
   double text_scale_factor_ = 1.0;
   uint32_t reconnect_count_ = 0;
+  uint32_t failed_starts_ = 0;            // in a row, since a host last made a view
+  bool host_accepted_ = false;            // the host launched last accepted a connection
+  bool host_served_ = false;              // the connection's host has made a view
   std::atomic<bool> initialized_{false};  // read by callers on other threads
   bool per_monitor_dpi_aware_ = false;
   // Moving the host's window directly is never done here: every resize

@@ -6,8 +6,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "loginservice/webview/cookie_query.h"
@@ -675,13 +677,108 @@ TEST_F(WebViewMangerTest, CookieQueriesEndOnTimeOutAndOnALostConnection) {
   EXPECT_EQ(outer->GetErrorCode(), kCanceled);
 }
 
-TEST_F(WebViewMangerTest, AHostThatCannotStartIsReported) {
-  auto options = Options(temp_ / "missing/PageHost64", u"missing");
-  options->host_version = PackHostVersion(11, 2, 1, 1051);
+TEST_F(WebViewMangerTest, HostsThatCannotStartSpendTheBudgetThenTheHostIsLostUntilAskedAgain) {
+  // As without a display server, every start fails: the budget's starts,
+  // one loss said, and from then on a start only when a view asks for the
+  // host after the wait.
+  struct Case {
+    const char* name;
+    std::u16string client;
+    std::string host;
+    const char* mode;
+    uint32_t connect_timeout;
+    HRESULT error;
+  };
+  const Case cases[] = {
+      {"launch refused", u"unstartable-missing", temp_ / "missing/PageHost64", nullptr, 30,
+       HRESULT_FROM_WIN32(YY::Base::ERROR_FILE_NOT_FOUND)},
+      {"ends at once", u"unstartable-exit", FakeHostProgram(), "exit", 30, kHostEndedUnconnected},
+      {"accepts, and ends before it makes a view", u"unstartable-accept", FakeHostProgram(), "accept-exit", 30,
+       HRESULT_FROM_WIN32(YY::Base::ERROR_BROKEN_PIPE)},
+      {"never accepts", u"unstartable-silent", FakeHostProgram(), "silent", 1, kTimedOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    env_.set("VQ_FAKE_HOST_MODE", c.mode);
+    auto options = Options(c.host, c.client);
+    options->host_version = PackHostVersion(11, 2, 1, 1051);
+    options->connect_timeout = c.connect_timeout;
+    auto starts = std::make_shared<std::atomic<int>>(0);
+    options->launcher = [starts](const vq::platform::SpawnOptions& spawn) {
+      ++*starts;
+      return vq::platform::spawn_detached(spawn);
+    };
+    const uint32_t limit = options->reconnect_limit;
+    const RefPtr<WebViewManger> manager = Start(std::move(options));
+    RecordingDelegate delegate;
+    std::vector<RefPtr<WebView>> views(3);
+    ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &delegate, &views[0]), 0);
+    std::vector<std::string> lost;
+    views[0]->ExecScriptEx(u"answer()", true, [&lost] { lost.push_back("answer"); });
+
+    ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors, std::vector<HRESULT>{c.error});
+    EXPECT_EQ(starts->load(), static_cast<int>(limit) + 1);
+    EXPECT_TRUE(manager->IsHostLost());
+    ASSERT_TRUE(WaitFor([&] { return !lost.empty(); }, 0));
+    EXPECT_EQ(lost, std::vector<std::string>{"answer"}) << "told once, while nothing runs it";
+
+    // A view made while the next start still waits finds the host lost.
+    ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &delegate, &views[1]), 0);
+    EXPECT_TRUE(manager->IsHostLost());
+    // Nothing asks for the host: two minutes start nothing and say nothing.
+    const int64_t until = NowMs() + 120'000;
+    ASSERT_TRUE(WaitFor([&] { return NowMs() >= until; }, 5000));
+    EXPECT_EQ(starts->load(), static_cast<int>(limit) + 1);
+    EXPECT_EQ(errors.size(), 1u);
+
+    // Asked again after the wait: one start, and its failure is said at once.
+    ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &delegate, &views[2]), 0);
+    ASSERT_TRUE(WaitFor([&] { return errors.size() == 2; }));
+    EXPECT_EQ(errors.back(), c.error);
+    EXPECT_EQ(starts->load(), static_cast<int>(limit) + 2);
+    EXPECT_TRUE(manager->IsHostLost());
+    EXPECT_EQ(manager->GetHostProcessId(), 0);
+    manager->Uninitialize();
+    KillOurProcesses();
+  }
+}
+
+TEST_F(WebViewMangerTest, ViewsOfAHostThatCouldNotStartAreMadeInTheFirstHostThatDoes) {
+  // The budget's starts end at once; the one asked for later is the host.
+  env_.set("VQ_FAKE_HOST_MODE", "exit");
+  auto options = Options(PageHostProgram(), u"unstartable-then-up");
+  auto starts = std::make_shared<std::atomic<int>>(0);
+  const int failing = static_cast<int>(options->reconnect_limit) + 1;
+  options->launcher = [starts, failing](const vq::platform::SpawnOptions& spawn) {
+    vq::platform::SpawnOptions started = spawn;
+    if (++*starts <= failing)
+      started.program = FakeHostProgram();
+    return vq::platform::spawn_detached(started);
+  };
   const RefPtr<WebViewManger> manager = Start(std::move(options));
-  ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }, 0));
-  EXPECT_EQ(errors.front(), HRESULT_FROM_WIN32(YY::Base::ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(manager->GetHostProcessId(), 0);
+  RecordingDelegate first;
+  RefPtr<WebView> waiting;
+  ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &first, &waiting), 0);
+  ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }));
+  EXPECT_EQ(errors, std::vector<HRESULT>{kHostEndedUnconnected});
+  // Sent while the host is lost: it waits for the view's page.
+  std::vector<std::string> lost;
+  waiting->ExecScriptEx(u"answer()", true, [&lost] { lost.push_back("answer"); });
+
+  const int64_t until = NowMs() + 120'000;
+  ASSERT_TRUE(WaitFor([&] { return NowMs() >= until; }, 5000));
+  RecordingDelegate second;
+  RefPtr<WebView> asking;
+  ASSERT_EQ(manager->CreateView(vq::win::Hwnd{}, u"about:blank", 0, &second, &asking), 0);
+  const std::string loaded = "IPC_ViewHost_OnMainFrameLoadCompleted";
+  ASSERT_TRUE(WaitFor([&] { return first.Count(loaded) == 1 && second.Count(loaded) == 1; }, 10))
+      << "both views are made in the host";
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(StubLogPath()).find("text=answer()") != std::string::npos; }, 10));
+  EXPECT_EQ(starts->load(), failing + 1);
+  EXPECT_TRUE(lost.empty());
+  EXPECT_EQ(errors.size(), 1u);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // pid, then each argument, separated by tabs. Then, by VQ_FAKE_HOST_MODE:
 //   "silent" (or unset)  never listens;
 //   "listen"             listens on the pipe of -WebViewMangerSharedName= and
-//                        takes every connection without answering anything.
-// Either way it ends by itself after 30 s, so a test that fails to stop it
+//                        takes every connection without answering anything;
+//   "exit"               ends at once with 1;
+//   "accept-exit"        listens, takes the first connection and ends with 1,
+//                        as PageHost64 without a display server does.
+// Otherwise it ends by itself after 30 s, so a test that fails to stop it
 // leaves nothing behind for long.
 #include <poll.h>
 #include <unistd.h>
@@ -38,9 +41,12 @@ int main(int argc, char** argv) {
     }
   }
   const char* mode = std::getenv("VQ_FAKE_HOST_MODE");
+  if (mode && std::strcmp(mode, "exit") == 0)
+    return 1;
   std::vector<vq::platform::UniqueFd> clients;
   vq::platform::UniqueFd listener;
-  if (mode && std::strcmp(mode, "listen") == 0) {
+  const bool accept_exit = mode && std::strcmp(mode, "accept-exit") == 0;
+  if (mode && (std::strcmp(mode, "listen") == 0 || accept_exit)) {
     std::string error;
     listener =
         vq::platform::listen_user_socket(vq::platform::pipe_socket_path(vq::text::from_utf8(shared_name)), &error);
@@ -54,6 +60,8 @@ int main(int argc, char** argv) {
     pollfd ready{listener.get(), POLLIN, 0};
     if (::poll(&ready, listener.valid() ? 1 : 0, 100) == 1) {
       vq::platform::UniqueFd client = vq::platform::accept_user_connection(listener.get());
+      if (client.valid() && accept_exit)
+        return 1;
       if (client.valid())
         clients.push_back(std::move(client));
     }
