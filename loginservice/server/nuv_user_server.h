@@ -102,6 +102,9 @@ class NuvUserServer final : public roro_vov_ozo::server {
   void BroadcastInfo(int code, const Json::Value& params);
   // Information 1 to those clients, only while signed in.
   void SendLoginInfoToClients(const std::set<uint64_t>& clients);
+  // The cap on the lines of requests the common page could not serve
+  // (AnswerPageRequestFailed): a client causes them at will.
+  LogRateLimit& PageRequestFailureLog() { return page_request_failure_log_; }
 
   // The registered application's values: "en", empty or 0 when it never
   // registered.
@@ -171,4 +174,5 @@ class NuvUserServer final : public roro_vov_ozo::server {
   // Lines a client can cause at will.
   LogRateLimit malformed_log_{u"malformed pipe messages"};
   LogRateLimit refused_registration_log_{u"refused registrations"};
+  LogRateLimit page_request_failure_log_{u"requests the common page could not serve"};
 };

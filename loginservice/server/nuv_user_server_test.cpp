@@ -22,6 +22,7 @@
 #include "platform/ipc/named_lock.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_loop.h"
+#include "userpipe/pipe_envelope.h"
 #include "userpipe/pipe_records.h"
 #include "userpipe/testing/pipe_record_cases.h"
 
@@ -455,6 +456,42 @@ TEST_F(UserServerTest, APageWithoutCallbacksAnswersWindowRequestsWithNoWindowAnd
   }
   peer->Send(0, 7, ParseJson(R"({"traceID":"t","appName":"Probe"})"));
   EXPECT_EQ(peer->FramesAfterQuiet().size(), seen) << "a refresh has no answer of its own";
+}
+
+TEST_F(UserServerTest, AClientAskingWhileNoPageCanServeItIsAnsweredEachTimeAndTheLinesStopAtTheCap) {
+  // As without a display server: the page never comes, the client asks on.
+  Start(/*unready=*/true);
+  std::unique_ptr<PipePeer> peer = Connect();
+  peer->Register("Probe");
+  Settle(*peer);
+  const size_t before = peer->Frames().size();
+  const size_t mark = LogCapture::Mark();
+  constexpr size_t kRequests = LogRateLimit::kDefaultMaxLines + 100;
+  std::string batch;
+  for (size_t i = 0; i < kRequests; ++i) {
+    Json::Value params(Json::objectValue);
+    params["traceID"] = "t-" + std::to_string(i);
+    params["appName"] = "Probe";
+    batch += Frame(WideToUtf8String(roro_vov_ozo::BuildPipeEnvelope(0, 0, params)));
+  }
+  peer->SendWhileServing(batch);
+  const std::vector<Json::Value> frames = peer->Frames(before + kRequests);
+  ASSERT_EQ(frames.size(), before + kRequests);
+  for (size_t i = 0; i < kRequests; ++i) {
+    const Json::Value& answer = frames[before + i]["params"];
+    ASSERT_EQ(answer["traceID"], "t-" + std::to_string(i));
+    ASSERT_EQ(answer["appendMsg"], "前端环境未就绪或者参数缺失");
+  }
+  size_t lines = 0;
+  std::vector<std::u16string> limiter;
+  for (const vq::testing::LogLine& line : LogCapture::LinesSince(mark)) {
+    lines += line.message == u"[NuvCommonWnd]executeShowLoginWndCallback not ready!";
+    if (line.function == u"LogRateLimit")
+      limiter.push_back(line.message);
+  }
+  EXPECT_LE(lines, LogRateLimit::kDefaultMaxLines);
+  EXPECT_EQ(limiter,
+            std::vector<std::u16string>{u"Further lines of requests the common page could not serve are not written"});
 }
 
 TEST_F(UserServerTest, WindowAnswersGoToEveryClientOfTheApplication) {

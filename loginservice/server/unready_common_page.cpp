@@ -21,7 +21,10 @@ constexpr char16_t kFuncName[] = u"NuvCommonWnd";
 
 void AnswerPageRequestFailed(NuvUserServer& server, const char16_t* source, const char16_t* message,
                              const std::u16string& app_name, const std::u16string& trace_id, int wnd_type) {
-  WriteLog(kLogError, source, __LINE__, message, kFuncName);
+  // A client may ask again and again while no page can serve it (no display
+  // server, say): the answers go on, the lines stop at the cap.
+  if (server.PageRequestFailureLog().Allow())
+    WriteLog(kLogError, source, __LINE__, message, kFuncName);
   if (trace_id.empty() || wnd_type < 0)
     return;
   WndEvent event;

@@ -24,7 +24,8 @@ inline constexpr uintptr_t kIdleExitTimerId = 1003;
 inline constexpr char16_t kPageNotReadyText[] = u"前端环境未就绪或者参数缺失";
 
 // The common page's failure answer: the log line `message` ("[%s]..." with
-// the window's function key "NuvCommonWnd") under `source`, then, when
+// the window's function key "NuvCommonWnd") under `source` (capped by the
+// server's PageRequestFailureLog: clients cause them at will), then, when
 // `trace_id` is not empty and `wnd_type` is not negative, window 0 with the
 // reason to the clients of `app_name`.
 void AnswerPageRequestFailed(NuvUserServer& server, const char16_t* source, const char16_t* message,
