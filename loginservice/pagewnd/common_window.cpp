@@ -2,9 +2,13 @@
 
 #include <json/writer.h>
 
+#include <deque>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 
+#include "common/log_rate_limit.h"
 #include "common/log_writer.h"
 #include "loginservice/server/nuv_user_server.h"
 #include "loginservice/server/unready_common_page.h"
@@ -62,6 +66,136 @@ class CookieContinuation final : public YY::Base::Memory::RefValue,
 
 }  // namespace
 
+// Requests are kept by type, application and trace id, the oldest forgotten
+// past the bound: far more than a page has waiting, and one forgotten is at
+// worst answered twice.
+class WindowAnswers final : public PageServices {
+ public:
+  static constexpr size_t kMaxKept = 256;
+
+  explicit WindowAnswers(PageServices* services) : services_(services) {}
+
+  // The page was handed the request; a trace id asked for again is a new
+  // request.
+  void Asked(int type, const std::u16string& app_name, const std::u16string& trace_id) {
+    if (trace_id.empty())
+      return;
+    Key key{type, app_name, trace_id};
+    if (const auto found = answered_.find(key); found != answered_.end()) {
+      found->second = false;
+      return;
+    }
+    answered_.emplace(key, false);
+    order_.push_back(std::move(key));
+    if (order_.size() > kMaxKept) {
+      answered_.erase(order_.front());
+      order_.pop_front();
+    }
+  }
+  // False when the request was answered already: this answer is dropped.
+  bool TakeAnswer(int type, const std::u16string& app_name, const std::u16string& trace_id) {
+    const auto found = answered_.find(Key{type, app_name, trace_id});
+    if (found == answered_.end())
+      return true;  // not one the page was handed
+    if (!found->second) {
+      found->second = true;
+      return true;
+    }
+    static LogRateLimit dropped(u"second answers to a window request");
+    if (dropped.Allow())
+      WriteLog(kLogWarn, u"NuvCommonWnd", __LINE__,
+               u"[NuvCommonWnd]A window request of type %d with traceID[%s] "
+               u"was answered already: the page's answer is dropped",
+               type, trace_id);
+    return false;
+  }
+
+  // The page's answers to window requests.
+  void SendWndEvent(const std::u16string& app_name, const WndEvent& event) override {
+    if (TakeAnswer(event.type, app_name, event.traceID))
+      services_->SendWndEvent(app_name, event);
+  }
+  void ShowLoginWnd(const WndRequest& request) override {
+    if (TakeAnswer(kWndEventLogin, request.appName, request.traceID))
+      services_->ShowLoginWnd(request);
+  }
+  void ShowAccountWnd(const WndRequest& request) override {
+    if (TakeAnswer(kWndEventAccount, request.appName, request.traceID))
+      services_->ShowAccountWnd(request);
+  }
+  bool CreateCustomWnd(const CustomWndRequest& request) override {
+    return TakeAnswer(kWndEventCustom, request.appName, request.traceID) && services_->CreateCustomWnd(request);
+  }
+
+  // The rest as the service has them.
+  std::u16string PageHostUrl() override { return services_->PageHostUrl(); }
+  bool IsSignedIn() override { return services_->IsSignedIn(); }
+  void RequestLogout(const std::u16string& app_name) override { services_->RequestLogout(app_name); }
+  void RequestUserInfo(const std::u16string& app_name) override { services_->RequestUserInfo(app_name); }
+  void RequestCookies() override { services_->RequestCookies(); }
+  void FiresLogin(const Json::Value& account) override { services_->FiresLogin(account); }
+  void FiresLogout(const std::u16string& app_name) override { services_->FiresLogout(app_name); }
+  void SendInfoToApp(const std::u16string& app_name, int code, const Json::Value& params) override {
+    services_->SendInfoToApp(app_name, code, params);
+  }
+  void BroadcastInfo(int code, const Json::Value& params) override { services_->BroadcastInfo(code, params); }
+  bool GetAppInfo(const std::u16string& app_name, std::u16string* channel, std::u16string* version) override {
+    return services_->GetAppInfo(app_name, channel, version);
+  }
+  void CloseAllLoginWnds() override { services_->CloseAllLoginWnds(); }
+  void NotifyCustomEvent(const std::u16string& event, const std::u16string& message) override {
+    services_->NotifyCustomEvent(event, message);
+  }
+  bool OpenBrowser(const std::u16string& url, const std::u16string& trace_id, const Json::Value& params,
+                   const std::u16string& app_name, int64_t window, int expire_seconds) override {
+    return services_->OpenBrowser(url, trace_id, params, app_name, window, expire_seconds);
+  }
+  bool HandleBrowserCallback(uintptr_t kind, std::string_view data, int64_t window, std::u16string* text) override {
+    return services_->HandleBrowserCallback(kind, data, window, text);
+  }
+  bool OpenUrl(const std::u16string& url) override { return services_->OpenUrl(url); }
+  bool OpenFile(const std::u16string& path) override { return services_->OpenFile(path); }
+  void ShowInFolder(const std::u16string& path) override { services_->ShowInFolder(path); }
+  std::u16string PickFolder(Hwnd owner, const std::u16string& language) override {
+    return services_->PickFolder(owner, language);
+  }
+  int StartDownload(const std::u16string& url, const std::u16string& target, Hwnd page) override {
+    return services_->StartDownload(url, target, page);
+  }
+  int StartHttpRequest(const std::string& url, const std::string& resolve, const std::string& post_data,
+                       httpworker::http_event* observer, std::weak_ptr<httpworker::weak> token) override {
+    return services_->StartHttpRequest(url, resolve, post_data, observer, std::move(token));
+  }
+  bool SignRequest(const Json::Value& request, Json::Value* out) override {
+    return services_->SignRequest(request, out);
+  }
+  bool OpenReply(const std::string& reply_text, Json::Value* out) override {
+    return services_->OpenReply(reply_text, out);
+  }
+  Json::Value SystemInfo() override { return services_->SystemInfo(); }
+
+ private:
+  using Key = std::tuple<int, std::u16string, std::u16string>;
+  PageServices* services_;
+  std::map<Key, bool> answered_;  // whether each kept request was answered
+  std::deque<Key> order_;         // the kept requests, oldest first
+};
+
+OnceAnsweredRequests::OnceAnsweredRequests(PageServices* services)
+    : answers_(services ? std::make_unique<WindowAnswers>(services) : nullptr) {}
+OnceAnsweredRequests::~OnceAnsweredRequests() = default;
+
+namespace {
+
+// The window's environment with the answers in the services' place.
+WebWindowEnv WithAnswers(WebWindowEnv env, WindowAnswers* answers) {
+  if (answers)
+    env.services = answers;
+  return env;
+}
+
+}  // namespace
+
 CookieFetch HostCookieFetch() {
   return [](const std::u16string& url, std::function<void(bool, std::vector<Cookie>)> done) {
     const YY::Base::Memory::RefPtr<Webarbor::WebViewManger> manager = Nuv::GetWebViewManger();
@@ -79,7 +213,8 @@ CookieFetch HostCookieFetch() {
 
 NuvCommonWnd::NuvCommonWnd(WebWindowEnv env, NuvUserServer& server, CookieFetch cookies,
                            std::unique_ptr<vq::platform::NetworkWatcher> network)
-    : WebViewWindow(CommonParams(), std::move(env)),
+    : OnceAnsweredRequests(env.services),
+      WebViewWindow(CommonParams(), WithAnswers(std::move(env), answers_.get())),
       server_(server),
       cookies_(std::move(cookies)),
       network_(std::move(network)) {}
@@ -157,15 +292,20 @@ void NuvCommonWnd::AskForWindow(const WindowAsk& ask, int64_t owner, bool topmos
   object["urlAppend"] = to_utf8(url_append);
   object["code"] = 0;
   // A script that never reaches the page (its host lost for good, past a
-  // bound) is answered as a page that is not ready, once that is known.
+  // bound, its page failed to load) is answered as a page that is not ready,
+  // once that is known, unless the page answered first.
   auto lost = [this, alive = std::weak_ptr<bool>(alive_), source = ask.source, not_ready = ask.not_ready,
                type = ask.type, app_name, trace_id] {
     const std::shared_ptr<bool> window = alive.lock();
-    if (window && *window)
+    if (window && *window && (!answers_ || answers_->TakeAnswer(type, app_name, trace_id)))
       AnswerPageRequestFailed(server_, source, not_ready, app_name, trace_id, type);
   };
-  if (!CallBack(ask.callback, object, std::move(lost)))
+  if (!CallBack(ask.callback, object, std::move(lost))) {
     AnswerPageRequestFailed(server_, ask.source, ask.not_ready, app_name, trace_id, ask.type);
+    return;
+  }
+  if (answers_)
+    answers_->Asked(ask.type, app_name, trace_id);
 }
 
 void NuvCommonWnd::ShowLoginWnd(const WndRequest& r) {

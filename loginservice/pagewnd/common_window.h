@@ -7,6 +7,13 @@
 // holds the service's idle-exit timer, fetches the account site's cookies
 // and loads its page again when the network comes back.
 //
+// A window request gets one answer: from the page (it opens the window, or
+// says the user is signed in already) or, when its script is lost on the way,
+// window 0 as for a page that is not ready, whichever comes first; the other
+// is dropped. A script reaches the page at least once (one a dying host ran
+// without confirming runs again in the next), so the page may answer a
+// request twice, or after its loss was told.
+//
 // UI thread only. The user server owns it; its window lives until the
 // object goes (the page cannot close it).
 #pragma once
@@ -42,7 +49,18 @@ using CookieFetch =
 // The browser host's cookies (none to ask without a host).
 CookieFetch HostCookieFetch();
 
-class NuvCommonWnd final : public WebViewWindow, public CommonPage {
+// The services the common page's bridge uses (common_window.cpp): the rest
+// of the service, but each window request the page was handed is answered
+// once. Held ahead of the window's base, which hands them to its bridge.
+class WindowAnswers;
+class OnceAnsweredRequests {
+ protected:
+  explicit OnceAnsweredRequests(PageServices* services);
+  ~OnceAnsweredRequests();
+  std::unique_ptr<WindowAnswers> answers_;
+};
+
+class NuvCommonWnd final : private OnceAnsweredRequests, public WebViewWindow, public CommonPage {
  public:
   // `network` may be null (no reload when the network returns).
   NuvCommonWnd(WebWindowEnv env, NuvUserServer& server, CookieFetch cookies,

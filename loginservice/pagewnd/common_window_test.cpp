@@ -254,6 +254,125 @@ TEST_F(CommonWindowTest, AWindowRequestWhoseScriptNeverReachesThePageIsAnsweredN
   kept();
 }
 
+TEST_F(CommonWindowTest, AWindowRequestIsAnsweredOnceWhateverHappensToItsScript) {
+  // A script reaches the page at least once: a host that died before
+  // confirming it may have run it, and its loss may be told after all.
+  auto peer = Connect();
+  for (const char16_t* key :
+       {u"IntlCommonRegisterShowLoginWnd", u"IntlCommonRegisterShowAccountWnd", u"IntlCommonRegisterShowCustomWnd"}) {
+    Register(key, to_utf8(key).substr(18).c_str());
+  }
+  struct Kind {
+    const char* name;
+    std::function<void(const std::u16string& trace)> ask;
+    const char16_t* page_key;  // the page's answer
+    std::string effect;
+  };
+  const Kind kinds[] = {
+      {"login",
+       [&](const std::u16string& trace) {
+         WndRequest request;
+         request.appName = u"Probe";
+         request.traceID = trace;
+         window_->ShowLoginWnd(request);
+       },
+       u"openLoginWnd", "showlogin Probe"},
+      {"account",
+       [&](const std::u16string& trace) {
+         WndRequest request;
+         request.appName = u"Probe";
+         request.traceID = trace;
+         window_->ShowAccountWnd(request);
+       },
+       u"openAccountWnd", "showaccount Probe"},
+      {"custom",
+       [&](const std::u16string& trace) {
+         CustomWndRequest request;
+         request.appName = u"Probe";
+         request.traceID = trace;
+         window_->ShowCustomWnd(request, 90);
+       },
+       u"openCustomWnd", "custom https://page.test/c f"},
+  };
+  // What happens to the script, in order: "lost" (told so), "ran" (the page
+  // answered).
+  struct Fate {
+    const char* name;
+    std::vector<std::string> steps;
+    bool page_answers;  // else the client hears "not ready"
+  };
+  const Fate fates[] = {
+      {"lost, then run by a host that had taken it", {"lost", "ran"}, false},
+      {"run, then lost with a host that never confirmed it", {"ran", "lost"}, true},
+      {"run, then again in the next host", {"ran", "ran"}, true},
+  };
+  int n = 0;
+  for (const Kind& kind : kinds) {
+    for (const Fate& fate : fates) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + fate.name);
+      const std::string trace = "t-once-" + std::to_string(++n);
+      PageCalls();
+      factory_.log.on_lost.clear();
+      services_.effects.clear();
+      const size_t before = peer->FramesAfterQuiet().size();
+      kind.ask(vq::text::from_utf8(trace));
+      ASSERT_EQ(factory_.log.on_lost.size(), 1u);
+      for (const std::string& step : fate.steps) {
+        if (step == "lost") {
+          factory_.log.on_lost[0]();
+        } else {
+          Json::Value args;
+          args["appName"] = "Probe";
+          args["traceID"] = trace;
+          args["url"] = "https://page.test/c";
+          args["funcName"] = "f";
+          window_->bridge().OnCtrlInvokeTransfer(kind.page_key, args, u"onOpened");
+        }
+      }
+      const std::vector<Json::Value> frames = peer->FramesAfterQuiet();
+      const size_t not_ready = frames.size() - before;
+      const std::vector<std::string> page_answers = services_.effects;
+      if (fate.page_answers) {
+        EXPECT_EQ(page_answers, std::vector<std::string>{kind.effect});
+        EXPECT_EQ(not_ready, 0u);
+      } else {
+        EXPECT_TRUE(page_answers.empty()) << ::testing::PrintToString(page_answers);
+        ASSERT_EQ(not_ready, 1u);
+        EXPECT_EQ(frames.back()["params"]["traceID"].asString(), trace);
+        EXPECT_EQ(frames.back()["params"]["appendMsg"].asString(), to_utf8(kPageNotReadyText));
+      }
+    }
+  }
+
+  // A trace id asked for again is a new request, with an answer of its own.
+  services_.effects.clear();
+  kinds[0].ask(u"t-once-1");
+  Json::Value args;
+  args["appName"] = "Probe";
+  args["traceID"] = "t-once-1";
+  window_->bridge().OnCtrlInvokeTransfer(u"openLoginWnd", args, u"onOpened");
+  EXPECT_EQ(services_.effects, std::vector<std::string>{"showlogin Probe"});
+
+  // Signed in already, the page answers a login request with the reason:
+  // that answer too comes only once.
+  services_.signed_in = true;
+  for (const bool lost_first : {false, true}) {
+    SCOPED_TRACE(lost_first ? "signed in, lost first" : "signed in, run twice");
+    const std::string trace = lost_first ? "t-once-in-lost" : "t-once-in-twice";
+    factory_.log.on_lost.clear();
+    services_.effects.clear();
+    kinds[0].ask(vq::text::from_utf8(trace));
+    ASSERT_EQ(factory_.log.on_lost.size(), 1u);
+    if (lost_first)
+      factory_.log.on_lost[0]();
+    args["traceID"] = trace;
+    window_->bridge().OnCtrlInvokeTransfer(u"openLoginWnd", args, u"onOpened");
+    window_->bridge().OnCtrlInvokeTransfer(u"openLoginWnd", args, u"onOpened");
+    EXPECT_EQ(services_.effects,
+              lost_first ? std::vector<std::string>{} : std::vector<std::string>{"wndevent 2 Probe " + trace});
+  }
+}
+
 TEST_F(CommonWindowTest, CookiesArePublishedAsAJsonArrayAndAFailureKeepsTheOldOnes) {
   struct Case {
     const char* name;
