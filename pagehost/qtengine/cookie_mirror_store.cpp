@@ -1,9 +1,9 @@
 // The mirror on a profile's cookie store, apart from the mirror itself so
 // that its tests need no browser engine.
-#include <QTimer>
 #include <QWebEngineCookieStore>
 
 #include "pagehost/qtengine/cookie_mirror.h"
+#include "pagehost/qtengine/run_from_loop.h"
 
 CookieMirror::CookieMirror(QWebEngineCookieStore* store, QList<QNetworkCookie> stored)
     : CookieMirror(
@@ -11,7 +11,7 @@ CookieMirror::CookieMirror(QWebEngineCookieStore* store, QList<QNetworkCookie> s
                 [store](const QNetworkCookie& cookie, const QUrl& origin) { store->deleteCookie(cookie, origin); }},
           std::move(stored)) {
   store_.later = [this](std::chrono::milliseconds delay, std::function<void()> work) {
-    QTimer::singleShot(delay, this, std::move(work));
+    RunFromLoopAfter(this, delay, std::move(work));
   };
   connect(store, &QWebEngineCookieStore::cookieAdded, this, &CookieMirror::StoreAdded);
   connect(store, &QWebEngineCookieStore::cookieRemoved, this, &CookieMirror::StoreRemoved);
