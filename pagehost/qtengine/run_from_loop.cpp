@@ -3,13 +3,15 @@
 #include <QTimer>
 #include <utility>
 
+// Qt frees a queued call once it has run or its context is gone; the
+// analyser, which cannot see into Qt, takes it for a leak where it is made.
+
 void RunFromLoop(const QObject* context, std::function<void()> call) {
-  RunFromLoopAfter(context, std::chrono::milliseconds(0), std::move(call));
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+  QTimer::singleShot(0, context, std::move(call));
 }
 
 void RunFromLoopAfter(const QObject* context, std::chrono::milliseconds delay, std::function<void()> call) {
-  // Qt frees the queued call once it has run or its context is gone; the
-  // analyser, which cannot see into Qt, takes it for a leak.
   // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
   QTimer::singleShot(delay, context, std::move(call));
 }
