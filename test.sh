@@ -6,10 +6,10 @@
 # of every source, every header compiling on its own and clang-tidy on the
 # production sources, the Release compiles, headers and tidy each over what a
 # change since its last clean full run reaches (tools/ci/release-base,
-# header-base, tidy-base: what reads a changed file or generated header, what
-# a build file gave other flags; everything under a new compiler or library
-# version), the threaded tests under ThreadSanitizer and a bounded run of
-# each fuzzer. Prints the time of each
+# header-base, tidy-base: what reads a changed file, generated header or
+# system header, what a build file gave other flags; everything under another
+# compiler or when a package adds or removes headers), the threaded tests
+# under ThreadSanitizer and a bounded run of each fuzzer. Prints the time of each
 # stage (wall clock and processor time of all its processes) as it ends, and
 # all of them at the end, also when a stage fails.
 set -eu
