@@ -64,6 +64,22 @@ HttpResponse Html(const std::string& body, std::vector<std::pair<std::string, st
 
 std::string Name(const IpcMessage& message) { return std::string(Webarbor::Ipc::ParseIpcMessage(message).name); }
 
+std::vector<CookieHelper::CookieItem> Cookies(const IpcMessage& answer) {
+  CookieHelper::CookieSet set;
+  if (const auto values = DecodeMessage<IPC_Process_GetCookie>(answer))
+    set.Parse(std::get<1>(*values));
+  return set.items;
+}
+
+// The Cookie header of the first request for `path`.
+std::string CookieSentTo(const TestHttpServer& server, const std::string& path) {
+  for (const auto& request : server.requests()) {
+    if (request.target == path)
+      return request.header("Cookie");
+  }
+  return "(no request)";
+}
+
 class QtEngineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { xvfb_ = vq::win::x11::XvfbServer::start({}, &why_).release(); }
@@ -153,6 +169,37 @@ class QtEngineTest : public ::testing::Test {
     RunScript(1, u"PageHost.call('mark', '', '', '')");
     ASSERT_TRUE(Next(IPC_ViewHost_AppCmdInvoke::kName)) << Seen();
   }
+  // View 1 shows `path` of the test server, loaded.
+  void Load(const std::string& path) {
+    ASSERT_TRUE(CreateView(1, server_.url(path)));
+    ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  }
+  // The client leaves and the host ends with 0.
+  void Leave() {
+    client_.Close();
+    ASSERT_EQ(host_.Wait(std::chrono::seconds(30)), 0) << folders_.LogText();
+  }
+  // The Cookie header a page of the test server is sent, loaded in view 1.
+  std::string CookiesAPageIsSent() {
+    server_.Handle("/next", Html("<head><title>Next</title></head>"));
+    Load("/next");
+    return CookieSentTo(server_, "/next");
+  }
+  // "name=value" of the cookies a read through the host shows for the test
+  // server, sorted.
+  std::vector<std::string> ReadThroughTheHost() {
+    std::vector<std::string> read;
+    EXPECT_TRUE(
+        client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), vq::text::from_utf8(server_.url("/")), 0u));
+    const auto answer = Next(IPC_Process_GetCookie::kName);
+    EXPECT_TRUE(answer) << Seen() << folders_.LogText();
+    if (!answer)
+      return read;
+    for (const CookieHelper::CookieItem& item : Cookies(*answer))
+      read.push_back(vq::text::to_utf8(item.name + u"=" + item.value));
+    std::sort(read.begin(), read.end());
+    return read;
+  }
 
   static vq::win::x11::XvfbServer* xvfb_;
   static std::string why_;
@@ -212,8 +259,7 @@ TEST_F(QtEngineTest, ThePageFunctionReachesTheClientFromTheMainFrameOnly) {
   server_.Handle("/inner", Html("<body><script>var seen = typeof PageHost + ',' + typeof qt;"
                                 "try { PageHost.call('frame', '', '', ''); } catch (e) {}"
                                 "fetch('/probe?' + seen);</script></body>"));
-  ASSERT_TRUE(CreateView(1, server_.url("/framed")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  ASSERT_NO_FATAL_FAILURE(Load("/framed"));
   const auto give_up = std::chrono::steady_clock::now() + kPageWait;
   std::string probe;
   while (probe.empty() && std::chrono::steady_clock::now() < give_up) {
@@ -245,8 +291,7 @@ TEST_F(QtEngineTest, ARefusedConnectionIsANavigationErrorWithANegativeCode) {
 }
 
 TEST_F(QtEngineTest, ANewWindowIsReportedAndNeverOpened) {
-  ASSERT_TRUE(CreateView(1, server_.url("/page")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  ASSERT_NO_FATAL_FAILURE(Load("/page"));
   RunScript(1, u"window.open('" + vq::text::from_utf8(server_.url("/other")) + u"')");
   const auto opened = Next(IPC_ViewHost_OnNewWindow3::kName);
   ASSERT_TRUE(opened) << Seen();
@@ -265,8 +310,7 @@ TEST_F(QtEngineTest, ADownloadAPageStartsIsReportedAndCancelled) {
                                            std::string(4096, 'x'),
                                            {{"Content-Type", "application/octet-stream"},
                                             {"Content-Disposition", "attachment; filename=\"file.bin\""}}});
-  ASSERT_TRUE(CreateView(1, server_.url("/page")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  ASSERT_NO_FATAL_FAILURE(Load("/page"));
   RunScript(1, u"location.href = '/file.bin'");
   const auto download = Next(IPC_ViewHost_OnDownloadUrl::kName);
   ASSERT_TRUE(download) << Seen();
@@ -278,8 +322,7 @@ TEST_F(QtEngineTest, ADownloadAPageStartsIsReportedAndCancelled) {
 }
 
 TEST_F(QtEngineTest, ARendererThatDiesIsReported) {
-  ASSERT_TRUE(CreateView(1, server_.url("/page")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  ASSERT_NO_FATAL_FAILURE(Load("/page"));
   std::vector<pid_t> renderers;
   const auto give_up = std::chrono::steady_clock::now() + kPageWait;
   while ((renderers = Renderers(host_.pid())).empty() && std::chrono::steady_clock::now() < give_up)
@@ -293,17 +336,9 @@ TEST_F(QtEngineTest, ARendererThatDiesIsReported) {
   EXPECT_TRUE(Next(IPC_ViewHost_OnRenderGone::kName)) << "killed " << killed << "\n" << Seen();
 }
 
-std::vector<CookieHelper::CookieItem> Cookies(const IpcMessage& answer) {
-  CookieHelper::CookieSet set;
-  if (const auto values = DecodeMessage<IPC_Process_GetCookie>(answer))
-    set.Parse(std::get<1>(*values));
-  return set.items;
-}
-
 TEST_F(QtEngineTest, CookiesOfPagesAndOfTheClientAreReadAndDeleted) {
   server_.Handle("/cookie", Html("<head><title>Cookie</title></head>", {{"Set-Cookie", "sid=abc; Path=/; HttpOnly"}}));
-  ASSERT_TRUE(CreateView(1, server_.url("/cookie")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  ASSERT_NO_FATAL_FAILURE(Load("/cookie"));
   const std::u16string address = vq::text::from_utf8(server_.url("/"));
   ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), address, 0u));
   const auto answer = Next(IPC_Process_GetCookie::kName);
@@ -404,15 +439,6 @@ class StoppedHelpers {
   std::vector<pid_t> pids_;
 };
 
-// The Cookie header of the first request for `path`.
-std::string CookieSentTo(const TestHttpServer& server, const std::string& path) {
-  for (const auto& request : server.requests()) {
-    if (request.target == path)
-      return request.header("Cookie");
-  }
-  return "(no request)";
-}
-
 // A sign-in outlives the host: what a page set, by a header and by script,
 // is on disk once the host has ended right after its last client left (no
 // read through the host in between, which would make the engine write it
@@ -422,34 +448,21 @@ TEST_F(QtEngineTest, APagesCookiesOutliveTheHostThatEndsAtOnceAndAreReadBackAfte
   server_.Handle("/in1", SignInPage("one"));
   server_.Handle("/in2", SignInPage("two"));
   server_.Handle("/in3", SignInPage("three"));
-  const auto sign_in_and_leave = [&](const std::string& path) {
-    ASSERT_TRUE(CreateView(1, server_.url(path)));
-    ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
-    client_.Close();
-    ASSERT_EQ(host_.Wait(std::chrono::seconds(30)), 0) << folders_.LogText();
-  };
-
-  sign_in_and_leave("/in1");
+  ASSERT_NO_FATAL_FAILURE(Load("/in1"));
+  ASSERT_NO_FATAL_FAILURE(Leave());
   const std::string file = CookieFile(folders_.DataFolder());
   ASSERT_FALSE(file.empty()) << "no cookie file";
   EXPECT_EQ(Stored(file), (std::vector<std::string>{"jsid=one", "sid=one"}));
 
   ASSERT_TRUE(StartHost());
-  sign_in_and_leave("/in2");
+  ASSERT_NO_FATAL_FAILURE(Load("/in2"));
+  ASSERT_NO_FATAL_FAILURE(Leave());
   EXPECT_EQ(CookieSentTo(server_, "/in2"), "sid=one; jsid=one");
   EXPECT_EQ(Stored(file), (std::vector<std::string>{"jsid=two", "sid=two"}));
 
   ASSERT_TRUE(StartHost());
-  ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), vq::text::from_utf8(server_.url("/")), 0u));
-  const auto answer = Next(IPC_Process_GetCookie::kName);
-  ASSERT_TRUE(answer) << Seen() << folders_.LogText();
-  std::vector<std::string> read;
-  for (const CookieHelper::CookieItem& item : Cookies(*answer))
-    read.push_back(vq::text::to_utf8(item.name + u"=" + item.value));
-  std::sort(read.begin(), read.end());
-  EXPECT_EQ(read, (std::vector<std::string>{"jsid=two", "sid=two"}));
-  ASSERT_TRUE(CreateView(1, server_.url("/in3")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  EXPECT_EQ(ReadThroughTheHost(), (std::vector<std::string>{"jsid=two", "sid=two"}));
+  ASSERT_NO_FATAL_FAILURE(Load("/in3"));
   EXPECT_EQ(CookieSentTo(server_, "/in3"), "sid=two; jsid=two");
 }
 
@@ -477,8 +490,7 @@ TEST_F(QtEngineTest, TheHostEndsAndKeepsTheSignInWhileItsEnginesHelpersAreStoppe
     }
     const std::string path = std::string("/in-") + c.run;
     server_.Handle(path, SignInPage(c.run));
-    ASSERT_TRUE(CreateView(1, server_.url(path)));
-    ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+    ASSERT_NO_FATAL_FAILURE(Load(path));
     const std::vector<std::string> signed_in{std::string("jsid=") + c.run, std::string("sid=") + c.run};
     const std::string file = CookieFile(folders_.DataFolder());
     ASSERT_TRUE(!file.empty() && StoredWhileRunning(file, signed_in)) << "the sign-in never reached the profile";
@@ -494,10 +506,7 @@ TEST_F(QtEngineTest, TheHostEndsAndKeepsTheSignInWhileItsEnginesHelpersAreStoppe
     EXPECT_EQ(Stored(file), signed_in) << folders_.LogText();
   }
   ASSERT_TRUE(StartHost());
-  server_.Handle("/next", Html("<head><title>Next</title></head>"));
-  ASSERT_TRUE(CreateView(1, server_.url("/next")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
-  EXPECT_EQ(CookieSentTo(server_, "/next"), "sid=two; jsid=two");
+  EXPECT_EQ(CookiesAPageIsSent(), "sid=two; jsid=two");
 }
 
 // A cookie file the engine could neither read nor write (cut short,
@@ -519,10 +528,8 @@ TEST_F(QtEngineTest, ADamagedCookieFileGoesAsideAndTheSessionsSignInIsKept) {
        }},
   };
   server_.Handle("/in-one", SignInPage("one"));
-  ASSERT_TRUE(CreateView(1, server_.url("/in-one")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
-  client_.Close();
-  ASSERT_EQ(host_.Wait(std::chrono::seconds(30)), 0) << folders_.LogText();
+  ASSERT_NO_FATAL_FAILURE(Load("/in-one"));
+  ASSERT_NO_FATAL_FAILURE(Leave());
   const std::string file = CookieFile(folders_.DataFolder());
   ASSERT_FALSE(file.empty()) << "no cookie file";
 
@@ -541,20 +548,15 @@ TEST_F(QtEngineTest, ADamagedCookieFileGoesAsideAndTheSessionsSignInIsKept) {
     ASSERT_TRUE(StartHost());
     const std::string path = std::string("/in-") + c.run;
     server_.Handle(path, SignInPage(c.run));
-    ASSERT_TRUE(CreateView(1, server_.url(path)));
-    ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
-    client_.Close();
-    ASSERT_EQ(host_.Wait(std::chrono::seconds(30)), 0) << folders_.LogText();
+    ASSERT_NO_FATAL_FAILURE(Load(path));
+    ASSERT_NO_FATAL_FAILURE(Leave());
     EXPECT_EQ(Stored(file), (std::vector<std::string>{std::string("jsid=") + c.run, std::string("sid=") + c.run}))
         << folders_.LogText();
     EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
     EXPECT_EQ(times_logged(), logged_before + 1) << folders_.LogText();
   }
   ASSERT_TRUE(StartHost());
-  server_.Handle("/next", Html("<head><title>Next</title></head>"));
-  ASSERT_TRUE(CreateView(1, server_.url("/next")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
-  EXPECT_EQ(CookieSentTo(server_, "/next"), "sid=three; jsid=three");
+  EXPECT_EQ(CookiesAPageIsSent(), "sid=three; jsid=three");
 }
 
 // A change reaches the profile's file about a second after the engine
@@ -562,8 +564,7 @@ TEST_F(QtEngineTest, ADamagedCookieFileGoesAsideAndTheSessionsSignInIsKept) {
 // at all, loses nothing.
 TEST_F(QtEngineTest, ACookieReachesTheProfileSoonAfterItChangedWithoutTheHostsEnd) {
   server_.Handle("/in", SignInPage("kept"));
-  ASSERT_TRUE(CreateView(1, server_.url("/in")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  ASSERT_NO_FATAL_FAILURE(Load("/in"));
   std::string file;
   const auto give_up = std::chrono::steady_clock::now() + kPageWait;
   while ((file = CookieFile(folders_.DataFolder())).empty() && std::chrono::steady_clock::now() < give_up)
@@ -573,10 +574,7 @@ TEST_F(QtEngineTest, ACookieReachesTheProfileSoonAfterItChangedWithoutTheHostsEn
   host_.Kill();
 
   ASSERT_TRUE(StartHost());
-  server_.Handle("/next", Html("<head><title>Next</title></head>"));
-  ASSERT_TRUE(CreateView(1, server_.url("/next")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
-  EXPECT_EQ(CookieSentTo(server_, "/next"), "sid=kept; jsid=kept");
+  EXPECT_EQ(CookiesAPageIsSent(), "sid=kept; jsid=kept");
 }
 
 // A restarted host reports the cookies its engine restored, and only those:
@@ -584,24 +582,13 @@ TEST_F(QtEngineTest, ACookieReachesTheProfileSoonAfterItChangedWithoutTheHostsEn
 // engine does not keep across runs.
 TEST_F(QtEngineTest, ARestartedHostsFirstReadIsWhatItsNextRequestCarries) {
   server_.Handle("/in", SignInPage("a", true));
-  ASSERT_TRUE(CreateView(1, server_.url("/in")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
-  client_.Close();
-  ASSERT_EQ(host_.Wait(std::chrono::seconds(30)), 0) << folders_.LogText();
+  ASSERT_NO_FATAL_FAILURE(Load("/in"));
+  ASSERT_NO_FATAL_FAILURE(Leave());
 
   ASSERT_TRUE(StartHost());
-  ASSERT_TRUE(client_.SendMessage<IPC_Process_GetCookie>(std::u16string(), vq::text::from_utf8(server_.url("/")), 0u));
-  const auto answer = Next(IPC_Process_GetCookie::kName);
-  ASSERT_TRUE(answer) << Seen() << folders_.LogText();
-  std::vector<std::string> read;
-  for (const CookieHelper::CookieItem& item : Cookies(*answer))
-    read.push_back(vq::text::to_utf8(item.name + u"=" + item.value));
-  std::sort(read.begin(), read.end());
-  server_.Handle("/next", Html("<head><title>Next</title></head>"));
-  ASSERT_TRUE(CreateView(1, server_.url("/next")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  const std::vector<std::string> read = ReadThroughTheHost();
+  const std::string header = CookiesAPageIsSent();
   std::vector<std::string> sent;
-  std::string header = CookieSentTo(server_, "/next");
   for (size_t start = 0; start < header.size();) {
     const size_t end = std::min(header.find("; ", start), header.size());
     sent.push_back(header.substr(start, end - start));
@@ -649,8 +636,7 @@ TEST_F(QtEngineTest, AViewEmbeddedInAPlainWindowShowsThePageAtItsSize) {
 }
 
 TEST_F(QtEngineTest, TheHostEndsWithZeroOnceItsLastClientLeft) {
-  ASSERT_TRUE(CreateView(1, server_.url("/page")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  ASSERT_NO_FATAL_FAILURE(Load("/page"));
   client_.Close();
   EXPECT_EQ(host_.Wait(std::chrono::seconds(30)), 0);
 }
@@ -782,8 +768,7 @@ TEST_F(QtEngineReadTest, ALocalPageReadsItsFilesAndNothingElse) {
 }
 
 TEST_F(QtEngineReadTest, APageFromTheNetworkReadsNothing) {
-  ASSERT_TRUE(CreateView(1, server_.url("/page")));
-  ASSERT_FALSE(Until(IPC_ViewHost_OnMainFrameLoadCompleted::kName).empty()) << Seen();
+  ASSERT_NO_FATAL_FAILURE(Load("/page"));
   EXPECT_EQ(Read(WebFolder() + "/data.txt"), std::make_pair(std::u16string(u"-2"), std::u16string()));
 }
 
