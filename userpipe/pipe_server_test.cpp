@@ -359,6 +359,20 @@ bool DropLogged(const std::vector<vq::testing::LogLine>& lines, std::u16string_v
   return false;
 }
 
+// Every peer in `ids` was dropped with a line, by the bound or as stalled,
+// and the bound did drop some of them.
+void ExpectEachDropLoggedSomeForTheBound(const std::vector<vq::testing::LogLine>& lines,
+                                         const std::vector<uint64_t>& ids) {
+  size_t for_the_bound = 0;
+  for (const uint64_t id : ids) {
+    SCOPED_TRACE(id);
+    const bool bound = DropLogged(lines, kBoundDrop, id);
+    for_the_bound += bound ? 1 : 0;
+    EXPECT_TRUE(bound || DropLogged(lines, kStalledDrop, id));
+  }
+  EXPECT_GT(for_the_bound, 0u) << "the bound was met";
+}
+
 // Writes `stream` on every peer as its socket takes it, running this
 // thread's loop (and `each_round`) between rounds, until each has written all
 // of it or was closed by the server (its descriptor is reset then); false
@@ -571,14 +585,7 @@ TEST_F(PipeServerTest, PeersSendingLargeFramesThatNeverReadStayWithinTheBoundEac
 
   // Fewer drops than a limiter writes lines for, so each has its line.
   const std::vector<vq::testing::LogLine> lines = vq::testing::LogCapture::LinesSince(mark);
-  size_t for_the_bound = 0;
-  for (const uint64_t id : ids) {
-    SCOPED_TRACE(id);
-    const bool bound = DropLogged(lines, kBoundDrop, id);
-    for_the_bound += bound ? 1 : 0;
-    EXPECT_TRUE(bound || DropLogged(lines, kStalledDrop, id));
-  }
-  EXPECT_GT(for_the_bound, 0u) << "the bound was met";
+  ExpectEachDropLoggedSomeForTheBound(lines, ids);
 
   UniqueFd fresh = Connect();
   Write(fresh, Frame("{}"));
@@ -665,14 +672,7 @@ TEST_F(PipeServerTest, AClientThatTakesItsAnswersIsServedAmongPeersThatNeverRead
 
   const std::vector<vq::testing::LogLine> lines = vq::testing::LogCapture::LinesSince(mark);
   EXPECT_FALSE(DropLogged(lines, kBoundDrop, reader_id));
-  size_t for_the_bound = 0;
-  for (const uint64_t id : ids) {
-    SCOPED_TRACE(id);
-    const bool bound = DropLogged(lines, kBoundDrop, id);
-    for_the_bound += bound ? 1 : 0;
-    EXPECT_TRUE(bound || DropLogged(lines, kStalledDrop, id));
-  }
-  EXPECT_GT(for_the_bound, 0u) << "the bound was met";
+  ExpectEachDropLoggedSomeForTheBound(lines, ids);
 }
 
 TEST_F(PipeServerTest, ASecondServerOfTheNameIsRefused) {
