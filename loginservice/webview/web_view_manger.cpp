@@ -221,7 +221,11 @@ void WebViewManger::Connect() {
     });
   }
 
-  switch (OpenPipe()) {
+  // While a start of ours is being told, its host is not polled for: the
+  // connection it takes is then judged knowing its process, and never as
+  // that of a host which ended before it accepted.
+  const bool start_untold = host_held_ && host_pid_ == 0;
+  switch (start_untold ? PeerCheck::NotThere : OpenPipe()) {
     case PeerCheck::Accepted:
       CancelTimer(retry_timer_);
       host_accepted_ = true;
@@ -263,13 +267,18 @@ WebViewManger::PeerCheck WebViewManger::OpenPipe() {
   const int32_t peer = vq::platform::peer_process_id(connection.fd.get());
   if (peer <= 0)
     return PeerCheck::Refused;
-  const std::string image = vq::platform::process_image_path(peer);
-  if (image.empty())
-    return PeerCheck::NotThere;  // the peer went meanwhile: as if nothing listened
-  // The resolved program of the peer, exactly: another program that took the
-  // name is no host of ours.
-  if (!vq::platform::is_same_path(image, Utf8(options_->host_path)))
-    return PeerCheck::Refused;
+  // The host we started is known by its process: one that ended as the
+  // connection reached it shows no program any more, and its end is the lost
+  // connection's to tell.
+  if (peer != host_pid_ || !host_process_.valid()) {
+    const std::string image = vq::platform::process_image_path(peer);
+    if (image.empty())
+      return PeerCheck::NotThere;  // the peer went meanwhile: as if nothing listened
+    // The resolved program of the peer, exactly: another program that took
+    // the name is no host of ours.
+    if (!vq::platform::is_same_path(image, Utf8(options_->host_path)))
+      return PeerCheck::Refused;
+  }
   if (!SetPipe(std::move(connection.fd)))
     return PeerCheck::NotThere;
   return PeerCheck::Accepted;
@@ -360,9 +369,13 @@ void WebViewManger::StartConnectTimer(bool launched_host) {
   if (!runner)
     return;
   const int64_t interval = int64_t{options_->connect_timeout} * 1000 * k100nsPerMs;
-  connect_timer_ = runner->CreateTimer(interval, [weak = WeakPtr<WebViewManger>(this), launched_host] {
+  // Making a timer runs those that are due, the poll among them, which may
+  // already have connected to this host and lost it: the timer then belongs
+  // to a start that is over, and does nothing.
+  const int32_t host = launched_host ? host_pid_ : 0;
+  connect_timer_ = runner->CreateTimer(interval, [weak = WeakPtr<WebViewManger>(this), launched_host, host] {
     const RefPtr<WebViewManger> self = weak.Lock();
-    if (!self)
+    if (!self || (launched_host && self->host_pid_ != host))
       return false;
     if (launched_host) {
       // A host that never accepts is killed, a failed start; the next poll

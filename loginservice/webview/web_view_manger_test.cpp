@@ -17,6 +17,7 @@
 #include "loginservice/webview/web_view_test_support.h"
 #include "pageipc/ipc_catalogue.h"
 #include "platform/ipc/named_lock.h"
+#include "platform/ipc/pipe_listener.h"
 #include "platform/process/child_process_test_support.h"
 #include "platform/process/session_id.h"
 #include "platform/wait/process_handle.h"
@@ -688,13 +689,18 @@ TEST_F(WebViewMangerTest, HostsThatCannotStartSpendTheBudgetThenTheHostIsLostUnt
     const char* mode;
     uint32_t connect_timeout;
     HRESULT error;
+    bool told_late = false;  // each start told once its host has listened a while
   };
+  const HRESULT broken = HRESULT_FROM_WIN32(YY::Base::ERROR_BROKEN_PIPE);
   const Case cases[] = {
       {"launch refused", u"unstartable-missing", temp_ / "missing/PageHost64", nullptr, 30,
        HRESULT_FROM_WIN32(YY::Base::ERROR_FILE_NOT_FOUND)},
       {"ends at once", u"unstartable-exit", FakeHostProgram(), "exit", 30, kHostEndedUnconnected},
-      {"accepts, and ends before it makes a view", u"unstartable-accept", FakeHostProgram(), "accept-exit", 30,
-       HRESULT_FROM_WIN32(YY::Base::ERROR_BROKEN_PIPE)},
+      {"accepts, and ends before it makes a view", u"unstartable-accept", FakeHostProgram(), "accept-exit", 30, broken},
+      {"accepts, and has ended by the time its peer is checked", u"unstartable-accept-unseen", FakeHostProgram(),
+       "accept-exit-unseen", 30, broken},
+      {"accepts and ends, its start told late", u"unstartable-accept-late", FakeHostProgram(), "accept-exit", 30,
+       broken, true},
       {"never accepts", u"unstartable-silent", FakeHostProgram(), "silent", 1, kTimedOut},
   };
   for (const Case& c : cases) {
@@ -705,9 +711,18 @@ TEST_F(WebViewMangerTest, HostsThatCannotStartSpendTheBudgetThenTheHostIsLostUnt
     options->host_version = PackHostVersion(11, 2, 1, 1051);
     options->connect_timeout = c.connect_timeout;
     auto starts = std::make_shared<std::atomic<int>>(0);
-    options->launcher = [starts](const vq::platform::SpawnOptions& spawn) {
+    const std::string socket = vq::platform::pipe_socket_path(SharedNameOf(c.client));
+    options->launcher = [starts, socket, late = c.told_late](const vq::platform::SpawnOptions& spawn) {
       ++*starts;
-      return vq::platform::spawn_detached(spawn);
+      const vq::platform::SpawnResult started = vq::platform::spawn_detached(spawn);
+      // Long enough for the manager's polls to find the host, had they run.
+      if (late) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < give_up)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+      return started;
     };
     const uint32_t limit = options->reconnect_limit;
     const RefPtr<WebViewManger> manager = Start(std::move(options));
