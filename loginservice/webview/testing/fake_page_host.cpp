@@ -6,9 +6,10 @@
 //   "listen"             listens on the pipe of -WebViewMangerSharedName= and
 //                        takes every connection without answering anything;
 //   "exit"               ends at once with 1;
-//   "accept-exit"        listens, takes the first connection, stops listening
-//                        and ends with 1, as PageHost64 without a display
-//                        server does;
+//   "accept-exit"        listens, takes the first connection and ends with 1,
+//                        as PageHost64 without a display server does; it
+//                        stops listening first, so that no reconnect lands
+//                        on it while it ends;
 //   "accept-exit-unseen" the same from a second thread, its main thread
 //                        ended first: /proc shows no program for it, as for a
 //                        host that has ended by the time its peer looks.
