@@ -209,9 +209,12 @@ bool Driver::Perform(const Step& step) {
     case Step::Kind::tab_to: return TabTo(step.name, step.text);
     case Step::Kind::box: ShowBox(step.name); return true;
     case Step::Kind::toast: ShowToast(step.name); return true;
-    case Step::Kind::disks: HoldQueue(static_cast<int>(ThreadSlot::Disk), disk_hold_, step.name == "hold"); return true;
+    case Step::Kind::disks:
+      HoldQueue(static_cast<int>(ThreadSlot::Disk), disk_hold_, step.name == "hold",
+                step.code != 0 ? std::chrono::milliseconds(step.code) : kStateWait);
+      return true;
     case Step::Kind::recovery:
-      HoldQueue(static_cast<int>(ThreadSlot::Recv), recv_hold_, step.name == "hold");
+      HoldQueue(static_cast<int>(ThreadSlot::Recv), recv_hold_, step.name == "hold", kStateWait);
       return true;
     case Step::Kind::scan:
     case Step::Kind::recv_place:
@@ -315,20 +318,61 @@ void Driver::Pass(int ms) {
   }
 }
 
+namespace {
+
+// Whether a click that `hit` takes reaches `control`: the control itself, a
+// part of it, or a box it sits in that takes its clicks for it.
+bool Reaches(const zuruva::ControlBase* hit, const zuruva::ControlBase* control) {
+  for (const zuruva::ControlBase* c = hit; c != nullptr; c = c->GetParent()) {
+    if (c == control)
+      return true;
+  }
+  for (const zuruva::ControlBase* c = control; c != nullptr; c = c->GetParent()) {
+    if (c == hit)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A control covered by another (the loading overlay over the home page while
+// the disks are listed again) would give its click to the cover: the click
+// waits until the control can take it, as a user would.
 std::optional<Point> Driver::CenterOf(const std::string& name) {
-  std::optional<Point> at;
-  ui_.Query([&] {
-    zuruva::ControlBase* control = FindShown(from_utf8(name));
-    if (control == nullptr || control->GetWindow() == nullptr)
-      return;
-    const zuruva::Rect r = control->GetScrolledPos();
-    Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    client_to_screen(control->GetWindow()->GetHwnd(), &p);
-    at = p;
-  });
-  if (!at)
-    std::fprintf(stderr, "vq_uidriver: no visible control \"%s\"\n", name.c_str());
-  return at;
+  const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+  for (;;) {
+    bool shown = false;
+    std::string cover;
+    std::optional<Point> at;
+    ui_.Query([&] {
+      zuruva::ControlBase* control = FindShown(from_utf8(name));
+      if (control == nullptr || control->GetWindow() == nullptr)
+        return;
+      shown = true;
+      const zuruva::Rect r = control->GetScrolledPos();
+      Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      if (const zuruva::ControlBase* hit = control->GetWindow()->FindControlAtPoint(p);
+          hit != nullptr && !Reaches(hit, control)) {
+        cover = *hit->GetName() == u'\0' ? "an unnamed control" : "\"" + to_utf8(hit->GetName()) + "\"";
+        return;
+      }
+      client_to_screen(control->GetWindow()->GetHwnd(), &p);
+      at = p;
+    });
+    if (at)
+      return at;
+    if (!shown) {
+      std::fprintf(stderr, "vq_uidriver: no visible control \"%s\"\n", name.c_str());
+      return std::nullopt;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "vq_uidriver: waited 30 s for \"%s\" to be uncovered; %s is over it\n", name.c_str(),
+                   cover.c_str());
+      return std::nullopt;
+    }
+    Pass(10);
+  }
 }
 
 void Driver::WatchRecoveries() {
@@ -504,7 +548,7 @@ void Driver::ShowToast(const std::string& kind) {
       [value, text] { ShowNotifyTips(VaultiqMainApp::GetInstance().GetMainHwnd(), value, zuruva::GetLangText(text)); });
 }
 
-void Driver::HoldQueue(int slot, std::shared_ptr<std::promise<void>>& hold, bool keep) {
+void Driver::HoldQueue(int slot, std::shared_ptr<std::promise<void>>& hold, bool keep, std::chrono::milliseconds most) {
   if (hold) {
     hold->set_value();
     hold.reset();
@@ -513,7 +557,7 @@ void Driver::HoldQueue(int slot, std::shared_ptr<std::promise<void>>& hold, bool
     return;
   hold = std::make_shared<std::promise<void>>();
   ThreadPool::PostTask(static_cast<ThreadSlot>(slot),
-                       [released = hold->get_future().share()] { released.wait_for(std::chrono::seconds(30)); });
+                       [released = hold->get_future().share(), most] { released.wait_for(most); });
 }
 
 void Driver::ReportNews() {

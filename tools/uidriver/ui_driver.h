@@ -5,6 +5,7 @@
 // toasts, usage events and update checks.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -44,14 +45,15 @@ class Driver {
   bool ShowControl(const std::string& name);
   void ShowBox(const std::string& layout);
   void ShowToast(const std::string& kind);
-  // Keeps the queue `slot` busy until released (30 s at most); `hold` is
+  // Keeps the queue `slot` busy until released (`most` at most); `hold` is
   // the promise of that queue's held task.
-  void HoldQueue(int slot, std::shared_ptr<std::promise<void>>& hold, bool keep);
+  void HoldQueue(int slot, std::shared_ptr<std::promise<void>>& hold, bool keep, std::chrono::milliseconds most);
   // Lets `ms` milliseconds pass (the manual clock of the headless desktop).
   void Pass(int ms);
   // The screen point at the middle of a visible control of the program's
   // windows (open menus first, then the box on top, toasts, the recovery
-  // windows, the main window).
+  // windows, the main window), once no other control covers it (30 s at
+  // most).
   std::optional<vq::win::Point> CenterOf(const std::string& name);
   // Whether `state` holds; `*progress` counts the engine's events so far.
   bool StateHolds(const std::string& state, uint64_t* progress);

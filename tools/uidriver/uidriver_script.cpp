@@ -115,8 +115,14 @@ bool ParseOwn(const std::string& verb, const std::string& rest, Step* step) {
     *step = Step{Step::Kind::toast, {}, words[0]};
     return true;
   }
+  long long ms = 0;
   if (verb == "disks" && words.size() == 1 && OneOf(words[0], {"hold", "release"})) {
     *step = Step{Step::Kind::disks, {}, words[0]};
+    return true;
+  }
+  if (verb == "disks" && words.size() == 2 && words[0] == "hold" && ReadNumber(words[1], &ms) && ms > 0 &&
+      ms <= 30000) {
+    *step = Step{Step::Kind::disks, {}, "hold", {}, static_cast<uint32_t>(ms)};
     return true;
   }
   if (verb == "recovery" && words.size() == 1 && OneOf(words[0], {"hold", "release"})) {

@@ -33,9 +33,10 @@
 //                             texts, to look at it
 //   toast success|failed|warning
 //                             show a toast of that kind over the main window
-//   disks hold|release        keep the disk model's thread busy (30 s at
-//                             most) until released, so a disk-list reload
-//                             stays under way meanwhile
+//   disks hold [MS]|release   keep the disk model's thread busy (MS
+//                             milliseconds, 30 s at most) until released,
+//                             so a disk-list reload stays under way
+//                             meanwhile
 //   recovery hold|release     the same for the recovery queue: a run's
 //                             progress window stays at its first file
 //   show NAME                 make a hidden control of the main window
@@ -90,7 +91,7 @@ struct Step {
   zuruva::demo::Step demo;  // kind demo
   std::string name;         // control, answer, state, box layout, toast kind, hold or release, place
   std::string text;         // expect-text, the place's path
-  uint32_t code = 0;        // notify code, posted message, held scan event
+  uint32_t code = 0;        // notify code, posted message, held scan event, disk hold's ms
   uint64_t wparam = 0;      // notify, post; the held scan percent; the width
   int64_t lparam = 0;       // post; the height
 };

@@ -42,6 +42,9 @@ TEST(UiDriverScript, OwnStepsAndTheDemosStepsAreRead) {
       {"box loading", true, Step::Kind::box, "loading"},
       {"toast warning", true, Step::Kind::toast, "warning"},
       {"disks hold", true, Step::Kind::disks, "hold"},
+      {"disks hold 1500", true, Step::Kind::disks, "hold"},
+      {"disks hold 0", false, Step::Kind::demo, ""},
+      {"disks hold 60000", false, Step::Kind::demo, ""},
       {"recovery release", true, Step::Kind::recovery, "release"},
       {"show btn_filter_topbar", true, Step::Kind::show, "btn_filter_topbar"},
       {"show", false, Step::Kind::demo, ""},
@@ -204,6 +207,22 @@ TEST_F(UiDriverRun, TheKeyboardAloneScansRecoversGoesHomeAndExits) {
   }
   std::sort(recovered.begin(), recovered.end());
   EXPECT_EQ(recovered, (std::vector<std::string>{"beach.jpg 1", "sunset.jpg 1"}));
+}
+
+// A click on a control under the loading overlay (a reload of the disk list
+// under way) would go to the overlay and be lost: it waits until the
+// overlay goes, as a user would.
+TEST_F(UiDriverRun, AClickWaitsForTheOverlayOverItsControlToGo) {
+  int status = -1;
+  const std::vector<std::string> lines =
+      Run("wait-state loaded\n"
+          "disks hold 1500\n"
+          "click btn_drive_fresh\n"
+          "click deep_recovery_item\n"
+          "wait-state deep-page\n",
+          &status, {{"VQ_DEVICE_MAP", "C=" + kr::testing::fixture_image("../demo/demo-ntfs")}});
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "event: modeDeepScan_view"), lines.end());
 }
 
 TEST_F(UiDriverRun, AStepThatDoesNotHoldFailsTheRun) {
