@@ -318,24 +318,6 @@ void Driver::Pass(int ms) {
   }
 }
 
-namespace {
-
-// Whether a click that `hit` takes reaches `control`: the control itself, a
-// part of it, or a box it sits in that takes its clicks for it.
-bool Reaches(const zuruva::ControlBase* hit, const zuruva::ControlBase* control) {
-  for (const zuruva::ControlBase* c = hit; c != nullptr; c = c->GetParent()) {
-    if (c == control)
-      return true;
-  }
-  for (const zuruva::ControlBase* c = control; c != nullptr; c = c->GetParent()) {
-    if (c == hit)
-      return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 // A control covered by another (the loading overlay over the home page while
 // the disks are listed again) would give its click to the cover: the click
 // waits until the control can take it, as a user would.
@@ -352,8 +334,10 @@ std::optional<Point> Driver::CenterOf(const std::string& name) {
       shown = true;
       const zuruva::Rect r = control->GetScrolledPos();
       Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      // A part of the control, or a box it sits in that takes its clicks for
+      // it, passes the click on; any other control covers it.
       if (const zuruva::ControlBase* hit = control->GetWindow()->FindControlAtPoint(p);
-          hit != nullptr && !Reaches(hit, control)) {
+          hit != nullptr && !control->IsAncestorOf(hit) && !hit->IsAncestorOf(control)) {
         cover = *hit->GetName() == u'\0' ? "an unnamed control" : "\"" + to_utf8(hit->GetName()) + "\"";
         return;
       }
